@@ -1,0 +1,30 @@
+// The platform layer: the one place that reaches the appliance kernel's own
+// interfaces (MTD and vendor device requests, the appliance system calls).
+//
+// On a real device node or a kernel that has the call, each operation is the
+// plain kernel call. On a stand-in (a regular file in place of a device
+// under "/dev/", or a system call the running kernel lacks) it answers
+// from an emulation whose state lives below PLAT_EMU_ROOT, so the callers'
+// logic runs unchanged. Results follow the kernel's: -1 with errno set.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+// State of the emulation: "<root><device path>/..." per stand-in device,
+// "<root>/syscall/<number>" per emulated system call.
+#define PLAT_EMU_ROOT "/run/qorvemu"
+
+// Appliance system calls.
+enum : long {
+    PLAT_SYS_COPY_TIMES = 402,
+    PLAT_SYS_EA_UPGRADE = 403,
+    PLAT_SYS_MTD_BUFFER = 405,
+    PLAT_SYS_SHARE_PREPARE = 413,
+};
+
+int PLATIoctl(int fd, unsigned long request, void *arg);
+ssize_t PLATRead(int fd, void *buf, size_t cb);
+ssize_t PLATWrite(int fd, const void *buf, size_t cb);
+long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);

@@ -1,0 +1,152 @@
+// State files of the stand-in emulation. Every process of a run shares them,
+// so counters are updated under flock.
+#include "plat_emu.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform.h"
+
+namespace plat {
+
+std::string StandInPath(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "";
+    }
+    char szLink[64];
+    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    char szPath[4096];
+    ssize_t cb = readlink(szLink, szPath, sizeof(szPath) - 1);
+    if (cb <= 0) {
+        return "";
+    }
+    szPath[cb] = '\0';
+    if (strncmp(szPath, "/dev/", 5) != 0) {
+        return "";
+    }
+    return szPath;
+}
+
+std::string StateDir(const std::string &szDevPath)
+{
+    return std::string(PLAT_EMU_ROOT) + szDevPath;
+}
+
+static bool MkdirParents(const std::string &szDir)
+{
+    for (size_t pos = 1; pos != std::string::npos;) {
+        pos = szDir.find('/', pos + 1);
+        std::string part = szDir.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int NextFault(const std::string &szStateDir, const char *op)
+{
+    std::string faults = ReadText(szStateDir + "/faults");
+    if (faults.empty()) {
+        return 0;
+    }
+    if (!MkdirParents(szStateDir)) {
+        return 0;
+    }
+    std::string szCount = szStateDir + "/count." + op;
+    int fd = open(szCount.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return 0;
+    }
+    flock(fd, LOCK_EX);
+    char buf[32] = {0};
+    ssize_t cb = pread(fd, buf, sizeof(buf) - 1, 0);
+    unsigned long long nth = (cb > 0 ? strtoull(buf, nullptr, 10) : 0) + 1;
+    int cbOut = snprintf(buf, sizeof(buf), "%llu\n", nth);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, buf, cbOut, 0) != cbOut) {
+        nth = 0;
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+
+    std::istringstream lines(faults);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string opName, when;
+        int err = 0;
+        if (!(words >> opName >> when >> err) || opName != op) {
+            continue;
+        }
+        if (when == "*" || strtoull(when.c_str(), nullptr, 10) == nth) {
+            return err;
+        }
+    }
+    return 0;
+}
+
+unsigned long long ReadNumber(const std::string &szPath, unsigned long long defValue)
+{
+    std::string text = ReadText(szPath);
+    if (text.empty()) {
+        return defValue;
+    }
+    return strtoull(text.c_str(), nullptr, 0);
+}
+
+std::string ReadText(const std::string &szPath)
+{
+    int fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "";
+    }
+    std::string text;
+    char buf[4096];
+    ssize_t cb;
+    while ((cb = read(fd, buf, sizeof(buf))) > 0) {
+        text.append(buf, cb);
+    }
+    close(fd);
+    return text;
+}
+
+bool WriteText(const std::string &szPath, const std::string &text)
+{
+    if (!MkdirParents(szPath.substr(0, szPath.rfind('/')))) {
+        return false;
+    }
+    std::string tmp = szPath + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+    return ok && rename(tmp.c_str(), szPath.c_str()) == 0;
+}
+
+bool AppendLine(const std::string &szPath, const std::string &line)
+{
+    if (!MkdirParents(szPath.substr(0, szPath.rfind('/')))) {
+        return false;
+    }
+    int fd = open(szPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    std::string text = line + "\n";
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+}  // namespace plat

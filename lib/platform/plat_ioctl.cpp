@@ -1,0 +1,22 @@
+// Device requests: the kernel's answer on a real node, the emulation's on a
+// stand-in file. Requests a stand-in does not know fail with ENOTTY, as the
+// kernel answers for a regular file.
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+#include "plat_emu.h"
+#include "platform.h"
+
+int PLATIoctl(int fd, unsigned long request, void *arg)
+{
+    std::string szDevPath = plat::StandInPath(fd);
+    if (szDevPath.empty()) {
+        return ioctl(fd, request, arg);
+    }
+    if (plat::IsMtdPath(szDevPath)) {
+        return plat::MtdIoctl(fd, szDevPath, request, arg);
+    }
+    errno = ENOTTY;
+    return -1;
+}

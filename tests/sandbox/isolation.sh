@@ -1,0 +1,44 @@
+#!/bin/sh
+# Writes appliance paths inside two sandboxes and checks that neither the
+# host nor the second sandbox sees what the first one wrote.
+set -eu
+sandbox=$1
+mark="isolation-$$-$(date +%s%N)"
+
+before_info=$(cat /etc/qorvinfo.conf 2>/dev/null || echo absent)
+before_mtd=$(ls -l /dev/mtd0 2>/dev/null || echo absent)
+
+"$sandbox" -- sh -c "
+  set -e
+  mkdir -p /etc /etc.defaults
+  echo 'unique=\"$mark\"' > /etc/qorvinfo.conf
+  printf 'flash' > /dev/mtd0
+  echo $mark > /usr/$mark
+  echo $mark > /tmp/$mark
+  echo 1 > /proc/sys/kernel/qorv_install_flag
+  grep -q $mark /etc/qorvinfo.conf
+"
+
+fail=0
+if [ "$(cat /etc/qorvinfo.conf 2>/dev/null || echo absent)" != "$before_info" ]; then
+  echo "FAIL: /etc/qorvinfo.conf of the host changed"; fail=1
+fi
+if [ "$(ls -l /dev/mtd0 2>/dev/null || echo absent)" != "$before_mtd" ]; then
+  echo "FAIL: /dev/mtd0 of the host changed"; fail=1
+fi
+for p in /usr/$mark /tmp/$mark /proc/sys/kernel/qorv_install_flag; do
+  if [ -e "$p" ]; then echo "FAIL: $p reached the host"; fail=1; fi
+done
+
+# A second sandbox starts from the host, not from the first one's writes.
+if ! "$sandbox" -- sh -c "! grep -qs $mark /etc/qorvinfo.conf && [ ! -e /usr/$mark ]"; then
+  echo "FAIL: a second sandbox saw the first one's files"; fail=1
+fi
+# A failing command's status comes back out.
+set +e
+"$sandbox" -- sh -c 'exit 7'
+rc=$?
+set -e
+if [ "$rc" -ne 7 ]; then echo "FAIL: exit status 7 came back as $rc"; fail=1; fi
+[ $fail -eq 0 ] && echo "isolation: host unchanged"
+exit $fail

@@ -1,0 +1,358 @@
+// The appliance fixture's helpers. They write to the appliance's real paths,
+// which is only safe inside the sandbox: each one checks that first.
+#include "fixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform.h"
+
+namespace fixture {
+
+namespace {
+
+void RequireSandbox()
+{
+    if (!InSandbox()) {
+        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
+        abort();
+    }
+}
+
+std::string Quote(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string ToolRecord(const std::string &path)
+{
+    std::string name = path;
+    for (char &c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return "/run/fake/calls" + name;
+}
+
+}  // namespace
+
+bool InSandbox()
+{
+    const char *mark = getenv("QORV_SANDBOX");
+    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
+}
+
+void MakeDirs(const std::string &path, mode_t mode)
+{
+    RequireSandbox();
+    for (size_t pos = 1;; ++pos) {
+        pos = path.find('/', pos);
+        std::string part = path.substr(0, pos);
+        if (!part.empty() && mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+            throw std::runtime_error("cannot create folder " + part + ": " + strerror(errno));
+        }
+        if (pos == std::string::npos) {
+            break;
+        }
+    }
+}
+
+void WriteFile(const std::string &path, const std::string &content, mode_t mode)
+{
+    RequireSandbox();
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        MakeDirs(path.substr(0, slash));
+    }
+    unlink(path.c_str());
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + path + ": " + strerror(errno));
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t cb = write(fd, content.data() + done, content.size() - done);
+        if (cb <= 0) {
+            close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        done += static_cast<size_t>(cb);
+    }
+    close(fd);
+    chmod(path.c_str(), mode);
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void RemoveTree(const std::string &path)
+{
+    RequireSandbox();
+    Run({"rm", "-rf", "--", path});
+}
+
+void WriteKeyValues(const std::string &path, const KeyValues &values)
+{
+    std::string text;
+    for (const auto &[key, value] : values) {
+        text += key + "=\"" + value + "\"\n";
+    }
+    WriteFile(path, text);
+}
+
+void LayOut(const Appliance &a)
+{
+    RequireSandbox();
+    WriteKeyValues("/etc.defaults/VERSION", {{"majorversion", a.majorversion},
+                                             {"minorversion", a.minorversion},
+                                             {"buildphase", a.buildphase},
+                                             {"buildnumber", a.buildnumber}});
+    KeyValues defaults = a.defaultsInfo;
+    defaults.emplace("unique", a.unique);
+    WriteKeyValues("/etc.defaults/qorvinfo.conf", defaults);
+    WriteKeyValues("/etc/qorvinfo.conf", a.info);
+    if (a.initrd) {
+        WriteFile("/initrd", "");
+    } else {
+        unlink("/initrd");
+    }
+    WriteFile("/proc/sys/kernel/qorv_dyn_module", a.dynModule + "\n");
+    WriteFile("/proc/sys/kernel/qorv_hw_version", a.hwVersion);
+    WriteFile("/proc/sys/kernel/qorv_serial", a.serial);
+    WriteFile("/proc/sys/kernel/qorv_custom_serial", a.customSerial);
+    WriteFile("/proc/sys/kernel/qorv_install_flag", "0\n");
+}
+
+void FakeTool(const std::string &path, const std::string &output, int exitCode, const std::string &script)
+{
+    RequireSandbox();
+    MakeDirs("/run/fake");
+    std::string record = ToolRecord(path);
+    std::string text = "#!/bin/sh\n"
+                       "# fake appliance tool: records its arguments, answers as told\n"
+                       "{ for a in \"$@\"; do printf '%s\\037' \"$a\"; done; printf '\\n'; } >> " +
+                       Quote(record) + "\n" + script + "\n";
+    if (!output.empty()) {
+        text += "printf '%s' " + Quote(output) + "\n";
+    }
+    text += "exit " + std::to_string(exitCode) + "\n";
+    WriteFile(path, text, 0755);
+    WriteFile(record, "");
+}
+
+std::vector<std::vector<std::string>> ToolCalls(const std::string &path)
+{
+    std::vector<std::vector<std::string>> calls;
+    std::istringstream lines(ReadFile(ToolRecord(path)));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> args;
+        std::string arg;
+        for (char c : line) {
+            if (c == '\037') {
+                args.push_back(arg);
+                arg.clear();
+            } else {
+                arg += c;
+            }
+        }
+        calls.push_back(args);
+    }
+    return calls;
+}
+
+std::vector<std::string> SyslogLines()
+{
+    RequireSandbox();
+    // Ask the sandbox's listener to confirm that every message sent before
+    // this one is in the file: datagrams on one socket keep their order.
+    static unsigned serial = 0;
+    std::string token = std::to_string(getpid()) + "-" + std::to_string(++serial);
+    int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, "/dev/log");
+    std::string msg = "SANDBOX-SYNC " + token;
+    sendto(sock, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+    close(sock);
+    std::string mark = "/run/sandbox/sync." + token;
+    for (int i = 0; i < 5000 && access(mark.c_str(), F_OK) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    unlink(mark.c_str());
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile("/run/sandbox/syslog"));
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool SyslogHas(const std::string &text)
+{
+    for (const std::string &line : SyslogLines()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MtdImage(int n, size_t size, unsigned eraseSize, unsigned char fill)
+{
+    std::string dev = "/dev/mtd" + std::to_string(n);
+    WriteFile(dev, std::string(size, static_cast<char>(fill)), 0600);
+    WriteFile(std::string(PLAT_EMU_ROOT) + dev + "/erasesize", std::to_string(eraseSize) + "\n", 0600);
+    unlink((std::string(PLAT_EMU_ROOT) + dev + "/locked").c_str());
+}
+
+void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, int err)
+{
+    std::string path = std::string(PLAT_EMU_ROOT) + devPath + "/faults";
+    std::string text = Exists(path) ? ReadFile(path) : "";
+    text += op + " " + (nth == 0 ? std::string("*") : std::to_string(nth)) + " " + std::to_string(err) + "\n";
+    WriteFile(path, text, 0600);
+}
+
+void SyscallAnswer(long number, long arg, int err)
+{
+    std::string path = std::string(PLAT_EMU_ROOT) + "/syscall/" + std::to_string(number);
+    std::string text = Exists(path) ? ReadFile(path) : "";
+    text += (arg < 0 ? std::string("*") : std::to_string(arg)) + " " + std::to_string(err) + "\n";
+    WriteFile(path, text, 0600);
+}
+
+std::vector<std::string> SyscallCalls(long number)
+{
+    std::vector<std::string> calls;
+    std::istringstream in(ReadFile(std::string(PLAT_EMU_ROOT) + "/syscall/" + std::to_string(number) + ".calls"));
+    std::string line;
+    while (std::getline(in, line)) {
+        calls.push_back(line);
+    }
+    return calls;
+}
+
+RunResult Run(const std::vector<std::string> &argv, const std::string &input)
+{
+    RequireSandbox();
+    int pin[2], pout[2], perr[2];
+    if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pin[0], 0);
+        dup2(pout[1], 1);
+        dup2(perr[1], 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv) {
+            args.push_back(const_cast<char *>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));
+        _exit(127);
+    }
+    close(pin[0]);
+    close(pout[1]);
+    close(perr[1]);
+    RunResult result;
+    size_t fed = 0;
+    if (input.empty()) {
+        close(pin[1]);
+        pin[1] = -1;
+    }
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        struct pollfd fds[3] = {{pout[0], POLLIN, 0}, {perr[0], POLLIN, 0}, {pin[1], POLLOUT, 0}};
+        fds[0].fd = outOpen ? pout[0] : -1;
+        fds[1].fd = errOpen ? perr[0] : -1;
+        if (poll(fds, 3, -1) < 0) {
+            continue;
+        }
+        char buf[65536];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents & (POLLIN | POLLHUP)) {
+                ssize_t cb = read(fds[i].fd, buf, sizeof(buf));
+                if (cb <= 0) {
+                    (i == 0 ? outOpen : errOpen) = false;
+                } else {
+                    (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(cb));
+                }
+            }
+        }
+        if (pin[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR))) {
+            ssize_t cb = write(pin[1], input.data() + fed, input.size() - fed);
+            fed += cb > 0 ? static_cast<size_t>(cb) : input.size();
+            if (fed >= input.size()) {
+                close(pin[1]);
+                pin[1] = -1;
+            }
+        }
+    }
+    if (pin[1] >= 0) {
+        close(pin[1]);
+    }
+    close(pout[0]);
+    close(perr[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string UpdaterPath()
+{
+    return QORV_UPDATER_PATH;
+}
+
+std::string BuildDir()
+{
+    return QORV_BUILD_DIR;
+}
+
+std::string SourceDir()
+{
+    return QORV_SOURCE_DIR;
+}
+
+}  // namespace fixture

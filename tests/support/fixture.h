@@ -1,0 +1,84 @@
+// The appliance fixture: lays out, inside the sandbox, the files an
+// appliance has (version and info files, kernel files, fake tools, flash
+// stand-ins), reads back what the system wrote, and runs programs.
+// Every helper refuses to work outside the sandbox.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+using KeyValues = std::map<std::string, std::string>;
+
+// True inside a sandbox made by tools/sandbox.
+bool InSandbox();
+
+// Files. Parents are created as needed.
+void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
+std::string ReadFile(const std::string &path);
+bool Exists(const std::string &path);
+void RemoveTree(const std::string &path);
+void MakeDirs(const std::string &path, mode_t mode = 0755);
+// key="value" lines in the map's order.
+void WriteKeyValues(const std::string &path, const KeyValues &values);
+
+// A short description of an appliance.
+struct Appliance {
+    std::string unique = "qorv_88f6281_ds211";
+    std::string majorversion = "4";
+    std::string minorversion = "1";
+    std::string buildphase = "0";
+    std::string buildnumber = "2600";
+    KeyValues defaultsInfo;  // extra keys of "/etc.defaults/qorvinfo.conf"
+    KeyValues info;          // keys of "/etc/qorvinfo.conf"
+    bool initrd = true;      // absent "/initrd" means a network installation
+    std::string dynModule = "0";
+    std::string hwVersion = "";        // written as is: give the newline
+    std::string serial = "1130LWN000123\n";
+    std::string customSerial = "";
+};
+void LayOut(const Appliance &appliance);
+
+// A fake appliance tool at `path`: records each argument vector, prints
+// `output` and ends with `exitCode`; `script` is extra shell run before.
+void FakeTool(const std::string &path, const std::string &output = "", int exitCode = 0,
+              const std::string &script = "");
+// The argument vectors the fake tool at `path` was called with (argv[0]
+// excluded), oldest first.
+std::vector<std::vector<std::string>> ToolCalls(const std::string &path);
+
+// Every syslog line logged in this sandbox so far: "<level> <ident>: <text>".
+std::vector<std::string> SyslogLines();
+// True when some syslog line contains `text`.
+bool SyslogHas(const std::string &text);
+
+// Platform emulation state.
+// An MTD stand-in "/dev/mtd<n>" of `size` bytes filled with `fill`.
+void MtdImage(int n, size_t size, unsigned eraseSize = 64 * 1024, unsigned char fill = 0xFF);
+// Fails the `nth` (1-based; 0 = every) operation `op` ("erase", "write",
+// "read", "lock", "unlock", "getinfo") on the stand-in device with `err`.
+void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, int err);
+// Answers appliance system call `number` with first argument `arg` (-1 any)
+// with `err` (0 success) on a kernel that lacks it.
+void SyscallAnswer(long number, long arg, int err);
+// The emulated calls of system call `number`: "arg1 arg2 arg3" each.
+std::vector<std::string> SyscallCalls(long number);
+
+// Runs a program (argument vector, no shell) and collects what it did.
+struct RunResult {
+    int exitCode = -1;     // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+RunResult Run(const std::vector<std::string> &argv, const std::string &input = "");
+
+// Paths of the build.
+std::string UpdaterPath();
+std::string BuildDir();
+std::string SourceDir();
+
+}  // namespace fixture
