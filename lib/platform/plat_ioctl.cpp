@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "plat_disk_emu.h"
 #include "plat_emu.h"
 #include "platform.h"
 
@@ -16,6 +17,9 @@ int PLATIoctl(int fd, unsigned long request, void *arg)
     }
     if (plat::IsMtdPath(szDevPath)) {
         return plat::MtdIoctl(fd, szDevPath, request, arg);
+    }
+    if (plat::IsDiskPath(szDevPath)) {
+        return plat::DiskIoctl(fd, szDevPath, request, arg);
     }
     errno = ENOTTY;
     return -1;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -67,6 +68,56 @@ void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, i
 void SyscallAnswer(long number, long arg, int err);
 // The emulated calls of system call `number`: "arg1 arg2 arg3" each.
 std::vector<std::string> SyscallCalls(long number);
+
+// Disks (tests/support/fixture_disk.cpp).
+// One SMART attribute entry; raw holds the six raw bytes, least significant first.
+struct SmartAttr {
+    unsigned char id;
+    unsigned char value;
+    unsigned char worst;
+    unsigned long long raw;
+    unsigned short flags = 0x0033;
+    unsigned char reserved = 0;
+};
+// 512-byte pages as a disk returns them, with valid checksums.
+std::string SmartValuesPage(const std::vector<SmartAttr> &attrs);
+std::string SmartThresholdsPage(const std::vector<std::pair<unsigned char, unsigned char>> &idThresholds);
+// IDENTIFY data with the texts stored byte-swapped and blank-padded, the
+// integrity signature 0xA5 and its checksum; `packet` marks an ATAPI device.
+std::string IdentifyPage(const std::string &serial, const std::string &firmware, const std::string &model,
+                         bool packet = false);
+
+// A stand-in disk: a sparse image file at "/dev/<name>", its sysfs entries
+// ("/sys/block/<name>/device" below SCSI host <host> whose driver is
+// `driver`, with "state", "model" and the host's "proc_name") and the pages
+// it answers ATA commands with. Disks on "usb-storage" speak no ATA; disks
+// on "mvSata" take ATA commands only in the Marvell vendor SCSI command.
+struct Disk {
+    std::string name = "sda";
+    unsigned long long sizeBytes = 1000204886016ULL;
+    std::string driver = "ahci";
+    int host = -1;  // -1: the disk letter's position (sda on host0)
+    std::string state = "running";
+    std::string model = "QV1000DM003";
+    std::string identify;  // "" gives an IDENTIFY page of serial, firmware, model
+    std::string serial = "S1ABC23";
+    std::string firmware = "CC43";
+    std::string smartValues;
+    std::string smartThresholds;
+    bool smartEnabled = true;  // false: SMART reads abort until SMART is enabled
+};
+void AddDisk(const Disk &disk);
+// Canned disks: 38 °C and no defects; 52 °C with reallocated and pending
+// sectors far beyond their thresholds; a USB disk without ATA.
+Disk HealthyDisk(const std::string &name);
+Disk FailingDisk(const std::string &name);
+Disk UsbDisk(const std::string &name);
+// A device node with no disk behind it: opening it fails with ENXIO.
+void MissingDisk(const std::string &devPath);
+// The ATA commands the disk received, "CC SS FF NN" each (hex), oldest first.
+std::vector<std::string> AtaCommands(const std::string &devPath);
+// The power state the disk reports (0xFF active, 0 standby).
+void SetDiskPower(const std::string &devPath, unsigned char power);
 
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
