@@ -23,7 +23,7 @@ int QORVChecksumFileCrc(const char *szPath, uint32_t *pulCrc, uint64_t *pullSize
         return -1;
     }
     posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    constexpr size_t cbChunk = 256 * 1024;
+    constexpr size_t cbChunk = size_t{256} * 1024;
     std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[cbChunk]);
     if (!buf) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);

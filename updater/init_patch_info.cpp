@@ -52,7 +52,7 @@ int CopyPadded(const std::string &szImage, uint64_t cbTarget)
     if (dst.fd < 0) {
         return errno;
     }
-    std::vector<unsigned char> buf(64 * 1024);
+    std::vector<unsigned char> buf(size_t{64} * 1024);
     uint64_t cbDone = 0;
     for (;;) {
         ssize_t cb = read(src.fd, buf.data(), buf.size());
