@@ -24,6 +24,15 @@ enum : long {
     PLAT_SYS_SHARE_PREPARE = 413,
 };
 
+// The appliance kernel's own MTD requests (magic 'M'): move or resize the
+// partition of the device ({start, size}, 8 bytes), and rewrite the entry of
+// that name in the FIS directory on the device ({name[16], flash base, size,
+// data length}, 28 bytes).
+enum : unsigned long {
+    PLAT_MTD_SET_PARTITION = 0x40084D16UL,
+    PLAT_MTD_SET_FIS_ENTRY = 0x401C4D17UL,
+};
+
 int PLATIoctl(int fd, unsigned long request, void *arg);
 ssize_t PLATRead(int fd, void *buf, size_t cb);
 ssize_t PLATWrite(int fd, const void *buf, size_t cb);

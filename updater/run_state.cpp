@@ -11,3 +11,5 @@ int gnPatchEntries = 0;
 uint32_t gEraseBlockSize = 0;
 uint64_t gullProgressDone = 0;
 uint64_t gullProgressTotal = 0;
+UPDTPatchInfo gPatchInfo[UPDT_MAX_PATCH_ENTRIES + 1] = {};
+PartitionDeviceEntry gPartitionDevices[UPDT_MAX_PATCH_ENTRIES + 1] = {};

@@ -14,3 +14,29 @@ extern int gnPatchEntries;
 extern uint32_t gEraseBlockSize;
 extern uint64_t gullProgressDone;
 extern uint64_t gullProgressTotal;
+
+// One row of the patch-entry table: which image goes into which partition,
+// and the plan for it.
+struct UPDTPatchInfo {
+    const char *part;  // partition name, as in the FIS directory
+    const char *file;  // image file name in the patch folder
+    uint32_t start;    // flash offset of the partition
+    uint32_t datalen;  // bytes of the image
+    uint32_t size;     // partition size in bytes
+    int balance;       // whole erase blocks of the partition minus those the image needs
+    int delta;         // erase blocks gained (positive) or given away (negative) by the resize
+    int fneedupdate;   // 1 when the partition is to be written
+    int mandatory;     // 1 when the image must be present (boot layout)
+};
+
+// Partition name to device path.
+struct PartitionDeviceEntry {
+    const char *szName;
+    const char *szDevice;
+};
+
+// The patch-entry table and the partition-device table of the run, copied
+// from the fixed tables of the layout; a row with a null name ends each.
+constexpr int UPDT_MAX_PATCH_ENTRIES = 8;
+extern UPDTPatchInfo gPatchInfo[UPDT_MAX_PATCH_ENTRIES + 1];
+extern PartitionDeviceEntry gPartitionDevices[UPDT_MAX_PATCH_ENTRIES + 1];

@@ -31,5 +31,19 @@ bool IsMtdPath(const std::string &szDevPath);
 int MtdIoctl(int fd, const std::string &szDevPath, unsigned long request, void *arg);
 ssize_t MtdRead(int fd, const std::string &szDevPath, void *buf, size_t cb);
 ssize_t MtdWrite(int fd, const std::string &szDevPath, const void *buf, size_t cb);
+// The erase size of an MTD stand-in and whether any erase block of a range
+// is locked.
+unsigned MtdEraseSize(const std::string &szDevPath);
+bool MtdRangeLocked(int fd, const std::string &szDevPath, unsigned long long off, unsigned long long cb);
+
+// The flash chip behind the MTD stand-ins that are its partitions (state in
+// "<root>/flash/layout"): the appliance kernel's partition-size and
+// FIS-entry requests, and the sharing of bytes between partitions whose
+// windows overlap while one is being moved.
+int FlashSetPartition(const std::string &szDevPath, const void *arg);
+int FlashSetFisEntry(int fd, const std::string &szDevPath, const void *arg);
+// Repeats bytes just written at `off` of the device (erased bytes when
+// `data` is null) into every other partition that covers the same place.
+void FlashMirror(const std::string &szDevPath, unsigned long long off, const void *data, size_t cb);
 
 }  // namespace plat

@@ -2,7 +2,8 @@
 // 0xFF, a write can only clear bits), erase-block alignment, per-block
 // lock state, and faults armed per operation. The erase size is the
 // "erasesize" state file (64 KiB when absent); the lock map is "locked",
-// one '0' or '1' per erase block.
+// one '0' or '1' per erase block. The appliance kernel's own requests on
+// partitions of the flash chip are in plat_flash_emu.cpp.
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "plat_emu.h"
+#include "platform.h"
 
 namespace plat {
 
@@ -32,10 +34,7 @@ bool Geometry(int fd, const std::string &szDevPath, MtdGeometry &geo)
         return false;
     }
     geo.cbSize = static_cast<unsigned long long>(st.st_size);
-    geo.cbErase = static_cast<unsigned>(ReadNumber(StateDir(szDevPath) + "/erasesize", kDefaultEraseSize));
-    if (geo.cbErase == 0) {
-        geo.cbErase = kDefaultEraseSize;
-    }
+    geo.cbErase = MtdEraseSize(szDevPath);
     return true;
 }
 
@@ -80,6 +79,18 @@ int SetLock(const std::string &szDevPath, const MtdGeometry &geo, const erase_in
 }
 
 }  // namespace
+
+unsigned MtdEraseSize(const std::string &szDevPath)
+{
+    auto cbErase = static_cast<unsigned>(ReadNumber(StateDir(szDevPath) + "/erasesize", kDefaultEraseSize));
+    return cbErase == 0 ? kDefaultEraseSize : cbErase;
+}
+
+bool MtdRangeLocked(int fd, const std::string &szDevPath, unsigned long long off, unsigned long long cb)
+{
+    MtdGeometry geo;
+    return !Geometry(fd, szDevPath, geo) || RangeLocked(LockMap(szDevPath, geo), geo, off, cb);
+}
 
 bool IsMtdPath(const std::string &szDevPath)
 {
@@ -136,6 +147,7 @@ int MtdIoctl(int fd, const std::string &szDevPath, unsigned long request, void *
                 return Fail(EIO);
             }
         }
+        FlashMirror(szDevPath, ei.start, nullptr, ei.length);
         return 0;
     }
     case MEMLOCK:
@@ -155,6 +167,10 @@ int MtdIoctl(int fd, const std::string &szDevPath, unsigned long request, void *
         }
         return RangeLocked(LockMap(szDevPath, geo), geo, ei.start, ei.length) ? 1 : 0;
     }
+    case PLAT_MTD_SET_PARTITION:
+        return FlashSetPartition(szDevPath, arg);
+    case PLAT_MTD_SET_FIS_ENTRY:
+        return FlashSetFisEntry(fd, szDevPath, arg);
     default:
         return Fail(ENOTTY);
     }
@@ -203,6 +219,7 @@ ssize_t MtdWrite(int fd, const std::string &szDevPath, const void *buf, size_t c
     if (pwrite(fd, cell.data(), cb, off) != static_cast<ssize_t>(cb)) {
         return Fail(EIO);
     }
+    FlashMirror(szDevPath, pos, cell.data(), cb);
     lseek(fd, off + static_cast<off_t>(cb), SEEK_SET);
     return static_cast<ssize_t>(cb);
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +120,26 @@ bool Exists(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string FirstDifference(const std::string &was, const std::string &expected)
+{
+    size_t n = 0;
+    while (n < was.size() && n < expected.size() && was[n] == expected[n]) {
+        ++n;
+    }
+    if (n == was.size() && n == expected.size()) {
+        return "";
+    }
+    std::string text = std::to_string(was.size()) + " bytes where " + std::to_string(expected.size()) +
+                       " were expected, first difference at offset " + std::to_string(n);
+    if (n < was.size() && n < expected.size()) {
+        char bytes[32];
+        snprintf(bytes, sizeof(bytes), " (0x%02X, not 0x%02X)", static_cast<unsigned char>(was[n]),
+                 static_cast<unsigned char>(expected[n]));
+        text += bytes;
+    }
+    return text;
 }
 
 void RemoveTree(const std::string &path)
@@ -241,6 +262,120 @@ void MtdImage(int n, size_t size, unsigned eraseSize, unsigned char fill)
     WriteFile(dev, std::string(size, static_cast<char>(fill)), 0600);
     WriteFile(std::string(PLAT_EMU_ROOT) + dev + "/erasesize", std::to_string(eraseSize) + "\n", 0600);
     unlink((std::string(PLAT_EMU_ROOT) + dev + "/locked").c_str());
+}
+
+std::vector<FlashPartition> DefaultFlashPartitions(bool junior, unsigned eraseSize)
+{
+    size_t e = eraseSize;
+    std::vector<FlashPartition> parts = {
+        {"RedBoot", 4, 4 * e - e / 2},
+        {"zImage", 16, 14 * e + e / 4},
+        {"rd.gz", 24, 21 * e + 100},
+    };
+    if (!junior) {
+        parts.push_back({"AllLib.tgz", 12, 10 * e});
+    }
+    parts.push_back({"vendor", 1, 300});
+    if (!junior) {
+        parts.push_back({"qorvcfg", 2, e});
+    }
+    parts.push_back({"RedBoot Config", 1, e});
+    parts.push_back({"FIS Directory", 1, e});
+    return parts;
+}
+
+std::string FlashPattern(const std::string &name, size_t length)
+{
+    uint32_t state = 2166136261u;
+    for (char c : name) {
+        state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    std::string data(length, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        data[i] = static_cast<char>((state >> 16) & 0x7F);  // never 0xFF
+    }
+    return data;
+}
+
+namespace {
+
+void PutWord(std::string &s, size_t off, uint32_t value)
+{
+    memcpy(&s[off], &value, 4);
+}
+
+uint32_t GetWord(const std::string &s, size_t off)
+{
+    uint32_t value;
+    memcpy(&value, &s[off], 4);
+    return value;
+}
+
+}  // namespace
+
+void LayOutFlash(const Flash &flash)
+{
+    RequireSandbox();
+    std::vector<FlashPartition> parts =
+        flash.partitions.empty() ? DefaultFlashPartitions(flash.junior, flash.eraseSize) : flash.partitions;
+    std::string directory;
+    std::string layout;
+    uint32_t addr = flash.base;
+    for (const FlashPartition &part : parts) {
+        std::string entry(256, '\0');
+        memcpy(&entry[0], part.name.data(), std::min<size_t>(part.name.size(), 16));
+        PutWord(entry, 16, addr);                                     // flash base
+        PutWord(entry, 20, 0x00008000);                               // memory base
+        PutWord(entry, 24, part.blocks * flash.eraseSize);            // size
+        PutWord(entry, 28, 0x00008000);                               // entry point
+        PutWord(entry, 32, static_cast<uint32_t>(part.dataLength));  // data length
+        directory += entry;
+        addr += part.blocks * flash.eraseSize;
+    }
+    layout = "base " + std::to_string(flash.base) + "\nsize " + std::to_string(addr - flash.base) + "\n";
+    addr = flash.base;
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const FlashPartition &part = parts[n];
+        std::string dev = "/dev/mtd" + std::to_string(n);
+        size_t size = static_cast<size_t>(part.blocks) * flash.eraseSize;
+        std::string content = part.name == "FIS Directory" ? directory : FlashPattern(part.name, part.dataLength);
+        content.resize(size, '\xFF');
+        MtdImage(static_cast<int>(n), 0, flash.eraseSize);
+        WriteFile(dev, content, 0600);
+        layout += dev + " " + std::to_string(addr) + "\n";
+        addr += part.blocks * flash.eraseSize;
+    }
+    WriteFile(std::string(PLAT_EMU_ROOT) + "/flash/layout", layout, 0600);
+    unlink((std::string(PLAT_EMU_ROOT) + "/flash/spare").c_str());
+}
+
+std::vector<FisRecord> ReadFis(const std::string &devPath)
+{
+    std::string image = ReadFile(devPath);
+    std::vector<FisRecord> records;
+    for (size_t off = 0; off + 256 <= image.size() && static_cast<unsigned char>(image[off]) != 0xFF; off += 256) {
+        FisRecord r;
+        r.name = std::string(image.c_str() + off, strnlen(image.c_str() + off, 16));
+        r.flashBase = GetWord(image, off + 16);
+        r.size = GetWord(image, off + 24);
+        r.dataLength = GetWord(image, off + 32);
+        records.push_back(r);
+    }
+    return records;
+}
+
+uint32_t FlashOffset(const std::string &devPath)
+{
+    std::istringstream lines(ReadFile(std::string(PLAT_EMU_ROOT) + "/flash/layout"));
+    std::string key;
+    unsigned long long value;
+    while (lines >> key >> value) {
+        if (key == devPath) {
+            return static_cast<uint32_t>(value);
+        }
+    }
+    throw std::runtime_error(devPath + " is not a partition of the emulated flash");
 }
 
 void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, int err)

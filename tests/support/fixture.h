@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@ bool InSandbox();
 void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
+// "" when the two byte strings are equal, else where they first differ (for
+// comparing images without printing them).
+std::string FirstDifference(const std::string &was, const std::string &expected);
 void RemoveTree(const std::string &path);
 void MakeDirs(const std::string &path, mode_t mode = 0755);
 // key="value" lines in the map's order.
@@ -63,6 +67,40 @@ void MtdImage(int n, size_t size, unsigned eraseSize = 64 * 1024, unsigned char 
 // Fails the `nth` (1-based; 0 = every) operation `op` ("erase", "write",
 // "read", "lock", "unlock", "getinfo") on the stand-in device with `err`.
 void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, int err);
+// The flash of a flash-based unit: the partitions of one chip laid out one
+// after the other from `base`, as the stand-ins "/dev/mtd0", "/dev/mtd1"...
+// in order, each holding `dataLength` bytes of its own pattern and 0xFF
+// after them, with a RedBoot FIS directory of 256-byte entries (one per
+// partition, then 0xFF) on the device of "FIS Directory".
+struct FlashPartition {
+    std::string name;       // name in the FIS directory
+    unsigned blocks = 1;    // size in erase blocks
+    size_t dataLength = 0;  // data length in the FIS directory
+};
+struct Flash {
+    bool junior = false;                     // 6-row junior layout, else the 8-row standard one
+    unsigned eraseSize = 4096;
+    uint32_t base = 0xF8000000;              // flash address of the first partition
+    std::vector<FlashPartition> partitions;  // empty: DefaultFlashPartitions
+};
+// The partitions of the layout, in device order, each with a block or two
+// to spare except "RedBoot" and "vendor".
+std::vector<FlashPartition> DefaultFlashPartitions(bool junior, unsigned eraseSize);
+void LayOutFlash(const Flash &flash);
+// The content the fixture gives a partition: `length` bytes of a pattern
+// of its own (never 0xFF throughout).
+std::string FlashPattern(const std::string &name, size_t length);
+// The FIS directory on a device as it stands, up to the first 0xFF entry.
+struct FisRecord {
+    std::string name;
+    uint32_t flashBase = 0;
+    uint32_t size = 0;
+    uint32_t dataLength = 0;
+};
+std::vector<FisRecord> ReadFis(const std::string &devPath);
+// Where the emulated chip has the partition of `devPath` now.
+uint32_t FlashOffset(const std::string &devPath);
+
 // Answers appliance system call `number` with first argument `arg` (-1 any)
 // with `err` (0 success) on a kernel that lacks it.
 void SyscallAnswer(long number, long arg, int err);
