@@ -106,8 +106,12 @@ unsigned long long ReadNumber(const std::string &szPath, unsigned long long defV
 
 std::string ReadText(const std::string &szPath)
 {
+    // State files are looked up on every emulated call; a missing one must
+    // not leave its errno behind for a caller that succeeded.
+    int savedErrno = errno;
     int fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        errno = savedErrno;
         return "";
     }
     std::string text;
@@ -117,6 +121,7 @@ std::string ReadText(const std::string &szPath)
         text.append(buf, cb);
     }
     close(fd);
+    errno = savedErrno;
     return text;
 }
 
