@@ -8,7 +8,8 @@
 
 #include "qlib_crypt.h"
 
-namespace {
+namespace
+{
 
 void Require(bool blCondition)
 {
@@ -32,13 +33,14 @@ void CheckDecoder(const std::string &text, int cbRoom)
     Require(QORVEncodingBase64Encode(out.data(), static_cast<size_t>(cbOut), again.data(), again.size(), 0) == 1);
     std::vector<unsigned char> back(static_cast<size_t>(cbOut) + 1);
     int cbBack = cbOut + 1;
-    Require(QORVEncodingBase64Decode(again.c_str(), static_cast<int>(strlen(again.c_str())), back.data(), &cbBack) == 1);
+    Require(QORVEncodingBase64Decode(again.c_str(), static_cast<int>(strlen(again.c_str())), back.data(), &cbBack) ==
+            1);
     Require(cbBack == cbOut && memcmp(back.data(), out.data(), static_cast<size_t>(cbOut)) == 0);
 }
 
 void CheckStoredPassword(const std::string &text)
 {
-    std::string stored(text.c_str());  // the reader takes a NUL-terminated text
+    std::string stored(text.c_str()); // the reader takes a NUL-terminated text
     size_t cbPlain = 3 * ((stored.size() + 3) / 4) + 1;
     std::vector<char> plain(cbPlain + 1, 'g');
     if (!QLIBCryptSzDecrypt(stored.c_str(), plain.data(), static_cast<int>(cbPlain))) {
@@ -54,7 +56,7 @@ void CheckStoredPassword(const std::string &text)
     Require(strcmp(again.data(), plain.data()) == 0);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

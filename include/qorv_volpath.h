@@ -5,15 +5,15 @@
 
 // Volume kinds, one bit each so callers can ask for several at once.
 enum : int {
-    QORV_VOLUME_INTERNAL = 1,    // "/volume" + number
-    QORV_VOLUME_INTERNAL_X = 2,  // "/volumeX" + number, internal of the second kind
-    QORV_VOLUME_USB = 4,         // "/volumeUSB" + number
-    QORV_VOLUME_SATA = 8,        // "/volumeSATA" + number, an eSATA disk
+    QORV_VOLUME_INTERNAL = 1,   // "/volume" + number
+    QORV_VOLUME_INTERNAL_X = 2, // "/volumeX" + number, internal of the second kind
+    QORV_VOLUME_USB = 4,        // "/volumeUSB" + number
+    QORV_VOLUME_SATA = 8,       // "/volumeSATA" + number, an eSATA disk
 };
 
 struct QORVVOLPATH {
-    int nNumber;  // the volume number
-    int nKind;    // one of the kinds above
+    int nNumber; // the volume number
+    int nKind;   // one of the kinds above
 };
 
 // Parses a volume path (a path below the volume is allowed for every kind;

@@ -5,10 +5,11 @@
 #include "qlib_crypt_int.h"
 #include "qlib_err.h"
 
-namespace {
+namespace
+{
 CRYPTROTOR gDbRotor;
 bool gblDbRotorBuilt = false;
-}  // namespace
+} // namespace
 
 int QLIBCBdbDbtEncode(const void *pIn, size_t cb, void *pOut)
 {

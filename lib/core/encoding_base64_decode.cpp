@@ -6,7 +6,8 @@
 
 #include "qlib_crypt.h"
 
-namespace {
+namespace
+{
 
 struct DecodeTable {
     int8_t rgValue[256];
@@ -23,7 +24,7 @@ struct DecodeTable {
 };
 constexpr DecodeTable kTable;
 
-}  // namespace
+} // namespace
 
 int QORVEncodingBase64Decode(const char *szIn, int cbIn, void *pOut, int *pcbOut)
 {

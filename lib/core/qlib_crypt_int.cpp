@@ -27,7 +27,8 @@
 
 CRYPTROTOR gCryptStringRotor;
 
-namespace {
+namespace
+{
 
 struct CRYPTKEY {
     std::string szPhrase;
@@ -37,8 +38,8 @@ struct CRYPTKEY {
 
 // The values every release has used; the setting file may restate them.
 const CRYPTKEY kDefaultKeys[] = {
-    {"Qr7vLk2#p", "Ws", 1967213},      // CRYPT_INSTANCE_STRING
-    {"db9Qx!m4T", "Hdb", -20490311},   // CRYPT_INSTANCE_DB
+    {"Qr7vLk2#p", "Ws", 1967213},    // CRYPT_INSTANCE_STRING
+    {"db9Qx!m4T", "Hdb", -20490311}, // CRYPT_INSTANCE_DB
 };
 
 const char *const kKeyNames[][3] = {
@@ -191,7 +192,7 @@ int KeyLoad(CRYPTINSTANCE instance, CRYPTKEY *pKey)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int CRYPTRotorBuild(CRYPTINSTANCE instance, CRYPTROTOR *pRotor)
 {
@@ -269,9 +270,10 @@ void CRYPTRotorRun(const CRYPTROTOR *pRotor, const unsigned char *pIn, size_t cb
 
 // The one-line area: an input too long for it fails instead of being cut,
 // since a cut secret would read back as another one.
-namespace {
+namespace
+{
 char gszBase64OneLine[QLIB_BASE64_ONE_LINE_SIZE];
-}  // namespace
+} // namespace
 
 char *CRYPTBase64OneLine(const unsigned char *pb, int cb, bool blStop)
 {

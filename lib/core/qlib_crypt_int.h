@@ -8,14 +8,14 @@
 #include <cstdint>
 
 enum CRYPTINSTANCE {
-    CRYPT_INSTANCE_STRING,  // stored passwords (QORVBufCrypt and its names)
-    CRYPT_INSTANCE_DB,      // database values (QLIBCBdbDbtEncode)
+    CRYPT_INSTANCE_STRING, // stored passwords (QORVBufCrypt and its names)
+    CRYPT_INSTANCE_DB,     // database values (QLIBCBdbDbtEncode)
 };
 
 struct CRYPTROTOR {
-    unsigned char rgRotor[256];    // a permutation of 0-255
-    unsigned char rgInverse[256];  // its inverse
-    unsigned char rgReflect[256];  // 128 disjoint pairs, no fixed point
+    unsigned char rgRotor[256];   // a permutation of 0-255
+    unsigned char rgInverse[256]; // its inverse
+    unsigned char rgReflect[256]; // 128 disjoint pairs, no fixed point
 };
 
 // Builds an instance's tables from its key material. 0, or -1 when the

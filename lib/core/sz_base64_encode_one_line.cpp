@@ -1,7 +1,7 @@
 // Encodes a text into the one-line result area, stopping at its NUL when
 // that starts a group; callers pass the text's length plus one.
-#include "qlib_crypt_int.h"
 #include "qlib_crypt.h"
+#include "qlib_crypt_int.h"
 
 char *SzBase64EncodeOneLine(const char *szIn, int cbIn)
 {

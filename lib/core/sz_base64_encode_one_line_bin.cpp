@@ -1,6 +1,6 @@
 // Encodes bytes (zero bytes included) into the one-line result area.
-#include "qlib_crypt_int.h"
 #include "qlib_crypt.h"
+#include "qlib_crypt_int.h"
 
 char *SzBase64EncodeOneLineBin(const void *pIn, int cbIn)
 {

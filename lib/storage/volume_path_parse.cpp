@@ -9,7 +9,8 @@
 #include "qlib_err.h"
 #include "qorv_volpath.h"
 
-namespace {
+namespace
+{
 
 struct Form {
     std::string_view svPrefix;
@@ -45,7 +46,7 @@ bool ParseNumber(std::string_view svText, bool blWholeComponent, int *pnNumber)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int QORVVolumePathParse(const char *szPath, QORVVOLPATH *pVolPath)
 {

@@ -11,11 +11,12 @@
 #include "qlib_crypt.h"
 #include "qlib_err.h"
 
-namespace {
+namespace
+{
 
 std::string Encode(const std::string &bytes, size_t cbOut, bool blStop)
 {
-    std::string out(cbOut + 1, '\x7F');  // the last byte guards against overrun
+    std::string out(cbOut + 1, '\x7F'); // the last byte guards against overrun
     EXPECT_EQ(QORVEncodingBase64Encode(bytes.data(), bytes.size(), out.data(), cbOut, blStop), 1);
     EXPECT_EQ(out[cbOut], '\x7F') << "encoder wrote past the output size " << cbOut;
     out.resize(cbOut);
@@ -48,7 +49,7 @@ std::string RandomBytes(size_t cb, unsigned seed)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Base64, RoundTripsATableOfValues)
 {
@@ -58,7 +59,7 @@ TEST(Base64, RoundTripsATableOfValues)
     }
     struct Case {
         std::string bytes;
-        std::string text;  // empty: only the round trip is checked
+        std::string text; // empty: only the round trip is checked
     } cases[] = {
         {"", ""},
         {"f", "Zg=="},
@@ -114,20 +115,20 @@ TEST(Base64, DecodingIsStrictAndKeepsWhatWasWritten)
         {"Zg==", 8, 1, "f"},
         {"Zm8=", 8, 1, "fo"},
         {"", 8, 1, ""},
-        {"Zm9vYm", 8, 0, "foob"},       // six characters: the second group is unfinished
-        {"Zm9", 8, 0, "fo"},            // three characters left: stop after two bytes
-        {"Zm9vY", 8, 0, "foo"},         // a single leftover character
-        {"Zg==Zm9v", 8, 0, "f"},        // padding in the first of several groups
+        {"Zm9vYm", 8, 0, "foob"}, // six characters: the second group is unfinished
+        {"Zm9", 8, 0, "fo"},      // three characters left: stop after two bytes
+        {"Zm9vY", 8, 0, "foo"},   // a single leftover character
+        {"Zg==Zm9v", 8, 0, "f"},  // padding in the first of several groups
         {"Zm8=Zm9v", 8, 0, "fo"},
-        {"Zg=A", 8, 0, "f"},            // "=" third but not fourth
+        {"Zg=A", 8, 0, "f"}, // "=" third but not fourth
         {"Zg=", 8, 0, "f"},
         {"=Zm9", 8, 0, ""},
-        {"Zm9v!m9v", 8, 0, "foo"},      // a character outside the alphabet
-        {"Zm9v Zm9v", 8, 0, "foo"},     // blanks are not skipped
-        {"Zm9v\nZm9v", 8, 0, "foo"},    // nor line breaks
-        {"Zm8=", 1, 0, "f"},            // two bytes into a buffer of one
+        {"Zm9v!m9v", 8, 0, "foo"},   // a character outside the alphabet
+        {"Zm9v Zm9v", 8, 0, "foo"},  // blanks are not skipped
+        {"Zm9v\nZm9v", 8, 0, "foo"}, // nor line breaks
+        {"Zm8=", 1, 0, "f"},         // two bytes into a buffer of one
         {"Zm9v", 0, 0, ""},
-        {"Zh==", 8, 1, "f"},            // bits beyond the last byte are not checked
+        {"Zh==", 8, 1, "f"}, // bits beyond the last byte are not checked
     };
     for (const Case &c : cases) {
         Decoded d = Decode(c.text, c.cbRoom);
@@ -165,9 +166,9 @@ TEST(Base64, StopFlagTestsOnlyTheFirstByteOfAGroup)
         std::string bytes;
         std::string text;
     } cases[] = {
-        {std::string("abc\0", 4), "YWJj"},          // the NUL starts the second group
-        {std::string("ab\0", 3), "YWIA"},           // the NUL is third in its group
-        {std::string("a\0bc\0", 5), "YQBiYwA="},    // a NUL after the first byte is encoded too
+        {std::string("abc\0", 4), "YWJj"},       // the NUL starts the second group
+        {std::string("ab\0", 3), "YWIA"},        // the NUL is third in its group
+        {std::string("a\0bc\0", 5), "YQBiYwA="}, // a NUL after the first byte is encoded too
         {std::string("\0abc", 4), ""},
     };
     for (const Case &c : cases) {

@@ -12,7 +12,8 @@
 #include "qlib_crypt.h"
 #include "qlib_err.h"
 
-namespace {
+namespace
+{
 
 std::string Scramble(const std::string &bytes)
 {
@@ -74,7 +75,7 @@ const char kSettingWithDefaults[] = "# same values as the built-in key\n"
                                     "db_salt=\"Hdb\"\n"
                                     "db_seed=\"-20490311\"\n";
 
-}  // namespace
+} // namespace
 
 // Stored values of earlier releases were written with the built-in key;
 // these must keep reading back to the same plain text.
@@ -106,7 +107,7 @@ TEST(Scrambler, ScramblingTwiceGivesTheValueBack)
         "x",
         std::string("\0\0\0\0", 4),
         Bytes0To(256),
-        Bytes0To(5000),  // the turn counter wraps past 255 turns
+        Bytes0To(5000), // the turn counter wraps past 255 turns
         "pässwörd \xE6\x97\xA5\xE6\x9C\xAC",
     };
     for (const std::string &value : cases) {
@@ -195,7 +196,7 @@ TEST(StoredPassword, RoundTripsATableOfTexts)
         "pass word with \"quotes\" and = signs",
         "\xE5\xAF\x86\xE7\xA0\x81 \xF0\x9F\x94\x91",
         std::string(1000, 'z'),
-        Bytes0To(256).substr(1),  // every byte but NUL
+        Bytes0To(256).substr(1), // every byte but NUL
     };
     for (const std::string &plain : cases) {
         std::string stored = Encrypt(plain);
@@ -279,14 +280,10 @@ TEST(ScramblerKey, UnsafeOrBrokenSettingIsRefused)
         mode_t mode;
         const char *why;
     } cases[] = {
-        {kSettingWithDefaults, 0644, "mode 0600"},
-        {kSettingWithDefaults, 0640, "mode 0600"},
-        {"string_phrse=abc\n", 0600, "an unknown key"},
-        {"string_salt=W\n", 0600, "a bad value"},
-        {"string_salt=W$\n", 0600, "a bad value"},
-        {"string_seed=12x\n", 0600, "a bad value"},
-        {"string_seed=4294967296\n", 0600, "a bad value"},
-        {"db_phrase=\"\"\n", 0600, "a bad value"},
+        {kSettingWithDefaults, 0644, "mode 0600"},         {kSettingWithDefaults, 0640, "mode 0600"},
+        {"string_phrse=abc\n", 0600, "an unknown key"},    {"string_salt=W\n", 0600, "a bad value"},
+        {"string_salt=W$\n", 0600, "a bad value"},         {"string_seed=12x\n", 0600, "a bad value"},
+        {"string_seed=4294967296\n", 0600, "a bad value"}, {"db_phrase=\"\"\n", 0600, "a bad value"},
         {"just some words\n", 0600, "not key=value"},
     };
     for (const Case &c : cases) {
