@@ -1,7 +1,8 @@
 // Writes an image into a flash partition in chunks, moving the progress of
 // stage 'P' with each chunk. The image must hold exactly the bytes the plan
 // counted: a shorter or longer file fails the write rather than leave a
-// partition the FIS directory would describe wrongly.
+// partition the FIS directory would describe wrongly. The image is read
+// ahead in larger blocks; the device gets one write per chunk.
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>

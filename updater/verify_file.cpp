@@ -1,7 +1,8 @@
 // Reads a written flash partition back and compares it with its image,
 // chunk by chunk, moving the progress of stage 'P' with each matching
 // chunk. As for the write, an image of another length than the plan
-// counted fails the verification.
+// counted fails the verification. The image is read ahead in larger
+// blocks; the device gets one read per chunk.
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
