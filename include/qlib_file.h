@@ -40,3 +40,22 @@ int QLIBCFileTmpName(const char *szPrefix, char *szBuf, int cbBuf);
 int QLIBCFileRemove(const char *szPath);
 int QLIBCFileRename(const char *szOld, const char *szNew);
 int QLIBCFileUnlink(const char *szPath);
+
+// Section files.
+int QLIBCFileEnumSection(const char *szFile, PQLIBSZLIST *ppsl);
+int QLIBCFileGetSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh);
+int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue, int cbValue);
+int QLIBCFileAddSection(const char *szFile, const char *szSection, PQLIBSZHASH psh, const char *szFormat);
+int QLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName, PQLIBSZHASH psh, int flags,
+                           const char *szFormat);
+int QLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName, PQLIBSZHASH psh,
+                        const char *szFormat);
+int QLIBCFileRemoveSection(const char *szFile, const char *szSection);
+int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue,
+                             const char *szFormat);
+int QLIBCFileIsSectionLine(const char *szLine, int cbLine);
+int QLIBCFileMatchSection(const char *szLine, int cbLine, const char *szSection);
+int QLIBCSzHashToFile(FILE *fp, const char *szSection, PQLIBSZHASH psh, const char *szFormat);
+
+// QLIBCFileModifySection: write the new section in place of the old one.
+#define QLIB_SECTION_REPLACE 0x1
