@@ -1,0 +1,58 @@
+// The formatting step of the heap-string printers: vsnprintf into the
+// buffer, and once more into a buffer of the exact size when it was short.
+#include "qlib_str_int.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int StrVFormat(char **ppsz, size_t *pcbAlloc, const char *szFormat, va_list args)
+{
+    if (!ppsz) {
+        QLIB_LOG_INVALID_ARG("((void *)0) != pszNew", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!*ppsz) {
+        QLIB_LOG_INVALID_ARG("((void *)0) != *pszNew", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!pcbAlloc) {
+        QLIB_LOG_INVALID_ARG("((void *)0) != pcbAlloc", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (*pcbAlloc == 0) {
+        QLIB_LOG_INVALID_ARG("0 != *pcbAlloc", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!szFormat) {
+        QLIB_LOG_INVALID_ARG("NULL != format", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    va_list argsAgain;
+    va_copy(argsAgain, args);
+    int cch = vsnprintf(*ppsz, *pcbAlloc, szFormat, args);
+    if (cch >= 0 && static_cast<size_t>(cch) >= *pcbAlloc) {
+        char *pGrown = static_cast<char *>(QLIBCRealloc(*ppsz, static_cast<size_t>(cch) + 1));
+        if (!pGrown) {
+            va_end(argsAgain);
+            *ppsz = nullptr;
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        *ppsz = pGrown;
+        *pcbAlloc = static_cast<size_t>(cch) + 1;
+        cch = vsnprintf(*ppsz, *pcbAlloc, szFormat, argsAgain);
+    }
+    va_end(argsAgain);
+    if (cch < 0 || static_cast<size_t>(cch) >= *pcbAlloc) {
+        free(*ppsz);
+        *ppsz = nullptr;
+        QLIB_ERR_SET(ERR_FORMAT_PRINT);
+        return -1;
+    }
+    return cch;
+}

@@ -1,0 +1,23 @@
+// What the string helpers share: the trim characters and the formatting
+// step behind the heap-string printers.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "qlib_err.h"
+#include "qlib_str.h"
+
+inline bool StrIsTrimChar(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+// Logs a refused argument as the printers and the join do.
+#define QLIB_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))
+
+// Formats into the heap buffer *ppsz of *pcbAlloc bytes, growing it to the
+// result's size when needed. Returns the length, or -1: 0x0D00 for refused
+// arguments (the buffer untouched), 0x3100 when formatting fails and 0x0200
+// when the buffer cannot grow (in both the buffer is freed, *ppsz null).
+int StrVFormat(char **ppsz, size_t *pcbAlloc, const char *szFormat, va_list args) __attribute__((format(printf, 3, 0)));

@@ -1,0 +1,335 @@
+// The string-list internals: growth, text storage, hole removal, and the
+// byte-wise and case-insensitive orders with their searches.
+#include "qlib_szlist_int.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "qlib_utf8.h"
+
+namespace
+{
+
+// Bytes the items take once copied into a fresh block.
+uint64_t CompactCost(const QLIBSZLIST *psl)
+{
+    uint64_t cost = 4ULL * psl->nItem;
+    bool bFirstText = true;
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        if (SzListIsHole(psl, i)) {
+            continue;
+        }
+        size_t cb = strlen(SzListItem(psl, i));
+        cost += cb + 1 + ((bFirstText && cb == 0) ? 1 : 0);
+        bFirstText = false;
+    }
+    return cost;
+}
+
+// A text upper-cased into UTF-16 for the collator. The buffers are kept
+// between texts, so a search or sort allocates only for its longest text.
+struct CaseForm {
+    std::vector<UChar> units;
+    UChar *pUpper = nullptr; // heap buffer grown by QLIBCUnicodeUTF16StrUpper
+    int capUpper = 0;
+    int32_t cUpper = 0;
+
+    CaseForm() = default;
+    CaseForm(const CaseForm &) = delete;
+    CaseForm &operator=(const CaseForm &) = delete;
+    ~CaseForm() { free(pUpper); }
+};
+
+enum FormResult { FORM_UTF8 = 0, FORM_NOT_UTF8 = 1, FORM_FAILED = -1 };
+
+FormResult MakeCaseForm(const char *sz, CaseForm &form)
+{
+    size_t cb = strlen(sz);
+    if (cb >= INT32_MAX / 2) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return FORM_FAILED;
+    }
+    form.units.resize(cb + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t cUnits = 0;
+    u_strFromUTF8(form.units.data(), static_cast<int32_t>(cb + 1), &cUnits, sz, static_cast<int32_t>(cb), &status);
+    if (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND) {
+        return FORM_NOT_UTF8;
+    }
+    if (U_FAILURE(status)) {
+        QLIB_ERR_SET(ERR_EXTERNAL);
+        return FORM_FAILED;
+    }
+    if (form.capUpper < cUnits + 1) {
+        auto *p = static_cast<UChar *>(realloc(form.pUpper, sizeof(UChar) * (static_cast<size_t>(cUnits) + 1)));
+        if (!p) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return FORM_FAILED;
+        }
+        form.pUpper = p;
+        form.capUpper = cUnits + 1;
+    }
+    int32_t cUpper = QLIBCUnicodeUTF16StrUpper(form.units.data(), &form.pUpper, form.capUpper);
+    if (cUpper < 0) {
+        return FORM_FAILED;
+    }
+    // A grown buffer holds exactly the result and its NUL.
+    form.capUpper = std::max(form.capUpper, cUpper + 1);
+    form.cUpper = cUpper;
+    return FORM_UTF8;
+}
+
+int Sign(int n)
+{
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
+
+// The case-insensitive order of a prepared probe against a text.
+struct CaseProbe {
+    const char *sz = nullptr;
+    FormResult result = FORM_FAILED;
+    CaseForm form;
+    CaseForm item; // scratch for the texts compared with
+    UCollator *pCollator = nullptr;
+
+    bool Prepare(const char *szProbe)
+    {
+        sz = szProbe;
+        pCollator = QLIBCUnicodeOpenCollator();
+        if (!pCollator) {
+            return false;
+        }
+        result = MakeCaseForm(szProbe, form);
+        return result != FORM_FAILED;
+    }
+
+    int Compare(const char *szItem)
+    {
+        FormResult itemResult = MakeCaseForm(szItem, item);
+        if (itemResult == FORM_FAILED) {
+            return -2;
+        }
+        if (result != itemResult) {
+            return result == FORM_UTF8 ? -1 : 1;
+        }
+        if (result == FORM_NOT_UTF8) {
+            return Sign(strcmp(sz, szItem));
+        }
+        switch (ucol_strcoll(pCollator, form.pUpper, form.cUpper, item.pUpper, item.cUpper)) {
+        case UCOL_LESS:
+            return -1;
+        case UCOL_EQUAL:
+            return 0;
+        default:
+            return 1;
+        }
+    }
+};
+
+// Case-insensitive sort: every text's collation key is made once, so the
+// sort compares bytes instead of collating each pair again.
+void SortNoCase(PQLIBSZLIST psl)
+{
+    struct Keyed {
+        uint32_t off;    // the item's text
+        uint32_t cls;    // 0 UTF-8 with a key, 1 compared byte-wise
+        uint32_t offKey; // its key in the key arena
+    };
+    UCollator *pCollator = QLIBCUnicodeOpenCollator();
+    std::vector<Keyed> items(psl->nItem);
+    std::string keys;
+    std::vector<uint8_t> key(256);
+    CaseForm form;
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        items[i].off = psl->rgoffItem[i];
+        items[i].cls = 1;
+        items[i].offKey = 0;
+        if (!pCollator || MakeCaseForm(SzListItem(psl, i), form) != FORM_UTF8) {
+            continue;
+        }
+        int32_t cbKey =
+            ucol_getSortKey(pCollator, form.pUpper, form.cUpper, key.data(), static_cast<int32_t>(key.size()));
+        if (cbKey > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<size_t>(cbKey));
+            cbKey = ucol_getSortKey(pCollator, form.pUpper, form.cUpper, key.data(), static_cast<int32_t>(key.size()));
+        }
+        if (cbKey <= 0 || keys.size() + static_cast<size_t>(cbKey) > UINT32_MAX) {
+            continue;
+        }
+        items[i].cls = 0;
+        items[i].offKey = static_cast<uint32_t>(keys.size());
+        // A key ends with its NUL and holds no other.
+        keys.append(reinterpret_cast<const char *>(key.data()), static_cast<size_t>(cbKey));
+    }
+    const char *pBase = SzListBytes(psl);
+    const char *pKeys = keys.data();
+    std::stable_sort(items.begin(), items.end(), [pBase, pKeys](const Keyed &a, const Keyed &b) {
+        if (a.cls != b.cls) {
+            return a.cls < b.cls;
+        }
+        if (a.cls == 0) {
+            return strcmp(pKeys + a.offKey, pKeys + b.offKey) < 0;
+        }
+        return strcmp(pBase + a.off, pBase + b.off) < 0;
+    });
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        psl->rgoffItem[i] = items[i].off;
+    }
+}
+
+} // namespace
+
+bool SzListReserve(PQLIBSZLIST *ppsl, uint64_t cbNeed, PQLIBSZLIST *ppslOld)
+{
+    *ppslOld = nullptr;
+    PQLIBSZLIST psl = *ppsl;
+    if (psl->cbFree >= cbNeed) {
+        return true;
+    }
+    uint64_t cost = CompactCost(psl);
+    uint64_t cbNew = psl->cbAlloc;
+    do {
+        cbNew *= 2;
+        if (cbNew > kSzListMaxSize) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return false;
+        }
+    } while (cbNew - QLIBSZLIST_HEADER_SIZE - cost < cbNeed);
+    PQLIBSZLIST pslNew = SzListGrowCopy(psl, cbNew);
+    if (!pslNew) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return false;
+    }
+    *ppsl = pslNew;
+    *ppslOld = psl;
+    return true;
+}
+
+PQLIBSZLIST SzListGrowCopy(const QLIBSZLIST *psl, uint64_t cbNew)
+{
+    auto *pslNew = static_cast<PQLIBSZLIST>(malloc(cbNew));
+    if (!pslNew) {
+        return nullptr;
+    }
+    pslNew->cbAlloc = static_cast<uint32_t>(cbNew);
+    pslNew->nItem = psl->nItem;
+    pslNew->sortMode = psl->sortMode;
+    pslNew->cbFree = static_cast<uint32_t>(cbNew - QLIBSZLIST_HEADER_SIZE);
+    pslNew->offLow = static_cast<uint32_t>(cbNew);
+    pslNew->offEmpty = static_cast<uint32_t>(cbNew - 1);
+    SzListBytes(pslNew)[pslNew->offEmpty] = '\0';
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        if (SzListIsHole(psl, i)) {
+            pslNew->rgoffItem[i] = pslNew->offEmpty;
+            pslNew->cbFree -= 4;
+        } else {
+            const char *sz = SzListItem(psl, i);
+            pslNew->rgoffItem[i] = SzListStoreText(pslNew, sz, strlen(sz));
+            pslNew->cbFree -= 4;
+        }
+    }
+    return pslNew;
+}
+
+uint32_t SzListStoreText(PQLIBSZLIST psl, const char *sz, size_t cbText)
+{
+    uint32_t cbUsed = static_cast<uint32_t>(cbText + 1);
+    // The shared empty byte is the block's last; the first text would end
+    // on it, and an empty first text would then read as a hole.
+    if (cbText == 0 && psl->offLow == psl->cbAlloc) {
+        cbUsed += 1;
+    }
+    uint32_t off = psl->offLow - cbUsed;
+    char *pText = SzListBytes(psl) + off;
+    memmove(pText, sz, cbText);
+    pText[cbText] = '\0';
+    psl->offLow = off;
+    psl->cbFree -= cbUsed;
+    return off;
+}
+
+void SzListDropHoles(PQLIBSZLIST psl)
+{
+    uint32_t nKept = 0;
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        if (!SzListIsHole(psl, i)) {
+            psl->rgoffItem[nKept++] = psl->rgoffItem[i];
+        }
+    }
+    psl->cbFree += 4 * (psl->nItem - nKept);
+    psl->nItem = nKept;
+}
+
+void SzListSortItems(PQLIBSZLIST psl, uint32_t mode)
+{
+    if (mode == QLIBSZLIST_SORT_NOCASE) {
+        SortNoCase(psl);
+        return;
+    }
+    const char *pBase = SzListBytes(psl);
+    std::stable_sort(psl->rgoffItem, psl->rgoffItem + psl->nItem,
+                     [pBase](uint32_t a, uint32_t b) { return strcmp(pBase + a, pBase + b) < 0; });
+}
+
+int SzListCompare(uint32_t mode, const char *szA, const char *szB)
+{
+    if (mode != QLIBSZLIST_SORT_NOCASE) {
+        return Sign(strcmp(szA, szB));
+    }
+    CaseProbe probe;
+    if (!probe.Prepare(szA)) {
+        return -2;
+    }
+    return probe.Compare(szB);
+}
+
+int SzListBinarySearch(const QLIBSZLIST *psl, uint32_t mode, const char *sz, bool *pbFound)
+{
+    *pbFound = false;
+    CaseProbe probe;
+    if (mode == QLIBSZLIST_SORT_NOCASE && !probe.Prepare(sz)) {
+        return 0;
+    }
+    int64_t low = 0, high = static_cast<int64_t>(psl->nItem) - 1;
+    while (low <= high) {
+        int64_t middle = (low + high) / 2;
+        const char *szMiddle = SzListItem(psl, static_cast<uint32_t>(middle));
+        int cmp = mode == QLIBSZLIST_SORT_NOCASE ? probe.Compare(szMiddle) : strcmp(sz, szMiddle);
+        if (mode == QLIBSZLIST_SORT_NOCASE && cmp == -2) {
+            break;
+        }
+        if (cmp < 0) {
+            high = middle - 1;
+        } else if (cmp > 0) {
+            low = middle + 1;
+        } else {
+            *pbFound = true;
+            return static_cast<int>(middle);
+        }
+    }
+    return static_cast<int>(low);
+}
+
+int SzListLinearFind(const QLIBSZLIST *psl, uint32_t mode, const char *sz)
+{
+    CaseProbe probe;
+    if (mode == QLIBSZLIST_SORT_NOCASE && !probe.Prepare(sz)) {
+        return -1;
+    }
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        if (SzListIsHole(psl, i)) {
+            continue;
+        }
+        const char *szItem = SzListItem(psl, i);
+        if (mode == QLIBSZLIST_SORT_NOCASE ? probe.Compare(szItem) == 0 : strcmp(sz, szItem) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
