@@ -8,12 +8,11 @@
 #include "qorv_disk.h"
 #include "qorv_storage_int.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kLineSize = 256;
 
-} // namespace
+}  // namespace
 
 uint64_t QORVDiskPartitionGet(int nPartition, const char *szDisk, uint64_t *pullStart, int *pnType)
 {

@@ -16,8 +16,7 @@
 #include "qlib_file.h"
 #include "qorv_disk.h"
 
-namespace
-{
+namespace {
 
 constexpr const char kHostDir[] = "/sys/class/scsi_host/";
 constexpr int kListSize = 256;
@@ -44,7 +43,7 @@ bool OpensReadWrite(const std::string &szName)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int QORVExternalDiskPMDevListGet(int blOpenRW, char *szBuf, size_t cbBuf)
 {

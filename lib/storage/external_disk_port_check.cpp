@@ -12,8 +12,7 @@
 #include "qorv_disk.h"
 #include "qorv_disk_int.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kNameSize = 32;
 constexpr int kMaskChars = 64;
@@ -50,7 +49,7 @@ bool BehindPortMultiplier(const char *szName)
     return QORVExternalDiskPMDevListGet(0, szList, sizeof(szList)) == 0 && strstr(szList, szName) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 DISK_PORT_TYPE QORVExternalDiskPortCheck(const char *szDevPath)
 {

@@ -7,20 +7,18 @@
 #include "qlib_err.h"
 #include "qorv_storage_int.h"
 
-namespace disk
-{
+namespace disk {
 
 PortMasks gPortMasks{};
 
-namespace
-{
+namespace {
 
 struct GlobGuard {
     glob_t g{};
     ~GlobGuard() { globfree(&g); }
 };
 
-} // namespace
+}  // namespace
 
 int PortDisks(DISK_PORT_TYPE type, std::vector<std::string> &names)
 {
@@ -65,4 +63,4 @@ int PortDisks(DISK_PORT_TYPE type, std::vector<std::string> &names)
     return 0;
 }
 
-} // namespace disk
+}  // namespace disk

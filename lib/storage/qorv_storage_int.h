@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace storage
-{
+namespace storage {
 
 // Closes the descriptor it holds when it goes out of scope.
 struct Fd {
@@ -70,4 +69,4 @@ int CopyOut(const std::string &text, char *szBuf, size_t cbBuf);
 // not be started), or -1 when it could not be run or was ended by a signal.
 int RunRead(const std::vector<std::string> &argv, std::string &output);
 
-} // namespace storage
+}  // namespace storage

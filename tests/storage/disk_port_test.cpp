@@ -12,8 +12,7 @@
 #include "qlib_szlist.h"
 #include "qorv_disk.h"
 
-namespace
-{
+namespace {
 
 class DiskPort : public ::testing::Test
 {
@@ -35,7 +34,7 @@ std::vector<std::string> Items(PQLIBSZLIST psl)
     return items;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DiskPort, NamesMapToTheirPortsByMask)
 {

@@ -11,10 +11,9 @@
 #include "qlib_err.h"
 #include "qorv_disk.h"
 
-namespace
-{
+namespace {
 
-constexpr unsigned long long kTB = 1000204886016ULL; // 1953525168 sectors
+constexpr unsigned long long kTB = 1000204886016ULL;  // 1953525168 sectors
 
 class DiskSector : public ::testing::Test
 {
@@ -55,7 +54,7 @@ void PartitionLike(const std::string &devPath, const Layout &layout)
     fixture::WritePartitionTable(devPath, {layout.p1, layout.p2, {dataStart, kTB / 512 - dataStart, layout.p1.type}});
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DiskSector, SizeExistenceAndUsbSizeOfADisk)
 {

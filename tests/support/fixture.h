@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace fixture
-{
+namespace fixture {
 
 using KeyValues = std::map<std::string, std::string>;
 
@@ -97,7 +96,7 @@ struct Disk {
     std::string name = "sda";
     unsigned long long sizeBytes = 1000204886016ULL;
     std::string driver = "ahci";
-    int host = -1; // -1: the disk letter's position (sda on host0)
+    int host = -1;  // -1: the disk letter's position (sda on host0)
     std::string state = "running";
     std::string model = "QV1000DM003";
     std::string identify; // "" gives an IDENTIFY page of serial, firmware, model
@@ -105,7 +104,7 @@ struct Disk {
     std::string firmware = "CC43";
     std::string smartValues;
     std::string smartThresholds;
-    bool smartEnabled = true; // false: SMART reads abort until SMART is enabled
+    bool smartEnabled = true;  // false: SMART reads abort until SMART is enabled
 };
 void AddDisk(const Disk &disk);
 // Canned disks: 38 °C and no defects; 52 °C with reallocated and pending
@@ -150,7 +149,7 @@ void WriteAt(const std::string &path, unsigned long long offset, const std::stri
 
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
-    int exitCode = -1; // exit status, or 128 + signal
+    int exitCode = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
 };
@@ -161,4 +160,4 @@ std::string UpdaterPath();
 std::string BuildDir();
 std::string SourceDir();
 
-} // namespace fixture
+}  // namespace fixture

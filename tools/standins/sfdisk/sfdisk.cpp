@@ -16,8 +16,7 @@
 
 #include "mbr.h"
 
-namespace
-{
+namespace {
 
 int Usage()
 {
@@ -62,7 +61,7 @@ std::string PartitionName(const std::string &disk, int n)
     return disk + (blDigitEnd ? "p" : "") + std::to_string(n);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
