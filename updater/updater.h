@@ -1,7 +1,20 @@
 // The updater's run state and its own operations.
 #pragma once
 
+#include <syslog.h>
+
 #include <cstdint>
+
+// Files through which other programs follow a run.
+#define SZF_UPDATE_PROGRESS "/tmp/update.progress"
+#define SZF_UPDATE_MESSAGE "/tmp/update.message"
+#define SZF_UPDATE_LOG "/var/log/qorvupdate.log"
+#define SZK_EXTRAMSG "extramsg"
+#define SZ_MESSAGE_FORMAT "%s=\"%s\"\n"
+
+// Log lines of the updater's library routines carry "updater_lib" and the
+// line; the user interface's log readers know them by that name.
+#define UPDT_LIB_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // Run state, set once by main and read by the patch steps.
 extern char gszVolumePath[32];
@@ -40,3 +53,10 @@ struct PartitionDeviceEntry {
 constexpr int UPDT_MAX_PATCH_ENTRIES = 8;
 extern UPDTPatchInfo gPatchInfo[UPDT_MAX_PATCH_ENTRIES + 1];
 extern PartitionDeviceEntry gPartitionDevices[UPDT_MAX_PATCH_ENTRIES + 1];
+
+// Run-state files and the command runner.
+int UPDTWriteLockedFile(const char *szPath, const char *szText, int fRetry);
+int UPDTSetProgress(char chStage, int value);
+void UPDTLog(const char *szText);
+void UPDTLogTrim();
+int UPDTExecute(const char *szCommand);

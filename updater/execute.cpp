@@ -1,0 +1,28 @@
+// Runs a fixed command line through the shell for the updater and the
+// migrations. A command ended by a signal (a killed xz or dd) is a failure,
+// never a success: its output cannot be trusted.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "updater.h"
+
+int UPDTExecute(const char *szCommand)
+{
+    if (!szCommand) {
+        return -1;
+    }
+    int status = system(szCommand);
+    if (status == -1) {
+        syslog(LOG_ERR, "%s:%d %s(%d): failed to execute cmd=[%s], ret = %d", "updater_lib", __LINE__,
+               "UPDTExecute", __LINE__, szCommand, -1);
+        return -1;
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (code != 0) {
+        syslog(LOG_ERR, "%s:%d %s(%d): failed to execute cmd=[%s], ret = %d", "updater_lib", __LINE__,
+               "UPDTExecute", __LINE__, szCommand, code);
+        return -1;
+    }
+    return 0;
+}
