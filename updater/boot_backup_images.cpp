@@ -1,8 +1,9 @@
 // Saves the boot images the patch replaces in "qorvb@ckup" on the data
-// volume, so a failed installation can put them back. The saved copies stay
-// after the run.
+// volume, so a failed installation can put them back; the partition's
+// manifest, which the installation replaces as well, is saved with them.
+// The saved copies stay after the run.
 //
-// An optional image the partition does not have is nothing to save, and a
+// An optional image (and a manifest) the partition does not have is nothing to save, and a
 // copy of it left by an earlier run is removed, so that putting the images
 // back never brings in one the partition did not hold. An optional image
 // that is there but cannot be saved fails the backup like any other: it is
@@ -42,16 +43,12 @@ int QORVBootBackupImages()
         BOOT_UPDT_LOG("fail to create %s.", szBackup.c_str());
         return -1;
     }
-    for (int i = 0; i < gnPatchEntries && gPatchInfo[i].part; ++i) {
-        const UPDTPatchInfo &row = gPatchInfo[i];
-        if (!row.fneedupdate) {
-            continue;
-        }
-        std::string szInstalled = std::string(SZD_BOOT_MOUNT) + "/" + row.file;
-        std::string szSaved = szBackup + "/" + row.file;
+    for (const BootSavedFile &saved : BootSavedFiles()) {
+        std::string szInstalled = std::string(SZD_BOOT_MOUNT) + "/" + saved.szFile;
+        std::string szSaved = szBackup + "/" + saved.szFile;
         struct stat st;
         bool fSaved;
-        if (!row.mandatory && lstat(szInstalled.c_str(), &st) != 0 && errno == ENOENT) {
+        if (!saved.fMandatory && lstat(szInstalled.c_str(), &st) != 0 && errno == ENOENT) {
             fSaved = unlink(szSaved.c_str()) == 0 || errno == ENOENT;
         } else {
             fSaved = BootCopyReplace(szInstalled, szSaved) == 0;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "boot_patch.h"
+#include "checksum.h"
 #include "fd_guard.h"
+#include "updater.h"
 
 namespace {
 
@@ -193,4 +195,16 @@ long long BootDiskSpace(const std::string &szPath)
         return -1;
     }
     return static_cast<long long>(st.st_blocks) * 512;
+}
+
+std::vector<BootSavedFile> BootSavedFiles()
+{
+    std::vector<BootSavedFile> files;
+    for (int i = 0; i < gnPatchEntries && gPatchInfo[i].part; ++i) {
+        if (gPatchInfo[i].fneedupdate && strcmp(gPatchInfo[i].file, CHECKSUM_MANIFEST) != 0) {
+            files.push_back({gPatchInfo[i].file, gPatchInfo[i].mandatory != 0});
+        }
+    }
+    files.push_back({CHECKSUM_MANIFEST, false});
+    return files;
 }

@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include <string>
+#include <vector>
 
 // Lines of the image operations carry the updater's name and the line; those
 // of the device lock the lock's own source name, as log readers know them.
@@ -29,3 +30,12 @@ int BootCopyReplace(const std::string &szSrc, const std::string &szDst);
 bool BootSameContent(const std::string &szA, const std::string &szB);
 // The disk space a file takes (st_blocks x 512), or -1 with errno.
 long long BootDiskSpace(const std::string &szPath);
+
+// What a backup saves and a restore puts back, in the order of the
+// installation: the image of every row to be replaced, then the
+// partition's manifest, which the installation replaces last.
+struct BootSavedFile {
+    const char *szFile;
+    bool fMandatory;  // the partition must have it
+};
+std::vector<BootSavedFile> BootSavedFiles();
