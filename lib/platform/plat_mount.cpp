@@ -52,7 +52,8 @@ std::vector<int> LoopNumbers()
     }
     while (struct dirent *ent = readdir(dir)) {
         const char *szName = ent->d_name;
-        if (strncmp(szName, "loop", 4) != 0 || szName[4] == '\0' || strspn(szName + 4, "0123456789") != strlen(szName + 4)) {
+        if (strncmp(szName, "loop", 4) != 0 || szName[4] == '\0' ||
+            strspn(szName + 4, "0123456789") != strlen(szName + 4)) {
             continue;
         }
         numbers.push_back(atoi(szName + 4));
@@ -147,8 +148,7 @@ int AttachLoop(int fdImage, bool fReadOnly, int *pn)
     return -1;
 }
 
-int MountStandIn(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
-                 const void *data)
+int MountStandIn(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags, const void *data)
 {
     bool fReadOnly = (flags & MS_RDONLY) != 0;
     Fd image(open(szDevice, (fReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));

@@ -1,8 +1,12 @@
 // The boot partition of a dynamic-module unit: a real file system made by
 // mkfs in an image file at "/dev/qorvboot2", filled and read back through
-// loop mounts of the system's own mount tool, and checksum manifests whose
-// CRCs come from the system's cksum.
+// mounts of its own, and checksum manifests whose CRCs come from the
+// system's cksum.
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "platform.h"
 
 namespace fixture {
 
@@ -25,19 +30,27 @@ void Must(const RunResult &r, const std::string &what)
     }
 }
 
-// Mounts the boot partition at the fixture's own folder for `body`.
+// Mounts the boot partition at the fixture's own folder for `body`, as the
+// updater does: through the platform layer, which finds the image a loop
+// device even when the machine's are all taken by other runs.
 template <typename Body>
 void WithMounted(bool readOnly, Body body)
 {
     MakeDirs(kFixtureMount);
-    Must(Run({"/bin/mount", "-o", readOnly ? "loop,ro" : "loop", kBootDevice, kFixtureMount}), "mount");
+    unsigned long flags = readOnly ? MS_RDONLY : 0;
+    if (PLATMount(kBootDevice, kFixtureMount, "ext2", flags | MS_SILENT, nullptr) != 0 &&
+        PLATMount(kBootDevice, kFixtureMount, "vfat", flags | MS_SILENT, nullptr) != 0) {
+        throw std::runtime_error(std::string("cannot mount the boot partition: ") + strerror(errno));
+    }
     try {
         body();
     } catch (...) {
-        Run({"/bin/umount", kFixtureMount});
+        umount(kFixtureMount);
         throw;
     }
-    Must(Run({"/bin/umount", kFixtureMount}), "umount");
+    if (umount(kFixtureMount) != 0) {
+        throw std::runtime_error(std::string("cannot unmount the boot partition: ") + strerror(errno));
+    }
 }
 
 }  // namespace

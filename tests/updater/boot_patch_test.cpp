@@ -138,7 +138,8 @@ public:
         for (const auto &[name, data] : newImages) {
             fixture::WriteFile(kPatch + "/" + name, data);
         }
-        fixture::WriteFile(kPatch + "/checksum.qorv", manifest.empty() ? fixture::ChecksumManifest(newImages) : manifest);
+        fixture::WriteFile(kPatch + "/checksum.qorv",
+                           manifest.empty() ? fixture::ChecksumManifest(newImages) : manifest);
         ASSERT_EQ(chdir(kPatch.c_str()), 0);
     }
     // The partition's manifest after installing `images`: their lines of
@@ -448,7 +449,8 @@ TEST_F(BootPatch, SpaceCheckCountsEachNewImageBesideTheOld)
         long long room = Avail();
         long long oldZImage = DiskSpace(SZD_BOOT_MOUNT "/zImage");
         long long oldRd = DiskSpace(SZD_BOOT_MOUNT "/rd.bin");
-        long long manifestRoom = (static_cast<long long>(fixture::ReadFile("checksum.qorv").size()) + 1023) / 1024 * 1024;
+        long long manifestSize = static_cast<long long>(fixture::ReadFile("checksum.qorv").size());
+        long long manifestRoom = (manifestSize + 1023) / 1024 * 1024;  // in the fixture's 1 KiB blocks
         // zImage takes all the room there is; rd.bin then takes what the
         // old zImage gave back, leaving the old rd.bin's room.
         Row("zImage").datalen = static_cast<uint32_t>(room + c.zImageExtra + (c.zImageNeedsOldRoom ? oldZImage : 0));
