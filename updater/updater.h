@@ -60,3 +60,5 @@ int UPDTSetProgress(char chStage, int value);
 void UPDTLog(const char *szText);
 void UPDTLogTrim();
 int UPDTExecute(const char *szCommand);
+// Leaves one sentence for the user interface in the message file.
+int UPDTSetExtraMessage(const char *szSentence);

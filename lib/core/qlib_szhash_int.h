@@ -8,6 +8,9 @@
 #include "qlib_err.h"
 #include "qlib_szhash.h"
 
+static_assert(sizeof(QLIBSZHASH) == QLIBSZHASH_HEADER_SIZE, "the header is five 32-bit words");
+static_assert(sizeof(QLIBSZHASHSLOT) == QLIBSZHASH_SLOT_SIZE, "a slot is two 32-bit offsets");
+
 // The largest block: offsets and sizes stay 32-bit.
 inline constexpr uint64_t kSzHashMaxSize = 0x80000000ULL;
 

@@ -8,6 +8,8 @@
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 
+static_assert(sizeof(QLIBSZLIST) == QLIBSZLIST_HEADER_SIZE, "the header is six 32-bit words");
+
 // The largest block: offsets and sizes stay 32-bit and indexes stay ints.
 inline constexpr uint64_t kSzListMaxSize = 0x80000000ULL;
 

@@ -28,7 +28,8 @@ int QLIBCSzListInsert(PQLIBSZLIST *ppsl, int idx, const char *sz)
     uint32_t offText = SzListStoreText(psl, sz, cbText);
     free(pslOld);
     if (static_cast<uint32_t>(idx) < psl->nItem) {
-        memmove(&psl->rgoffItem[idx + 1], &psl->rgoffItem[idx], 4 * (psl->nItem - static_cast<uint32_t>(idx)));
+        memmove(&psl->rgoffItem[idx + 1], &psl->rgoffItem[idx],
+                sizeof(uint32_t) * (psl->nItem - static_cast<uint32_t>(idx)));
         psl->nItem += 1;
     } else {
         for (uint32_t i = psl->nItem; i < static_cast<uint32_t>(idx); ++i) {

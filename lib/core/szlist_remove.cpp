@@ -11,6 +11,7 @@ const char *QLIBCSzListRemove(PQLIBSZLIST psl, int idx)
     const char *sz = SzListItem(psl, static_cast<uint32_t>(idx));
     psl->nItem -= 1;
     psl->cbFree += 4;
-    memmove(&psl->rgoffItem[idx], &psl->rgoffItem[idx + 1], 4 * (psl->nItem - static_cast<uint32_t>(idx)));
+    memmove(&psl->rgoffItem[idx], &psl->rgoffItem[idx + 1],
+            sizeof(uint32_t) * (psl->nItem - static_cast<uint32_t>(idx)));
     return sz;
 }

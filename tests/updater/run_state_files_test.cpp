@@ -111,3 +111,10 @@ TEST(UpdaterLog, TrimEmptiesOnlyALogAboveTenThousandBytes)
     EXPECT_FALSE(fixture::Exists(SZF_UPDATE_LOG));
 }
 
+TEST(MessageFile, ExtraMessageIsOneQuotedKeyReplacedInPlace)
+{
+    ASSERT_EQ(UPDTSetExtraMessage("Please upgrade to KXM 2.2 first."), 0);
+    ASSERT_EQ(UPDTSetExtraMessage("Please reboot the system and upgrade immediately."), 0);
+    EXPECT_EQ(fixture::ReadFile(SZF_UPDATE_MESSAGE),
+              "extramsg=\"Please reboot the system and upgrade immediately.\"\n");
+}
