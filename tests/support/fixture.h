@@ -196,6 +196,26 @@ std::string Mount(const std::string &type, const std::string &mountPoint, const 
 // Makes an ext file system on an image file (mkfs.<type>).
 void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB = 16);
 
+// The boot partition of a unit whose kernel reports dynamic modules
+// (tests/support/fixture_boot.cpp): an image file of `sizeKiB` at
+// "/dev/qorvboot2" holding a real `fsType` file system ("ext2" or "vfat")
+// made by mkfs, with `files` at its top. An empty fsType leaves the image
+// zeroed, as a partition without a file system.
+struct BootPartition {
+    std::string fsType = "ext2";
+    unsigned sizeKiB = 2048;
+    std::map<std::string, std::string> files;
+};
+void LayOutBootPartition(const BootPartition &part);
+// The files at the top of the boot partition (name to bytes), read through
+// a read-only mount of its own: call it while the partition is not mounted.
+std::map<std::string, std::string> BootPartitionFiles();
+// Manifest lines as "checksum.qorv" holds them: CRC and size as the
+// system's cksum prints them, the spot check at offset 0, and, with
+// `totals`, the closing totals line.
+std::string ChecksumManifestLine(const std::string &name, const std::string &data);
+std::string ChecksumManifest(const std::map<std::string, std::string> &files, bool totals = true);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal
