@@ -1,0 +1,61 @@
+// Configuration files of the appliance: key=value info files, [section]
+// files and line files, plus the small file primitives they share.
+//
+// Every writer that changes an existing file copies it into a temporary
+// file "<file>.XXXXXX" beside it, syncs that to disk, gives it the old
+// owner and mode and renames it over the file, so a reader sees either the
+// whole old or the whole new file. The writers take no lock: callers that
+// share a file with other processes hold its lock file (qlib_lock.h).
+#pragma once
+
+#include <cstdio>
+
+#include "qlib_szhash.h"
+#include "qlib_szlist.h"
+
+// Line formats of the writers: two "%s", the key and the value.
+#define QLIB_KV_FORMAT "%s=%s\n"
+#define QLIB_INFO_FORMAT "%s=\"%s\"\n"
+
+// QLIBCFileGetKeyValue: take the last matching line that has a value.
+#define QLIB_KV_LAST 0x1
+
+// Key=value files.
+int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);
+int QLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szValue, int nDefault);
+int QLIBCFileGetPair(const char *szFile, PQLIBSZHASH *ppsh);
+int QLIBCFileGetKeys(const char *szFile, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, const char *szSep);
+int QLIBCFileLineKeyMatch(char *szLine, const char *szKey);
+int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat);
+int QLIBCFileRemoveKey(const char *szFile, const char *szKey);
+int QLIBCFileSetKeys(const char *szFile, PQLIBSZHASH pshSet, PQLIBSZHASH pshDrop, const char *szFormat);
+int QLIBCFileCheckFormat(const char *szFormat);
+
+// File primitives.
+int QLIBCFileExist(const char *szPath);
+int QLIBCFileCheckDir(const char *szPath);
+int QLIBCFileTouch(const char *szPath);
+FILE *QLIBCFileTempfileOpen(char *szTemplate);
+int QLIBCFileTmpName(const char *szPrefix, char *szBuf, int cbBuf);
+int QLIBCFileRemove(const char *szPath);
+int QLIBCFileRename(const char *szOld, const char *szNew);
+int QLIBCFileUnlink(const char *szPath);
+
+// Section files.
+int QLIBCFileEnumSection(const char *szFile, PQLIBSZLIST *ppsl);
+int QLIBCFileGetSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh);
+int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue, int cbValue);
+int QLIBCFileAddSection(const char *szFile, const char *szSection, PQLIBSZHASH psh, const char *szFormat);
+int QLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName, PQLIBSZHASH psh, int flags,
+                           const char *szFormat);
+int QLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName, PQLIBSZHASH psh,
+                        const char *szFormat);
+int QLIBCFileRemoveSection(const char *szFile, const char *szSection);
+int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue,
+                             const char *szFormat);
+int QLIBCFileIsSectionLine(const char *szLine, int cbLine);
+int QLIBCFileMatchSection(const char *szLine, int cbLine, const char *szSection);
+int QLIBCSzHashToFile(FILE *fp, const char *szSection, PQLIBSZHASH psh, const char *szFormat);
+
+// QLIBCFileModifySection: write the new section in place of the old one.
+#define QLIB_SECTION_REPLACE 0x1

@@ -1,0 +1,208 @@
+// The shared machinery of the configuration-file writers and readers. The
+// rewrite never touches the old file before the final rename(), so a crash
+// or a failed write at any step leaves the old file whole.
+#include "qlib_file_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "qlib_err.h"
+#include "qlib_file.h"
+#include "qlib_str.h"
+
+namespace qlibfile
+{
+
+FILE *OpenForReading(const char *szPath)
+{
+    return fopen(szPath, "re");
+}
+
+FILE *CreateMissing(const char *szPath)
+{
+    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "w");
+    if (!fp) {
+        int err = errno;
+        close(fd);
+        unlink(szPath);
+        errno = err;
+    }
+    return fp;
+}
+
+bool LineReader::Next()
+{
+    ssize_t cb = getline(&buf_, &cap_, fp_);
+    if (cb < 0) {
+        cb_ = 0;
+        return false;
+    }
+    cb_ = static_cast<size_t>(cb);
+    ++nLines_;
+    endedWithNewline_ = cb_ > 0 && buf_[cb_ - 1] == '\n';
+    return true;
+}
+
+std::string_view LineReader::Text() const
+{
+    return {buf_, strnlen(buf_, cb_)};
+}
+
+SafeRewrite::~SafeRewrite()
+{
+    if (fpTmp_) {
+        fclose(fpTmp_);
+    }
+    if (!tmpPath_.empty()) {
+        unlink(tmpPath_.c_str());
+    }
+}
+
+int CheckRewritable(FILE *fpOld, struct stat *pst)
+{
+    if (fstat(fileno(fpOld), pst) != 0) {
+        QLIB_ERR_SET(ERR_STAT);
+        return -1;
+    }
+    if (S_ISDIR(pst->st_mode)) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    return 0;
+}
+
+int SafeRewrite::Begin(const char *szPath, FILE *fpOld)
+{
+    path_ = szPath;
+    if (fpOld) {
+        struct stat st;
+        if (CheckRewritable(fpOld, &st) != 0) {
+            return -1;
+        }
+        uid_ = st.st_uid;
+        gid_ = st.st_gid;
+        mode_ = st.st_mode & 07777;
+    } else {
+        uid_ = geteuid();
+        gid_ = getegid();
+        mode_ = 0644;
+    }
+
+    std::string tmpl = path_ + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    tmpPath_ = tmpl;
+    fpTmp_ = fdopen(fd, "w");
+    if (!fpTmp_) {
+        close(fd);
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1; // the destructor removes the name
+    }
+    return 0;
+}
+
+int SafeRewrite::Write(std::string_view text)
+{
+    return WriteText(fpTmp_, text);
+}
+
+int SafeRewrite::WritePair(const char *szFormat, const char *szKey, const char *szValue)
+{
+    return qlibfile::WritePair(fpTmp_, szFormat, szKey, szValue);
+}
+
+int SafeRewrite::Commit()
+{
+    int fd = fileno(fpTmp_);
+    if (fflush(fpTmp_) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    FILE *fp = fpTmp_;
+    fpTmp_ = nullptr;
+    if (fclose(fp) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    if (rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+        QLIB_ERR_SET(ERR_RENAME);
+        return -1;
+    }
+    tmpPath_.clear();
+    return 0;
+}
+
+int WriteText(FILE *fp, std::string_view text)
+{
+    if (!text.empty() && fwrite(text.data(), 1, text.size(), fp) != text.size()) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+int WritePair(FILE *fp, const char *szFormat, const char *szKey, const char *szValue)
+{
+    // The format is the caller's line layout with two "%s", never outside text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int ret = fprintf(fp, szFormat, szKey, szValue);
+#pragma GCC diagnostic pop
+    if (ret < 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+int FlushAndSync(FILE *fp)
+{
+    if (fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+bool LineHasKey(std::string_view line, const char *szKey)
+{
+    if (line.find(szKey) == std::string_view::npos) {
+        return false;
+    }
+    std::string copy(line);
+    return QLIBCFileLineKeyMatch(copy.data(), szKey) == 1;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    std::string s(text.substr(0, std::min(text.size(), text.find('\0'))));
+    int cb = QLIBCStrTrimSpace(s.data(), nullptr);
+    s.resize(cb > 0 ? static_cast<size_t>(cb) : 0);
+    return s;
+}
+
+int CopyOut(std::string_view value, char *szBuf, int cbBuf)
+{
+    if (cbBuf < 0 || value.size() + 1 > static_cast<size_t>(cbBuf)) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return -1;
+    }
+    memcpy(szBuf, value.data(), value.size());
+    szBuf[value.size()] = '\0';
+    return 0;
+}
+
+} // namespace qlibfile

@@ -1,0 +1,152 @@
+// What the key=value, section and line files share: whole-line reading,
+// the safe rewrite through a temporary file beside the target, and the
+// creation of a file that does not exist yet.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qlib_szhash.h"
+#include "qlib_szlist.h"
+
+namespace qlibfile
+{
+
+struct FileCloser {
+    void operator()(FILE *fp) const
+    {
+        if (fp) {
+            fclose(fp);
+        }
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Owners of a work list or hash; the functions that grow them update .p.
+struct SzList {
+    PQLIBSZLIST p;
+    explicit SzList(PQLIBSZLIST psl) : p(psl) {}
+    ~SzList() { QLIBCSzListFree(p); }
+    SzList(const SzList &) = delete;
+    SzList &operator=(const SzList &) = delete;
+};
+struct SzHash {
+    PQLIBSZHASH p;
+    explicit SzHash(PQLIBSZHASH psh) : p(psh) {}
+    ~SzHash() { QLIBCSzHashFree(p); }
+    SzHash(const SzHash &) = delete;
+    SzHash &operator=(const SzHash &) = delete;
+};
+
+// Opens a file for reading, closed on exec; null with errno on failure.
+FILE *OpenForReading(const char *szPath);
+
+// Creates a file that does not exist and opens it for writing. A file that
+// exists is never opened this way, so an existing file that merely could
+// not be read is not emptied. Null with errno on failure (EEXIST when the
+// file appeared meanwhile).
+FILE *CreateMissing(const char *szPath);
+
+// Reads whole lines (no length limit) with their line feed.
+class LineReader
+{
+  public:
+    explicit LineReader(FILE *fp) : fp_(fp) {}
+    ~LineReader() { free(buf_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line; false at the end of the file or on a read error.
+    bool Next();
+    char *Line() const { return buf_; }
+    size_t Length() const { return cb_; }
+    std::string_view View() const { return {buf_, cb_}; }
+    // The line as a C text (up to its first NUL byte).
+    std::string_view Text() const;
+    // True when reading stopped on an error rather than the end.
+    bool Failed() const { return ferror(fp_) != 0; }
+    // True when lines were read and the last one lacks its line feed.
+    bool LastLineUnterminated() const { return nLines_ > 0 && !endedWithNewline_; }
+    // True when lines were read and the last one ends with its line feed.
+    bool LastLineTerminated() const { return nLines_ > 0 && endedWithNewline_; }
+
+  private:
+    FILE *fp_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+    size_t cb_ = 0;
+    size_t nLines_ = 0;
+    bool endedWithNewline_ = false;
+};
+
+// The checks before a file is rewritten: its status can be read (0x2700)
+// and it is no folder (0x0900). -1 after setting the error record.
+int CheckRewritable(FILE *fpOld, struct stat *pst);
+
+// The safe rewrite: the new content goes to "<file>.XXXXXX" in the same
+// folder, which is synced, given the old file's owner and mode and renamed
+// over the file. Until Commit() succeeds the old file is untouched, and the
+// temporary file is removed on every way out.
+class SafeRewrite
+{
+  public:
+    SafeRewrite() = default;
+    ~SafeRewrite();
+    SafeRewrite(const SafeRewrite &) = delete;
+    SafeRewrite &operator=(const SafeRewrite &) = delete;
+
+    // Starts the rewrite of szPath, whose old content is open as fpOld.
+    // With fpOld null the file is new: mode 0644, the process's owner.
+    // -1 after setting the error record (0x2700, 0x0900).
+    int Begin(const char *szPath, FILE *fpOld);
+    FILE *Out() const { return fpTmp_; }
+    // Writes bytes or one formatted key/value line; -1 with 0x0B00.
+    int Write(std::string_view text);
+    int WritePair(const char *szFormat, const char *szKey, const char *szValue);
+    // Flush, fsync, owner and mode, close (0x0B00) and rename (0x2800).
+    int Commit();
+
+  private:
+    std::string path_;
+    std::string tmpPath_;
+    FILE *fpTmp_ = nullptr;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    mode_t mode_ = 0644;
+};
+
+// Writes bytes or one formatted key/value line to a stream; -1 with 0x0B00.
+int WriteText(FILE *fp, std::string_view text);
+int WritePair(FILE *fp, const char *szFormat, const char *szKey, const char *szValue);
+
+// Flushes a stream and syncs it to disk; -1 with 0x0B00.
+int FlushAndSync(FILE *fp);
+
+// QLIBCFileLineKeyMatch on a copy of a line. A line that does not hold the
+// key's text anywhere cannot match and is not copied.
+bool LineHasKey(std::string_view line, const char *szKey);
+
+// Trims a text with the configuration readers' rule (QLIBCStrTrimSpace).
+std::string Trimmed(std::string_view text);
+
+// Logs a failed argument condition as the core library does, sets 0x0D00
+// and returns failValue from the calling function.
+#define QLIB_FILE_REQUIRE(cond, szCondition, failValue)                                                                \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (szCondition), 0);                                             \
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);                                                                           \
+            return failValue;                                                                                          \
+        }                                                                                                              \
+    } while (0)
+
+// Copies a value with its NUL into a caller's buffer; -1 with 0x0100 when
+// it does not fit (the buffer is then not written).
+int CopyOut(std::string_view value, char *szBuf, int cbBuf);
+
+} // namespace qlibfile
