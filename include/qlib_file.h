@@ -59,3 +59,24 @@ int QLIBCSzHashToFile(FILE *fp, const char *szSection, PQLIBSZHASH psh, const ch
 
 // QLIBCFileModifySection: write the new section in place of the old one.
 #define QLIB_SECTION_REPLACE 0x1
+
+// Line matching flags of the line functions and the folder listing.
+enum : int {
+    QLIB_LINE_LAST = 0x1,     // take the last matching line, not the first
+    QLIB_LINE_BEGIN = 0x2,    // the line begins with the pattern
+    QLIB_LINE_END = 0x4,      // the line ends with the pattern (before its line feed)
+    QLIB_DIR_FOLDERS = 0x40,  // QLIBCFileEnumDir: list folders
+    QLIB_DIR_FILES = 0x80,    // QLIBCFileEnumDir: list regular files
+    QLIB_LINE_AFTER = 0x200,  // QLIBCFileAddLine: after the line, or at the end
+    QLIB_LINE_NOCASE = 0x400, // compare upper-cased in UTF-8
+};
+
+// Line files and folder listing.
+int QLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags);
+int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int cbBuf, int flags);
+int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNewLine, int flags);
+int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine, int flags);
+int QLIBCFileRemoveLine(const char *szFile, const char *szLine);
+int QLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *szNew);
+int QLIBCFileReadLines(const char *szFile, PQLIBSZLIST *ppsl);
+int QLIBCFileEnumDir(const char *szDir, const char *szPattern, PQLIBSZLIST *ppsl, int flags);

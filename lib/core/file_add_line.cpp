@@ -1,0 +1,137 @@
+// Inserts a line before (or after) the first (or last) line of a file that
+// matches a pattern, or at the top (or end) without a pattern. Appending at
+// the end is done in place; every other insertion rewrites the file safely.
+// The new line never runs into a last line that lacks its line feed. A file
+// that does not exist is created with the line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "qlib_err.h"
+#include "qlib_file.h"
+#include "qlib_file_internal.h"
+
+namespace
+{
+
+int WriteNewFile(const char *szFile, const std::string &line)
+{
+    qlibfile::FilePtr fp(qlibfile::CreateMissing(szFile));
+    if (!fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    if (qlibfile::WriteText(fp.get(), line) != 0) {
+        return -1;
+    }
+    if (fclose(fp.release()) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 1;
+}
+
+// Appends in place, after a line feed when the file's last byte is none.
+int AppendInPlace(qlibfile::FilePtr fp, const struct stat &st, const std::string &line)
+{
+    char last = '\n';
+    if (st.st_size > 0 && pread(fileno(fp.get()), &last, 1, st.st_size - 1) != 1) {
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    if (fseek(fp.get(), 0, SEEK_END) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    if ((last != '\n' && qlibfile::WriteText(fp.get(), "\n") != 0) || qlibfile::WriteText(fp.get(), line) != 0 ||
+        qlibfile::FlushAndSync(fp.get()) != 0) {
+        return -1;
+    }
+    if (fclose(fp.release()) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace
+
+int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine, int flags)
+{
+    if (!szFile || !szLine || flags < 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string line = std::string(szLine) + "\n";
+    qlibfile::FilePtr fpOld(fopen(szFile, "r+e"));
+    if (!fpOld) {
+        // Only a file that does not exist is created.
+        if (errno != ENOENT) {
+            QLIB_ERR_SET(ERR_OPEN);
+            return -1;
+        }
+        return WriteNewFile(szFile, line);
+    }
+    struct stat st;
+    if (qlibfile::CheckRewritable(fpOld.get(), &st) != 0) {
+        return -1;
+    }
+    if (!szPattern && (flags & QLIB_LINE_AFTER)) {
+        return AppendInPlace(std::move(fpOld), st, line);
+    }
+
+    long nTarget = 1;
+    if (szPattern) {
+        long nMatch = 0;
+        long nLine = 0;
+        qlibfile::LineReader reader(fpOld.get());
+        while (reader.Next()) {
+            ++nLine;
+            if (QLIBCFileLineMatch(reader.Line(), szPattern, flags)) {
+                nMatch = nLine;
+                if (!(flags & QLIB_LINE_LAST)) {
+                    break;
+                }
+            }
+        }
+        if (reader.Failed()) {
+            QLIB_ERR_SET(ERR_READ);
+            return -1;
+        }
+        if (nMatch == 0) {
+            QLIB_ERR_SET(ERR_NOT_FOUND);
+            return 0;
+        }
+        nTarget = nMatch + ((flags & QLIB_LINE_AFTER) ? 1 : 0);
+        rewind(fpOld.get());
+    }
+
+    qlibfile::SafeRewrite rewrite;
+    if (rewrite.Begin(szFile, fpOld.get()) != 0) {
+        return -1;
+    }
+    bool bWritten = false;
+    long nLine = 1;
+    qlibfile::LineReader reader(fpOld.get());
+    for (; reader.Next(); ++nLine) {
+        if (nLine == nTarget && rewrite.Write(line) != 0) {
+            return -1;
+        }
+        bWritten = bWritten || nLine == nTarget;
+        if (rewrite.Write(reader.View()) != 0) {
+            return -1;
+        }
+    }
+    if (reader.Failed()) {
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    if (!bWritten) {
+        // Past the last line: at the end, on a line of its own.
+        if ((reader.LastLineUnterminated() && rewrite.Write("\n") != 0) || rewrite.Write(line) != 0) {
+            return -1;
+        }
+    }
+    return rewrite.Commit() == 0 ? 1 : -1;
+}
