@@ -31,9 +31,11 @@
 #include "plat_emu.h"
 #include "platform.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 int Fail(int err)
 {
@@ -126,7 +128,7 @@ int EthtoolIoctl(int fd, unsigned long request, struct ifreq *pIfr)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 bool IsNetRequest(int fd, unsigned long request)
 {
@@ -148,4 +150,4 @@ int NetIoctl(int fd, unsigned long request, void *arg)
     return EthtoolIoctl(fd, request, static_cast<struct ifreq *>(arg));
 }
 
-}  // namespace plat
+} // namespace plat

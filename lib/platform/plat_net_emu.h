@@ -4,10 +4,11 @@
 // (a veth reports its own).
 #pragma once
 
-namespace plat {
+namespace plat
+{
 
 // SIOCGIFVLAN and SIOCETHTOOL on a socket.
 bool IsNetRequest(int fd, unsigned long request);
 int NetIoctl(int fd, unsigned long request, void *arg);
 
-}  // namespace plat
+} // namespace plat

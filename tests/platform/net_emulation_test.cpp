@@ -16,15 +16,17 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
-class Sock {
-public:
+class Sock
+{
+  public:
     Sock() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
     ~Sock() { close(fd_); }
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -45,14 +47,15 @@ int LinkFacts(const char *szIfname, ethtool_cmd &cmd)
     Sock sock;
     memset(&cmd, 0, sizeof(cmd));
     cmd.cmd = ETHTOOL_GSET;
-    struct ifreq ifr{};
+    struct ifreq ifr {
+    };
     strncpy(ifr.ifr_name, szIfname, IFNAMSIZ - 1);
     ifr.ifr_data = reinterpret_cast<char *>(&cmd);
     errno = 0;
     return PLATIoctl(sock.fd(), SIOCETHTOOL, &ifr) == 0 ? 0 : errno;
 }
 
-}  // namespace
+} // namespace
 
 TEST(NetEmulation, VlanQueriesAnswerAsThe8021qDriver)
 {
@@ -97,7 +100,8 @@ TEST(NetEmulation, LinkFactsOfTheCardReplaceTheVeths)
     Sock sock;
     ethtool_drvinfo info{};
     info.cmd = ETHTOOL_GDRVINFO;
-    struct ifreq ifr{};
+    struct ifreq ifr {
+    };
     strcpy(ifr.ifr_name, "eth0");
     ifr.ifr_data = reinterpret_cast<char *>(&info);
     ASSERT_EQ(PLATIoctl(sock.fd(), SIOCETHTOOL, &ifr), 0) << strerror(errno);

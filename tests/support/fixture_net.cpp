@@ -13,9 +13,11 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 void Ip(std::vector<std::string> args)
 {
@@ -35,7 +37,7 @@ std::string NetState(const std::string &name)
     return std::string(PLAT_EMU_ROOT) + "/net/" + name;
 }
 
-}  // namespace
+} // namespace
 
 void AddLink(const std::string &name, const std::string &peer)
 {
@@ -67,7 +69,8 @@ void AddRoute(const std::vector<std::string> &route)
 int LinkMtu(const std::string &name)
 {
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    struct ifreq ifr{};
+    struct ifreq ifr {
+    };
     strncpy(ifr.ifr_name, name.c_str(), IFNAMSIZ - 1);
     int ret = ioctl(sock, SIOCGIFMTU, &ifr);
     close(sock);
@@ -99,4 +102,4 @@ void LoadModule(const std::string &name)
     MakeDirs("/sys/module/" + name);
 }
 
-}  // namespace fixture
+} // namespace fixture
