@@ -1,6 +1,7 @@
 // The interface listing on the sandbox's real links: which interfaces each
 // listing kind shows, what a record holds, VLANs and their real devices,
 // and the predicates built on the listing.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -193,4 +194,18 @@ TEST(NetIsBonding, OnlyBond0AloneIsBonded)
 
     fixture::SetLinkUp("bond0", false);
     EXPECT_EQ(QORVNetIsBonding(), 0) << "eth0-peer alone";
+}
+
+TEST(NetIfAddrGet, AddressAndNetmaskInNetworkOrder)
+{
+    uint32_t addr = 7, mask = 7;
+    EXPECT_EQ(QORVNetIfAddrGet("eth0", &addr, &mask), 0) << "no address yet";
+    EXPECT_EQ(addr, 7U);
+
+    fixture::AddAddress("eth0", "192.168.1.5/24");
+    ASSERT_EQ(QORVNetIfAddrGet("eth0", &addr, &mask), 1);
+    EXPECT_EQ(addr, htonl(0xC0A80105));
+    EXPECT_EQ(mask, htonl(0xFFFFFF00));
+    EXPECT_EQ(QORVNetIfAddrGet("eth9", &addr, &mask), 0);
+    EXPECT_EQ(QORVNetIfAddrGet("eth0", nullptr, &mask), 0);
 }
