@@ -216,6 +216,29 @@ std::map<std::string, std::string> BootPartitionFiles();
 std::string ChecksumManifestLine(const std::string &name, const std::string &data);
 std::string ChecksumManifest(const std::map<std::string, std::string> &files, bool totals = true);
 
+// Network (tests/support/fixture_net.cpp). The sandbox's namespace has "lo"
+// up and the veth pair "eth0" / "eth0-peer", both down.
+// A further veth pair, both ends down.
+void AddLink(const std::string &name, const std::string &peer);
+// Renames a link (it must be down).
+void RenameLink(const std::string &name, const std::string &newName);
+// Sets a link up or down; a veth runs once both its ends are up.
+void SetLinkUp(const std::string &name, bool up = true);
+// Adds an IPv4 address ("192.168.1.5/24") to a link.
+void AddAddress(const std::string &name, const std::string &cidr);
+// Adds a route ("default via 192.168.1.1", ...), as `ip route add` reads it.
+void AddRoute(const std::vector<std::string> &route);
+// The MTU the kernel has on a link now, and setting it behind the system's back.
+int LinkMtu(const std::string &name);
+void SetLinkMtu(const std::string &name, int mtu);
+// What the card behind an interface reports for its link (Mb/s, 0 half / 1 full).
+void CardLink(const std::string &name, int speed, int duplex = 1);
+// Makes an interface a VLAN of `realDev` with id `vid`, as the appliance
+// kernel's 802.1Q driver reports it, and loads that driver.
+void MakeVlan(const std::string &name, const std::string &realDev, unsigned vid);
+// A kernel module shown as loaded ("/sys/module/<name>").
+void LoadModule(const std::string &name);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal
