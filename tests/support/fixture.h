@@ -185,6 +185,17 @@ void AddPartition(const std::string &name, unsigned long long sizeBytes);
 // Writes bytes into an image at a byte offset.
 void WriteAt(const std::string &path, unsigned long long offset, const std::string &bytes);
 
+// File systems (tests/support/fixture_fs.cpp).
+// Mounts a new file system of `type` at `mountPoint` (created): "tmpfs",
+// "ramfs", or "ext3"/"ext4" made by mkfs on a sparse image of `sizeMiB`
+// and mounted through a loop device. `source` names a tmpfs or ramfs
+// mount; `options` are mount options ("ro"). Returns the mount's source as
+// "/proc/mounts" shows it.
+std::string Mount(const std::string &type, const std::string &mountPoint, const std::string &options = "",
+                  const std::string &source = "", unsigned sizeMiB = 16);
+// Makes an ext file system on an image file (mkfs.<type>).
+void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB = 16);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal
