@@ -37,3 +37,8 @@ int PLATIoctl(int fd, unsigned long request, void *arg);
 ssize_t PLATRead(int fd, void *buf, size_t cb);
 ssize_t PLATWrite(int fd, const void *buf, size_t cb);
 long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);
+// Mounts a block device at a folder, as mount(2). A stand-in image file at
+// a "/dev/" path is mounted through a loop device of its own that goes away
+// with the mount; while another mount holds the image it answers EBUSY.
+int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
+              const void *data);

@@ -12,7 +12,7 @@
 namespace
 {
 struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
+    void operator()(FILE *fp) const { (void)fclose(fp); }
 };
 } // namespace
 

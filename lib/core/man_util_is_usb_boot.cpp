@@ -10,7 +10,7 @@
 namespace
 {
 struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
+    void operator()(FILE *fp) const { (void)fclose(fp); }
 };
 } // namespace
 

@@ -16,7 +16,7 @@ const char *const gSysIAlign8Platforms[] = {"ppc", "powerpc", "88f6281", "88f628
 namespace
 {
 struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
+    void operator()(FILE *fp) const { (void)fclose(fp); }
 };
 } // namespace
 

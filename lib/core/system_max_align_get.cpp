@@ -14,7 +14,7 @@
 namespace
 {
 struct PipeCloser {
-    void operator()(FILE *fp) const { pclose(fp); }
+    void operator()(FILE *fp) const { (void)pclose(fp); }
 };
 
 // The first line that the database tool prints, as a number.

@@ -10,7 +10,7 @@
 namespace
 {
 struct PipeCloser {
-    void operator()(FILE *fp) const { pclose(fp); }
+    void operator()(FILE *fp) const { (void)pclose(fp); }
 };
 } // namespace
 

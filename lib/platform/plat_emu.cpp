@@ -17,11 +17,37 @@
 
 namespace plat {
 
-std::string StandInPath(int fd)
+namespace {
+
+// Paths of the regular files seen lately, by file identity: the emulation
+// asks for the path on every call, and the kernel's answer through
+// /proc/self/fd costs more than the request itself. A stand-in replaced at
+// its path is a new file and is looked up again.
+struct PathCacheEntry {
+    dev_t dev;
+    ino_t ino;
+    std::string szPath;  // "" for a regular file that is no stand-in
+};
+constexpr size_t kPathCacheSize = 16;
+PathCacheEntry gPathCache[kPathCacheSize];
+size_t gnPathCache = 0;
+size_t gnPathCacheNext = 0;
+
+}  // namespace
+
+std::string StandInPath(int fd, struct stat *pst)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return "";
+    }
+    if (pst) {
+        *pst = st;
+    }
+    for (size_t i = 0; i < gnPathCache; ++i) {
+        if (gPathCache[i].dev == st.st_dev && gPathCache[i].ino == st.st_ino) {
+            return gPathCache[i].szPath;
+        }
     }
     char szLink[64];
     snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
@@ -31,10 +57,13 @@ std::string StandInPath(int fd)
         return "";
     }
     szPath[cb] = '\0';
-    if (strncmp(szPath, "/dev/", 5) != 0) {
-        return "";
+    std::string szFound = strncmp(szPath, "/dev/", 5) == 0 ? szPath : "";
+    gPathCache[gnPathCacheNext] = {st.st_dev, st.st_ino, szFound};
+    gnPathCacheNext = (gnPathCacheNext + 1) % kPathCacheSize;
+    if (gnPathCache < kPathCacheSize) {
+        ++gnPathCache;
     }
-    return szPath;
+    return szFound;
 }
 
 std::string StateDir(const std::string &szDevPath)

@@ -2,6 +2,7 @@
 // where their state lives, and the faults a test arms in that state.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -9,8 +10,9 @@
 namespace plat {
 
 // The "/dev/..." path of the regular file behind fd, or "" for anything that
-// is not a stand-in (a real device node, a pipe, a file elsewhere).
-std::string StandInPath(int fd);
+// is not a stand-in (a real device node, a pipe, a file elsewhere). With
+// pst, a stand-in's fstat() is given back too.
+std::string StandInPath(int fd, struct stat *pst = nullptr);
 
 // The folder holding the emulation state of one stand-in device.
 std::string StateDir(const std::string &szDevPath);
@@ -30,7 +32,7 @@ bool AppendLine(const std::string &szPath, const std::string &line);
 bool IsMtdPath(const std::string &szDevPath);
 int MtdIoctl(int fd, const std::string &szDevPath, unsigned long request, void *arg);
 ssize_t MtdRead(int fd, const std::string &szDevPath, void *buf, size_t cb);
-ssize_t MtdWrite(int fd, const std::string &szDevPath, const void *buf, size_t cb);
+ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, const void *buf, size_t cb);
 // The erase size of an MTD stand-in and whether any erase block of a range
 // is locked.
 unsigned MtdEraseSize(const std::string &szDevPath);

@@ -324,18 +324,57 @@ int FlashSetFisEntry(int fd, const std::string &szDevPath, const void *arg)
     return Fail(ENOENT);
 }
 
+namespace {
+
+// The layout and the windows as the mirror last saw them. Every change of
+// the layout writes a new file (the chip's own requests and the fixture
+// alike), and a window changes its size only with the layout, so the file's
+// identity tells when to read both again; writes in many chunks then cost
+// one stat() each instead of reading the layout and every window.
+struct MirrorView {
+    bool fValid = false;
+    struct stat stLayout;
+    Layout layout;
+    std::vector<Window> windows;
+};
+
+const MirrorView *CurrentView()
+{
+    static MirrorView view;
+    struct stat st;
+    if (stat((FlashDir() + "/layout").c_str(), &st) != 0) {
+        view.fValid = false;
+        return nullptr;
+    }
+    const struct stat &old = view.stLayout;
+    if (view.fValid && old.st_dev == st.st_dev && old.st_ino == st.st_ino && old.st_size == st.st_size &&
+        old.st_mtim.tv_sec == st.st_mtim.tv_sec && old.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
+        return &view;
+    }
+    view = MirrorView{};
+    if (!ReadLayout(view.layout)) {
+        return nullptr;
+    }
+    view.windows = Windows(view.layout);
+    view.stLayout = st;
+    view.fValid = true;
+    return &view;
+}
+
+}  // namespace
+
 void FlashMirror(const std::string &szDevPath, unsigned long long off, const void *data, size_t cb)
 {
-    Layout layout;
-    if (cb == 0 || !ReadLayout(layout)) {
+    const MirrorView *view = cb == 0 ? nullptr : CurrentView();
+    if (!view) {
         return;
     }
-    const unsigned long long *pullAddr = layout.Find(szDevPath);
+    const unsigned long long *pullAddr = view->layout.Find(szDevPath);
     if (!pullAddr) {
         return;
     }
     unsigned long long lo = *pullAddr + off, hi = lo + cb;
-    for (const Window &w : Windows(layout)) {
+    for (const Window &w : view->windows) {
         if (w.szDevPath == szDevPath || w.ullEnd <= lo || w.ullStart >= hi) {
             continue;
         }

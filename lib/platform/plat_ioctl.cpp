@@ -1,18 +1,23 @@
 // Device requests: the kernel's answer on a real node, the emulation's on a
 // stand-in file. Requests a stand-in does not know fail with ENOTTY, as the
-// kernel answers for a regular file.
+// kernel answers for a regular file. On a socket, the VLAN and link-fact
+// requests go through the network emulation, which asks the kernel first.
 #include <sys/ioctl.h>
 
 #include <cerrno>
 
 #include "plat_disk_emu.h"
 #include "plat_emu.h"
+#include "plat_net_emu.h"
 #include "platform.h"
 
 int PLATIoctl(int fd, unsigned long request, void *arg)
 {
     std::string szDevPath = plat::StandInPath(fd);
     if (szDevPath.empty()) {
+        if (plat::IsNetRequest(fd, request)) {
+            return plat::NetIoctl(fd, request, arg);
+        }
         return ioctl(fd, request, arg);
     }
     if (plat::IsMtdPath(szDevPath)) {

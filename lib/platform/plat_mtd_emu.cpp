@@ -4,6 +4,7 @@
 // "erasesize" state file (64 KiB when absent); the lock map is "locked",
 // one '0' or '1' per erase block. The appliance kernel's own requests on
 // partitions of the flash chip are in plat_flash_emu.cpp.
+#include <fcntl.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -71,7 +72,8 @@ int SetLock(const std::string &szDevPath, const MtdGeometry &geo, const erase_in
     }
     std::string map = LockMap(szDevPath, geo);
     if (ei.length > 0) {
-        for (unsigned long long blk = ei.start / geo.cbErase; blk <= (ei.start + ei.length - 1ULL) / geo.cbErase; ++blk) {
+        for (unsigned long long blk = ei.start / geo.cbErase; blk <= (ei.start + ei.length - 1ULL) / geo.cbErase;
+             ++blk) {
             map[blk] = state;
         }
     }
@@ -184,43 +186,82 @@ ssize_t MtdRead(int fd, const std::string &szDevPath, void *buf, size_t cb)
     return read(fd, buf, cb);
 }
 
-ssize_t MtdWrite(int fd, const std::string &szDevPath, const void *buf, size_t cb)
+namespace {
+
+// A descriptor to read the cells of the stand-in last written, kept open
+// across calls: the writer's own may be write-only, and an image is written
+// in many chunks.
+int CellReader(const std::string &szDevPath, const struct stat &st)
+{
+    static struct {
+        dev_t dev;
+        ino_t ino;
+        int fd = -1;
+    } reader;
+    if (reader.fd >= 0 && reader.dev == st.st_dev && reader.ino == st.st_ino) {
+        return reader.fd;
+    }
+    if (reader.fd >= 0) {
+        close(reader.fd);
+        reader.fd = -1;
+    }
+    int fd = open(szDevPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat stRead;
+    if (fd < 0 || fstat(fd, &stRead) != 0 || stRead.st_dev != st.st_dev || stRead.st_ino != st.st_ino) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    reader = {st.st_dev, st.st_ino, fd};
+    return fd;
+}
+
+}  // namespace
+
+ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, const void *buf, size_t cb)
 {
     if (int err = NextFault(StateDir(szDevPath), "write")) {
         return Fail(err);
-    }
-    MtdGeometry geo;
-    if (!Geometry(fd, szDevPath, geo)) {
-        return -1;
     }
     off_t off = lseek(fd, 0, SEEK_CUR);
     if (off < 0) {
         return -1;
     }
+    unsigned long long cbSize = static_cast<unsigned long long>(st.st_size);
     unsigned long long pos = static_cast<unsigned long long>(off);
-    if (pos >= geo.cbSize) {
+    if (pos >= cbSize) {
         return cb == 0 ? 0 : Fail(ENOSPC);
     }
-    if (cb > geo.cbSize - pos) {
-        cb = static_cast<size_t>(geo.cbSize - pos);
+    if (cb > cbSize - pos) {
+        cb = static_cast<size_t>(cbSize - pos);
     }
-    if (RangeLocked(LockMap(szDevPath, geo), geo, pos, cb)) {
-        return Fail(EROFS);
+    // The erase size matters only when some block is locked.
+    std::string locked = ReadText(StateDir(szDevPath) + "/locked");
+    if (locked.find('1') != std::string::npos) {
+        MtdGeometry geo{cbSize, MtdEraseSize(szDevPath)};
+        locked.resize((geo.cbSize + geo.cbErase - 1) / geo.cbErase, '0');
+        if (RangeLocked(locked, geo, pos, cb)) {
+            return Fail(EROFS);
+        }
     }
     // NOR flash only clears bits: what lands is the old content AND the data.
     std::vector<unsigned char> cell(cb);
-    if (pread(fd, cell.data(), cb, off) != static_cast<ssize_t>(cb)) {
+    int fdRead = CellReader(szDevPath, st);
+    ssize_t got = pread(fdRead >= 0 ? fdRead : fd, cell.data(), cb, off);
+    if (got != static_cast<ssize_t>(cb)) {
         return Fail(EIO);
     }
     const auto *src = static_cast<const unsigned char *>(buf);
     for (size_t i = 0; i < cb; ++i) {
         cell[i] &= src[i];
     }
-    if (pwrite(fd, cell.data(), cb, off) != static_cast<ssize_t>(cb)) {
+    // write() lands at the descriptor's position and moves it on.
+    if (write(fd, cell.data(), cb) != static_cast<ssize_t>(cb)) {
+        lseek(fd, off, SEEK_SET);
         return Fail(EIO);
     }
     FlashMirror(szDevPath, pos, cell.data(), cb);
-    lseek(fd, off + static_cast<off_t>(cb), SEEK_SET);
     return static_cast<ssize_t>(cb);
 }
 

@@ -9,12 +9,13 @@
 
 ssize_t PLATWrite(int fd, const void *buf, size_t cb)
 {
-    std::string szDevPath = plat::StandInPath(fd);
+    struct stat st;
+    std::string szDevPath = plat::StandInPath(fd, &st);
     if (szDevPath.empty()) {
         return write(fd, buf, cb);
     }
     if (plat::IsMtdPath(szDevPath)) {
-        return plat::MtdWrite(fd, szDevPath, buf, cb);
+        return plat::MtdWrite(fd, szDevPath, st, buf, cb);
     }
     if (int err = plat::NextFault(plat::StateDir(szDevPath), "write")) {
         errno = err;

@@ -94,6 +94,24 @@ TEST_F(MtdEmulation, WritesOnlyClearBitsAsOnNorFlash)
     EXPECT_EQ(Bytes("/dev/mtd0", 0, 2), std::string("\x0C\x30", 2));
 }
 
+TEST_F(MtdEmulation, WriteOnlyDescriptorsStillOnlyClearBits)
+{
+    // Written through a write-only descriptor, as a flash image is.
+    int fd = open("/dev/mtd0", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(PLATWrite(fd, "\x0F\xF0", 2), 2);
+    EXPECT_EQ(Bytes("/dev/mtd0", 0, 3), std::string("\x0A\x50\x5A", 3));
+    close(fd);
+
+    // A stand-in laid out anew at the same path is the new file's cells.
+    fixture::MtdImage(0, kSize, kErase, 0xF0);
+    fd = open("/dev/mtd0", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(PLATWrite(fd, "\x3C", 1), 1);
+    EXPECT_EQ(Bytes("/dev/mtd0", 0, 2), std::string("\x30\xF0", 2));
+    close(fd);
+}
+
 TEST_F(MtdEmulation, WritePastTheEndIsCutThenRefused)
 {
     Fd dev("/dev/mtd0");

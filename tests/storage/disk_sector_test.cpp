@@ -256,6 +256,22 @@ TEST_F(DiskSector, PartitionsAsSfdiskListsThem)
     EXPECT_FALSE(fixture::Exists("/tmp/owned"));
 }
 
+TEST_F(DiskSector, ExtendedChainThatLoopsEndsAtTheLoop)
+{
+    fixture::WritePartitionTable("/dev/sdb", {{100, 1000, 0x05}}, {{101, 10, 0x83}, {201, 10, 0x8E}});
+    // The second record's link points back at itself.
+    std::string link(16, '\0');
+    link[4] = 0x05;
+    link[8] = 100;  // relative to the extended partition: sector 200
+    link[12] = 10;
+    fixture::WriteAt("/dev/sdb", 200 * 512 + 462, link);
+    uint64_t ullStart = 0;
+    int nType = 0;
+    EXPECT_EQ(QORVDiskPartitionGet(6, "sdb", &ullStart, &nType), 10u);
+    EXPECT_EQ(ullStart, 201u);
+    EXPECT_EQ(QORVDiskPartitionGet(7, "sdb", &ullStart, &nType), DISK_PARTITION_NONE);
+}
+
 TEST_F(DiskSector, EachLayoutIsRecognisedWithItsOwnRaidFlagOnly)
 {
     for (const Layout &layout : kLayouts) {

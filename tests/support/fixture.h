@@ -185,6 +185,60 @@ void AddPartition(const std::string &name, unsigned long long sizeBytes);
 // Writes bytes into an image at a byte offset.
 void WriteAt(const std::string &path, unsigned long long offset, const std::string &bytes);
 
+// File systems (tests/support/fixture_fs.cpp).
+// Mounts a new file system of `type` at `mountPoint` (created): "tmpfs",
+// "ramfs", or "ext3"/"ext4" made by mkfs on a sparse image of `sizeMiB`
+// and mounted through a loop device. `source` names a tmpfs or ramfs
+// mount; `options` are mount options ("ro"). Returns the mount's source as
+// "/proc/mounts" shows it.
+std::string Mount(const std::string &type, const std::string &mountPoint, const std::string &options = "",
+                  const std::string &source = "", unsigned sizeMiB = 16);
+// Makes an ext file system on an image file (mkfs.<type>).
+void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB = 16);
+
+// The boot partition of a unit whose kernel reports dynamic modules
+// (tests/support/fixture_boot.cpp): an image file of `sizeKiB` at
+// "/dev/qorvboot2" holding a real `fsType` file system ("ext2" or "vfat")
+// made by mkfs, with `files` at its top. An empty fsType leaves the image
+// zeroed, as a partition without a file system.
+struct BootPartition {
+    std::string fsType = "ext2";
+    unsigned sizeKiB = 2048;
+    std::map<std::string, std::string> files;
+};
+void LayOutBootPartition(const BootPartition &part);
+// The files at the top of the boot partition (name to bytes), read through
+// a read-only mount of its own: call it while the partition is not mounted.
+std::map<std::string, std::string> BootPartitionFiles();
+// Manifest lines as "checksum.qorv" holds them: CRC and size as the
+// system's cksum prints them, the spot check at offset 0, and, with
+// `totals`, the closing totals line.
+std::string ChecksumManifestLine(const std::string &name, const std::string &data);
+std::string ChecksumManifest(const std::map<std::string, std::string> &files, bool totals = true);
+
+// Network (tests/support/fixture_net.cpp). The sandbox's namespace has "lo"
+// up and the veth pair "eth0" / "eth0-peer", both down.
+// A further veth pair, both ends down.
+void AddLink(const std::string &name, const std::string &peer);
+// Renames a link (it must be down).
+void RenameLink(const std::string &name, const std::string &newName);
+// Sets a link up or down; a veth runs once both its ends are up.
+void SetLinkUp(const std::string &name, bool up = true);
+// Adds an IPv4 address ("192.168.1.5/24") to a link.
+void AddAddress(const std::string &name, const std::string &cidr);
+// Adds a route ("default via 192.168.1.1", ...), as `ip route add` reads it.
+void AddRoute(const std::vector<std::string> &route);
+// The MTU the kernel has on a link now, and setting it behind the system's back.
+int LinkMtu(const std::string &name);
+void SetLinkMtu(const std::string &name, int mtu);
+// What the card behind an interface reports for its link (Mb/s, 0 half / 1 full).
+void CardLink(const std::string &name, int speed, int duplex = 1);
+// Makes an interface a VLAN of `realDev` with id `vid`, as the appliance
+// kernel's 802.1Q driver reports it, and loads that driver.
+void MakeVlan(const std::string &name, const std::string &realDev, unsigned vid);
+// A kernel module shown as loaded ("/sys/module/<name>").
+void LoadModule(const std::string &name);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal

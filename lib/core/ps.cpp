@@ -1,0 +1,106 @@
+// Finds the processes of a program in the process list, which "/bin/ps"
+// writes into a work file of this process ("/tmp/tempQLIBCPs<pid>"),
+// created afresh so that nothing planted at that name is followed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "qlib_err.h"
+#include "qlib_proc.h"
+#include "qlib_proc_int.h"
+
+namespace
+{
+
+// The work file: open for reading and writing, removed when done.
+struct WorkFile {
+    std::string path;
+    int fd = -1;
+    ~WorkFile()
+    {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
+    }
+};
+
+int CreateExclusive(const std::string &path)
+{
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+struct FileCloser {
+    void operator()(FILE *fp) const { (void)fclose(fp); }
+};
+
+} // namespace
+
+int QLIBCPs(const char *szName, int *rgPid, int cPid)
+{
+    if (!szName || cPid < 0 || (!rgPid && cPid > 0)) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    WorkFile work;
+    work.path = "/tmp/tempQLIBCPs" + std::to_string(static_cast<unsigned>(getpid()));
+    int fd = CreateExclusive(work.path);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by an earlier process of the same id, or planted: the name
+        // itself goes (never what a link points to) and a new file is made.
+        unlink(work.path.c_str());
+        fd = CreateExclusive(work.path);
+    }
+    if (fd < 0) {
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    work.fd = fd;
+
+    {
+        ProcIReapableChildren reapable;
+        pid_t pid = ProcIStartPs(QLIB_PS_LONG_OPTION, fd);
+        int status = 0;
+        if (pid < 0 || ProcIWaitChild(pid, &status) != pid || ProcIExitResult(status) != 0) {
+            // Without the list nothing can be said about any process.
+            QLIB_ERR_SET(ERR_READ);
+            return -1;
+        }
+    }
+
+    int fdRead = dup(fd);
+    std::unique_ptr<FILE, FileCloser> fp(fdRead < 0 ? nullptr : fdopen(fdRead, "r"));
+    if (!fp) {
+        if (fdRead >= 0) {
+            close(fdRead);
+        }
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    rewind(fp.get());
+
+    // A search for the name itself is no process of that name.
+    std::string grepPlain = std::string("grep ") + szName;
+    std::string grepQuoted = std::string("grep '") + szName + "'";
+    int cFound = 0;
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    while (getline(&szLine, &cbLine, fp.get()) >= 0) {
+        std::string_view line(szLine);
+        if (!ProcILineRunsProgram(line, szName) || line.find(grepPlain) != std::string_view::npos ||
+            line.find(grepQuoted) != std::string_view::npos) {
+            continue;
+        }
+        if (cFound < cPid) {
+            rgPid[cFound] = static_cast<int>(strtol(szLine, nullptr, 10));
+        }
+        ++cFound;
+    }
+    free(szLine);
+    return cFound;
+}

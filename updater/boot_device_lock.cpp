@@ -1,0 +1,130 @@
+// Takes the boot device for an installation and mounts it at
+// "/tmp/bootmnt", or unmounts it and gives it up.
+//
+// Taking waits on the unit's boot-device semaphore without a time limit
+// and raises the kernel's install flag; the device is mounted only when
+// both are held, since another program may be writing it otherwise. The
+// wait carries SEM_UNDO, so a process that dies never leaves the device
+// taken. The mount point is root's alone.
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "boot_internal.h"
+#include "boot_patch.h"
+#include "platform.h"
+#include "qorv_sysfacts.h"
+
+namespace {
+
+bool WaitSemaphore()
+{
+    int semId = -1;
+    if (!QORVBootSemGet(&semId)) {
+        syslog(LOG_ERR, "QORVBootSemGet fail\n");
+        return false;
+    }
+    struct sembuf op = {0, -1, SEM_UNDO};
+    int ret;
+    do {
+        ret = semop(semId, &op, 1);
+    } while (ret != 0 && errno == EINTR);
+    if (ret != 0) {
+        syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
+        return false;
+    }
+    return true;
+}
+
+// "/tmp/bootmnt" as a folder of root's that only root can enter. In a
+// folder everyone may write to, a name planted in advance (a link, another
+// user's folder) would decide where the boot device lands.
+bool PrepareMountPoint()
+{
+    if (mkdir(SZD_BOOT_MOUNT, 0700) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    struct stat st;
+    if (lstat(SZD_BOOT_MOUNT, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        return false;
+    }
+    // A folder with a file system mounted on it shows that file system's
+    // root, which is not ours to change.
+    struct stat stParent;
+    if ((st.st_mode & 077) != 0 && stat("/tmp", &stParent) == 0 && stParent.st_dev == st.st_dev &&
+        chmod(SZD_BOOT_MOUNT, 0700) != 0) {
+        return false;
+    }
+    return true;
+}
+
+int Take(const char *szDevice)
+{
+    if (!WaitSemaphore()) {
+        syslog(LOG_ERR, "Wait fail");
+        return -1;
+    }
+    if (QORVManUtilIsUsbBoot()) {
+        int result = BootInstallFlagWrite('1');
+        if (result != BOOT_FLAG_WRITTEN) {
+            if (result == BOOT_FLAG_OPEN_FAILED) {
+                BOOT_LOCK_LOG("failed to open %s", SZF_INSTALL_FLAG);
+            } else {
+                BOOT_LOCK_LOG("failed to inc refcnt on %s", SZF_INSTALL_FLAG);
+            }
+            QORVBootSemSignal();
+            return -1;
+        }
+    }
+    if (!PrepareMountPoint()) {
+        BOOT_LOCK_LOG("failed to mkdir.");
+        QORVBootDeviceRelease();
+        return -1;
+    }
+    if (PLATMount(szDevice, SZD_BOOT_MOUNT, "ext2", MS_SILENT, nullptr) == 0) {
+        return 0;
+    }
+    // Mounted elsewhere already: some other program has the device.
+    if (errno == EBUSY) {
+        QORVBootDeviceRelease();
+        return -1;
+    }
+    if (PLATMount(szDevice, SZD_BOOT_MOUNT, "vfat", MS_SILENT, nullptr) == 0) {
+        return 0;
+    }
+    int err = errno;
+    if (err != EBUSY) {
+        BOOT_LOCK_LOG("failed to mount boot device %s %s (errno:%d)", szDevice, SZD_BOOT_MOUNT, err);
+    }
+    QORVBootDeviceRelease();
+    return -1;
+}
+
+// Giving up is all or nothing: a partition that stays mounted (a file still
+// open on it) keeps the device taken, so no other program mounts it beside
+// this one; a flag that stays raised is reported.
+int GiveUp()
+{
+    if (umount(SZD_BOOT_MOUNT) != 0 && errno != EINVAL && errno != ENOENT) {
+        BOOT_LOCK_LOG("failed to umount %s (errno:%d)", SZD_BOOT_MOUNT, errno);
+        return -1;
+    }
+    return QORVBootDeviceRelease() ? 0 : -1;
+}
+
+}  // namespace
+
+int QORVBootDeviceLock(const char *szDevice, int mode)
+{
+    if (mode == BOOT_DEVICE_TAKE) {
+        return Take(szDevice ? szDevice : SZF_BOOT_DEVICE);
+    }
+    return GiveUp();
+}

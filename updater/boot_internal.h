@@ -1,0 +1,41 @@
+// Shared by the boot-device operations: their log lines, the install flag
+// and the copy that replaces a file through a temporary one.
+#pragma once
+
+#include <syslog.h>
+
+#include <string>
+#include <vector>
+
+// Lines of the image operations carry the updater's name and the line; those
+// of the device lock the lock's own source name, as log readers know them.
+#define BOOT_UPDT_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define BOOT_LOCK_LOG(fmt, ...) syslog(LOG_ERR, "%s(%d): " fmt, "boot_lock", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Results of BootInstallFlagWrite.
+enum : int {
+    BOOT_FLAG_WRITTEN = 0,
+    BOOT_FLAG_OPEN_FAILED = 1,
+    BOOT_FLAG_WRITE_FAILED = 2,
+};
+// Writes the one character chValue ('1' or '0') to the kernel's install flag.
+int BootInstallFlagWrite(char chValue);
+
+// Copies szSrc to szDst through a temporary file in szDst's folder, synced
+// and renamed into place, so szDst holds either its old bytes or all the new
+// ones, never a mix. The new file keeps szDst's old permissions, or takes
+// szSrc's. 0, or -1 with errno.
+int BootCopyReplace(const std::string &szSrc, const std::string &szDst);
+// Whether the two files hold the same bytes (false when either is unreadable).
+bool BootSameContent(const std::string &szA, const std::string &szB);
+// The disk space a file takes (st_blocks x 512), or -1 with errno.
+long long BootDiskSpace(const std::string &szPath);
+
+// What a backup saves and a restore puts back, in the order of the
+// installation: the image of every row to be replaced, then the
+// partition's manifest, which the installation replaces last.
+struct BootSavedFile {
+    const char *szFile;
+    bool fMandatory;  // the partition must have it
+};
+std::vector<BootSavedFile> BootSavedFiles();
