@@ -113,6 +113,14 @@ void MtuForTheRun(UPDTRunContext &run)
     run.fMtuChanged = 1;
 }
 
+// Writes a progress line and remembers the stage reached, which the exit
+// path's final line carries.
+void Stage(UPDTRunContext &run, char chStage, int value)
+{
+    run.chStage = chStage;
+    UPDTSetProgress(chStage, value);
+}
+
 }  // namespace
 
 void UPDTPatchRun(UPDTRunContext *pRun)
@@ -139,7 +147,7 @@ void UPDTPatchRun(UPDTRunContext *pRun)
         run.code = 3;
         return;
     }
-    UPDTSetProgress('A', 10);
+    Stage(run, 'A', 10);
 
     PatchVersionInfo stPatch{};
     if (!run.fOptionR && !gfGroupUpdate) {
@@ -150,7 +158,7 @@ void UPDTPatchRun(UPDTRunContext *pRun)
             run.code = code;
             return;
         }
-        UPDTSetProgress('A', 100);
+        Stage(run, 'A', 100);
     }
 
     MtuForTheRun(run);
