@@ -62,3 +62,27 @@ void UPDTLogTrim();
 int UPDTExecute(const char *szCommand);
 // Leaves one sentence for the user interface in the message file.
 int UPDTSetExtraMessage(const char *szSentence);
+
+// What main and the steps of the normal run share beyond the run state:
+// the exit path gives back what the steps borrowed from the system.
+struct FISDirectoryEntry;
+struct UPDTRunContext {
+    const char *szProgram;          // argv[0]
+    int fOptionR;                   // "-r"
+    int fForceExtract;              // "-x"
+    int fDynModule;                 // the kernel reports dynamic modules
+    char chStage;                   // stage letter reached
+    int code;                       // exit code so far
+    int fdStartDir;                 // folder the program was started in; -1 until opened
+    int fMtuChanged;                // the run set the MTU of "eth0" to 1500
+    char szOldMtu[16];              // the MTU text to put back
+    FISDirectoryEntry *pFisEntries; // FIS directory read by the run; freed at exit
+    int nFisEntries;
+};
+
+// The normal run's steps, from the layout choice to the removal of
+// "b@ckup". Leaves the code and stage in the context; fdStartDir stays -1
+// when the start folder could not be opened (the run then ends without the
+// exit path).
+void UPDTPatchRun(UPDTRunContext *pRun);
+

@@ -165,7 +165,9 @@ void LayOut(const Appliance &a)
                                              {"buildphase", a.buildphase},
                                              {"buildnumber", a.buildnumber}});
     KeyValues defaults = a.defaultsInfo;
-    defaults.emplace("unique", a.unique);
+    if (!a.unique.empty()) {
+        defaults.emplace("unique", a.unique);
+    }
     WriteKeyValues("/etc.defaults/qorvinfo.conf", defaults);
     WriteKeyValues("/etc/qorvinfo.conf", a.info);
     if (a.initrd) {

@@ -1,0 +1,220 @@
+// The updater's normal run as a process, up to the MTD driver buffer: the
+// patch folder, the analysis and its exit codes, the MTU of "eth0" for the
+// run, system call 405 and the exit path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform.h"
+
+namespace {
+
+const char *kPatchFolder = "/volume1/upd@te";
+
+// A RAID unit of build 2600 with a 64 MiB data volume and a patch of a
+// newer build in "/volume1/upd@te", next to which the updater runs.
+struct Unit {
+    fixture::Appliance system;
+    fixture::Patch patch;
+    Unit() { system.defaultsInfo["supportraid"] = "yes"; }
+};
+
+void LayOutUnit(const Unit &unit)
+{
+    fixture::LayOut(unit.system);
+    fixture::AddPartition("md0", 256ULL << 20);
+    fixture::LayOutVolumes({{"/volume1", 64}});
+    fixture::LayOutPatch(unit.patch);
+    fixture::WriteFile(std::string(kPatchFolder) + "/updater", fixture::ReadFile(fixture::UpdaterPath()), 0755);
+}
+
+fixture::RunResult RunUpdater(std::vector<std::string> args = {})
+{
+    args.insert(args.begin(), std::string(kPatchFolder) + "/updater");
+    return fixture::Run(args);
+}
+
+// The progress line as readers take it: up to the second colon.
+std::string Progress()
+{
+    std::string text = fixture::ReadFile("/tmp/update.progress");
+    size_t second = text.find(':', text.find(':') + 1);
+    return text.substr(0, second);
+}
+
+std::string Message()
+{
+    return fixture::Exists("/tmp/update.message") ? fixture::ReadFile("/tmp/update.message") : "";
+}
+
+}  // namespace
+
+TEST(UpdaterRun, AnalysisFailuresEndWithTheirCodeStageAAndNoRollback)
+{
+    struct Case {
+        const char *what;
+        int code;
+        const char *extramsg;  // expected "extramsg" sentence, or null
+        void (*change)(Unit &);
+    } cases[] = {
+        {"patch VERSION without buildnumber", 7, nullptr, [](Unit &u) { u.patch.version.erase("buildnumber"); }},
+        {"patch VERSION without unique", 9, nullptr, [](Unit &u) { u.patch.version.erase("unique"); }},
+        {"installed system without buildnumber", 6, nullptr, [](Unit &u) { u.system.buildnumber = ""; }},
+        {"installed system without unique", 8, nullptr,
+         [](Unit &u) { u.system.unique = ""; }},
+        {"patch build not newer", 10, nullptr, [](Unit &u) { u.patch.version["buildnumber"] = "2600"; }},
+        {"patch for another model", 12, nullptr, [](Unit &u) { u.patch.version["unique"] = "qorv_88f6281_ds409"; }},
+        {"major version below 2", 13, nullptr, [](Unit &u) { u.patch.version["majorversion"] = "1"; }},
+        {"payload larger than the system partition", 16,
+         "System volume is insufficient to extract upgrade patch, please backup all files and restore to factory "
+         "default.",
+         [](Unit &u) { u.patch.version["extractsize"] = "1048576"; }},
+        {"packages larger than the volume", 16,
+         "Insufficient capacity for update. Please make sure the volume has at least",
+         [](Unit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
+        {"installed release 2.0", 20, "Please upgrade to KXM 2.2 first.",
+         [](Unit &u) { u.system.majorversion = "2"; u.system.minorversion = "0"; }},
+        {"installed release 3.1", 20, "Please upgrade to KXM 4.0 first.",
+         [](Unit &u) { u.system.majorversion = "3"; u.system.minorversion = "1"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit unit;
+        c.change(unit);
+        LayOutUnit(unit);
+        unlink("/tmp/update.message");
+        auto r = RunUpdater();
+        EXPECT_EQ(r.exitCode, c.code);
+        EXPECT_EQ(Progress(), "A:-" + std::to_string(c.code));
+        if (c.extramsg) {
+            EXPECT_NE(Message().find(c.extramsg), std::string::npos) << Message();
+        } else {
+            EXPECT_EQ(Message(), "");
+        }
+        EXPECT_TRUE(fixture::SyslogHas("fail to analyze, error = " + std::to_string(c.code)));
+        EXPECT_NE(fixture::ReadFile("/var/log/qorvupdate.log")
+                      .find("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"),
+                  std::string::npos);
+        fixture::Run({"umount", "/volume1"});
+    }
+}
+
+TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
+{
+    Unit unit;
+    unit.system.initrd = false;
+    LayOutUnit(unit);
+    EXPECT_EQ(RunUpdater().exitCode, 5);
+    EXPECT_EQ(Progress(), "A:-5");
+}
+
+TEST(UpdaterRun, AGoodAnalysisReachesTheMtdBuffer)
+{
+    LayOutUnit(Unit{});
+    fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, -1, 0);
+    auto r = RunUpdater();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fixture::SyslogHas("This is not junior, gszDevMtdPartition=[/dev/mtd7]"));
+    // Allocated by the run, released by the exit path.
+    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_MTD_BUFFER), (std::vector<std::string>{"1 0 0", "0 0 0"}));
+    EXPECT_FALSE(fixture::SyslogHas("Failed to accomplish the update!"));
+}
+
+TEST(UpdaterRun, GroupAndRUpdatesSkipTheAnalysis)
+{
+    Unit unit;
+    unit.patch.version["unique"] = "qorv_88f6281_ds409";  // would fail the analysis
+    LayOutUnit(unit);
+    EXPECT_EQ(RunUpdater({"-g"}).exitCode, 0);
+    EXPECT_EQ(RunUpdater({"-r", "/volume1"}).exitCode, 0);
+    EXPECT_FALSE(fixture::SyslogHas("fail to analyze"));
+}
+
+TEST(UpdaterRun, MtdBufferFailures)
+{
+    struct {
+        long arg;
+        int err;
+        int code;
+        std::string progress;
+    } cases[] = {
+        {1, ENOSYS, 0, "A:0"},    // a kernel without the call: not a failure
+        {1, ENOMEM, 23, "A:-23"}, // allocation refused: early end
+        {0, EIO, 23, "A:-23"},    // release refused at exit
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.err);
+        LayOutUnit(Unit{});
+        unlink("/tmp/update.message");
+        fixture::RemoveTree("/run/qorvemu/syscall");
+        fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, c.arg, c.err);
+        fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, -1, 0);
+        EXPECT_EQ(RunUpdater().exitCode, c.code);
+        EXPECT_EQ(Progress(), c.progress);
+        EXPECT_EQ(Message().find("Please reboot the system and upgrade immediately.") != std::string::npos,
+                  c.code == 23);
+        fixture::Run({"umount", "/volume1"});
+    }
+    EXPECT_TRUE(fixture::SyslogHas("fail to malloc mtd driver buffer, error = 12, Cannot allocate memory"));
+}
+
+TEST(UpdaterRun, StartedWithoutASlashThePatchFolderIsUpdateOfTheVolume)
+{
+    LayOutUnit(Unit{});
+    fixture::LayOutVolumes({{"/volume2", 64}});
+    fixture::LayOutPatch({"/volume2/upd@te", fixture::PatchVersion(), {}});
+    // argv[0] "updater" without a folder: the run changes into "-v"'s "upd@te".
+    auto r = fixture::Run({"bash", "-c", "exec -a updater \"$0\" -v /volume2", fixture::UpdaterPath()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto missing = fixture::Run({"bash", "-c", "exec -a updater \"$0\" -v /volume3", fixture::UpdaterPath()});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(Progress(), "A:-3");
+    EXPECT_TRUE(fixture::SyslogHas("fail to chdir, errno = 2"));
+}
+
+TEST(UpdaterRun, TheMtuOfEth0IsFifteenHundredForTheRunAndPutBackAtExit)
+{
+    Unit unit;
+    unit.system.info["eth0_mtu"] = "9000";
+    LayOutUnit(unit);
+    fixture::CardLink("eth0", 1000);
+    fixture::SetLinkMtu("eth0", 9000);
+    auto r = RunUpdater();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fixture::SyslogHas("Change MTU Value of eth0 to 1500."));
+    EXPECT_TRUE(fixture::SyslogHas("Change MTU Value of eth0 to 9000."));
+    EXPECT_EQ(fixture::LinkMtu("eth0"), 9000);
+    EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("eth0_mtu=\"9000\""), std::string::npos);
+}
+
+TEST(UpdaterRun, AFailedMtuRestoreIsLoggedAndKeepsTheUsersSetting)
+{
+    Unit unit;
+    unit.system.info["eth0_mtu"] = "70000";  // more than the card takes
+    LayOutUnit(unit);
+    fixture::CardLink("eth0", 1000);
+    auto r = RunUpdater();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fixture::SyslogHas("Change MTU Value of eth0 to 1500."));
+    EXPECT_TRUE(fixture::SyslogHas("failed to change MTU Value of eth0 to 70000."));
+    EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("eth0_mtu=\"70000\""), std::string::npos);
+}
+
+TEST(UpdaterRun, NoMtuChangeWhenTheSettingIs1500OrUnreadable)
+{
+    for (const char *mtu : {"1500", ""}) {
+        Unit unit;
+        if (*mtu) {
+            unit.system.info["eth0_mtu"] = mtu;
+        }
+        LayOutUnit(unit);
+        EXPECT_EQ(RunUpdater().exitCode, 0);
+        fixture::Run({"umount", "/volume1"});
+    }
+    EXPECT_FALSE(fixture::SyslogHas("Change MTU Value of eth0"));
+    EXPECT_TRUE(fixture::SyslogHas("Failed to get MTU Value (eth0_mtu in /etc/qorvinfo.conf."));
+}
