@@ -38,11 +38,11 @@ struct Appliance {
     std::string minorversion = "1";
     std::string buildphase = "0";
     std::string buildnumber = "2600";
-    KeyValues defaultsInfo;  // extra keys of "/etc.defaults/qorvinfo.conf"
-    KeyValues info;          // keys of "/etc/qorvinfo.conf"
-    bool initrd = true;      // absent "/initrd" means a network installation
+    KeyValues defaultsInfo; // extra keys of "/etc.defaults/qorvinfo.conf"
+    KeyValues info;         // keys of "/etc/qorvinfo.conf"
+    bool initrd = true;     // absent "/initrd" means a network installation
     std::string dynModule = "0";
-    std::string hwVersion = "";        // written as is: give the newline
+    std::string hwVersion = ""; // written as is: give the newline
     std::string serial = "1130LWN000123\n";
     std::string customSerial = "";
 };
@@ -137,7 +137,7 @@ struct Disk {
     int host = -1;  // -1: the disk letter's position (sda on host0)
     std::string state = "running";
     std::string model = "QV1000DM003";
-    std::string identify;  // "" gives an IDENTIFY page of serial, firmware, model
+    std::string identify; // "" gives an IDENTIFY page of serial, firmware, model
     std::string serial = "S1ABC23";
     std::string firmware = "CC43";
     std::string smartValues;
@@ -157,9 +157,48 @@ std::vector<std::string> AtaCommands(const std::string &devPath);
 // The power state the disk reports (0xFF active, 0 standby).
 void SetDiskPower(const std::string &devPath, unsigned char power);
 
+// The storage tests' appliance: port masks of four internal bays (sda to
+// sdd, "internalportcfg" f), two USB ports (sde, sdf: 30), one eSATA port
+// (sdg: 40) and a cache port (sdh: 80).
+Appliance StorageAppliance();
+// Lays out StorageAppliance() with two internal disks (sda healthy, sdb
+// failing) and a USB disk (sde).
+void AddStorageDisks();
+// The disks a port multiplier behind SCSI host `host` lists, as the
+// kernel's "qorv_pm_info" names them ("/dev/sdga,/dev/sdgb").
+void PortMultiplier(int host, const std::string &deviceList);
+
+// One MBR partition: first sector, sectors, type.
+struct Partition {
+    unsigned long long start;
+    unsigned long long size;
+    unsigned char type;
+};
+// Writes an MBR into sector 0 of the disk image; logical partitions go into
+// a chain of extended boot records inside the first primary of type 0x05
+// (the first at its start, each further one in the sector before its
+// partition).
+void WritePartitionTable(const std::string &devPath, const std::vector<Partition> &primaries,
+                         const std::vector<Partition> &logicals = {});
+// A partition stand-in: a sparse image "/dev/<name>" of `sizeBytes`.
+void AddPartition(const std::string &name, unsigned long long sizeBytes);
+// Writes bytes into an image at a byte offset.
+void WriteAt(const std::string &path, unsigned long long offset, const std::string &bytes);
+
+// File systems (tests/support/fixture_fs.cpp).
+// Mounts a new file system of `type` at `mountPoint` (created): "tmpfs",
+// "ramfs", or "ext3"/"ext4" made by mkfs on a sparse image of `sizeMiB`
+// and mounted through a loop device. `source` names a tmpfs or ramfs
+// mount; `options` are mount options ("ro"). Returns the mount's source as
+// "/proc/mounts" shows it.
+std::string Mount(const std::string &type, const std::string &mountPoint, const std::string &options = "",
+                  const std::string &source = "", unsigned sizeMiB = 16);
+// Makes an ext file system on an image file (mkfs.<type>).
+void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB = 16);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
-    int exitCode = -1;     // exit status, or 128 + signal
+    int exitCode = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
 };

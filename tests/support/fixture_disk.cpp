@@ -212,6 +212,109 @@ Disk UsbDisk(const std::string &name)
     return disk;
 }
 
+Appliance StorageAppliance()
+{
+    Appliance appliance;
+    appliance.defaultsInfo["internalportcfg"] = "f";
+    appliance.defaultsInfo["usbportcfg"] = "30";
+    appliance.defaultsInfo["esataportcfg"] = "40";
+    appliance.defaultsInfo["cacheportcfg"] = "80";
+    return appliance;
+}
+
+void AddStorageDisks()
+{
+    LayOut(StorageAppliance());
+    AddDisk(HealthyDisk("sda"));
+    AddDisk(FailingDisk("sdb"));
+    AddDisk(UsbDisk("sde"));
+}
+
+void PortMultiplier(int host, const std::string &deviceList)
+{
+    RequireSandboxForDisks();
+    WriteFile("/sys/class/scsi_host/host" + std::to_string(host) + "/qorv_pm_info",
+              "qorv_device_list=\"" + deviceList + "\"\n");
+}
+
+namespace {
+
+void PutLe32(std::string &sector, size_t offset, unsigned long long value)
+{
+    for (int b = 0; b < 4; ++b) {
+        sector[offset + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
+    }
+}
+
+// A boot record holding up to four entries, each start relative to `base`.
+std::string BootRecord(const std::vector<Partition> &entries, unsigned long long base)
+{
+    std::string sector(kPage, '\0');
+    for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+        size_t off = 446 + 16 * i;
+        sector[off + 4] = static_cast<char>(entries[i].type);
+        PutLe32(sector, off + 8, entries[i].start - base);
+        PutLe32(sector, off + 12, entries[i].size);
+    }
+    sector[510] = '\x55';
+    sector[511] = '\xAA';
+    return sector;
+}
+
+}  // namespace
+
+void WriteAt(const std::string &path, unsigned long long offset, const std::string &bytes)
+{
+    RequireSandboxForDisks();
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 ||
+        pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("cannot write into " + path + ": " + strerror(errno));
+    }
+    close(fd);
+}
+
+void WritePartitionTable(const std::string &devPath, const std::vector<Partition> &primaries,
+                         const std::vector<Partition> &logicals)
+{
+    WriteAt(devPath, 0, BootRecord(primaries, 0));
+    if (logicals.empty()) {
+        return;
+    }
+    const Partition *extended = nullptr;
+    for (const Partition &p : primaries) {
+        if (p.type == 0x05) {
+            extended = &p;
+            break;
+        }
+    }
+    if (!extended) {
+        throw std::runtime_error("logical partitions need an extended partition");
+    }
+    for (size_t i = 0; i < logicals.size(); ++i) {
+        unsigned long long ebr = i == 0 ? extended->start : logicals[i].start - 1;
+        std::vector<Partition> entries = {{logicals[i].start, logicals[i].size, logicals[i].type}};
+        if (i + 1 < logicals.size()) {
+            unsigned long long next = logicals[i + 1].start - 1;
+            // The link's start counts from the extended partition, not from this record.
+            entries.push_back({next - extended->start + ebr, logicals[i + 1].size + 1, 0x05});
+        }
+        WriteAt(devPath, ebr * kPage, BootRecord(entries, ebr));
+    }
+}
+
+void AddPartition(const std::string &name, unsigned long long sizeBytes)
+{
+    RequireSandboxForDisks();
+    std::string dev = "/dev/" + name;
+    unlink(dev.c_str());
+    int fd = open(dev.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) {
+        throw std::runtime_error("cannot create the partition image " + dev + ": " + strerror(errno));
+    }
+    close(fd);
+}
+
 void MissingDisk(const std::string &devPath)
 {
     // The kernel refuses to open a socket node with ENXIO, just as it does a

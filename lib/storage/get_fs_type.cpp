@@ -1,0 +1,28 @@
+// The type code of the file system holding a path, from its statfs magic,
+// so every ext file system, ext4 included, is ext3 here. Callers that work
+// relative to the working directory ask with blUseCwd.
+#include <sys/vfs.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "qorv_fs.h"
+#include "qorv_fs_int.h"
+
+int QORVGetFSType(const char *szPath, int blUseCwd)
+{
+    struct statfs st;
+    int rc = szPath ? statfs(szPath, &st) : -1;
+    if ((!szPath || (rc != 0 && errno == ENOENT)) && blUseCwd) {
+        char szCwd[4097];
+        rc = getcwd(szCwd, sizeof(szCwd)) ? statfs(szCwd, &st) : -1;
+        if (rc != 0) {
+            syslog(LOG_ERR, "%s(%d) statfs failed", __func__, __LINE__);
+        }
+    }
+    if (rc != 0) {
+        return -1;
+    }
+    return fs::TypeFromMagic(static_cast<unsigned long>(st.f_type));
+}

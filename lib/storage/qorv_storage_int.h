@@ -1,0 +1,72 @@
+// What the disk and file-system families share inside: descriptor and
+// mount-table guards, copying a result into a caller's buffer, and running a
+// tool with an argument vector to read what it prints.
+#pragma once
+
+#include <mntent.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace storage {
+
+// Closes the descriptor it holds when it goes out of scope.
+struct Fd {
+    int fd;
+    explicit Fd(int fdOpen) : fd(fdOpen) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+// Closes the stream it holds when it goes out of scope.
+struct File {
+    FILE *fp;
+    explicit File(FILE *fpOpen) : fp(fpOpen) {}
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    ~File()
+    {
+        if (fp) {
+            fclose(fp);
+        }
+    }
+};
+
+// "/proc/mounts" opened with the standard mount-table reader.
+struct MountTable {
+    FILE *fp;
+    MountTable() : fp(setmntent("/proc/mounts", "r")) {}
+    MountTable(const MountTable &) = delete;
+    MountTable &operator=(const MountTable &) = delete;
+    ~MountTable()
+    {
+        if (fp) {
+            endmntent(fp);
+        }
+    }
+};
+
+// The text after the last '/' of a path.
+const char *LastComponent(const char *szPath);
+// The path without a leading "/dev/".
+const char *WithoutDev(const char *szPath);
+// Copies text and its NUL into the caller's buffer; -1 with 0x0100 when it
+// does not fit (nothing written), 0 otherwise.
+int CopyOut(const std::string &text, char *szBuf, size_t cbBuf);
+
+// Runs argv[0] with the vector (no shell): standard input and error on
+// "/dev/null", standard output read back, lock files closed, in "/" with only
+// PATH in the environment. Returns the exit code (255 when the program could
+// not be started), or -1 when it could not be run or was ended by a signal.
+int RunRead(const std::vector<std::string> &argv, std::string &output);
+
+}  // namespace storage
