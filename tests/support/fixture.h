@@ -196,6 +196,36 @@ std::string Mount(const std::string &type, const std::string &mountPoint, const 
 // Makes an ext file system on an image file (mkfs.<type>).
 void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB = 16);
 
+// Patches and data volumes of the updater (tests/support/fixture_update.cpp).
+// The "VERSION" of a patch for Appliance()'s model, a few builds newer than
+// its system: "unique", "majorversion", "minorversion", "buildphase",
+// "buildnumber", and the room it needs in KiB, "extractsize" (system
+// payload) and "packageextractsize" (packages).
+KeyValues PatchVersion();
+// A patch folder: its "VERSION" (keys in map order; erase one to leave it
+// out) and further files by name. Lay the volumes out first: a volume
+// mounted later hides the folder.
+struct Patch {
+    std::string folder = "/volume1/upd@te";
+    KeyValues version = PatchVersion();
+    std::map<std::string, std::string> files;
+};
+void LayOutPatch(const Patch &patch);
+// Data volumes as real mounts, so free space is the kernel's own: an empty
+// tmpfs of `sizeMiB` has exactly that much free; "ext4" is an image on a
+// loop device (less free than its size).
+struct Volume {
+    std::string path;  // "/volume1", "/volumeUSB1/usbshare", ...
+    unsigned sizeMiB = 16;
+    std::string type = "tmpfs";
+    bool readOnly = false;
+};
+void LayOutVolumes(const std::vector<Volume> &volumes);
+// An ext4 image at `devPath` (e.g. "/dev/md0") holding the installed system
+// of `appliance` ("/etc.defaults/VERSION" and "/etc.defaults/qorvinfo.conf"),
+// as the system disk's root partition that a network installation mounts.
+void SystemDiskImage(const std::string &devPath, const Appliance &appliance, unsigned sizeMiB = 16);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal
