@@ -19,7 +19,8 @@
 #include "qorv_sysfacts.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 enum : int { ROOT_DEVICE_SIZE = 32 };
 
@@ -93,7 +94,7 @@ int Replace(const std::string &staging, const std::string &folder, const std::st
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int UPDTCopyPatchFiles()
 {
@@ -105,9 +106,11 @@ int UPDTCopyPatchFiles()
         return -1;
     }
     std::vector<std::string> rgFiles;
-    for (int i = 0; i < nNames && (i + 1) * QORV_PATCH_FILE_NAME_SIZE <= static_cast<int>(sizeof(szNames)); ++i) {
-        const char *szName = szNames + i * QORV_PATCH_FILE_NAME_SIZE;
-        rgFiles.push_back(std::string(gszUpdaterPath) + "/" + std::string(szName, strnlen(szName, QORV_PATCH_FILE_NAME_SIZE)));
+    size_t cNames = nNames > 0 ? static_cast<size_t>(nNames) : 0;
+    for (size_t i = 0; i < cNames && (i + 1) * QORV_PATCH_FILE_NAME_SIZE <= sizeof(szNames); ++i) {
+        const char *szName = szNames + (i * QORV_PATCH_FILE_NAME_SIZE);
+        rgFiles.push_back(std::string(gszUpdaterPath) + "/" +
+                          std::string(szName, strnlen(szName, QORV_PATCH_FILE_NAME_SIZE)));
     }
 
     char szDevice[ROOT_DEVICE_SIZE] = {};

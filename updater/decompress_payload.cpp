@@ -18,7 +18,8 @@
 #include "qlib_proc.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 #define XZ_PATH "/usr/bin/xz"
 
@@ -26,8 +27,9 @@ namespace {
 // sigtimedwait) and neither ignored nor SA_NOCLDWAIT, which would make the
 // kernel discard the child's status. Made before the fork, so a child that
 // ends at once is not missed.
-class ChildEndWatch {
-public:
+class ChildEndWatch
+{
+  public:
     ChildEndWatch()
     {
         sigemptyset(&chld);
@@ -76,7 +78,7 @@ public:
         }
     }
 
-private:
+  private:
     sigset_t chld;
     sigset_t oldMask;
     struct sigaction oldAction = {};
@@ -123,7 +125,7 @@ void ReportProgress(const char *szTar, int64_t llExtractKiB)
     _exit(1);
 }
 
-}  // namespace
+} // namespace
 
 int UPDTDecompressPayload(const char *szPayload, const char *szTar, int64_t llExtractKiB)
 {

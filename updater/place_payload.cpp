@@ -15,7 +15,8 @@
 #include "qlib_proc.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 bool Exists(const std::string &path)
 {
@@ -68,8 +69,8 @@ int MovePayload(const std::string &payload, const std::string &moved)
 int GetGroupInstallTools(const std::string &tar)
 {
     QLIB_LOGERR("Get tools for group install");
-    const char *rgszTools[] = {"/bin/tar", "-xf", tar.c_str(), "-C", gszVolumePath, "sbin/lvm", "usr/qorv/bin/spacetool",
-                               nullptr};
+    const char *rgszTools[] = {
+        "/bin/tar", "-xf", tar.c_str(), "-C", gszVolumePath, "sbin/lvm", "usr/qorv/bin/spacetool", nullptr};
     if (QLIBCProcExecv(rgszTools[0], const_cast<char *const *>(rgszTools), 1) != 0) {
         std::string cmd = "/bin/tar -xf " + tar + " -C " + gszVolumePath + " sbin/lvm usr/qorv/bin/spacetool";
         QLIB_LOGERR("UPDTExecute(%s) fail.", cmd.c_str());
@@ -94,7 +95,7 @@ void RemoveStaged(const std::string &volume)
     }
 }
 
-}  // namespace
+} // namespace
 
 int UPDTPlacePayload(const PatchVersionInfo *pPatch, int fForceDecompress)
 {

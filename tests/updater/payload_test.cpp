@@ -20,7 +20,8 @@
 #include "payload.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 const char *const kVolume = "/volume1";
 const char *const kPatch = "/volume1/upd@te";
@@ -38,8 +39,9 @@ std::string Random(size_t cb, unsigned seed)
 }
 
 // xz replaced by a shell script for the life of the object.
-class StandInXz {
-public:
+class StandInXz
+{
+  public:
     explicit StandInXz(const std::string &script) : real(fixture::ReadFile(kXz))
     {
         fixture::FakeTool(kXz, "", 0, script);
@@ -48,7 +50,7 @@ public:
     StandInXz(const StandInXz &) = delete;
     StandInXz &operator=(const StandInXz &) = delete;
 
-private:
+  private:
     static constexpr const char *kXz = "/usr/bin/xz";
     std::string real;
 };
@@ -73,8 +75,9 @@ PatchVersionInfo Sizes(int64_t llExtract, int64_t llPackage)
     return info;
 }
 
-class Payload : public testing::Test {
-protected:
+class Payload : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         fixture::LayOut(fixture::Appliance{});
@@ -106,7 +109,10 @@ protected:
         compressed = fixture::ReadFile("/tmp/payload.tar.xz");
         fixture::WriteFile(std::string(gszUpdaterPath) + "/hda1.tgz", compressed);
     }
-    void PutPayload() { PutPayload({{"etc.defaults/VERSION", "buildnumber=\"2636\"\n"}, {"bin/big", Random(300000, 1)}}); }
+    void PutPayload()
+    {
+        PutPayload({{"etc.defaults/VERSION", "buildnumber=\"2636\"\n"}, {"bin/big", Random(300000, 1)}});
+    }
 
     static std::string Vol(const std::string &name) { return std::string(gszVolumePath) + "/" + name; }
     static std::string InPatch(const std::string &name) { return std::string(gszUpdaterPath) + "/" + name; }
@@ -128,11 +134,11 @@ TEST_F(Payload, DecompressedWhenTheVolumeHasRoomElseMoved)
     struct Case {
         const char *name;
         int force;
-        int64_t extract;  // INT64_MIN: free - 10240 - package + delta
+        int64_t extract; // INT64_MIN: free - 10240 - package + delta
         int64_t package;
         int64_t delta;
         bool decompressed;
-        const char *logged;  // "" none
+        const char *logged; // "" none
     } cases[] = {
         {"-x without recorded sizes", 1, 0, 0, 0, true, ""},
         {"-x on a volume without room", 1, INT64_MAX, 0, 0, true, ""},
@@ -189,9 +195,9 @@ TEST_F(Payload, ProgressFollowsTheArchiveUpTo70)
         int64_t extract;
         const char *line;
     } cases[] = {
-        {4096, "C:35:"},  // half of the recorded size
-        {1024, "C:70:"},  // twice the recorded size still stops at 70
-        {0, "C:0:"},      // no recorded size: no division by 0
+        {4096, "C:35:"}, // half of the recorded size
+        {1024, "C:70:"}, // twice the recorded size still stops at 70
+        {0, "C:0:"},     // no recorded size: no division by 0
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.extract);
@@ -247,16 +253,19 @@ TEST_F(Payload, FailedPayloadFailsTheStepAndLeavesNothingStaged)
     struct Case {
         const char *name;
         std::function<void()> arrange;
-        const char *xzScript;  // null: the real xz
+        const char *xzScript; // null: the real xz
         int force;
         const char *volume;
         const char *logged;
     };
     std::vector<Case> cases = {
-        {"a payload that is no xz archive", [] { fixture::WriteFile(InPatch("hda1.tgz"), "no xz data"); }, nullptr,
-         1, kVolume, "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/QorvUpgrade.tar) fail."},
+        {"a payload that is no xz archive", [] { fixture::WriteFile(InPatch("hda1.tgz"), "no xz data"); }, nullptr, 1,
+         kVolume, "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/QorvUpgrade.tar) fail."},
         {"-x onto a volume that fills up",
-         [this] { PutPayload({{"big", Random(3 << 20, 2)}}); }, nullptr, 1, "/volume2",
+         [this] {
+             PutPayload({{"big", Random(3 << 20, 2)}});
+         },
+         nullptr, 1, "/volume2",
          "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume2/QorvUpgrade.tar) fail."},
         {"group install without the storage tools in the archive",
          [this] {
@@ -266,7 +275,8 @@ TEST_F(Payload, FailedPayloadFailsTheStepAndLeavesNothingStaged)
          nullptr, 1, kVolume, "sbin/lvm usr/qorv/bin/spacetool) fail."},
         {"a move to a volume that is not there", [this] { PutPayload(); }, nullptr, 0, "/volume9",
          "UPDTExecute(/bin/mv -f /volume1/upd@te/hda1.tgz /volume9/QorvUpgrade.tar.gz) fail."},
-        {"xz killed by a signal", [this] { PutPayload(); }, "head -c 1000 /dev/zero; kill -9 $$", 1, kVolume, "UPDTExecute(/usr/bin/xz -cd"},
+        {"xz killed by a signal", [this] { PutPayload(); }, "head -c 1000 /dev/zero; kill -9 $$", 1, kVolume,
+         "UPDTExecute(/usr/bin/xz -cd"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,4 +338,4 @@ TEST_F(Payload, FailedPackageMoveIsOnlyLogged)
     EXPECT_TRUE(fixture::Exists(InPatch("packages/app.spk")));
 }
 
-}  // namespace
+} // namespace
