@@ -20,8 +20,12 @@ namespace
 
 constexpr const char *kPackageCheck = "CheckPackageSize";
 
+// Frees the list however the check ends; the enumeration may move it.
 struct SzListGuard {
     PQLIBSZLIST psl;
+    explicit SzListGuard(PQLIBSZLIST pslNew) : psl(pslNew) {}
+    SzListGuard(const SzListGuard &) = delete;
+    SzListGuard &operator=(const SzListGuard &) = delete;
     ~SzListGuard() { QLIBCSzListFree(psl); }
 };
 
