@@ -2,8 +2,9 @@
 // "hda1.tgz" into "QorvUpgrade.tar" on a tmpfs volume, with its progress
 // reports), side by side with "xz -dc" of the same payload into a file of
 // the same volume. The tar is removed before each round, outside the
-// timing. Goal: at most 1.1 times xz alone; the step must notice the end
-// of xz at once, not at its next one-second poll.
+// timing; the rounds of the two are interleaved. Goal: at most 1.1 times
+// xz alone; the step must notice the end of xz at once, not at its next
+// one-second poll.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -135,13 +136,13 @@ BENCHMARK(BM_UPDTPlacePayload)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_XzAlone)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's median time per iteration for the ratio line.
@@ -166,7 +167,13 @@ class RatioReporter : public benchmark::ConsoleReporter
 int main(int argc, char **argv)
 {
     LayOut();
-    benchmark::Initialize(&argc, argv);
+    // The two take seconds a round on a machine shared with other work:
+    // their rounds alternate, so a busy spell weighs on both alike.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int cArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&cArgs, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double ours = reporter.times["BM_UPDTPlacePayload"], theirs = reporter.times["BM_XzAlone"];
