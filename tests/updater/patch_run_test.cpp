@@ -4,7 +4,6 @@
 // final progress line, log lines and message, the images untouched or put
 // back, "b@ckup"), and what group ("-g") and "-r" runs leave out. Each case
 // runs in a sandbox of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
