@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the updater and runs it on a simulated appliance inside the
-# sandbox, printing what it logs to syslog as it goes.
+# sandbox: the usage text, a patch refused by the analysis, then a whole
+# patch run with its progress and result.
+# Usage: tools/run-demo.sh [standard|junior|boot]   (the unit's image layout)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target updater sandbox
-build/release/tools/sandbox --echo-syslog -- bash "$PWD/tools/demo/demo.sh" "$PWD/build/release/updater"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_BENCH=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target updater sandbox lay_out_unit
+build/release/tools/sandbox -- bash "$PWD/tools/demo/demo.sh" "$PWD/build/release/tests/lay_out_unit" "${1:-standard}"

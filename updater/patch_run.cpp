@@ -1,15 +1,28 @@
 // The normal run of the updater, step by step in its fixed order: layout
-// choice, the patch folder, the analysis, the MTU of "eth0" for the run and
-// the MTD driver buffer. A failure before the images are written ends the
-// run at once through the exit path, leaving the old images untouched.
+// choice, the patch folder, the analysis, the MTU of "eth0" for the run, the
+// MTD driver buffer, the boot-loader script, the images (flash or boot
+// partition), the payload, the migrations and the rollback path.
+//
+// The image write and the payload are the points of no return: a failure
+// before them ends the run at once through the exit path, leaving the old
+// images untouched; a failure at or after them rolls the flash back to the
+// images saved in "b@ckup".
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "boot_patch.h"
+#include "config_upgrade.h"
+#include "flash_patch.h"
+#include "mtd.h"
 #include "patch_plan.h"
+#include "payload.h"
+#include "qlib_proc.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
@@ -121,6 +134,178 @@ void Stage(UPDTRunContext &run, char chStage, int value)
     UPDTSetProgress(chStage, value);
 }
 
+
+// How the steps leave the run.
+enum class Route {
+    Next,      // go on with the next step
+    EarlyEnd,  // the exit path at once: no payload, migrations or rollback
+    Rollback,  // the rollback path, then the normal end
+};
+
+constexpr const char *kBootLoaderScript = "uboot_do_upd.sh";
+
+Route Fail(UPDTRunContext &run, int code, Route route)
+{
+    run.code = code;
+    return route;
+}
+
+// Runs the patch's boot-loader script when it has one. The script's own
+// exit status is its business; only a shell that cannot run fails the run.
+Route BootLoaderScript(UPDTRunContext &run)
+{
+    if (access(kBootLoaderScript, F_OK) != 0) {
+        UPDT_MAIN_LOG("%s(%d):No %s, skip bootloader update", "QORVRedBootUpdCheckAndApply", __LINE__,
+                      kBootLoaderScript);
+        return Route::Next;
+    }
+    char szShell[] = "/bin/sh";
+    char szScript[] = "uboot_do_upd.sh";
+    char *const rgszArgv[] = {szShell, szScript, nullptr};
+    if (QLIBCProcExecv(szShell, rgszArgv, 1) < 0) {
+        UPDT_MAIN_LOG("%s(%d):Execute %s Error", "QORVRedBootUpdCheckAndApply", __LINE__, "/bin/sh uboot_do_upd.sh");
+        UPDT_MAIN_LOG("fail to check if the uboot update is needed");
+        return Fail(run, 19, Route::EarlyEnd);
+    }
+    return Route::Next;
+}
+
+// Reads the FIS directory, plans, saves the old partitions and writes the
+// new images.
+Route FlashImages(UPDTRunContext &run)
+{
+    size_t cbEntries = 0;
+    if (QORVMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbEntries) < 0) {
+        UPDT_MAIN_LOG("fail to get partition info");
+        return Fail(run, 18, Route::EarlyEnd);
+    }
+    run.pFisEntries = static_cast<FISDirectoryEntry *>(malloc(cbEntries > 0 ? cbEntries : 1));
+    if (!run.pFisEntries) {
+        int err = errno;
+        UPDT_MAIN_LOG("malloc fail, errno = %d, %s", err, strerror(err));
+        return Fail(run, 16, Route::EarlyEnd);
+    }
+    size_t cbRead = 0;
+    int nEntries = QORVMTDGetPartitionInfo(gszDevMtdPartition, run.pFisEntries, cbEntries, &cbRead);
+    if (nEntries < 0) {
+        UPDT_MAIN_LOG("fail to get partition info");
+        return Fail(run, 18, Route::EarlyEnd);
+    }
+    run.nFisEntries = nEntries;
+    UPDT_MAIN_LOG("number of partitions = [%d]", nEntries);
+    for (int i = 0; i < nEntries; ++i) {
+        const FISDirectoryEntry &e = run.pFisEntries[i];
+        UPDT_MAIN_LOG("[%.16s]  0x%08lX  0x%08lX  0x%08lX\n", e.name, static_cast<unsigned long>(e.ulFlashBase),
+                      static_cast<unsigned long>(e.ulSize), static_cast<unsigned long>(e.ulDataLength));
+    }
+
+    Stage(run, 'P', 10);
+    if (UPDTInitPatchInfo(run.pFisEntries, nEntries) != 0) {
+        UPDT_MAIN_LOG("fail to initialize patch info ");
+        return Fail(run, 19, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 20);
+    if (!gfGroupUpdate && UPDTBackupOldPartition(run.pFisEntries, nEntries) != 0) {
+        UPDT_MAIN_LOG("fail to backup old patch info ");
+        return Fail(run, 15, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 60);
+    if (UPDTDoPatch(run.pFisEntries, nEntries) != 0) {
+        UPDT_MAIN_LOG("fail to patch new binaries!!");
+        run.chStage = 'P';
+        return Fail(run, 20, Route::Rollback);
+    }
+    Stage(run, 'P', 100);
+    run.code = 0;
+    return Route::Next;
+}
+
+// Gives the boot partition back after a failure; the failure's own code
+// stands whatever the relock does.
+void Relock()
+{
+    if (QORVBootPartitionLock() != 0) {
+        UPDT_MAIN_LOG("fail to lock boot partition");
+    }
+}
+
+// Installs the images on the boot partition of a unit whose kernel reports
+// dynamic modules. The partition is held from the unlock to the relock.
+Route BootImages(UPDTRunContext &run)
+{
+    if (QORVBootPartitionUnlock() != 0) {
+        UPDT_MAIN_LOG("fail to unlock boot partition");
+        return Fail(run, 21, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 10);
+    if (QORVBootInitPatch() != 0) {
+        UPDT_MAIN_LOG("fail to initialize patch info");
+        Relock();
+        return Fail(run, 19, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 20);
+    if (QORVBootCheckSpace() != 0) {
+        UPDT_MAIN_LOG("not enough size for upgrade");
+        Relock();
+        return Fail(run, 16, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 30);
+    if (!gfGroupUpdate && QORVBootBackupImages() != 0) {
+        UPDT_MAIN_LOG("failed to backup images");
+        Relock();
+        return Fail(run, 15, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 40);
+    if (QORVBootInstallPatch(run.fOptionR) != 0) {
+        UPDT_MAIN_LOG("failed to install images");
+        // A group update saved nothing in this run: an older run's copies
+        // must not come back in place of the images the unit had.
+        if (!gfGroupUpdate) {
+            QORVBootRestoreImages();
+        }
+        Relock();
+        return Fail(run, 20, Route::EarlyEnd);
+    }
+    Stage(run, 'P', 60);
+    if (!run.fOptionR && !gfGroupUpdate && QORVBootVerifyPatch() != 0) {
+        UPDT_MAIN_LOG("failed to verify images");
+        // Images that do not match their manifest must not boot: the saved
+        // ones go back.
+        QORVBootRestoreImages();
+        Relock();
+        run.chStage = 'P';
+        return Fail(run, 21, Route::Rollback);
+    }
+    Stage(run, 'P', 70);
+    if (QORVBootPartitionLock() == 0) {
+        run.code = 0;
+    } else {
+        UPDT_MAIN_LOG("fail to lock boot partition");
+        run.code = 21;
+    }
+    Stage(run, 'P', 80);
+    Stage(run, 'P', 100);
+    return Route::Next;
+}
+
+// Puts the saved flash images back (not in a group update, which saved
+// none), then removes "b@ckup" of the patch folder.
+void RollbackPath(UPDTRunContext &run)
+{
+    if (!gfGroupUpdate && UPDTRollBack(run.pFisEntries, run.nFisEntries) != 0) {
+        UPDT_MAIN_LOG("UPDTRollBack() fail");
+    }
+}
+
+void NormalEnd()
+{
+    std::string szBackup = std::string(gszUpdaterPath) + "/" + "b@ckup";
+    int ret = QLIBCProcExec("/bin/rm", "-rf", szBackup.c_str());
+    if (ret != 0) {
+        UPDT_MAIN_LOG("fail to remove %s [%d]", szBackup.c_str(), ret);
+    }
+}
+
 }  // namespace
 
 void UPDTPatchRun(UPDTRunContext *pRun)
@@ -172,4 +357,38 @@ void UPDTPatchRun(UPDTRunContext *pRun)
             return;
         }
     }
+
+    Stage(run, 'P', 0);
+    Route route = BootLoaderScript(run);
+    if (route == Route::Next) {
+        route = run.fDynModule ? BootImages(run) : FlashImages(run);
+    }
+    if (route == Route::EarlyEnd) {
+        return;
+    }
+
+    if (route == Route::Next) {
+        Stage(run, 'C', 0);
+        if (!run.fOptionR && !gfGroupUpdate && UPDTStagePayload(&stPatch, run.fForceExtract) != 0) {
+            run.chStage = 'C';
+            run.code = UPDT_ERR_PAYLOAD;
+            route = Route::Rollback;
+        }
+    }
+    if (route == Route::Next) {
+        if (!gfNetworkInstall) {
+            UPDTConfigUpgrade("/etc.defaults/VERSION", "all", 0);
+        }
+        Stage(run, 'C', 100);
+        Stage(run, 'R', 0);
+        UPDT_MAIN_LOG("Congratulation!! The update has been completed!!");
+        UPDTLog("Congratulation!! The update has been completed!!");
+        if (run.code != 0) {
+            route = Route::Rollback;
+        }
+    }
+    if (route == Route::Rollback) {
+        RollbackPath(run);
+    }
+    NormalEnd();
 }

@@ -268,6 +268,43 @@ void LayOutVolumes(const std::vector<Volume> &volumes);
 // as the system disk's root partition that a network installation mounts.
 void SystemDiskImage(const std::string &devPath, const Appliance &appliance, unsigned sizeMiB = 16);
 
+// A whole unit ready for a successful patch run (tests/support/fixture_run.cpp):
+// the installed system, system call 405 answered with success, a 64 MiB
+// data volume "/volume1", the system disk's root partition (an ext2 image
+// at "/dev/md0" on a model with RAID, else at "/dev/sda1" beside a boot disk
+// "/dev/hda" whose partition 1 holds the payload), the old images (flash or
+// boot partition) and the patch folder "/volume1/upd@te" with the new
+// images, "hda1.tgz" (a real tar compressed by xz), "packages", "VERSION"
+// and a copy of the updater, which the run takes its folder from.
+enum class RunLayout {
+    Standard,       // 8-row flash of a RAID model, FIS directory on "/dev/mtd7"
+    Junior,         // 6-row flash of a junior model without RAID, "/dev/mtd5"
+    BootPartition,  // images as files on "/dev/qorvboot2", RAID model
+};
+struct RunUnit {
+    RunLayout layout = RunLayout::Standard;
+    Appliance system;
+    Patch patch;  // "VERSION" asks for little room, so the payload is decompressed
+    std::vector<Volume> volumes;
+    std::string rootDevice;
+    Flash flash;         // flash layouts: the old images
+    BootPartition boot;  // boot layout: the old images; its "checksum.qorv" is made when absent
+    // New images by file name. On the flash layouts a "FIS Directory" image
+    // matching the plan (each partition in place with its new data length) is
+    // added when the unit is laid out.
+    std::map<std::string, std::string> images;
+    std::string manifest;                         // boot layout: the patch's "checksum.qorv"; "" makes it from images
+    std::map<std::string, std::string> payload;   // files of the tar in "hda1.tgz"
+    std::map<std::string, std::string> packages;  // files of "packages"
+    std::string payloadTar;                       // set on lay-out: the tar that "hda1.tgz" holds
+    std::string Updater() const { return patch.folder + "/updater"; }
+};
+// The description of a unit of that layout; change it, then lay it out.
+RunUnit RunUnitFor(RunLayout layout);
+// Lays the unit out (again, in a sandbox where it was laid out before once
+// its volumes are unmounted) and completes the description.
+void LayOutRunUnit(RunUnit &unit);
+
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
     int exitCode = -1;  // exit status, or 128 + signal

@@ -1,6 +1,7 @@
-// The updater's normal run as a process, up to the MTD driver buffer: the
-// patch folder, the analysis and its exit codes, the MTU of "eth0" for the
-// run, system call 405 and the exit path.
+// The updater's normal run as a process, around the image steps: the patch
+// folder, the analysis and its exit codes, the MTU of "eth0" for the run,
+// system call 405 and the exit path, on a unit laid out for a successful
+// run (tests/updater/patch_run_test.cpp follows the run through the images).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,21 +16,26 @@ namespace {
 
 const char *kPatchFolder = "/volume1/upd@te";
 
-// A RAID unit of build 2600 with a 64 MiB data volume and a patch of a
-// newer build in "/volume1/upd@te", next to which the updater runs.
+// A RAID unit of build 2600 with the standard flash, a 64 MiB data volume
+// and a patch of a newer build in "/volume1/upd@te", next to which the
+// updater runs.
 struct Unit {
-    fixture::Appliance system;
-    fixture::Patch patch;
-    Unit() { system.defaultsInfo["supportraid"] = "yes"; }
+    fixture::RunUnit run = fixture::RunUnitFor(fixture::RunLayout::Standard);
+    fixture::Appliance &system = run.system;
+    fixture::Patch &patch = run.patch;
+    Unit() = default;
+    Unit(const Unit &) = delete;
+    Unit &operator=(const Unit &) = delete;
 };
 
-void LayOutUnit(const Unit &unit)
+void LayOutUnit(Unit &unit)
 {
-    fixture::LayOut(unit.system);
-    fixture::AddPartition("md0", 256ULL << 20);
-    fixture::LayOutVolumes({{"/volume1", 64}});
-    fixture::LayOutPatch(unit.patch);
-    fixture::WriteFile(std::string(kPatchFolder) + "/updater", fixture::ReadFile(fixture::UpdaterPath()), 0755);
+    fixture::LayOutRunUnit(unit.run);
+}
+
+void LayOutUnit(Unit &&unit)
+{
+    LayOutUnit(unit);
 }
 
 fixture::RunResult RunUpdater(std::vector<std::string> args = {})
@@ -99,6 +105,7 @@ TEST(UpdaterRun, AnalysisFailuresEndWithTheirCodeStageAAndNoRollback)
         EXPECT_NE(fixture::ReadFile("/var/log/qorvupdate.log")
                       .find("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"),
                   std::string::npos);
+        EXPECT_FALSE(fixture::Exists(std::string(kPatchFolder) + "/b@ckup")) << "no flash partition was saved";
         fixture::Run({"umount", "/volume1"});
     }
 }
@@ -108,65 +115,28 @@ TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
     Unit unit;
     unit.system.initrd = false;
     LayOutUnit(unit);
+    fixture::AddPartition("md0", 64ULL << 20);  // no file system on the root partition
     EXPECT_EQ(RunUpdater().exitCode, 5);
     EXPECT_EQ(Progress(), "A:-5");
 }
 
-TEST(UpdaterRun, AGoodAnalysisReachesTheMtdBuffer)
+TEST(UpdaterRun, AKernelWithoutTheMtdBufferCallIsNoFailure)
 {
     LayOutUnit(Unit{});
-    fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, -1, 0);
+    fixture::RemoveTree(std::string(PLAT_EMU_ROOT) + "/syscall");
     auto r = RunUpdater();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(fixture::SyslogHas("This is not junior, gszDevMtdPartition=[/dev/mtd7]"));
-    // Allocated by the run, released by the exit path.
-    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_MTD_BUFFER), (std::vector<std::string>{"1 0 0", "0 0 0"}));
-    EXPECT_FALSE(fixture::SyslogHas("Failed to accomplish the update!"));
-}
-
-TEST(UpdaterRun, GroupAndRUpdatesSkipTheAnalysis)
-{
-    Unit unit;
-    unit.patch.version["unique"] = "qorv_88f6281_ds409";  // would fail the analysis
-    LayOutUnit(unit);
-    EXPECT_EQ(RunUpdater({"-g"}).exitCode, 0);
-    EXPECT_EQ(RunUpdater({"-r", "/volume1"}).exitCode, 0);
-    EXPECT_FALSE(fixture::SyslogHas("fail to analyze"));
-}
-
-TEST(UpdaterRun, MtdBufferFailures)
-{
-    struct {
-        long arg;
-        int err;
-        int code;
-        std::string progress;
-    } cases[] = {
-        {1, ENOSYS, 0, "A:0"},    // a kernel without the call: not a failure
-        {1, ENOMEM, 23, "A:-23"}, // allocation refused: early end
-        {0, EIO, 23, "A:-23"},    // release refused at exit
-    };
-    for (auto c : cases) {
-        SCOPED_TRACE(c.err);
-        LayOutUnit(Unit{});
-        unlink("/tmp/update.message");
-        fixture::RemoveTree("/run/qorvemu/syscall");
-        fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, c.arg, c.err);
-        fixture::SyscallAnswer(PLAT_SYS_MTD_BUFFER, -1, 0);
-        EXPECT_EQ(RunUpdater().exitCode, c.code);
-        EXPECT_EQ(Progress(), c.progress);
-        EXPECT_EQ(Message().find("Please reboot the system and upgrade immediately.") != std::string::npos,
-                  c.code == 23);
-        fixture::Run({"umount", "/volume1"});
-    }
-    EXPECT_TRUE(fixture::SyslogHas("fail to malloc mtd driver buffer, error = 12, Cannot allocate memory"));
+    EXPECT_EQ(Progress(), "R:0");
+    EXPECT_TRUE(fixture::SyslogHas("fail to malloc mtd driver buffer, error = 38"));
+    EXPECT_EQ(Message(), "");
 }
 
 TEST(UpdaterRun, StartedWithoutASlashThePatchFolderIsUpdateOfTheVolume)
 {
-    LayOutUnit(Unit{});
+    Unit unit;
+    LayOutUnit(unit);
     fixture::LayOutVolumes({{"/volume2", 64}});
-    fixture::LayOutPatch({"/volume2/upd@te", fixture::PatchVersion(), {}});
+    fixture::LayOutPatch({"/volume2/upd@te", unit.patch.version, {}});
     // argv[0] "updater" without a folder: the run changes into "-v"'s "upd@te".
     auto r = fixture::Run({"bash", "-c", "exec -a updater \"$0\" -v /volume2", fixture::UpdaterPath()});
     EXPECT_EQ(r.exitCode, 0) << r.err;

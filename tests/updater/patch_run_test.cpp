@@ -1,0 +1,703 @@
+// The updater's whole normal run as a process, on a simulated unit of each
+// layout (standard and junior flash, boot partition): what a successful run
+// puts in place, what every failure point leaves behind (its exit code,
+// final progress line, log lines and message, the images untouched or put
+// back, "b@ckup"), and what group ("-g") and "-r" runs leave out. Each case
+// runs in a sandbox of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform.h"
+#include "updater.h"
+
+namespace
+{
+
+using Files = std::map<std::string, std::string>;
+using fixture::RunLayout;
+using fixture::RunUnit;
+
+const std::string kPatch = "/volume1/upd@te";
+const std::string kUpdater = kPatch + "/updater";
+const std::string kVolume = "/volume1";
+const char *const kRootCheck = "/mnt/rootcheck";
+const char *const kInstallFlag = "/proc/sys/kernel/qorv_install_flag";
+const char *const kBootMount = "/tmp/bootmnt";
+const char *const kCompleted = "Congratulation!! The update has been completed!!";
+const char *const kMigrations = "Original version number before upgrade: 2600, event: all";
+const char *const kReboot = "Please reboot the system and upgrade immediately.";
+
+// The images as they were before the run.
+struct Before {
+    Files devices; // flash: every "/dev/mtd<N>"
+    std::map<std::string, uint32_t> offsets;
+    Files boot; // boot layout: the partition's files
+};
+
+enum class Images {
+    Old,       // untouched, or put back byte for byte
+    New,       // the patch's images in place
+    Unchecked, // the case checks them itself
+};
+
+struct RunCase {
+    const char *name = "";
+    RunLayout layout = RunLayout::Standard;
+    std::vector<std::string> options = {};
+    std::function<void(RunUnit &)> describe = {}; // changes the unit before it is laid out
+    std::function<void()> arm = {};               // after the lay-out, just before the run
+    int code = 0;
+    const char *progress = ""; // final progress line up to its second colon
+    std::vector<std::string> logged = {};
+    const char *extramsg = nullptr; // null: no message
+    Images images = Images::Old;
+    bool staged = false;     // payload decompressed, packages moved, patch files on the root partition
+    bool migrated = false;   // the migrations ran
+    bool completed = false;  // the completion lines were written
+    bool backupLeft = false; // "b@ckup" of an earlier run is still in the patch folder
+    std::function<void(const RunUnit &)> more = {};
+    std::vector<std::string> argv = {}; // how the updater is started; empty: its path and the options
+    std::function<void()> after = {};   // right after the run
+};
+
+void PrintTo(const RunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::string Device(size_t i)
+{
+    return "/dev/mtd" + std::to_string(i);
+}
+
+std::string ImageOf(const std::string &partition)
+{
+    return partition == "RedBoot" ? "RedBoot.msys" : partition == "rd.gz" ? "rd.bin" : partition;
+}
+
+std::vector<fixture::FlashPartition> Partitions(const RunUnit &unit)
+{
+    return fixture::DefaultFlashPartitions(unit.flash.junior, unit.flash.eraseSize);
+}
+
+Before Snapshot(const RunUnit &unit)
+{
+    Before before;
+    if (unit.layout == RunLayout::BootPartition) {
+        before.boot = fixture::BootPartitionFiles();
+        return before;
+    }
+    for (size_t i = 0; i < Partitions(unit).size(); ++i) {
+        before.devices[Device(i)] = fixture::ReadFile(Device(i));
+        before.offsets[Device(i)] = fixture::FlashOffset(Device(i));
+    }
+    return before;
+}
+
+std::string Progress()
+{
+    std::string text = fixture::ReadFile(SZF_UPDATE_PROGRESS);
+    return text.substr(0, text.find(':', text.find(':') + 1));
+}
+
+std::string Message()
+{
+    return fixture::Exists(SZF_UPDATE_MESSAGE) ? fixture::ReadFile(SZF_UPDATE_MESSAGE) : "";
+}
+
+bool Mounted(const std::string &mountPoint)
+{
+    return fixture::ReadFile("/proc/mounts").find(" " + mountPoint + " ") != std::string::npos;
+}
+
+void ExpectFiles(const Files &was, const Files &expected, const std::string &what)
+{
+    std::string names, expectedNames;
+    for (const auto &[name, data] : was) {
+        names += name + " ";
+    }
+    for (const auto &[name, data] : expected) {
+        expectedNames += name + " ";
+        auto it = was.find(name);
+        if (it != was.end()) {
+            EXPECT_EQ(fixture::FirstDifference(it->second, data), "") << what << ": " << name;
+        }
+    }
+    EXPECT_EQ(names, expectedNames) << what;
+}
+
+// The partition's manifest after an installation: the patch manifest's
+// lines of the images installed, in the order of the boot table.
+std::string InstalledManifest(const RunUnit &unit)
+{
+    std::string text;
+    for (const char *name : {"zImage", "rd.bin", "vendor"}) {
+        if (!unit.images.count(name)) {
+            continue;
+        }
+        size_t pos = 0;
+        while (pos < unit.manifest.size()) {
+            size_t end = unit.manifest.find('\n', pos);
+            std::string line = unit.manifest.substr(pos, end - pos + 1);
+            pos = end == std::string::npos ? unit.manifest.size() : end + 1;
+            size_t field3 = line.find(' ', line.find(' ') + 1) + 1;
+            if (line.compare(field3, strlen(name) + 1, std::string(name) + " ") == 0) {
+                text += line;
+            }
+        }
+    }
+    return text;
+}
+
+void ExpectOldImages(const RunUnit &unit, const Before &before)
+{
+    if (unit.layout == RunLayout::BootPartition) {
+        ExpectFiles(fixture::BootPartitionFiles(), before.boot, "the boot partition should hold its old images");
+        return;
+    }
+    for (const auto &[dev, data] : before.devices) {
+        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(dev), data), "") << dev << " should hold its old content";
+        EXPECT_EQ(fixture::FlashOffset(dev), before.offsets.at(dev)) << dev << " should be at its old place";
+    }
+}
+
+void ExpectNewImages(const RunUnit &unit, const Before &before, bool keepManifest)
+{
+    if (unit.layout == RunLayout::BootPartition) {
+        Files expected = before.boot;
+        for (const auto &[name, data] : unit.images) {
+            expected[name] = data;
+        }
+        expected["checksum.qorv"] = keepManifest ? before.boot.at("checksum.qorv") : InstalledManifest(unit);
+        ExpectFiles(fixture::BootPartitionFiles(), expected, "the boot partition should hold the new images");
+        return;
+    }
+    std::vector<fixture::FlashPartition> parts = Partitions(unit);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string image = unit.images.at(ImageOf(parts[i].name));
+        image.resize(static_cast<size_t>(parts[i].blocks) * unit.flash.eraseSize, '\xFF');
+        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(Device(i)), image), "")
+            << Device(i) << " should hold the new " << ImageOf(parts[i].name);
+        EXPECT_EQ(fixture::FlashOffset(Device(i)), before.offsets.at(Device(i))) << Device(i);
+    }
+    std::vector<fixture::FisRecord> now = fixture::ReadFis(unit.flash.junior ? "/dev/mtd5" : "/dev/mtd7");
+    std::vector<fixture::FisRecord> planned = fixture::ReadFis(kPatch + "/FIS Directory");
+    ASSERT_EQ(now.size(), planned.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].name, planned[i].name);
+        EXPECT_EQ(now[i].flashBase, planned[i].flashBase) << now[i].name;
+        EXPECT_EQ(now[i].size, planned[i].size) << now[i].name;
+        EXPECT_EQ(now[i].dataLength, planned[i].dataLength) << now[i].name;
+    }
+}
+
+// The patch files on the system disk's root partition, read through a
+// mount of its own.
+Files PatchFilesOnRoot(const RunUnit &unit)
+{
+    Files files;
+    fixture::MakeDirs(kRootCheck);
+    EXPECT_EQ(fixture::Run({"mount", unit.rootDevice, kRootCheck}).exitCode, 0);
+    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        std::string path = std::string(kRootCheck) + "/.qorv/patch/" + name;
+        if (fixture::Exists(path)) {
+            files[name] = fixture::ReadFile(path);
+        }
+    }
+    EXPECT_EQ(fixture::Run({"umount", kRootCheck}).exitCode, 0);
+    return files;
+}
+
+void ExpectStaged(const RunUnit &unit, bool staged)
+{
+    Files patchFiles = PatchFilesOnRoot(unit);
+    if (!staged) {
+        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgrade.tar")) << "a payload was staged";
+        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgrade.tar.gz")) << "a payload was staged";
+        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgradePackages")) << "the packages were moved";
+        EXPECT_TRUE(fixture::Exists(kPatch + "/hda1.tgz"));
+        EXPECT_TRUE(fixture::Exists(kPatch + "/packages/app.spk"));
+        EXPECT_TRUE(patchFiles.empty()) << "patch files were copied to the root partition";
+        return;
+    }
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kVolume + "/QorvUpgrade.tar"), unit.payloadTar), "")
+        << "the payload should be decompressed on the volume";
+    for (const auto &[name, data] : unit.packages) {
+        EXPECT_EQ(fixture::ReadFile(kVolume + "/QorvUpgradePackages/" + name), data) << "package " << name;
+    }
+    Files expected;
+    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        expected[name] = fixture::ReadFile(kPatch + "/" + name);
+    }
+    ExpectFiles(patchFiles, expected, "the patch files in /.qorv/patch of the root partition");
+}
+
+bool InUpdaterLog(const std::string &text)
+{
+    return fixture::ReadFile(SZF_UPDATE_LOG).find(text) != std::string::npos;
+}
+
+void RunAndCheck(const RunCase &c)
+{
+    RunUnit unit = fixture::RunUnitFor(c.layout);
+    if (c.describe) {
+        c.describe(unit);
+    }
+    fixture::LayOutRunUnit(unit);
+    fixture::WriteFile(kPatch + "/b@ckup/mtd_zImage", "left by an earlier run");
+    Before before = Snapshot(unit);
+    if (c.arm) {
+        c.arm();
+    }
+
+    std::vector<std::string> argv = c.argv;
+    if (argv.empty()) {
+        argv = {kUpdater};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+    }
+    fixture::RunResult r = fixture::Run(argv);
+    if (c.after) {
+        c.after();
+    }
+
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    EXPECT_EQ(Progress(), c.progress);
+    for (const std::string &line : c.logged) {
+        EXPECT_TRUE(fixture::SyslogHas(line)) << "expected the log line: " << line;
+    }
+    std::string failure = "Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")";
+    EXPECT_EQ(InUpdaterLog(failure), c.code != 0) << failure;
+    EXPECT_EQ(InUpdaterLog(kCompleted), c.completed) << kCompleted;
+    EXPECT_EQ(fixture::SyslogHas(kCompleted), c.completed) << kCompleted;
+    EXPECT_EQ(fixture::SyslogHas(kMigrations), c.migrated) << kMigrations;
+    if (c.extramsg) {
+        EXPECT_EQ(Message(), std::string("extramsg=\"") + c.extramsg + "\"\n");
+    } else {
+        EXPECT_EQ(Message(), "");
+    }
+
+    if (c.images == Images::Old) {
+        ExpectOldImages(unit, before);
+    } else if (c.images == Images::New) {
+        bool keepManifest = !c.options.empty() && c.options[0] == "-r";
+        ExpectNewImages(unit, before, keepManifest);
+    }
+    ExpectStaged(unit, c.staged);
+    EXPECT_EQ(fixture::Exists(kPatch + "/b@ckup"), c.backupLeft)
+        << (c.backupLeft ? "an early end should leave b@ckup" : "b@ckup should be removed");
+    if (unit.layout == RunLayout::BootPartition) {
+        EXPECT_FALSE(Mounted(kBootMount)) << "the boot partition stayed mounted";
+        struct stat st;
+        if (lstat(kInstallFlag, &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(fixture::ReadFile(kInstallFlag).substr(0, 1), "0") << "the install flag stayed raised";
+        }
+    }
+    if (c.more) {
+        c.more(unit);
+    }
+}
+
+// Faults and answers armed for a case.
+std::function<void()> Fault(const std::string &dev, const std::string &op, std::vector<unsigned> nths)
+{
+    return [=] {
+        for (unsigned nth : nths) {
+            fixture::ArmFault(dev, op, nth, EIO);
+        }
+    };
+}
+
+// A write fault at the second chunk of rd.gz in each of its three attempts.
+std::function<void()> RdWriteFault()
+{
+    return Fault("/dev/mtd2", "write", {2, 4, 6});
+}
+
+std::function<void()> Answer405(int allocation, int release)
+{
+    return [=] {
+        fixture::RemoveTree(std::string(PLAT_EMU_ROOT) + "/syscall");
+        fixture::SyscallAnswer(405, 1, allocation);
+        fixture::SyscallAnswer(405, 0, release);
+    };
+}
+
+void CorruptPayload()
+{
+    fixture::WriteFile(kPatch + "/hda1.tgz", "this is no xz archive");
+}
+
+void ForeignModel(RunUnit &unit)
+{
+    unit.patch.version["unique"] = "qorv_88f6281_ds409";
+}
+
+// A manifest whose zImage line has the CRC of other bytes.
+void WrongZImageLine(RunUnit &unit)
+{
+    unit.manifest = fixture::ChecksumManifest(
+        {{"zImage", fixture::FlashPattern("other", unit.images["zImage"].size())}, {"rd.bin", unit.images["rd.bin"]}});
+}
+
+void ExpectFlashWritten(const RunUnit &unit, std::vector<size_t> devices)
+{
+    std::vector<fixture::FlashPartition> parts = Partitions(unit);
+    for (size_t i : devices) {
+        std::string image = unit.images.at(ImageOf(parts[i].name));
+        image.resize(static_cast<size_t>(parts[i].blocks) * unit.flash.eraseSize, '\xFF');
+        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(Device(i)), image), "") << Device(i) << " written";
+    }
+}
+
+class PatchRun : public testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P(PatchRun, EndsAsExpected)
+{
+    RunAndCheck(GetParam());
+}
+
+std::string CaseName(const testing::TestParamInfo<RunCase> &info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+// A full run on each layout: new images written and verified, payload
+// decompressed, packages moved, patch files kept on the root partition,
+// migrations run, "b@ckup" removed.
+INSTANTIATE_TEST_SUITE_P(
+    Success, PatchRun,
+    testing::Values(
+        RunCase{.name = "StandardFlash",
+                .layout = RunLayout::Standard,
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"This is not junior, gszDevMtdPartition=[/dev/mtd7]", "UPDTDoPatch: Finish updating [FIS "
+                                                                                 "Directory]"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false,
+                .more =
+                    [](const RunUnit &) {
+                        // The MTD driver buffer is taken by the run and given back at exit.
+                        EXPECT_EQ(fixture::SyscallCalls(405), (std::vector<std::string>{"1 0 0", "0 0 0"}));
+                    }},
+        RunCase{.name = "JuniorFlash",
+                .layout = RunLayout::Junior,
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"This is junior, gszDevMtdPartition=[/dev/mtd5]"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false},
+        RunCase{.name = "BootPartition",
+                .layout = RunLayout::BootPartition,
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"Using KXM 4.0 Layout"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false,
+                .more =
+                    [](const RunUnit &) {
+                        EXPECT_EQ(fixture::ReadFile(kVolume + "/qorvb@ckup/zImage"),
+                                  fixture::FlashPattern("old zImage", 20 * 1024));
+                    }},
+        // The boot-loader script runs in the patch folder; how it ends is its own business.
+        RunCase{.name = "BootLoaderScriptThatFails",
+                .layout = RunLayout::Junior,
+                .describe = [](RunUnit &u) { u.patch.files["uboot_do_upd.sh"] = "pwd > /run/script-ran\nexit 3\n"; },
+                .code = 0,
+                .progress = "R:0",
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false,
+                .more = [](const RunUnit &) { EXPECT_EQ(fixture::ReadFile("/run/script-ran"), kPatch + "\n"); }}),
+    CaseName);
+
+// Every failure point of the run, one at a time. An early end leaves the
+// old images and "b@ckup" as they were; a failure at or after the image
+// write takes the rollback path, which puts every flash partition back
+// byte for byte (the boot partition has none: its images go back only when
+// their installation or verification fails) and removes "b@ckup".
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PatchRun,
+    testing::Values(
+        RunCase{.name = "StartFolderUnreadable",
+                .layout = RunLayout::Standard,
+                .arm = [] { fixture::MakeDirs("/run/nogo", 0); },
+                .code = 1,
+                .progress = "A:-1",
+                .logged = {"fail to open current directory. errno=13, Permission denied"},
+                .backupLeft = true,
+                .more = [](const RunUnit &) { EXPECT_TRUE(fixture::SyscallCalls(405).empty()) << "no exit path"; },
+                // Started from a folder it may not read, without the rights that pass over that.
+                .argv = {"bash", "-c", "cd /run/nogo && exec setpriv --bounding-set=-all -- \"$0\"", kUpdater}},
+        RunCase{.name = "PatchFolderMissing",
+                .layout = RunLayout::Standard,
+                .code = 3,
+                .progress = "A:-3",
+                .logged = {"fail to chdir, errno = 2, No such file or directory"},
+                .backupLeft = true,
+                .argv = {"bash", "-c", "exec -a /volume1/gone/updater \"$0\"", kUpdater}},
+        RunCase{.name = "AnalysisFails",
+                .layout = RunLayout::Standard,
+                .describe = ForeignModel,
+                .code = 12,
+                .progress = "A:-12",
+                .logged = {"fail to analyze, error = 12"},
+                .backupLeft = true},
+        RunCase{.name = "MtdBufferNotAllocated",
+                .layout = RunLayout::Standard,
+                .arm = Answer405(ENOMEM, 0),
+                .code = 23,
+                .progress = "A:-23",
+                .logged = {"fail to malloc mtd driver buffer, error = 12, Cannot allocate memory"},
+                .extramsg = kReboot,
+                .backupLeft = true},
+        // The release comes last, when everything else is done.
+        RunCase{.name = "MtdBufferNotReleased",
+                .layout = RunLayout::Standard,
+                .arm = Answer405(0, EIO),
+                .code = 23,
+                .progress = "R:-23",
+                .logged = {"fail to malloc mtd driver buffer, error = 5, Input/output error"},
+                .extramsg = kReboot,
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true},
+        RunCase{.name = "BootLoaderScriptWithoutAShell",
+                .layout = RunLayout::Junior,
+                .describe = [](RunUnit &u) { u.patch.files["uboot_do_upd.sh"] = "touch /run/script-ran\n"; },
+                .arm = [] { ASSERT_EQ(chmod("/bin/sh", 0644), 0); },
+                .code = 19,
+                .progress = "P:-19",
+                .logged = {"Execute /bin/sh uboot_do_upd.sh Error", "fail to check if the uboot update is needed"},
+                .backupLeft = true,
+                .more = [](const RunUnit &) { EXPECT_FALSE(fixture::Exists("/run/script-ran")); }},
+        RunCase{.name = "FisDirectoryUnreadable",
+                .layout = RunLayout::Standard,
+                .arm = Fault("/dev/mtd7", "read", {0}),
+                .code = 18,
+                .progress = "P:-18",
+                .logged = {"fail to get partition info"},
+                .backupLeft = true},
+        RunCase{.name = "ImagesLargerThanTheFlash",
+                .layout = RunLayout::Junior,
+                .describe = [](RunUnit &u) { u.images["zImage"] = fixture::FlashPattern("huge", 60 * 4096); },
+                .code = 19,
+                .progress = "P:-19",
+                .logged = {"the binary size exceeds flash size limit", "fail to initialize patch info "},
+                .backupLeft = true},
+        RunCase{.name = "FlashBackupFails",
+                .layout = RunLayout::Standard,
+                .arm = Fault("/dev/mtd2", "read", {1}),
+                .code = 15,
+                .progress = "P:-15",
+                .logged = {"fail to backup old patch info "},
+                .backupLeft = true},
+        RunCase{.name = "FlashWriteFails",
+                .layout = RunLayout::Standard,
+                .arm = RdWriteFault(),
+                .code = 20,
+                .progress = "P:-20",
+                .logged = {"Try to Update [/dev/mtd2] 3 counts failed ...", "fail to patch new binaries!!"}},
+        RunCase{.name = "PayloadFailsAfterTheFlashWrite",
+                .layout = RunLayout::Junior,
+                .arm = CorruptPayload,
+                .code = 26,
+                .progress = "C:-26",
+                .logged = {"UPDTDoPatch: Finish updating [FIS Directory]", "Fail to move/extract hda1 and packages!!"}},
+        RunCase{.name = "BootPartitionMountedElsewhere",
+                .layout = RunLayout::BootPartition,
+                .arm =
+                    [] {
+                        fixture::MakeDirs("/run/other");
+                        ASSERT_EQ(fixture::Run({"mount", "-o", "loop", "/dev/qorvboot2", "/run/other"}).exitCode, 0);
+                    },
+                .code = 21,
+                .progress = "P:-21",
+                .logged = {"fail to unlock boot partition"},
+                .backupLeft = true,
+                .after =
+                    [] {
+                        fixture::Run({"umount", "/run/other"});
+                    }},
+        RunCase{.name = "BootPatchWithoutZImage",
+                .layout = RunLayout::BootPartition,
+                .describe = [](RunUnit &u) { u.images.erase("zImage"); },
+                .code = 19,
+                .progress = "P:-19",
+                .logged = {"Lake of zImage for upgrade", "fail to initialize patch info"},
+                .backupLeft = true},
+        RunCase{.name = "BootPartitionTooSmall",
+                .layout = RunLayout::BootPartition,
+                .describe = [](RunUnit &u) { u.images["rd.bin"] = fixture::FlashPattern("huge", 3 << 20); },
+                .code = 16,
+                .progress = "P:-16",
+                .logged = {"not enough space.", "not enough size for upgrade"},
+                .backupLeft = true},
+        RunCase{.name = "BootBackupFails",
+                .layout = RunLayout::BootPartition,
+                .arm = [] { fixture::WriteFile(kVolume + "/qorvb@ckup", "not a folder"); },
+                .code = 15,
+                .progress = "P:-15",
+                .logged = {"fail to create /volume1/qorvb@ckup.", "failed to backup images"},
+                .backupLeft = true},
+        // zImage goes in, then rd.bin has no manifest line: zImage goes back.
+        RunCase{.name = "BootInstallFails",
+                .layout = RunLayout::BootPartition,
+                .describe =
+                    [](RunUnit &u) {
+                        u.manifest = fixture::ChecksumManifest({{"zImage", u.images["zImage"]}});
+                    },
+                .code = 20,
+                .progress = "P:-20",
+                .logged = {"Fail to get checksum. [rd.bin in checksum.qorv]", "failed to install images"},
+                .backupLeft = true},
+        RunCase{.name = "BootVerifyFails",
+                .layout = RunLayout::BootPartition,
+                .describe = WrongZImageLine,
+                .code = 21,
+                .progress = "P:-21",
+                .logged = {"failed to verify images", "UPDTRollBack() fail"}},
+        // The install flag is taken away while the partition is held: the
+        // stale copy of "vendor" it points to is removed by the backup, as
+        // the partition has none. The run goes on to its end and fails there.
+        RunCase{.name = "BootRelockFails",
+                .layout = RunLayout::BootPartition,
+                .describe =
+                    [](RunUnit &u) {
+                        u.boot.files.erase("vendor");
+                        u.images["vendor"] = fixture::FlashPattern("new vendor", 2048);
+                    },
+                .arm =
+                    [] {
+                        fixture::WriteFile(kVolume + "/qorvb@ckup/vendor", "0\n");
+                        unlink(kInstallFlag);
+                        ASSERT_EQ(symlink("/volume1/qorvb@ckup/vendor", kInstallFlag), 0);
+                    },
+                .code = 21,
+                .progress = "R:-21",
+                .logged = {"failed to open /proc/sys/kernel/qorv_install_flag", "fail to lock boot partition",
+                           "UPDTRollBack() fail"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true},
+        // The boot partition has no rollback: the new images stay.
+        RunCase{.name = "BootPayloadFails",
+                .layout = RunLayout::BootPartition,
+                .arm = CorruptPayload,
+                .code = 26,
+                .progress = "C:-26",
+                .logged = {"Fail to move/extract hda1 and packages!!", "UPDTRollBack() fail"},
+                .images = Images::New}),
+    CaseName);
+
+// "-g" leaves out the analysis, the backups, the boot verification, the
+// payload and the rollback, but runs the migrations unless the unit is a
+// network installation; "-r" leaves out the analysis, the manifest
+// rebuild, the verification and the payload, but backs up, writes, runs
+// the migrations and rolls back.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PatchRun,
+    testing::Values(RunCase{.name = "GroupUpdate",
+                            .layout = RunLayout::Standard,
+                            .options = {"-g"},
+                            .describe = ForeignModel,
+                            .code = 0,
+                            .progress = "R:0",
+                            .images = Images::New,
+                            .migrated = true,
+                            .completed = true,
+                            .more =
+                                [](const RunUnit &) {
+                                    EXPECT_FALSE(fixture::SyslogHas("szCmd=[")) << "a group update saves no partitions";
+                                }},
+                    RunCase{.name = "GroupUpdateDoesNotRollBack",
+                            .layout = RunLayout::Standard,
+                            .options = {"-g"},
+                            .arm = RdWriteFault(),
+                            .code = 20,
+                            .progress = "P:-20",
+                            .images = Images::Unchecked,
+                            .more =
+                                [](const RunUnit &u) {
+                                    EXPECT_FALSE(fixture::SyslogHas("UPDTRollBack")) << "a group update rolled back";
+                                    ExpectFlashWritten(u, {0, 1});
+                                }},
+                    RunCase{.name = "GroupUpdateOfANetworkInstallation",
+                            .layout = RunLayout::Standard,
+                            .options = {"-g"},
+                            .describe = [](RunUnit &u) { u.system.initrd = false; },
+                            .code = 0,
+                            .progress = "R:0",
+                            .images = Images::New,
+                            .completed = true},
+                    // Images that do not match the manifest stay: nothing verifies them.
+                    RunCase{.name = "GroupUpdateOfTheBootPartition",
+                            .layout = RunLayout::BootPartition,
+                            .options = {"-g"},
+                            .describe = WrongZImageLine,
+                            .code = 0,
+                            .progress = "R:0",
+                            .images = Images::New,
+                            .migrated = true,
+                            .completed = true,
+                            .more = [](const RunUnit &) { EXPECT_FALSE(fixture::Exists(kVolume + "/qorvb@ckup")); }},
+                    RunCase{
+                        .name = "RUpdate",
+                        .layout = RunLayout::Standard,
+                        .options = {"-r", "/volume1"},
+                        .describe = ForeignModel,
+                        .code = 0,
+                        .progress = "R:0",
+                        .logged = {"szCmd=[/bin/rm -rf /volume1/upd@te/b@ckup; /bin/mkdir -p /volume1/upd@te/b@ckup]"},
+                        .images = Images::New,
+                        .migrated = true,
+                        .completed = true},
+                    RunCase{.name = "RUpdateRollsBack",
+                            .layout = RunLayout::Junior,
+                            .options = {"-r", "/volume1"},
+                            .arm = Fault("/dev/mtd2", "write", {2, 4, 6}),
+                            .code = 20,
+                            .progress = "P:-20",
+                            .logged = {"fail to patch new binaries!!"}},
+                    // The partition keeps its manifest, which the new images do not match.
+                    RunCase{.name = "RUpdateOfTheBootPartition",
+                            .layout = RunLayout::BootPartition,
+                            .options = {"-r", "/volume1"},
+                            .code = 0,
+                            .progress = "R:0",
+                            .images = Images::New,
+                            .migrated = true,
+                            .completed = true,
+                            .more =
+                                [](const RunUnit &) {
+                                    EXPECT_EQ(fixture::ReadFile(kVolume + "/qorvb@ckup/rd.bin"),
+                                              fixture::FlashPattern("old rd.bin", 30 * 1024));
+                                }}),
+    CaseName);

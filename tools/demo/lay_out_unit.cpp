@@ -1,0 +1,38 @@
+// lay_out_unit: lays out, inside the sandbox, a simulated appliance ready
+// for a patch run, with the test fixture that the whole-run tests use.
+// Usage: lay_out_unit standard|junior|boot [patch-model]
+// A patch model other than the unit's makes the run fail its analysis.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || !fixture::InSandbox()) {
+        fprintf(stderr, "usage (inside the sandbox): lay_out_unit standard|junior|boot [patch-model]\n");
+        return 2;
+    }
+    fixture::RunLayout layout = fixture::RunLayout::Standard;
+    if (strcmp(argv[1], "junior") == 0) {
+        layout = fixture::RunLayout::Junior;
+    } else if (strcmp(argv[1], "boot") == 0) {
+        layout = fixture::RunLayout::BootPartition;
+    } else if (strcmp(argv[1], "standard") != 0) {
+        fprintf(stderr, "unknown layout %s\n", argv[1]);
+        return 2;
+    }
+    fixture::RunUnit unit = fixture::RunUnitFor(layout);
+    if (argc > 2) {
+        unit.patch.version["unique"] = argv[2];
+    }
+    fixture::LayOutRunUnit(unit);
+    printf("unit: %s, model %s, build %s; patch in %s for %s, build %s\n", argv[1], unit.system.unique.c_str(),
+           unit.system.buildnumber.c_str(), unit.patch.folder.c_str(), unit.patch.version["unique"].c_str(),
+           unit.patch.version["buildnumber"].c_str());
+    for (const auto &[name, data] : unit.images) {
+        printf("  new image %-16s %8zu bytes\n", name.c_str(), data.size());
+    }
+    return 0;
+}
