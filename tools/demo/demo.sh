@@ -38,7 +38,8 @@ run_updater
 grep -h "Org Unique\|fail to analyze" /run/sandbox/syslog | sed 's/^/   syslog: /'
 
 step "patch run with the patch for this model"
-sed -i 's/^unique=.*/unique="qorv_88f6281_ds211"/' "$patch/VERSION"
+unique=$(/bin/get_key_value /etc.defaults/qorvinfo.conf unique)
+sed -i "s/^unique=.*/unique=\"$unique\"/" "$patch/VERSION"
 : > /run/sandbox/syslog
 run_updater
 
