@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 #include "patch_plan.h"

@@ -18,7 +18,7 @@
 #include "boot_internal.h"
 #include "boot_patch.h"
 #include "checksum.h"
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "updater.h"
 
 namespace {

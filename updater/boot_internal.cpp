@@ -14,7 +14,7 @@
 
 #include "boot_patch.h"
 #include "checksum.h"
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "updater.h"
 
 namespace {

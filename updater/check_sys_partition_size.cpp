@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"

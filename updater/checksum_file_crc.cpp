@@ -8,7 +8,7 @@
 
 #include "checksum.h"
 #include "checksum_internal.h"
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "qlib_err.h"
 
 int QORVChecksumFileCrc(const char *szPath, uint32_t *pulCrc, uint64_t *pullSize)

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "checksum.h"
-#include "fd_guard.h"
+#include "qlib_fd.h"
 
 int QORVChecksumSampleCheck(const char *szPath, int64_t *pllField4, int64_t *pllSum, uint32_t *pulSize)
 {

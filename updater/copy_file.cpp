@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "patch_plan.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "mtd.h"
 
 int QORVMTDGetDeviceInfo(const char *szDevPath, void *pBuf, size_t cbBuf)

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "mtd.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "mtd.h"
 
 int QORVMTDILock(const char *szDevPath, int fLock)

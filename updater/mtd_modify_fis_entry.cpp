@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "mtd.h"
 
 int QORVMTDModifyFISEntry(const char *szDevPath, const FISEntryUpdate *pstEntry)

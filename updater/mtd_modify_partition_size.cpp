@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "mtd.h"
 
 int QORVMTDModifyPartitionSize(const char *szDevPath, uint32_t ulStart, uint32_t ulSize)

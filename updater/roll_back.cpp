@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 #include "patch_plan.h"

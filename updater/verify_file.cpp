@@ -12,7 +12,7 @@
 #include <memory>
 #include <new>
 
-#include "fd_guard.h"
+#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 

@@ -24,23 +24,13 @@
 #include <vector>
 
 #include "platform.h"
+#include "qlib_fd.h"
 
 namespace {
 
 constexpr int kLoopMajor = 7;
 
-struct Fd {
-    int fd;
-    explicit Fd(int fdOpen) : fd(fdOpen) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
+using Fd = FdGuard;
 
 // The loop device nodes this view of "/dev" has, in number order.
 std::vector<int> LoopNumbers()

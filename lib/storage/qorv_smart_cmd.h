@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qorv_smart.h"
+#include "qlib_fd.h"
 
 namespace smart {
 
@@ -52,19 +53,7 @@ inline bool CommandRegs(int nCommand, AtaRegs &regs)
     return true;
 }
 
-// Closes the descriptor it holds when it goes out of scope.
-struct Fd {
-    int fd;
-    explicit Fd(int fdOpen) : fd(fdOpen) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
+using Fd = FdGuard;
 
 // The name of a device path after its last '/'.
 inline const char *DevName(const char *szDevPath)

@@ -11,21 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "qlib_fd.h"
+
 namespace storage {
 
-// Closes the descriptor it holds when it goes out of scope.
-struct Fd {
-    int fd;
-    explicit Fd(int fdOpen) : fd(fdOpen) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
+using Fd = FdGuard;
 
 // Closes the stream it holds when it goes out of scope.
 struct File {

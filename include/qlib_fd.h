@@ -1,4 +1,5 @@
-// A descriptor that closes itself, so an early return cannot leak it.
+// A descriptor that closes itself, so an early return cannot leak it. Every
+// family uses it for the descriptors it opens.
 #pragma once
 
 #include <unistd.h>
