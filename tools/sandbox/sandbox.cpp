@@ -237,10 +237,16 @@ void MakeDev(const std::string &root)
     for (const char *name : {"null", "zero", "full", "random", "urandom", "tty", "loop-control"}) {
         BindDevice(root, name);
     }
-    // Loop devices let a test mount an image file; they are bound from the
-    // host because only the host's /dev can name them.
+    // Loop devices let a test mount an image file. As root the nodes are
+    // made for 64 of them, so a device the kernel adds while parallel tests
+    // hold the first ones is there too (opening a node brings its device
+    // into being); in a user namespace only the host's nodes can be bound.
     for (int i = 0; i < 64; ++i) {
-        BindDevice(root, ("loop" + std::to_string(i)).c_str());
+        std::string name = "loop" + std::to_string(i);
+        if (gUserNs || mknod((dev + "/" + name).c_str(), S_IFBLK | 0660, makedev(7, i)) != 0) {
+            errno = 0;
+            BindDevice(root, name.c_str());
+        }
     }
     for (const char *d : {"/dev/shm", "/dev/pts"}) {
         MkdirAll(root + d, 0755);
