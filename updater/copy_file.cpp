@@ -14,17 +14,6 @@
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 
-namespace {
-
-void LogLengthMismatch(const char *szPath, uint64_t ullGot, uint64_t ullLength)
-{
-    syslog(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", __FILE_NAME__, __LINE__,
-           "UPDTCopyFile", szPath, static_cast<long long>(ullGot), static_cast<long long>(ullLength), errno,
-           strerror(errno));
-}
-
-}  // namespace
-
 int UPDTCopyFile(const char *szSrcPath, const char *szDevPath, uint64_t ullLength, int cbChunk)
 {
     if (!szSrcPath || !szDevPath || ullLength == 0 || cbChunk < 1) {
@@ -65,7 +54,7 @@ int UPDTCopyFile(const char *szSrcPath, const char *szDevPath, uint64_t ullLengt
         // Never more than the plan counted: the bytes behind belong to no
         // image of this partition.
         if (ullCopied + static_cast<uint64_t>(cbRead) > ullLength) {
-            LogLengthMismatch(szSrcPath, ullCopied + static_cast<uint64_t>(cbRead), ullLength);
+            FLASH_LOG_LENGTH_MISMATCH("UPDTCopyFile", szSrcPath, ullCopied + static_cast<uint64_t>(cbRead), ullLength);
             return -1;
         }
         ssize_t cbWritten = PLATWrite(dev.fd, pChunk, static_cast<size_t>(cbRead));
@@ -82,7 +71,7 @@ int UPDTCopyFile(const char *szSrcPath, const char *szDevPath, uint64_t ullLengt
         FlashWriteProgress(false);
     }
     if (ullCopied != ullLength) {
-        LogLengthMismatch(szSrcPath, ullCopied, ullLength);
+        FLASH_LOG_LENGTH_MISMATCH("UPDTCopyFile", szSrcPath, ullCopied, ullLength);
         return -1;
     }
     if (dev.Close() != 0) {

@@ -139,3 +139,11 @@ ssize_t FlashChunkReader::Next(const unsigned char *&p)
     off += cb;
     return static_cast<ssize_t>(cb);
 }
+
+void FlashLogLengthMismatch(const char *szFile, int line, const char *szFunc, const char *szPath, uint64_t ullGot,
+                            uint64_t ullLength)
+{
+    int err = errno;
+    syslog(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szFile, line, szFunc,
+           szPath, static_cast<long long>(ullGot), static_cast<long long>(ullLength), err, strerror(err));
+}

@@ -33,6 +33,13 @@ bool FlashWriteAll(int fd, bool fDevice, const void *p, size_t cb);
 // failed.
 bool FlashCopyStream(int fdFrom, bool fFromDevice, int fdTo, bool fToDevice, size_t cbChunk, uint64_t &ullCopied);
 
+// Logs an image whose length is not the one the plan counted, with the
+// place and name of the caller.
+void FlashLogLengthMismatch(const char *szFile, int line, const char *szFunc, const char *szPath, uint64_t ullGot,
+                            uint64_t ullLength);
+#define FLASH_LOG_LENGTH_MISMATCH(func, path, got, length) \
+    FlashLogLengthMismatch(__FILE_NAME__, __LINE__, (func), (path), (got), (length))
+
 // Hands out an image file in chunks of the caller's size, reading it ahead
 // in larger blocks: the device still sees one request per chunk, the file
 // far fewer. Every chunk is whole but the last.

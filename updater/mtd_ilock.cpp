@@ -1,27 +1,16 @@
 // Locks or unlocks a whole MTD partition against erasing and writing.
-#include <fcntl.h>
 #include <syslog.h>
 
 #include <cerrno>
 
-#include "qlib_fd.h"
 #include "mtd.h"
+#include "mtd_internal.h"
 
 int QORVMTDILock(const char *szDevPath, int fLock)
 {
-    if (!szDevPath) {
-        syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
-        return -1;
-    }
-    FdGuard dev(open(szDevPath, O_RDWR | O_CLOEXEC));
-    if (dev.fd < 0) {
-        syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", __func__, __LINE__, szDevPath, errno);
-        return -1;
-    }
-    mtd_info_user info{};
-    if (PLATIoctl(dev.fd, MEMGETINFO, &info) != 0) {
-        syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", __func__, __LINE__, szDevPath,
-               errno);
+    FdGuard dev;
+    mtd_info_user info;
+    if (!MtdOpenWhole(__func__, szDevPath, dev, info)) {
         return -1;
     }
     erase_info_user range{0, info.size};

@@ -16,17 +16,6 @@
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 
-namespace {
-
-void LogLengthMismatch(const char *szPath, uint64_t ullGot, uint64_t ullLength)
-{
-    syslog(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", __FILE_NAME__, __LINE__,
-           "UPDTVerifyFile", szPath, static_cast<long long>(ullGot), static_cast<long long>(ullLength), errno,
-           strerror(errno));
-}
-
-}  // namespace
-
 int UPDTVerifyFile(const char *szFilePath, const char *szDevPath, uint64_t ullLength, int cbChunk)
 {
     if (!szFilePath || !szDevPath || ullLength == 0 || cbChunk < 1) {
@@ -66,7 +55,8 @@ int UPDTVerifyFile(const char *szFilePath, const char *szDevPath, uint64_t ullLe
             break;
         }
         if (ullOffset + static_cast<uint64_t>(cbRead) > ullLength) {
-            LogLengthMismatch(szFilePath, ullOffset + static_cast<uint64_t>(cbRead), ullLength);
+            FLASH_LOG_LENGTH_MISMATCH("UPDTVerifyFile", szFilePath, ullOffset + static_cast<uint64_t>(cbRead),
+                                      ullLength);
             return -1;
         }
         errno = 0;
@@ -85,7 +75,7 @@ int UPDTVerifyFile(const char *szFilePath, const char *szDevPath, uint64_t ullLe
         FlashWriteProgress(false);
     }
     if (ullOffset != ullLength) {
-        LogLengthMismatch(szFilePath, ullOffset, ullLength);
+        FLASH_LOG_LENGTH_MISMATCH("UPDTVerifyFile", szFilePath, ullOffset, ullLength);
         return -1;
     }
     return 0;

@@ -1,9 +1,11 @@
-// The formatting step of the heap-string printers: vsnprintf into the
-// buffer, and once more into a buffer of the exact size when it was short.
+// What the string helpers share: the formatting step of the heap-string
+// printers (vsnprintf into the buffer, and once more into a buffer of the
+// exact size when it was short) and the split into a string list.
 #include "qlib_str_int.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int StrVFormat(char **ppsz, size_t *pcbAlloc, const char *szFormat, va_list args)
 {
@@ -55,4 +57,29 @@ int StrVFormat(char **ppsz, size_t *pcbAlloc, const char *szFormat, va_list args
         return -1;
     }
     return cch;
+}
+
+int StrSplitInto(const char *szSrc, const char *szDelims, PQLIBSZLIST *ppsl,
+                 char *(*pfnNext)(char **ppsz, const char *szDelims))
+{
+    if (!ppsl || !*ppsl || !szSrc || !szDelims) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    char *szCopy = strdup(szSrc);
+    if (!szCopy) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int nPushed = 0;
+    char *pRest = szCopy;
+    for (char *szField = pfnNext(&pRest, szDelims); szField; szField = pfnNext(&pRest, szDelims)) {
+        if (QLIBCSzListPush(ppsl, szField) < 0) {
+            nPushed = -1;
+            break;
+        }
+        ++nPushed;
+    }
+    free(szCopy);
+    return nPushed;
 }

@@ -1,30 +1,10 @@
 // Splits a text into the caller's string list at any of the delimiters,
 // keeping empty fields, so field positions of a record stay as they are.
-#include <cstdlib>
 #include <cstring>
 
 #include "qlib_str_int.h"
 
 int QLIBCStrSep(const char *szSrc, const char *szDelims, PQLIBSZLIST *ppsl)
 {
-    if (!ppsl || !*ppsl || !szSrc || !szDelims) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    char *szCopy = strdup(szSrc);
-    if (!szCopy) {
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    int nPushed = 0;
-    char *pRest = szCopy;
-    for (char *szField = strsep(&pRest, szDelims); szField; szField = strsep(&pRest, szDelims)) {
-        if (QLIBCSzListPush(ppsl, szField) < 0) {
-            nPushed = -1;
-            break;
-        }
-        ++nPushed;
-    }
-    free(szCopy);
-    return nPushed;
+    return StrSplitInto(szSrc, szDelims, ppsl, strsep);
 }
