@@ -83,20 +83,8 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
 
     long nTarget = 1;
     if (szPattern) {
-        long nMatch = 0;
-        long nLine = 0;
-        qlibfile::LineReader reader(fpOld.get());
-        while (reader.Next()) {
-            ++nLine;
-            if (QLIBCFileLineMatch(reader.Line(), szPattern, flags)) {
-                nMatch = nLine;
-                if (!(flags & QLIB_LINE_LAST)) {
-                    break;
-                }
-            }
-        }
-        if (reader.Failed()) {
-            QLIB_ERR_SET(ERR_READ);
+        long nMatch = qlibfile::MatchingLineNumber(fpOld.get(), szPattern, flags);
+        if (nMatch < 0) {
             return -1;
         }
         if (nMatch == 0) {

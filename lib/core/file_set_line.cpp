@@ -65,23 +65,9 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
     }
 
     // First pass: the number of the target line.
-    long nTarget = 0;
-    long nLine = 0;
-    {
-        qlibfile::LineReader reader(fpOld.get());
-        while (reader.Next()) {
-            ++nLine;
-            if (QLIBCFileLineMatch(reader.Line(), szPattern, flags)) {
-                nTarget = nLine;
-                if (!(flags & QLIB_LINE_LAST)) {
-                    break;
-                }
-            }
-        }
-        if (reader.Failed()) {
-            QLIB_ERR_SET(ERR_READ);
-            return -1;
-        }
+    long nTarget = qlibfile::MatchingLineNumber(fpOld.get(), szPattern, flags);
+    if (nTarget < 0) {
+        return -1;
     }
     if (nTarget == 0) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
@@ -90,7 +76,7 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
 
     rewind(fpOld.get());
     qlibfile::LineReader reader(fpOld.get());
-    for (nLine = 1; reader.Next(); ++nLine) {
+    for (long nLine = 1; reader.Next(); ++nLine) {
         int ret = 0;
         if (nLine != nTarget) {
             ret = rewrite.Write(reader.View());

@@ -205,4 +205,26 @@ int CopyOut(std::string_view value, char *szBuf, int cbBuf)
     return 0;
 }
 
+
+long MatchingLineNumber(FILE *fp, const char *szPattern, int flags)
+{
+    long nMatch = 0;
+    long nLine = 0;
+    LineReader reader(fp);
+    while (reader.Next()) {
+        ++nLine;
+        if (QLIBCFileLineMatch(reader.Line(), szPattern, flags)) {
+            nMatch = nLine;
+            if (!(flags & QLIB_LINE_LAST)) {
+                break;
+            }
+        }
+    }
+    if (reader.Failed()) {
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    return nMatch;
+}
+
 } // namespace qlibfile

@@ -131,6 +131,12 @@ int FlushAndSync(FILE *fp);
 // key's text anywhere cannot match and is not copied.
 bool LineHasKey(std::string_view line, const char *szKey);
 
+// The number (from 1) of the first line of fp matching szPattern as
+// QLIBCFileLineMatch sees it, or of the last with QLIB_LINE_LAST in flags;
+// 0 when none matches, -1 with 0x0A00 when reading fails. Reads from where
+// the stream stands.
+long MatchingLineNumber(FILE *fp, const char *szPattern, int flags);
+
 // Trims a text with the configuration readers' rule (QLIBCStrTrimSpace).
 std::string Trimmed(std::string_view text);
 
