@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "checksum.h"
+#include "bench_ratio.h"
 
 extern char **environ;
 
@@ -118,20 +119,6 @@ void BM_SystemCksum(benchmark::State &state)
 
 BENCHMARK(BM_QORVChecksumVerify)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SystemCksum)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's time per iteration for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            std::string name = run.benchmark_name();
-            times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 
 #include "payload.h"
 #include "updater.h"
+#include "bench_ratio.h"
 
 extern char **environ;
 
@@ -144,23 +145,6 @@ BENCHMARK(BM_XzAlone)
     ->Iterations(1)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-
-// Keeps each benchmark's median time per iteration for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=ON -DQORV_BENCH=ON >/dev/null
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -14,6 +13,7 @@ if [ ${#names[@]} -eq 0 ]; then
     [ -e "$f" ] && names+=("$(basename "$f" .cpp)")
   done
 fi
+cmake --build build/release -j "$(nproc)" --target sandbox "${names[@]/#/bench_}"
 for name in "${names[@]}"; do
   echo "== bench $name"
   build/release/tools/sandbox -- "$PWD/build/release/bench/bench_$name"

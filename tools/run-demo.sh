@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=ON -DQORV_BENCH=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=ON -DQORV_BENCH=ON >/dev/null
 cmake --build build/release -j "$(nproc)" --target updater sandbox lay_out_unit
 build/release/tools/sandbox -- bash "$PWD/tools/demo/demo.sh" "$PWD/build/release/tests/lay_out_unit" "${1:-standard}"
