@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "../lib/core/qlib_proc_int.h"
+#include "../lib/core/proc/qlib_proc_int.h"
 #include "qlib_proc.h"
 
 namespace

@@ -1,0 +1,35 @@
+// Progress of a disk copy, from the line the appliance's copy tool keeps
+// in "/tmp/qorvdd.<disk>": bytes copied and bytes to copy. Without that
+// file there is no progress to tell, and the outputs say nothing was copied.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_disk.h"
+#include "../qorv_storage_int.h"
+
+int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t *pullTotalMiB)
+{
+    if (!szDevPath || !pullDoneMiB || !pullTotalMiB) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    *pullDoneMiB = 0;
+    *pullTotalMiB = 0;
+    std::string szFile = std::string("/tmp/qorvdd.") + storage::LastComponent(szDevPath);
+    storage::File progress(fopen(szFile.c_str(), "re"));
+    if (!progress.fp) {
+        QLIB_ERR_SET(errno == ENOENT ? ERR_NOT_EXIST : ERR_OPEN);
+        return -1;
+    }
+    unsigned long long ullDone = 0, ullTotal = 0;
+    if (fscanf(progress.fp, "%llu/%llu\n", &ullDone, &ullTotal) != 2) {
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    *pullDoneMiB = ullDone >> 20;
+    *pullTotalMiB = ullTotal >> 20;
+    return 0;
+}
