@@ -36,6 +36,13 @@ fixture::Hook MakeHook(const std::string &answer, uid_t uid = 0, mode_t mode = 0
     return hook;
 }
 
+fixture::Hook HangingHook()
+{
+    fixture::Hook hook;
+    hook.hangOnVersion = true;
+    return hook;
+}
+
 double SecondsOf(const std::chrono::steady_clock::time_point &start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -74,6 +81,7 @@ TEST(PluginInit, TakesOnlyHooksThatFitTheModuleAndRootAlone_MayChange)
         {"share answers 2.1", "share", MakeHook("2.1"), false, false},
         {"share answers 1.0", "share", MakeHook("1.0"), false, false},
         {"no answer", "user", MakeHook(""), false, false},
+        {"hangs on the question", "user", HangingHook(), false, false},
         {"no minor", "user", MakeHook("1"), false, false},
         {"not a number", "user", MakeHook("one.zero"), false, false},
         {"minor beyond int", "user", MakeHook("1.99999999999"), false, false},
@@ -104,7 +112,7 @@ TEST(PluginInit, TakesOnlyHooksThatFitTheModuleAndRootAlone_MayChange)
     }
     // Files root should not run are not even asked.
     auto asked = fixture::HookVersionQuestions();
-    for (int i : {14, 15, 16, 18}) {
+    for (int i : {15, 16, 17, 19}) {
         EXPECT_EQ(asked.count("hook" + std::to_string(i)), 0u) << cases[i - 1].label;
     }
     EXPECT_EQ(asked["hook1"], 1);
