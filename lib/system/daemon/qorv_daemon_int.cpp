@@ -77,7 +77,7 @@ struct Row {
 
 Outcome Plain(const Row &row, int nAction)
 {
-    int ret;
+    int ret = -1;
     switch (nAction) {
     case QORV_SRV_STOP:
     case QORV_SRV_START:
