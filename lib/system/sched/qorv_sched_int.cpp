@@ -159,23 +159,27 @@ bool LineOk(const char *szLine)
     return true;
 }
 
-bool CheckRecord(const QORVSCHEDULE *pSched, const char *szFunc)
+bool RecordOk(const QORVSCHEDULE *pSched)
 {
     std::string line;
-    bool bOk = (pSched->iWdayMask & 0x7f) != 0 && pSched->iStartHour >= 0 && pSched->iStartHour <= 23 &&
-               pSched->iEndHour >= 0 && pSched->iEndHour <= 23 && pSched->iEndHour >= pSched->iStartHour &&
-               pSched->iHourInterval >= 0 && pSched->iHourInterval <= 23 && pSched->iMinute >= 0 &&
-               pSched->iMinute <= 59 && CommandOk(pSched->szCommand, sizeof(pSched->szCommand)) &&
-               FormatLine(pSched, &line);
-    if (!bOk) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        // The command may be unended or hold control characters: only what
-        // ends within its buffer is shown, and syslog escapes the rest.
-        syslog(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", szFunc, __LINE__, pSched->iStartHour,
-               pSched->iMinute, pSched->iHourInterval, pSched->iEndHour,
-               static_cast<int>(strnlen(pSched->szCommand, sizeof(pSched->szCommand))), pSched->szCommand);
+    return (pSched->iWdayMask & 0x7f) != 0 && pSched->iStartHour >= 0 && pSched->iStartHour <= 23 &&
+           pSched->iEndHour >= 0 && pSched->iEndHour <= 23 && pSched->iEndHour >= pSched->iStartHour &&
+           pSched->iHourInterval >= 0 && pSched->iHourInterval <= 23 && pSched->iMinute >= 0 && pSched->iMinute <= 59 &&
+           CommandOk(pSched->szCommand, sizeof(pSched->szCommand)) && FormatLine(pSched, &line);
+}
+
+bool CheckRecord(const QORVSCHEDULE *pSched, const char *szFunc)
+{
+    if (RecordOk(pSched)) {
+        return true;
     }
-    return bOk;
+    QLIB_ERR_SET(ERR_BAD_PARAMETER);
+    // The command may be unended or hold control characters: only what
+    // ends within its buffer is shown, and syslog escapes the rest.
+    syslog(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", szFunc, __LINE__, pSched->iStartHour,
+           pSched->iMinute, pSched->iHourInterval, pSched->iEndHour,
+           static_cast<int>(strnlen(pSched->szCommand, sizeof(pSched->szCommand))), pSched->szCommand);
+    return false;
 }
 
 bool FormatLine(const QORVSCHEDULE *pSched, std::string *pLine)
@@ -208,11 +212,11 @@ bool FormatLine(const QORVSCHEDULE *pSched, std::string *pLine)
     return true;
 }
 
-int ParseLine(const char *szLine, PQORVSCHEDULE pSched, const char *szFunc)
+int ParseLine(const char *szLine, PQORVSCHEDULE pSched, LineNotes *pNotes)
 {
     LineFields f = ScanFields(szLine);
     if (f.hours.empty() || f.wdays.empty()) {
-        syslog(LOG_ERR, "%s(%d): wday or hours field from /etc/crontab is empty ", szFunc, __LINE__);
+        pNotes->bEmptyField = true;
         return -1;
     }
 
@@ -233,28 +237,28 @@ int ParseLine(const char *szLine, PQORVSCHEDULE pSched, const char *szFunc)
                 wdayMask |= 1 << day;
             } else if (day != 7) {
                 // 7 is Sunday a second time: 0 already names it.
-                syslog(LOG_ERR, "%s(%d): wday field exceeded. : %d", szFunc, __LINE__, day);
+                pNotes->badDays.push_back(day);
             }
         }
     }
 
     int start = 0, end = 0, interval = 0;
-    std::string hours(f.hours);
-    if (hours.find('-') != std::string::npos && hours.find('/') != std::string::npos) {
-        std::string_view sv = hours;
+    pNotes->hours = f.hours;
+    if (f.hours.find('-') != std::string_view::npos && f.hours.find('/') != std::string_view::npos) {
+        std::string_view sv = f.hours;
         if (!ReadInt(sv, &start) || !ReadLiteral(sv, "-") || !ReadInt(sv, &end) || !ReadLiteral(sv, "/") ||
             !ReadInt(sv, &interval)) {
-            syslog(LOG_ERR, "%s(%d): hour field format error. : %s", szFunc, __LINE__, hours.c_str());
+            pNotes->bHourFormat = true;
             return -1;
         }
-    } else if (hours.size() > 2) {
-        syslog(LOG_ERR, "%s(%d): hour field format error. : %s", szFunc, __LINE__, hours.c_str());
+    } else if (f.hours.size() > 2) {
+        pNotes->bHourFormat = true;
         return -1;
     } else {
-        start = end = AtoiLike(hours);
+        start = end = AtoiLike(f.hours);
     }
     if (start < 0 || start > 23 || end < 0 || end > 23 || interval < 0 || interval > 23) {
-        syslog(LOG_ERR, "%s(%d): hour field exceeded. : ", szFunc, __LINE__);
+        pNotes->bHourRange = true;
         return -1;
     }
 
@@ -264,10 +268,25 @@ int ParseLine(const char *szLine, PQORVSCHEDULE pSched, const char *szFunc)
     pSched->iHourInterval = interval;
     pSched->iMinute = f.minute;
     pSched->iRunCount = interval != 0 ? (end - start) / interval + 1 : 1;
-    size_t cch = std::min(f.command.size(), sizeof(pSched->szCommand) - 1);
-    memcpy(pSched->szCommand, f.command.data(), cch);
-    pSched->szCommand[cch] = '\0';
+    std::string command(f.command.substr(0, sizeof(pSched->szCommand) - 1));
+    memcpy(pSched->szCommand, command.c_str(), command.size() + 1);
     return 1;
+}
+
+void LogLineNotes(const LineNotes &notes, const char *szFunc)
+{
+    if (notes.bEmptyField) {
+        syslog(LOG_ERR, "%s(%d): wday or hours field from /etc/crontab is empty ", szFunc, __LINE__);
+    }
+    for (int day : notes.badDays) {
+        syslog(LOG_ERR, "%s(%d): wday field exceeded. : %d", szFunc, __LINE__, day);
+    }
+    if (notes.bHourFormat) {
+        syslog(LOG_ERR, "%s(%d): hour field format error. : %s", szFunc, __LINE__, notes.hours.c_str());
+    }
+    if (notes.bHourRange) {
+        syslog(LOG_ERR, "%s(%d): hour field exceeded. : ", szFunc, __LINE__);
+    }
 }
 
 void HupCrond(const char *szFunc)

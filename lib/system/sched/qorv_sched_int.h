@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "qorv_sched.h"
 
@@ -23,16 +24,30 @@ bool CommandOk(const char *szCommand, size_t cbMax);
 // any other control character is refused.
 bool LineOk(const char *szLine);
 
-// Checks a record before it is written; logs "time or command error" under
-// szFunc and sets 0x0D00 when it is refused. True when it may be written.
+// True when a record may be written: a day among bits 0 to 6, hours and
+// minute in range, a command cron runs as one job, and a line the reader
+// takes whole.
+bool RecordOk(const QORVSCHEDULE *pSched);
+// RecordOk, logging "time or command error" under szFunc and setting 0x0D00
+// when the record is refused.
 bool CheckRecord(const QORVSCHEDULE *pSched, const char *szFunc);
 // The crontab line of a checked record; false when it does not fit the
 // line the reader takes.
 bool FormatLine(const QORVSCHEDULE *pSched, std::string *pLine);
+// What the reader found wrong with a line, for its log lines.
+struct LineNotes {
+    bool bEmptyField = false;        // no hour or weekday field
+    bool bHourFormat = false;        // an hour field of no known form
+    bool bHourRange = false;         // an hour out of 0 to 23
+    std::string hours;               // the hour field
+    std::vector<int> badDays;        // weekday numbers ignored
+};
 // Reads a crontab line into *pSched (weekday mask, hours, minute, run
-// count and the command up to its first blank); logs under szFunc what it
-// refuses. 1, or -1 with the record untouched.
-int ParseLine(const char *szLine, PQORVSCHEDULE pSched, const char *szFunc);
+// count and the command up to its first blank) and notes what it ignores
+// or refuses. 1, or -1 with the record untouched.
+int ParseLine(const char *szLine, PQORVSCHEDULE pSched, LineNotes *pNotes);
+// Logs the notes of a read under szFunc.
+void LogLineNotes(const LineNotes &notes, const char *szFunc);
 
 // Tells the cron daemon of a crontab change when its pid file is there; a
 // failure is logged under szFunc and does not fail the change.

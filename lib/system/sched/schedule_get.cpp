@@ -23,5 +23,8 @@ int QORVScheduleGet(const char *szCommand, PQORVSCHEDULE pSched)
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return 0;
     }
-    return qsched::ParseLine(szLine, pSched, __func__);
+    qsched::LineNotes notes;
+    int parsed = qsched::ParseLine(szLine, pSched, &notes);
+    qsched::LogLineNotes(notes, __func__);
+    return parsed;
 }
