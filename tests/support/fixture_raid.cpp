@@ -354,11 +354,25 @@ std::string ProcDevicesText(int mdpMajor)
     return text;
 }
 
-void MdadmStopResult(const std::string &array, int code)
+namespace {
+
+void MdadmScript(const char *request, const std::string &device, int code)
 {
     RequireSandboxForRaid();
-    std::string path = std::string(PLAT_EMU_ROOT) + "/mdadm/stop";
-    WriteFile(path, ReadFile(path) + array + " " + std::to_string(code) + "\n");
+    std::string path = std::string(PLAT_EMU_ROOT) + "/mdadm/" + request;
+    WriteFile(path, ReadFile(path) + device + " " + std::to_string(code) + "\n");
+}
+
+}  // namespace
+
+void MdadmStopResult(const std::string &array, int code)
+{
+    MdadmScript("stop", array, code);
+}
+
+void MdadmZeroResult(const std::string &partition, int code)
+{
+    MdadmScript("zero", partition, code);
 }
 
 void MdadmHomeHost(const std::string &name)

@@ -81,6 +81,8 @@ std::string ProcDevicesText(int mdpMajor = 254);
 // The "/sbin/mdadm" stand-in: "-S <array>" ends with `code` (every array
 // for "*"); the stand-in's calls are read with ToolCalls("/sbin/mdadm").
 void MdadmStopResult(const std::string &array, int code);
+// "--zero-superblock <partition>" ends with `code` and wipes nothing.
+void MdadmZeroResult(const std::string &partition, int code);
 // The host name mdadm counts as local ("(local to host <name>)").
 void MdadmHomeHost(const std::string &name);
 

@@ -9,6 +9,9 @@
 // "/run/qorvemu/mdadm/stop" that names the array (0 without one); a stop
 // that succeeds removes the array's "array_info" from the emulation state,
 // so the platform layer then answers for it as for a stopped array.
+// "--zero-superblock <partition>" fails with the code of a line naming the
+// partition in "/run/qorvemu/mdadm/zero", leaving the superblock, the way
+// a partition mdadm cannot write does; else Debian's mdadm wipes it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,15 +46,16 @@ void Record(int argc, char **argv)
     }
 }
 
-int StopCode(const std::string &szArray)
+// The code scripted for a device in "/run/qorvemu/mdadm/<request>".
+int ScriptedCode(const char *szRequest, const std::string &szDevice)
 {
-    std::ifstream script(std::string(PLAT_EMU_ROOT) + "/mdadm/stop");
+    std::ifstream script(std::string(PLAT_EMU_ROOT) + "/mdadm/" + szRequest);
     std::string line;
     while (std::getline(script, line)) {
         std::istringstream words(line);
         std::string who;
         int code;
-        if (words >> who >> code && (who == "*" || who == szArray)) {
+        if (words >> who >> code && (who == "*" || who == szDevice)) {
             return code;
         }
     }
@@ -60,7 +64,7 @@ int StopCode(const std::string &szArray)
 
 int Stop(const char *szArray)
 {
-    int code = StopCode(szArray);
+    int code = ScriptedCode("stop", szArray);
     if (code != 0) {
         fprintf(stderr, "mdadm: Cannot get exclusive access to %s:Perhaps a running process, mounted filesystem "
                         "or active volume group?\n", szArray);
@@ -79,6 +83,12 @@ int main(int argc, char **argv)
     Record(argc, argv);
     if (argc == 3 && (strcmp(argv[1], "-S") == 0 || strcmp(argv[1], "--stop") == 0)) {
         return Stop(argv[2]);
+    }
+    if (argc == 3 && strcmp(argv[1], "--zero-superblock") == 0) {
+        if (int code = ScriptedCode("zero", argv[2])) {
+            fprintf(stderr, "mdadm: Couldn't open %s for write - not zeroing\n", argv[2]);
+            return code;
+        }
     }
     argv[0] = const_cast<char *>("mdadm");
     execv(QORV_DEBIAN_MDADM, argv);
