@@ -124,6 +124,7 @@ void UuidBytes(const std::string &uuid, uint8_t out[16])
 void WriteState(const RaidArray &a)
 {
     std::string dir = EmuDir("/dev/md" + std::to_string(a.md));
+    RemoveTree(dir);
     MakeDirs(dir);
     std::string info = dir + "/array_info";
     if (!a.running) {
@@ -265,6 +266,12 @@ void AddRaid(const RaidArray &a)
         }
     }
     WriteState(a);
+}
+
+void RemoveRaids()
+{
+    RequireSandboxForRaid();
+    Run({"sh", "-c", "rm -rf /dev/md[0-9]* /dev/md_d* /sys/block/md* " PLAT_EMU_ROOT "/dev/md*"});
 }
 
 void SetRaidSync(int md, unsigned long long activity, unsigned long long done, unsigned long long total)

@@ -41,11 +41,14 @@ struct RaidArray {
     unsigned long long events = 120;
 };
 
-// Lays the array out: "/dev/md<N>" (a sparse image of the array's size),
-// its sysfs folders, the emulation state and, with a UUID, the members'
+// Lays the array out anew: "/dev/md<N>" (a sparse image of the array's
+// size), its sysfs folders, the emulation state (armed faults dropped) and, with a UUID, the members'
 // images with their superblocks (without, member images are made only
 // where none exists).
 void AddRaid(const RaidArray &array);
+// Removes every array: the "/dev/md*" stand-ins, their sysfs folders and
+// emulation state (member images stay).
+void RemoveRaids();
 // The size in bytes of a member image AddRaid makes: the superblock area
 // (1 MiB) and the component.
 unsigned long long RaidMemberBytes(const RaidArray &array);
