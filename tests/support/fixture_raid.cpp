@@ -271,7 +271,11 @@ void AddRaid(const RaidArray &a)
 void RemoveRaids()
 {
     RequireSandboxForRaid();
-    Run({"sh", "-c", "rm -rf /dev/md[0-9]* /dev/md_d* /sys/block/md* " PLAT_EMU_ROOT "/dev/md*"});
+    Run({"sh", "-c",
+         "rm -rf /dev/md[0-9]* /dev/md_d* /sys/block/md* " PLAT_EMU_ROOT "/dev/md* " PLAT_EMU_ROOT
+         "/mdadm /run/fake/calls_sbin_mdadm"});
+    std::string standIn = BuildDir() + "/tools/standins/mdadm/standin_mdadm";
+    WriteFile("/sbin/mdadm", ReadFile(standIn), 0755);
 }
 
 void SetRaidSync(int md, unsigned long long activity, unsigned long long done, unsigned long long total)

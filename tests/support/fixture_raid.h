@@ -46,8 +46,9 @@ struct RaidArray {
 // images with their superblocks (without, member images are made only
 // where none exists).
 void AddRaid(const RaidArray &array);
-// Removes every array: the "/dev/md*" stand-ins, their sysfs folders and
-// emulation state (member images stay).
+// Removes every array (the "/dev/md*" stand-ins, their sysfs folders and
+// emulation state; member images stay) and puts the "/sbin/mdadm" stand-in
+// back as the sandbox installed it, without scripted answers or calls.
 void RemoveRaids();
 // The size in bytes of a member image AddRaid makes: the superblock area
 // (1 MiB) and the component.
