@@ -19,7 +19,8 @@
 #include "../lib/storage/raid/qorv_raid_int.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kMember = "/tmp/fuzz_md/md/dev-sdq7";
 
@@ -52,7 +53,7 @@ void WriteAll(const std::string &path, const std::string &text)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -20,12 +20,14 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
-constexpr unsigned long long kDataOffsetSectors = 2048;  // 1 MiB before the data, as mdadm leaves
-constexpr unsigned long long kSuperOffsetSectors = 8;    // version 1.2: 4 KiB from the start
+constexpr unsigned long long kDataOffsetSectors = 2048; // 1 MiB before the data, as mdadm leaves
+constexpr unsigned long long kSuperOffsetSectors = 8;   // version 1.2: 4 KiB from the start
 constexpr uint64_t kCreated = 1700000000;
 constexpr uint16_t kRoleSpare = 0xFFFF;
 constexpr uint16_t kRoleFaulty = 0xFFFE;
@@ -76,7 +78,7 @@ unsigned long long ArrayBytes(const RaidArray &a)
         return n > 2 ? (n - 2) * component : 0;
     case 10:
         return n / 2 * component;
-    default:  // raid0, linear and the rest: every member holds data
+    default: // raid0, linear and the rest: every member holds data
         return n * component;
     }
 }
@@ -142,16 +144,12 @@ void WriteState(const RaidArray &a)
         }
     }
     long long sizeKiB = a.componentKiB > 0x7FFFFFFFULL ? -1 : static_cast<long long>(a.componentKiB);
-    std::string text = "major_version " + std::to_string(a.sbMajor) + "\n" +
-                       "minor_version " + std::to_string(a.sbMinor) + "\n" +
-                       "level " + std::to_string(a.level) + "\n" +
-                       "size " + std::to_string(sizeKiB) + "\n" +
-                       "nr_disks " + std::to_string(a.members.size()) + "\n" +
-                       "raid_disks " + std::to_string(a.raidDisks) + "\n" +
-                       "md_minor " + std::to_string(a.md) + "\n" +
-                       "active_disks " + std::to_string(active) + "\n" +
-                       "working_disks " + std::to_string(active + spare) + "\n" +
-                       "failed_disks " + std::to_string(failed) + "\n" +
+    std::string text = "major_version " + std::to_string(a.sbMajor) + "\n" + "minor_version " +
+                       std::to_string(a.sbMinor) + "\n" + "level " + std::to_string(a.level) + "\n" + "size " +
+                       std::to_string(sizeKiB) + "\n" + "nr_disks " + std::to_string(a.members.size()) + "\n" +
+                       "raid_disks " + std::to_string(a.raidDisks) + "\n" + "md_minor " + std::to_string(a.md) + "\n" +
+                       "active_disks " + std::to_string(active) + "\n" + "working_disks " +
+                       std::to_string(active + spare) + "\n" + "failed_disks " + std::to_string(failed) + "\n" +
                        "spare_disks " + std::to_string(spare) + "\n";
     WriteFile(info, text);
     WriteFile(dir + "/array_status", std::to_string(a.driverStatus) + "\n");
@@ -176,7 +174,7 @@ RaidArray OfDisks(int md, int level, const std::string &disks, int part)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 unsigned long long RaidMemberBytes(const RaidArray &array)
 {
@@ -341,7 +339,8 @@ void ProcPartitions(const std::vector<std::string> &names)
 {
     std::string text = "major minor  #blocks  name\n\n";
     for (const std::string &name : names) {
-        struct stat st {};
+        struct stat st {
+        };
         stat(("/dev/" + name).c_str(), &st);
         // sd disks: 16 minors each, a partition's number added.
         unsigned disk = name.size() > 2 ? static_cast<unsigned>(name[2] - 'a') : 0;
@@ -365,7 +364,8 @@ std::string ProcDevicesText(int mdpMajor)
     return text;
 }
 
-namespace {
+namespace
+{
 
 void MdadmScript(const char *request, const std::string &device, int code)
 {
@@ -374,7 +374,7 @@ void MdadmScript(const char *request, const std::string &device, int code)
     WriteFile(path, ReadFile(path) + device + " " + std::to_string(code) + "\n");
 }
 
-}  // namespace
+} // namespace
 
 void MdadmStopResult(const std::string &array, int code)
 {
@@ -391,4 +391,4 @@ void MdadmHomeHost(const std::string &name)
     WriteFile("/etc/mdadm/mdadm.conf", "HOMEHOST " + name + "\n");
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 // The slot of the member; 0, or -1 after logging and setting the record.
 int ReadSlot(const std::string &szSlotPath, int *pnSlot)
@@ -38,7 +39,7 @@ int ReadSlot(const std::string &szSlotPath, int *pnSlot)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int QORVRaidDiskCreate(const char *szSysfsDir, RAID_DISK **ppNode)
 {

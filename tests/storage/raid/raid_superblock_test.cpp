@@ -14,7 +14,8 @@
 #include "qlib_err.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 // Small members keep the image comparisons quick.
 constexpr unsigned long long kSmallKiB = 2048;
@@ -91,7 +92,7 @@ class RaidSuperblock : public ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RaidSuperblock, RealVersion12SuperblockOfAMember)
 {
@@ -125,10 +126,14 @@ TEST_F(RaidSuperblock, LevelsRolesAndNamesFromRealSuperblocks)
         const char *slot;
         int role;
     } cases[] = {
-        {0, RAID_LEVEL_RAID0, "in_sync", "0", 0},       {1, RAID_LEVEL_RAID1, "in_sync", "1", 1},
-        {6, RAID_LEVEL_RAID6, "in_sync", "2", 2},       {10, RAID_LEVEL_RAID10, "in_sync", "3", 3},
-        {-1, RAID_LEVEL_LINEAR, "in_sync", "0", 0},     {5, RAID_LEVEL_RAID5, "spare", "none", -1},
-        {4, 0, "in_sync", "1", 1},                      {-4, 0, "in_sync", "0", 0},
+        {0, RAID_LEVEL_RAID0, "in_sync", "0", 0},
+        {1, RAID_LEVEL_RAID1, "in_sync", "1", 1},
+        {6, RAID_LEVEL_RAID6, "in_sync", "2", 2},
+        {10, RAID_LEVEL_RAID10, "in_sync", "3", 3},
+        {-1, RAID_LEVEL_LINEAR, "in_sync", "0", 0},
+        {5, RAID_LEVEL_RAID5, "spare", "none", -1},
+        {4, 0, "in_sync", "1", 1},
+        {-4, 0, "in_sync", "0", 0},
     };
     int md = 20;
     for (const Case &c : cases) {
@@ -228,7 +233,7 @@ TEST_F(RaidSuperblock, UuidOfARunningArray)
     EXPECT_EQ(QLIBCErrGet(), ERR_RAID_NO_MEMBER);
 
     fixture::RaidArray bare = Small(fixture::Raid0MissingMember(5, 8));
-    bare.uuid.clear();  // members without superblocks
+    bare.uuid.clear(); // members without superblocks
     fixture::AddRaid(bare);
     EXPECT_EQ(QORVRaidUuidGet("/dev/md5", uuid, sizeof(uuid)), -1);
     EXPECT_TRUE(fixture::SyslogHas("Disk [/dev/sdc8] in RAID [/dev/md5] has no RAID superblock, ret=0"));
