@@ -4,6 +4,8 @@
 
 #include <endian.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <glob.h>
 #include <linux/raid/md_p.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -38,6 +40,26 @@ void RequireSandboxForRaid()
         fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
         abort();
     }
+}
+
+// Removes a tree in-process: arrays are laid out often, and a child
+// process per removal costs more than the removal.
+void RemoveAll(const std::string &path)
+{
+    nftw(
+        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p) == 0 ? 0 : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+void RemoveMatching(const std::string &pattern)
+{
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            RemoveAll(found.gl_pathv[i]);
+        }
+    }
+    globfree(&found);
 }
 
 std::string EmuDir(const std::string &devPath)
@@ -126,7 +148,7 @@ void UuidBytes(const std::string &uuid, uint8_t out[16])
 void WriteState(const RaidArray &a)
 {
     std::string dir = EmuDir("/dev/md" + std::to_string(a.md));
-    RemoveTree(dir);
+    RemoveAll(dir);
     MakeDirs(dir);
     std::string info = dir + "/array_info";
     if (!a.running) {
@@ -247,7 +269,7 @@ void AddRaid(const RaidArray &a)
     SparseFile("/dev/" + md, a.running ? ArrayBytes(a) : 0);
 
     std::string sysMd = "/sys/block/" + md + "/md";
-    RemoveTree("/sys/block/" + md);
+    RemoveAll("/sys/block/" + md);
     MakeDirs(sysMd);
     WriteFile(sysMd + "/component_size", std::to_string(a.componentKiB) + "\n");
     for (size_t i = 0; i < a.members.size(); ++i) {
@@ -269,9 +291,10 @@ void AddRaid(const RaidArray &a)
 void RemoveRaids()
 {
     RequireSandboxForRaid();
-    Run({"sh", "-c",
-         "rm -rf /dev/md[0-9]* /dev/md_d* /sys/block/md* " PLAT_EMU_ROOT "/dev/md* " PLAT_EMU_ROOT
-         "/mdadm /run/fake/calls_sbin_mdadm"});
+    for (const char *pattern : {"/dev/md[0-9]*", "/dev/md_d*", "/sys/block/md*", PLAT_EMU_ROOT "/dev/md*",
+                                PLAT_EMU_ROOT "/mdadm", "/run/fake/calls_sbin_mdadm"}) {
+        RemoveMatching(pattern);
+    }
     std::string standIn = BuildDir() + "/tools/standins/mdadm/standin_mdadm";
     WriteFile("/sbin/mdadm", ReadFile(standIn), 0755);
 }

@@ -69,7 +69,6 @@ int QORVRaidDiskCreate(const char *szSysfsDir, RAID_DISK **ppNode)
     char szState[32];
     std::string szStatePath = std::string(szSysfsDir) + "/state";
     if (RaidDiskSysfsRead(szStatePath.c_str(), szState, sizeof(szState)) != 0) {
-        QLIB_LOGERR("Failed to get status from %s, errno=0X%X", szSysfsDir, QLIBCErrGet());
         QLIB_LOG(LOG_DEBUG, "Failed to get status from %s, errno=0X%X", szSysfsDir, QLIBCErrGet());
         return -1;
     }

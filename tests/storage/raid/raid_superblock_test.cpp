@@ -18,7 +18,7 @@ namespace
 {
 
 // Small members keep the image comparisons quick.
-constexpr unsigned long long kSmallKiB = 2048;
+constexpr unsigned long long kSmallKiB = 1024;
 
 // The 0.90 examine output of a member of /dev/md0.
 const char *kMdadm090 = "/dev/sdb1:\n"
@@ -70,6 +70,12 @@ std::string Wiped(std::string image)
 {
     std::fill(image.begin() + 4096, image.begin() + 8192, '\0');
     return image;
+}
+
+// "" when the image is as expected, else where it differs.
+std::string Differs(const std::string &image, const std::string &expected)
+{
+    return image == expected ? "" : fixture::FirstDifference(image, expected);
 }
 
 bool Called(const std::vector<std::string> &args)
@@ -267,7 +273,7 @@ TEST_F(RaidSuperblock, FailingStopWipesNothing)
     ASSERT_EQ(QORVRaidInfoGet("/dev/md2", &info.p), 1);
     EXPECT_EQ(QORVRaidRemove(info.p), -1);
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(fixture::FirstDifference(Image(array.members[i].name), before[i]), "") << array.members[i].name;
+        EXPECT_EQ(Differs(Image(array.members[i].name), before[i]), "") << array.members[i].name;
     }
     for (const auto &call : fixture::ToolCalls("/sbin/mdadm")) {
         EXPECT_NE(call.front(), "--zero-superblock");
@@ -297,7 +303,7 @@ TEST_F(RaidSuperblock, RemovalWipesOnlyTheSuperblocksOfThatArray)
 
     for (const auto &[name, image] : before) {
         bool blMember = name.back() == '3';
-        EXPECT_EQ(fixture::FirstDifference(Image(name), blMember ? Wiped(image) : image), "")
+        EXPECT_EQ(Differs(Image(name), blMember ? Wiped(image) : image), "")
             << name << (blMember ? " should have lost its superblock" : " belongs to md10 and should be untouched");
         EXPECT_EQ(Called({"--zero-superblock", "/dev/" + name}), blMember) << name;
     }
@@ -330,7 +336,7 @@ TEST_F(RaidSuperblock, WipeGoesOnPastAPartitionItCannotWipe)
     for (const char *name : {"/dev/sda3", "/dev/sdc3", "/dev/sdd3"}) {
         EXPECT_EQ(QORVRaidSuperblockGet(name, &sb), 0) << name << " was not wiped";
     }
-    EXPECT_EQ(fixture::FirstDifference(Image("sdb3"), sdb3), "");
+    EXPECT_EQ(Differs(Image("sdb3"), sdb3), "");
 
     // Asked alone, the wipe reports the same.
     EXPECT_EQ(QORVRaidCleanSuperblock(info.p, array.uuid.c_str()), -1);
