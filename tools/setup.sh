@@ -11,6 +11,10 @@ packages=(
   util-linux iproute2 e2fsprogs dosfstools xz-utils tar procps coreutils
 )
 
+# Real zone files: the time-zone tests copy them into the appliance's zone
+# folder and read each zone's rule from its footer.
+packages+=(tzdata)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
