@@ -9,6 +9,8 @@
 // "/etc/qorvinfo.conf" are written under the info lock.
 #pragma once
 
+#include <sys/select.h>
+
 #include <cstdint>
 
 // One listed interface. A field whose kernel request fails keeps what the
@@ -106,3 +108,73 @@ int QORVNetConfSetMTUValue(const char *szValue, const char *szIfname);
 // The MTU change the updater makes: the card at gigabit speeds, then the
 // settings. 0, or -1.
 int QORVNetSetMTUValue(const char *szValue, const char *szIfname);
+
+// DNS servers, host lookup, reachability and PPPoE.
+//
+// "/etc/resolv.conf" follows the DNS source the settings choose: the static
+// server ("dns_mode" "static"), else the PPPoE link's resolver file while
+// the link runs, else the DHCP client's while it runs. It is replaced under
+// the host lock held exclusively. The PPPoE switch "pppoe_enable" is read
+// under the info lock.
+
+// The PPPoE settings.
+struct PPPoEConf {
+    char szEth[16];      // the Ethernet interface the link runs on
+    char szUser[256];    // user name; a read gives it as "pppoe.conf" stores it ('#' escaped)
+    char szPassword[32];
+};
+
+// One resolved address.
+struct QORVHOSTADDR {
+    char szAddr[46]; // the address as text
+    int32_t family;  // AF_INET (2) or AF_INET6 (10)
+};
+
+// Operations of QORVServicePPPoEEnable.
+enum : int {
+    QORV_PPPOE_OFF = 0,
+    QORV_PPPOE_ON = 1,
+    QORV_PPPOE_NO_LINK = 19, // the start tool's status when the link cannot be made
+};
+
+// Makes szDNS (an IPv4 or IPv6 address) the static DNS server and switches
+// the DNS mode to static. 0, or -1.
+int QORVNetDNSSet(const char *szDNS);
+// True when the text is a non-empty IPv4 or IPv6 address.
+bool checkDNSIp(const char *szDNS);
+// AF_INET when the text is an IPv4 address, AF_INET6 an IPv6 one, else 0.
+int NetIAddrFamilyGet(const char *szAddr);
+// Sets "dns_mode" to "static" or "auto" (exactly so) and updates the
+// resolver file. 0, or -1.
+int QORVNetDNSModeSet(const char *szMode);
+// Brings "/etc/resolv.conf" in step with the chosen source. 0 (also when
+// nothing changed), or -1 with the previous file kept.
+int QORVNetDNSUpdate();
+
+// Resolves a host into at most nMax records: the number of addresses
+// (with bCountAll also those beyond nMax), 0 when none. A name without a
+// dot or colon that the resolver does not know is asked by NetBIOS.
+int QORVNetHostAddrGet(const char *szHost, QORVHOSTADDR *pAddr, int nMax, int bCountAll);
+// The same for a port (-1 for none).
+int NetIHostAddrGet(const char *szHost, int nPort, QORVHOSTADDR *pAddr, int nMax, int bCountAll);
+// 1 when a TCP connection to the host and port is made within nTimeout
+// seconds for one of its addresses (NetBIOS answers tried last), else 0.
+int QORVNetIsConnected(const char *szHost, int nPort, int nTimeout);
+// 1 when the pending non-blocking connect on fd, reported in one of the
+// sets, succeeded; else 0.
+int NetIConnectCheck(int fd, fd_set *pReadSet, fd_set *pWriteSet);
+
+// QORV_PPPOE_ON switches PPPoE on and starts the link, QORV_PPPOE_OFF
+// switches it off and stops the link. 0, QORV_PPPOE_NO_LINK, or -1.
+int QORVServicePPPoEEnable(int op);
+// Writes the interface and user into "/etc/ppp/pppoe.conf" and the user
+// and password into "/etc/ppp/pap-secrets". 0, or -1.
+int QORVServicePPPoESet(PPPoEConf conf);
+// Reads the PPPoE settings. 0, or -1.
+int QORVServicePPPoEGet(PPPoEConf *pConf);
+// 1 when PPPoE is on and its link runs, 0 when not, -1 on failure. Stops a
+// link that runs while PPPoE is off; with bRepair switches PPPoE off when
+// it is on but its link does not run.
+int QORVServicePPPoEStatusGet(int bRepair);
+// QORVServicePPPoEStatusGet with bRepair 1.
+int QORVServicePPPoEStatusRepair();

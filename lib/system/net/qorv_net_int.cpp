@@ -3,8 +3,12 @@
 #include "qorv_net_int.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,6 +17,7 @@
 
 #include "platform.h"
 #include "qlib_lock.h"
+#include "qlib_str.h"
 
 namespace qnet
 {
@@ -95,6 +100,199 @@ bool ParseDecimal(const char *szText, int *pnValue)
         return false;
     }
     *pnValue = static_cast<int>(value);
+    return true;
+}
+
+bool IsIfname(const char *szIfname)
+{
+    return szIfname && FitsIfname(szIfname) && !strchr(szIfname, '/') && strcmp(szIfname, ".") != 0 &&
+           strcmp(szIfname, "..") != 0;
+}
+
+ToolOutput::ToolOutput(const char *szPath, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(szPath));
+    for (const std::string &arg : args) {
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const char *szEnvPath = getenv("PATH");
+    std::string envPath = szEnvPath ? szEnvPath : "";
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return;
+    }
+    // The child's status must stay collectable while it runs.
+    if (sigaction(SIGCHLD, nullptr, &oldChld_) == 0 &&
+        (oldChld_.sa_handler == SIG_IGN || (oldChld_.sa_flags & SA_NOCLDWAIT))) {
+        struct sigaction act;
+        memset(&act, 0, sizeof(act));
+        act.sa_handler = SIG_DFL;
+        sigemptyset(&act.sa_mask);
+        chldChanged_ = sigaction(SIGCHLD, &act, nullptr) == 0;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        int fdNull = open("/dev/null", O_RDWR);
+        if (fdNull >= 0) {
+            dup2(fdNull, STDIN_FILENO);
+            dup2(fdNull, STDERR_FILENO);
+            if (fdNull > STDERR_FILENO) {
+                close(fdNull);
+            }
+        }
+        dup2(fds[1], STDOUT_FILENO);
+        QLIBCFileLockCloseAll();
+        setsid();
+        if (chdir("/") != 0) {
+            _exit(255);
+        }
+        clearenv();
+        if (szEnvPath) {
+            setenv("PATH", envPath.c_str(), 1);
+        }
+        execv(szPath, argv.data());
+        _exit(255);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    fp_ = fdopen(fds[0], "r");
+    if (!fp_) {
+        close(fds[0]);
+    }
+}
+
+ToolOutput::~ToolOutput()
+{
+    if (fp_) {
+        fclose(fp_);
+    }
+    if (pid_ > 0) {
+        if (!eof_ || !fp_) {
+            // Nothing more is read: a tool still talking is not waited for.
+            kill(pid_, SIGKILL);
+        }
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (chldChanged_) {
+        sigaction(SIGCHLD, &oldChld_, nullptr);
+    }
+}
+
+bool ToolOutput::ReadLine(std::string *pLine)
+{
+    if (!fp_ || eof_) {
+        return false;
+    }
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    ssize_t cch = getline(&szLine, &cbLine, fp_);
+    if (cch < 0) {
+        free(szLine);
+        eof_ = true;
+        return false;
+    }
+    pLine->assign(szLine, static_cast<size_t>(cch));
+    free(szLine);
+    if (!pLine->empty() && pLine->back() == '\n') {
+        pLine->pop_back();
+    }
+    return true;
+}
+
+bool ConnectSucceeded(int fd)
+{
+    int err = -1;
+    socklen_t cbErr = sizeof(err);
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &cbErr) == 0 && err == 0;
+}
+
+bool NmbLookupAddress(std::string_view line, std::string_view host, std::string *pAddr)
+{
+    if (host.empty() || line.find(std::string(host) + "<") == std::string_view::npos) {
+        return false;
+    }
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    size_t end = line.find_first_of(" \t", start);
+    std::string word(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    struct in_addr in;
+    if (word.size() > 19 || inet_pton(AF_INET, word.c_str(), &in) != 1) {
+        return false;
+    }
+    *pAddr = word;
+    return true;
+}
+
+bool NmbLookupHostOk(const char *szHost)
+{
+    return szHost && szHost[0] != '\0' && szHost[0] != '-';
+}
+
+std::string EscapeHash(std::string_view user)
+{
+    std::string out;
+    for (char c : user) {
+        if (c == '#') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string UnescapeHash(std::string_view user)
+{
+    std::string out;
+    for (size_t i = 0; i < user.size(); ++i) {
+        if (user[i] == '\\' && i + 1 < user.size() && user[i + 1] == '#') {
+            continue;
+        }
+        out += user[i];
+    }
+    return out;
+}
+
+namespace
+{
+
+// The trimming rule of every configuration reader, on a copy.
+std::string Trimmed(std::string_view text)
+{
+    std::string copy(text);
+    std::vector<char> buf(copy.c_str(), copy.c_str() + copy.size() + 1);
+    if (QLIBCStrTrimSpace(buf.data(), nullptr) < 0) {
+        return "";
+    }
+    return buf.data();
+}
+
+} // namespace
+
+bool PapSecretsLine(std::string_view line, std::string *pUser, std::string *pPassword)
+{
+    line = line.substr(0, std::min<size_t>(line.size(), 511));
+    // The file is read as text: a NUL ends the line.
+    line = line.substr(0, line.find('\0'));
+    if (line.empty() || line[0] == '#') {
+        return false;
+    }
+    size_t star = line.find('*');
+    if (star == std::string_view::npos) {
+        return false;
+    }
+    std::string user = UnescapeHash(Trimmed(line.substr(0, star)));
+    std::string password = Trimmed(line.substr(star + 1));
+    *pUser = user.substr(0, std::min<size_t>(user.size(), 255));
+    *pPassword = password.substr(0, std::min<size_t>(password.size(), 31));
     return true;
 }
 
