@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "qlib_szlist.h"
+
 // One listed interface. A field whose kernel request fails keeps what the
 // caller left in it.
 struct QLIBNETIFINFO {
@@ -108,6 +110,59 @@ int QORVNetConfSetMTUValue(const char *szValue, const char *szIfname);
 // The MTU change the updater makes: the card at gigabit speeds, then the
 // settings. 0, or -1.
 int QORVNetSetMTUValue(const char *szValue, const char *szIfname);
+
+// Link aggregation: bonds of Ethernet interfaces, read from the kernel's
+// bonding driver and changed through the interface configuration files
+// with a restart of the network ("/etc/rc.network"). Creating or removing
+// a bond runs the "net" plug-in hooks of "net/ifname_change", since
+// interface names other services use go away or appear.
+
+struct PLUGIN_COMMON_DATA;
+
+// Bonding modes of QORVLINKAGGR.nMode.
+enum : int {
+    QORV_BOND_NONE = 0,          // no bond
+    QORV_BOND_8023AD = 1,        // 802.3ad (LACP)
+    QORV_BOND_BALANCE_ALB = 2,   // balance-alb
+    QORV_BOND_ACTIVE_BACKUP = 3, // active-backup
+    QORV_BOND_MAX_SLAVES = 32,
+};
+
+// One bond.
+struct QORVLINKAGGR {
+    char szBond[16];     // bond name ("bond0")
+    int32_t nMode;       // QORV_BOND_*; 4 and above are refused
+    int32_t blNoPartner; // a read of an 802.3ad bond: 1 when it has no partner
+    int32_t nSlave;      // slave count, at most 32
+    char rgszSlave[QORV_BOND_MAX_SLAVES][16]; // sorted by name (byte order) when read
+};
+
+// Reads a bond (a bond that does not exist reads as mode 0 without
+// slaves). 0, or -1.
+int QORVNetLinkAggrGet(const char *szBond, QORVLINKAGGR *pLinkAggr);
+// Makes the bond named in the record what the record says: mode 0 removes
+// it, another mode creates or changes it. 0, or -1.
+int QORVNetLinkAggrSet(const QORVLINKAGGR *pLinkAggr);
+// Pushes the slave names the driver lists for the bond onto the caller's
+// list. Their count, or -1.
+int QORVNetLinkAggrPhyGet(const QORVLINKAGGR *pLinkAggr, PQLIBSZLIST *ppslSlaves);
+// Adds a slave name to the record, keeping the names sorted. 0, or -1
+// (0xBB00 given twice, 0xBD00 record full).
+int QORVNetLinkAggrOptSlaveAdd(QORVLINKAGGR *pLinkAggr, const char *szName);
+// Writes the configuration files of a new bond and its slaves. 0, or -1.
+int QORVNetLinkAggrConfWrite(const QORVLINKAGGR *pLinkAggr);
+// Removes a bond's configuration file and turns its slaves' files back
+// into plain interface files. 0, or -1.
+int QORVNetLinkAggrConfDel(const QORVLINKAGGR *pLinkAggr);
+// Makes one interface's configuration file a slave of the bond in the
+// record (bToSlave 1) or a plain interface file again (bToSlave 0, no
+// record needed). 0, or -1.
+int QORVNetLinkAggrConfSetSlave(const char *szIfname, int bToSlave, const QORVLINKAGGR *pLinkAggr);
+// Sets the hook variables of "net/ifname_change": the names that go away
+// ("ORIGIN_IFNAME"), those that take their place ("IFNAME") and "RESULT".
+// 0, or -1.
+int QORVNetPluginArgSet(PLUGIN_COMMON_DATA *pPlugin, const char *const *rgszOrigin, int nOrigin,
+                        const char *const *rgszNew, int nNew, int nResult);
 
 // DNS servers, host lookup, reachability and PPPoE.
 //

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include <cstring>
 
 #include "platform.h"
+#include "qlib_fd.h"
 #include "qlib_lock.h"
+#include "qlib_proc.h"
 #include "qlib_str.h"
 
 namespace qnet
@@ -294,6 +298,116 @@ bool PapSecretsLine(std::string_view line, std::string *pUser, std::string *pPas
     *pUser = user.substr(0, std::min<size_t>(user.size(), 255));
     *pPassword = password.substr(0, std::min<size_t>(password.size(), 31));
     return true;
+}
+
+std::string BondSysPath(const char *szBond, const char *szFile)
+{
+    return std::string("/sys/class/net/") + szBond + "/bonding/" + szFile;
+}
+
+std::string BondStatusPath(const char *szBond)
+{
+    return std::string("/proc/net/bonding/") + szBond;
+}
+
+std::string SavedPath(const char *szIfname)
+{
+    return IfcfgPath(szIfname) + ".saved";
+}
+
+bool CopyFile(const std::string &from, const std::string &to)
+{
+    return QLIBCProcExec("/bin/cp", "-f", from.c_str(), to.c_str()) == 0;
+}
+
+bool MoveFile(const std::string &from, const std::string &to)
+{
+    return QLIBCProcExec("/bin/mv", "-f", from.c_str(), to.c_str()) == 0;
+}
+
+int BondModeOfLine(std::string_view line)
+{
+    static const struct {
+        std::string_view name;
+        int mode;
+    } kModes[] = {
+        {"802.3ad 4", QORV_BOND_8023AD},
+        {"balance-alb 6", QORV_BOND_BALANCE_ALB},
+        {"active-backup 1", QORV_BOND_ACTIVE_BACKUP},
+    };
+    for (const auto &m : kModes) {
+        if (line.substr(0, m.name.size()) == m.name) {
+            return m.mode;
+        }
+    }
+    return QORV_BOND_NONE;
+}
+
+bool BondPartnerLine(std::string_view line, bool *pbPartner)
+{
+    static const std::string_view kPrefix = "\tPartner Mac Address: ";
+    if (line.substr(0, kPrefix.size()) != kPrefix) {
+        return false;
+    }
+    std::string_view value = line.substr(kPrefix.size());
+    value = value.substr(0, value.find('\n'));
+    size_t start = value.find_first_not_of(" \t\r\n");
+    value = start == std::string_view::npos ? std::string_view() : value.substr(start);
+    *pbPartner = !value.empty() && value != "00:00:00:00:00:00";
+    return true;
+}
+
+bool IsAddressProto(const char *szProto)
+{
+    return strcasecmp(szProto, "static") == 0 || strcasecmp(szProto, "dhcp") == 0;
+}
+
+void FilesSnapshot::Take(const std::string &path)
+{
+    Entry entry{path, false, "", 0644};
+    FdGuard fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd.fd >= 0 && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        entry.existed = true;
+        entry.mode = st.st_mode & 07777;
+        char buf[4096];
+        ssize_t cb;
+        while ((cb = read(fd.fd, buf, sizeof(buf))) > 0) {
+            entry.content.append(buf, static_cast<size_t>(cb));
+        }
+        if (cb < 0) {
+            // A file that cannot be read whole cannot be put back: left alone.
+            return;
+        }
+    }
+    entries_.push_back(entry);
+}
+
+bool FilesSnapshot::Restore() const
+{
+    bool ok = true;
+    for (const Entry &entry : entries_) {
+        if (!entry.existed) {
+            if (unlink(entry.path.c_str()) != 0 && errno != ENOENT) {
+                ok = false;
+            }
+            continue;
+        }
+        std::string tmp = entry.path + ".XXXXXX";
+        FdGuard fd(mkostemp(tmp.data(), O_CLOEXEC));
+        if (fd.fd < 0) {
+            ok = false;
+            continue;
+        }
+        bool written = write(fd.fd, entry.content.data(), entry.content.size()) ==
+                           static_cast<ssize_t>(entry.content.size()) &&
+                       fchmod(fd.fd, entry.mode) == 0 && fsync(fd.fd) == 0 && fd.Close() == 0;
+        if (!written || rename(tmp.c_str(), entry.path.c_str()) != 0) {
+            unlink(tmp.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace qnet

@@ -111,6 +111,45 @@ bool NmbLookupAddress(std::string_view line, std::string_view host, std::string 
 // take for one of its options.
 bool NmbLookupHostOk(const char *szHost);
 
+// Bonding: the driver's files, the configuration files, and the tools that
+// copy and move them (run from argument vectors: the names come from the
+// caller's record).
+#define QORV_IFCFG_FORMAT "%s=%s\n"
+std::string BondSysPath(const char *szBond, const char *szFile);
+std::string BondStatusPath(const char *szBond);
+std::string SavedPath(const char *szIfname);
+// cp -f and mv -f of the system; true when the tool succeeded.
+bool CopyFile(const std::string &from, const std::string &to);
+bool MoveFile(const std::string &from, const std::string &to);
+// The mode of the first line of the driver's "mode" file: QORV_BOND_8023AD
+// for "802.3ad 4", QORV_BOND_BALANCE_ALB for "balance-alb 6",
+// QORV_BOND_ACTIVE_BACKUP for "active-backup 1", else QORV_BOND_NONE.
+int BondModeOfLine(std::string_view line);
+// True when a line of the driver's status is the 802.3ad partner's
+// address line; *pbPartner tells whether it names a partner.
+bool BondPartnerLine(std::string_view line, bool *pbPartner);
+// True when "BOOTPROTO" is "static" or "dhcp" in any case.
+bool IsAddressProto(const char *szProto);
+
+// Whole files kept in memory and put back as they were (a file that did
+// not exist is removed again), each through a temporary file beside it.
+class FilesSnapshot
+{
+  public:
+    void Take(const std::string &path);
+    // True when every file is back.
+    bool Restore() const;
+
+  private:
+    struct Entry {
+        std::string path;
+        bool existed;
+        std::string content;
+        mode_t mode;
+    };
+    std::vector<Entry> entries_;
+};
+
 // Files of the PPPoE tools.
 #define QORV_PPPOE_CONF "/etc/ppp/pppoe.conf"
 #define QORV_PAP_SECRETS "/etc/ppp/pap-secrets"
