@@ -365,20 +365,31 @@ bool IsAddressProto(const char *szProto)
 void FilesSnapshot::Take(const std::string &path)
 {
     Entry entry{path, false, "", 0644};
-    FdGuard fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (fd.fd >= 0 && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        entry.existed = true;
-        entry.mode = st.st_mode & 07777;
-        char buf[4096];
-        ssize_t cb;
-        while ((cb = read(fd.fd, buf, sizeof(buf))) > 0) {
-            entry.content.append(buf, static_cast<size_t>(cb));
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            entries_.push_back(entry);
         }
-        if (cb < 0) {
-            // A file that cannot be read whole cannot be put back: left alone.
-            return;
-        }
+        return;
+    }
+    // Only a regular file is kept; anything else is left alone.
+    if (!S_ISREG(st.st_mode)) {
+        return;
+    }
+    FdGuard fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) {
+        return;
+    }
+    entry.existed = true;
+    entry.mode = st.st_mode & 07777;
+    char buf[4096];
+    ssize_t cb;
+    while ((cb = read(fd.fd, buf, sizeof(buf))) > 0) {
+        entry.content.append(buf, static_cast<size_t>(cb));
+    }
+    if (cb < 0) {
+        // A file that cannot be read whole cannot be put back: left alone.
+        return;
     }
     entries_.push_back(entry);
 }
