@@ -3,6 +3,7 @@
 // variables. A failure leaves the handle cleared, so the change goes on
 // without hooks.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "qlib_err.h"
