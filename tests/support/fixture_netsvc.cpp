@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_service.h"
 #include "platform.h"
 
 namespace fixture
@@ -51,29 +52,7 @@ int BoundSocket(const std::string &address, int *pPort)
 
 } // namespace
 
-RunningProgram::RunningProgram(const std::string &path)
-{
-    if (!Exists(path)) {
-        WriteFile(path, ReadFile("/bin/sleep"), 0755);
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-        execl(path.c_str(), path.c_str(), "3600", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    if (pid_ < 0) {
-        throw std::runtime_error("cannot start " + path);
-    }
-    // The process list shows it once it runs the program.
-    for (int i = 0; i < 200; ++i) {
-        std::string cmdline = ReadFile("/proc/" + std::to_string(pid_) + "/cmdline");
-        if (cmdline.compare(0, path.size() + 1, path + std::string(1, '\0')) == 0) {
-            return;
-        }
-        usleep(10000);
-    }
-    throw std::runtime_error(path + " did not start");
-}
+RunningProgram::RunningProgram(const std::string &path) : pid_(DaemonChild({path, "3600"})) {}
 
 RunningProgram::~RunningProgram()
 {

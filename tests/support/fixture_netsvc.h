@@ -12,9 +12,8 @@
 namespace fixture
 {
 
-// A process whose program is `path` (a copy of sleep put there when the
-// path holds nothing), as the process list shows a daemon; it ends with
-// the object.
+// A child the process list shows as the program `path` (a daemon child of
+// fixture_service.h), ended with the object.
 class RunningProgram
 {
   public:

@@ -14,6 +14,7 @@
 #include "qlib_file.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
+#include "qorv_daemon.h"
 #include "qorv_net_int.h"
 
 namespace
@@ -56,7 +57,11 @@ const char *ChooseSource()
 }
 
 // Daemons that read the resolver file only when they start or reload.
-void ReloadResolverUsers() {}
+void ReloadResolverUsers()
+{
+    QORVServiceDDNSDaemonAction(QORV_SRV_RELOAD);
+    QLIBNetService(QORV_SRV_RELAYD, QORV_SRV_RELOAD, nullptr);
+}
 
 // Steps under the host lock; 0, or -1 with the previous file put back.
 int Install(const char *szSource)

@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "fixture_netsvc.h"
+#include "fixture_service.h"
 #include "lock_holder.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"
@@ -118,6 +119,8 @@ TEST(NetDNS, UpdateInstallsTheChosenSource)
             unlink(path.c_str());
         }
         fixture::WriteFile(kResolv, kOld, 0600);
+        fixture::ServiceTools();
+        fixture::ClearServiceLog();
         for (const auto &[path, content] : c.files) {
             fixture::WriteFile(path, content);
         }
@@ -130,6 +133,9 @@ TEST(NetDNS, UpdateInstallsTheChosenSource)
         EXPECT_EQ(ModeOf(kResolv), c.resolv == kOld ? 0600u : 0644u);
         EXPECT_FALSE(fixture::Exists(kResolv + ".update"));
         EXPECT_FALSE(fixture::Exists(kStatic)) << "the staged server is consumed by every run";
+        // The relay daemon reads the new servers only when reloaded.
+        EXPECT_EQ(fixture::ServiceLog(),
+                  c.resolv == kOld ? std::vector<std::string>{} : std::vector<std::string>{"S13qorvrelayd.sh hup"});
         for (const auto &[path, content] : c.files) {
             bool removed = std::find(c.gone.begin(), c.gone.end(), path) != c.gone.end();
             EXPECT_EQ(fixture::Exists(path), !removed) << path;
@@ -144,12 +150,15 @@ TEST(NetDNS, EqualFilesTakeNoLock)
     fixture::LayOut(a);
     fixture::WriteFile(kResolv, "nameserver\t192.0.2.10\n", 0600);
     fixture::WriteFile(kStatic, "nameserver\t192.0.2.10\n");
+    fixture::ServiceTools();
+    fixture::ClearServiceLog();
     locktest::Holder holder(QLIB_LOCK_HOST | QLIB_LOCK_EXCLUSIVE);
     ASSERT_TRUE(holder.Held());
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(QORVNetDNSUpdate(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "it waited for the host lock";
     EXPECT_EQ(ModeOf(kResolv), 0600u) << "the file was not replaced";
+    EXPECT_TRUE(fixture::ServiceLog().empty()) << "no daemon was reloaded";
     EXPECT_FALSE(fixture::Exists(kStatic));
 }
 
@@ -162,8 +171,11 @@ TEST(NetDNS, FailureAfterTheRenamePutsTheOldFileBack)
     // A source the copy cannot take (a folder).
     fixture::MakeDirs(kPppoe);
     fixture::RunningProgram link("/usr/sbin/adsl-connect");
+    fixture::ServiceTools();
+    fixture::ClearServiceLog();
     QLIBCErrSetCode(0);
     EXPECT_EQ(QORVNetDNSUpdate(), -1);
+    EXPECT_TRUE(fixture::ServiceLog().empty()) << "no daemon was reloaded";
     EXPECT_EQ(QLIBCErrGet(), ERR_COPY);
     EXPECT_EQ(fixture::ReadFile(kResolv), kOld);
     EXPECT_EQ(ModeOf(kResolv), 0600u);
