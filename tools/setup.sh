@@ -14,6 +14,10 @@ packages=(
 # for the RAID tests; the "/sbin/mdadm" stand-in hands those requests to it.
 packages+=(mdadm)
 
+# Real zone files: the time-zone tests copy them into the appliance's zone
+# folder and read each zone's rule from its footer.
+packages+=(tzdata)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
