@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -191,6 +194,39 @@ void PutNode(const std::string &path, const TreeNode &node)
     }
 }
 
+// A file's bytes through one descriptor: snapshots read every file of the
+// configuration folders, the host's "/etc" included, several times a case.
+std::string ReadBytes(const std::string &path, size_t cbHint)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        throw std::runtime_error("cannot read " + path + ": " + strerror(errno));
+    }
+    std::string data(cbHint + 1, '\0');
+    size_t done = 0;
+    for (;;) {
+        if (done == data.size()) {
+            data.resize(data.size() * 2);
+        }
+        ssize_t cb = read(fd, &data[done], data.size() - done);
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb < 0) {
+            int err = errno;
+            close(fd);
+            throw std::runtime_error("cannot read " + path + ": " + strerror(err));
+        }
+        if (cb == 0) {
+            break;
+        }
+        done += static_cast<size_t>(cb);
+    }
+    close(fd);
+    data.resize(done);
+    return data;
+}
+
 std::optional<TreeNode> NodeAt(const std::string &path)
 {
     struct stat st;
@@ -203,7 +239,7 @@ std::optional<TreeNode> NodeAt(const std::string &path)
     node.gid = st.st_gid;
     if (S_ISREG(st.st_mode)) {
         node.type = 'f';
-        node.data = ReadFile(path);
+        node.data = ReadBytes(path, static_cast<size_t>(st.st_size));
     } else if (S_ISDIR(st.st_mode)) {
         node.type = 'd';
     } else if (S_ISLNK(st.st_mode)) {
@@ -583,10 +619,79 @@ void LayOutMigratedSystem()
     LayOutTree(kMigratedSystemTree);
 }
 
+void RestoreTree(const Tree &tree)
+{
+    Tree current = SnapshotTree();
+    std::string removed;  // the last path removed: what is below it went with it
+    for (const auto &[path, node] : current) {
+        if (tree.count(path) ||
+            (!removed.empty() && path.compare(0, removed.size() + 1, removed + "/") == 0)) {
+            continue;
+        }
+        RemovePath(path);
+        removed = path;
+    }
+    for (const auto &[path, node] : tree) {
+        auto it = current.find(path);
+        if (it == current.end() || !NodeDifference(it->second, node).empty()) {
+            PutNode(path, node);
+        }
+    }
+}
+
 RunResult ConfigUpgrade(const std::string &event, unsigned build)
 {
     WriteKeyValues("/tmp/VERSION.old", {{"buildnumber", std::to_string(build)}});
     return Run({UpdaterPath(), "-c", event, "-p", "/tmp/VERSION.old"});
+}
+
+}  // namespace fixture
+
+namespace fixture {
+
+void CheckMigrationCase(const MigrationCase &c)
+{
+    SCOPED_TRACE("case \"" + c.name + "\"");
+    static const Tree pristine = SnapshotTree();
+    RestoreTree(pristine);
+    LayOutMigratedSystem();
+    // The tear-down runs however the case ends, so a mount it undoes never
+    // stays for the next case.
+    struct TearDown {
+        const std::function<void()> &fn;
+        ~TearDown()
+        {
+            if (fn) {
+                fn();
+            }
+        }
+    } tearDown{c.tearDown};
+    if (c.setUp) {
+        c.setUp();
+    }
+    LayOutTree(ParseTree(c.old, c.name + " (old)"));
+    Tree expected = ApplyTree(SnapshotTree(), ParseTree(c.expected, c.name + " (expected)"));
+    size_t nLogged = SyslogLines().size();
+
+    RunResult run = ConfigUpgrade(c.event, c.build);
+    EXPECT_EQ(run.exitCode, c.exitCode) << "updater -c " << c.event << " from build " << c.build << ": " << run.err;
+    Tree after = SnapshotTree();
+    EXPECT_EQ(TreeDifference(after, expected), "");
+    std::vector<std::string> lines = SyslogLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(nLogged, lines.size())));
+    auto logged = [&lines](const std::string &text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::string &line) { return line.find(text) != std::string::npos; });
+    };
+    for (const std::string &text : c.logged) {
+        EXPECT_TRUE(logged(text)) << "no log line holds \"" << text << "\"";
+    }
+    for (const std::string &text : c.notLogged) {
+        EXPECT_FALSE(logged(text)) << "a log line holds \"" << text << "\"";
+    }
+
+    ConfigUpgrade(c.event, c.build);
+    EXPECT_EQ(TreeDifference(SnapshotTree(), after), "") << "(the second run)";
 }
 
 }  // namespace fixture

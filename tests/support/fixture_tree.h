@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,8 +90,33 @@ std::string TextDifference(const std::string &actual, const std::string &expecte
 const char *const kMigratedSystemTree = "support/trees/migrated_system.tree";
 void LayOutMigratedSystem();
 
+// Puts the configuration folders back as `tree` (a snapshot of them) has
+// them: paths added since go, paths changed or gone are written again.
+void RestoreTree(const Tree &tree);
+
 // Runs the real updater in its configuration-upgrade mode for `event`, as
 // after an update from `build`: "/tmp/VERSION.old" holds the build.
 RunResult ConfigUpgrade(const std::string &event, unsigned build);
+
+// One case of a migration table test.
+struct MigrationCase {
+    std::string name{};
+    std::string event = "before_service_start";
+    unsigned build = 1;     // the build updated from: rows of this build and newer run
+    std::string old{};      // tree text laid over the migrated system
+    std::string expected{}; // tree text: what the run changes in the tree it found
+    int exitCode = 0;       // 255 when a row failed
+    std::vector<std::string> logged{};     // each in some syslog line of the run
+    std::vector<std::string> notLogged{};  // in none
+    std::function<void()> setUp{};         // after the migrated system, before the old files
+    std::function<void()> tearDown{};      // after the checks (undo mounts)
+};
+// Puts the configuration folders back as the first case found them, lays
+// out the migrated system, the case's set-up and its old files, runs the
+// real updater and checks its exit code, every configuration folder
+// against the expected tree (so a left-over temporary file, a changed mode
+// or owner fails too) and the log; then runs it again and checks that the
+// second run changes nothing. Failures name the case.
+void CheckMigrationCase(const MigrationCase &c);
 
 }  // namespace fixture
