@@ -652,8 +652,13 @@ namespace fixture {
 void CheckMigrationCase(const MigrationCase &c)
 {
     SCOPED_TRACE("case \"" + c.name + "\"");
+    // The first case of a process finds the sandbox as it was made.
+    static bool fFirst = true;
     static const Tree pristine = SnapshotTree();
-    RestoreTree(pristine);
+    if (!fFirst) {
+        RestoreTree(pristine);
+    }
+    fFirst = false;
     LayOutMigratedSystem();
     // The tear-down runs however the case ends, so a mount it undoes never
     // stays for the next case.
