@@ -5,10 +5,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +15,11 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 std::vector<std::string> SplitWords(const std::string &line)
 {
@@ -343,7 +344,7 @@ std::string NodeDifference(const TreeNode &actual, const TreeNode &expected)
     return "";
 }
 
-}  // namespace
+} // namespace
 
 TreeSpec ParseTree(const std::string &text, const std::string &origin)
 {
@@ -530,8 +531,8 @@ Tree ApplyTree(Tree tree, const TreeSpec &spec)
 
 const std::vector<std::string> &ConfigFolders()
 {
-    static const std::vector<std::string> roots = {"/", "/etc", "/etc.defaults", "/usr/qorv", "/usr/local/etc",
-                                                   "/var/spool"};
+    static const std::vector<std::string> roots = {"/",         "/etc",           "/etc.defaults",
+                                                   "/usr/qorv", "/usr/local/etc", "/var/spool"};
     return roots;
 }
 
@@ -607,7 +608,7 @@ std::string TextDifference(const std::string &actual, const std::string &expecte
         }
         if (Shown(a[n]) == Shown(e[n])) {
             return number + (a[n].back() == '\n' ? " ends with a line feed where none was expected"
-                                                  : " lacks the line feed expected at its end");
+                                                 : " lacks the line feed expected at its end");
         }
         return number + " reads \"" + Shown(a[n]) + "\" where \"" + Shown(e[n]) + "\" was expected";
     }
@@ -622,10 +623,9 @@ void LayOutMigratedSystem()
 void RestoreTree(const Tree &tree)
 {
     Tree current = SnapshotTree();
-    std::string removed;  // the last path removed: what is below it went with it
+    std::string removed; // the last path removed: what is below it went with it
     for (const auto &[path, node] : current) {
-        if (tree.count(path) ||
-            (!removed.empty() && path.compare(0, removed.size() + 1, removed + "/") == 0)) {
+        if (tree.count(path) || (!removed.empty() && path.compare(0, removed.size() + 1, removed + "/") == 0)) {
             continue;
         }
         RemovePath(path);
@@ -645,9 +645,10 @@ RunResult ConfigUpgrade(const std::string &event, unsigned build)
     return Run({UpdaterPath(), "-c", event, "-p", "/tmp/VERSION.old"});
 }
 
-}  // namespace fixture
+} // namespace fixture
 
-namespace fixture {
+namespace fixture
+{
 
 void CheckMigrationCase(const MigrationCase &c)
 {
@@ -699,4 +700,4 @@ void CheckMigrationCase(const MigrationCase &c)
     EXPECT_EQ(TreeDifference(SnapshotTree(), after), "") << "(the second run)";
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -18,15 +18,16 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
 // One path of a tree as lstat() sees it.
 struct TreeNode {
-    char type = 'f';      // 'f' regular file, 'd' folder, 'l' symbolic link, 'o' anything else
-    mode_t mode = 0644;   // permission bits, set-id and sticky bits included
+    char type = 'f';    // 'f' regular file, 'd' folder, 'l' symbolic link, 'o' anything else
+    mode_t mode = 0644; // permission bits, set-id and sticky bits included
     uid_t uid = 0;
     gid_t gid = 0;
-    std::string data;     // a file's bytes or a link's target
+    std::string data; // a file's bytes or a link's target
 };
 // Absolute path to node, in path order.
 using Tree = std::map<std::string, TreeNode>;
@@ -35,7 +36,7 @@ using Tree = std::map<std::string, TreeNode>;
 struct TreeEdit {
     enum Kind { Put, Remove, Keys } kind = Put;
     std::string path;
-    TreeNode node;  // Put: the node to put at the path
+    TreeNode node; // Put: the node to put at the path
     // Keys: key=value lines set in the file (the line replaces the key's
     // first line, later lines of the key go, a missing key is appended) or,
     // without a line, keys whose lines are removed.
@@ -102,14 +103,14 @@ RunResult ConfigUpgrade(const std::string &event, unsigned build);
 struct MigrationCase {
     std::string name{};
     std::string event = "before_service_start";
-    unsigned build = 1;     // the build updated from: rows of this build and newer run
-    std::string old{};      // tree text laid over the migrated system
-    std::string expected{}; // tree text: what the run changes in the tree it found
-    int exitCode = 0;       // 255 when a row failed
-    std::vector<std::string> logged{};     // each in some syslog line of the run
-    std::vector<std::string> notLogged{};  // in none
-    std::function<void()> setUp{};         // after the migrated system, before the old files
-    std::function<void()> tearDown{};      // after the checks (undo mounts)
+    unsigned build = 1;                   // the build updated from: rows of this build and newer run
+    std::string old{};                    // tree text laid over the migrated system
+    std::string expected{};               // tree text: what the run changes in the tree it found
+    int exitCode = 0;                     // 255 when a row failed
+    std::vector<std::string> logged{};    // each in some syslog line of the run
+    std::vector<std::string> notLogged{}; // in none
+    std::function<void()> setUp{};        // after the migrated system, before the old files
+    std::function<void()> tearDown{};     // after the checks (undo mounts)
 };
 // Puts the configuration folders back as the first case found them, lays
 // out the migrated system, the case's set-up and its old files, runs the
@@ -119,4 +120,4 @@ struct MigrationCase {
 // second run changes nothing. Failures name the case.
 void CheckMigrationCase(const MigrationCase &c);
 
-}  // namespace fixture
+} // namespace fixture

@@ -52,7 +52,8 @@ bool MIGRListHasEntry(std::string_view list, std::string_view entry)
     size_t pos = 0;
     for (;;) {
         size_t colon = list.find(':', pos);
-        std::string_view item = list.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
+        std::string_view item =
+            list.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
         if (MIGRTrimBlanks(item) == entry) {
             return true;
         }
@@ -63,7 +64,8 @@ bool MIGRListHasEntry(std::string_view list, std::string_view entry)
     }
 }
 
-namespace {
+namespace
+{
 
 struct FileCloser {
     void operator()(FILE *fp) const { fclose(fp); }
@@ -95,7 +97,7 @@ int Fail(MIGRREWRITE *pResult, int step, int err)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int MIGRRewriteLines(const char *szFile, const std::function<std::string(const std::string &)> &fnLine,
                      MIGRREWRITE *pResult)

@@ -28,17 +28,17 @@ bool MIGRListHasEntry(std::string_view list, std::string_view entry);
 // Where a line rewrite stopped.
 enum MigrRewriteStep : int {
     MIGR_REWRITE_DONE = 0,
-    MIGR_REWRITE_OPEN,    // the file cannot be opened (err ENOENT: it does not exist)
-    MIGR_REWRITE_TEMP,    // the temporary file cannot be made
-    MIGR_REWRITE_WRITE,   // writing, syncing or closing the temporary file failed
-    MIGR_REWRITE_READ,    // reading the file failed
-    MIGR_REWRITE_RENAME,  // the temporary file cannot replace the file
+    MIGR_REWRITE_OPEN,   // the file cannot be opened (err ENOENT: it does not exist)
+    MIGR_REWRITE_TEMP,   // the temporary file cannot be made
+    MIGR_REWRITE_WRITE,  // writing, syncing or closing the temporary file failed
+    MIGR_REWRITE_READ,   // reading the file failed
+    MIGR_REWRITE_RENAME, // the temporary file cannot replace the file
 };
 
 struct MIGRREWRITE {
     int step = MIGR_REWRITE_DONE;
-    int err = 0;          // errno of the failed step
-    std::string tmpPath;  // the temporary file, "<file>.XXXXXX" filled in
+    int err = 0;         // errno of the failed step
+    std::string tmpPath; // the temporary file, "<file>.XXXXXX" filled in
 };
 
 // Copies szFile line by line (each line with its line feed, the last one

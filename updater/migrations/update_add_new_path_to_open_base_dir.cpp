@@ -9,12 +9,13 @@
 #include "qlib_err.h"
 #include "qlib_file.h"
 
-namespace {
+namespace
+{
 
 const char *const kName = "UpdateAddNewPathToOpenBaseDir";
 const char *const kPreference = "/usr/qorv/etc/preference";
 
-}  // namespace
+} // namespace
 
 int UpdateAddNewPathToOpenBaseDir()
 {

@@ -12,11 +12,12 @@
 #include "qlib_file.h"
 #include "qlib_lock.h"
 
-namespace {
+namespace
+{
 
 const char *const kInetdConf = "/etc/inetd.conf";
 
-}  // namespace
+} // namespace
 
 int UpdateAddRunTelnetInQorvinfo()
 {
@@ -30,7 +31,8 @@ int UpdateAddRunTelnetInQorvinfo()
         kInetdConf,
         [&fTelnet](const std::string &line) -> std::string {
             size_t start = line.find_first_not_of(" \t");
-            std::string_view rest = start == std::string::npos ? std::string_view() : std::string_view(line).substr(start);
+            std::string_view rest =
+                start == std::string::npos ? std::string_view() : std::string_view(line).substr(start);
             if (rest.starts_with("#telnet\t")) {
                 return "";
             }

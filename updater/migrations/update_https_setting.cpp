@@ -17,8 +17,8 @@ int UpdateHttpsSetting()
         snprintf(szValue, sizeof(szValue), "%s", "no");
     }
     if (QLIBCINFOSetKeyValue("runWebHTTPS", szValue) != 0) {
-        QLIB_LOGERR("Failed to set SZK_RUN_WEB_HTTPS: qorverr=[0x%04X %s:%d]", QLIBCErrGet(),
-                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to set SZK_RUN_WEB_HTTPS: qorverr=[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         ret = -1;
     }
     QLIB_LOGERR("%s, err: %d", "UpdateHttpsSetting", ret);

@@ -15,7 +15,8 @@
 #include "qlib_fd.h"
 #include "qlib_file.h"
 
-namespace {
+namespace
+{
 
 const char *const kName = "UpdatePHPUserSettingDisplayErrors";
 
@@ -29,7 +30,7 @@ std::string FoldersBefore(const std::string &strValue, size_t pos)
     return MIGRTrimBlanks(strKept);
 }
 
-}  // namespace
+} // namespace
 
 int UpdatePHPUserSettingDisplayErrors()
 {
@@ -41,8 +42,7 @@ int UpdatePHPUserSettingDisplayErrors()
     }
     struct stat st;
     char chLast = '\n';
-    if (fstat(fd.fd, &st) == 0 && st.st_size > 0 && pread(fd.fd, &chLast, 1, st.st_size - 1) == 1 &&
-        chLast != '\n') {
+    if (fstat(fd.fd, &st) == 0 && st.st_size > 0 && pread(fd.fd, &chLast, 1, st.st_size - 1) == 1 && chLast != '\n') {
         QLIB_LOGERR("No end of line, add it\n");
         if (write(fd.fd, "\n", 1) != 1 || fsync(fd.fd) != 0) {
             QLIB_LOGERR("Error message: %m");

@@ -10,7 +10,8 @@
 #include "qlib_err.h"
 #include "qlib_file.h"
 
-namespace {
+namespace
+{
 
 const char *const kName = "UpdateUsrQorvEtcPreference";
 const std::string_view kPreference = "/usr/qorv/etc/preference";
@@ -27,8 +28,7 @@ bool IsEntryEnd(const std::string &strValue, size_t pos)
 bool RemoveEntry(std::string &strValue)
 {
     // "/usr/qorv/etc/preference:" at the start of an entry.
-    for (size_t pos = strValue.find(kPreference); pos != std::string::npos;
-         pos = strValue.find(kPreference, pos + 1)) {
+    for (size_t pos = strValue.find(kPreference); pos != std::string::npos; pos = strValue.find(kPreference, pos + 1)) {
         size_t end = pos + kPreference.size();
         bool fStart = pos == 0 || strValue[pos - 1] == ':';
         if (fStart && end < strValue.size() && strValue[end] == ':') {
@@ -37,8 +37,7 @@ bool RemoveEntry(std::string &strValue)
         }
     }
     // ":/usr/qorv/etc/preference" ending an entry.
-    for (size_t pos = strValue.find(kPreference); pos != std::string::npos;
-         pos = strValue.find(kPreference, pos + 1)) {
+    for (size_t pos = strValue.find(kPreference); pos != std::string::npos; pos = strValue.find(kPreference, pos + 1)) {
         size_t end = pos + kPreference.size();
         if (pos > 0 && strValue[pos - 1] == ':' && IsEntryEnd(strValue, end)) {
             strValue.erase(pos - 1, kPreference.size() + 1);
@@ -48,7 +47,7 @@ bool RemoveEntry(std::string &strValue)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int UpdateUsrQorvEtcPreference()
 {

@@ -11,7 +11,8 @@
 #include "qlib_lock.h"
 #include "qlib_utf8.h"
 
-namespace {
+namespace
+{
 
 struct CodePageMap {
     long number;
@@ -33,7 +34,7 @@ const char *LanguageOf(const char *szNumber)
     return "enu";
 }
 
-}  // namespace
+} // namespace
 
 void UpgradeCodePageByKey(const char *szKey)
 {

@@ -17,7 +17,8 @@
 #include "qlib_lock.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 int SetPHPSetting(const char *szKey, const char *szValue)
 {
@@ -45,7 +46,7 @@ const char *Switch(const char *szKey, const char *szYes, const char *szNo, const
     return strcmp(szValue, "yes") == 0 ? szYes : szNo;
 }
 
-}  // namespace
+} // namespace
 
 int UpgradePHPUserSetting()
 {

@@ -7,7 +7,8 @@
 
 #include "fixture_tree.h"
 
-namespace {
+namespace
+{
 
 void Check(const std::vector<fixture::MigrationCase> &cases)
 {
@@ -16,7 +17,7 @@ void Check(const std::vector<fixture::MigrationCase> &cases)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(InfoKeyMigrations, FtpPassiveRangeHoldsAtMost128Ports)
 {
@@ -36,9 +37,7 @@ TEST(InfoKeyMigrations, FtpPassiveRangeHoldsAtMost128Ports)
         {.name = "no low port: the server's default range is left alone",
          .build = 659,
          .old = "@@ keys /etc/qorvinfo.conf\n-ftplowport\nftphighport=\"60000\"\n"},
-        {.name = "no range at all",
-         .build = 659,
-         .old = "@@ keys /etc/qorvinfo.conf\n-ftplowport\n-ftphighport\n"},
+        {.name = "no range at all", .build = 659, .old = "@@ keys /etc/qorvinfo.conf\n-ftplowport\n-ftphighport\n"},
     });
 }
 
@@ -65,7 +64,8 @@ TEST(InfoKeyMigrations, CodePageNumbersBecomeLanguageCodes)
     Check({
         {.name = "Windows code-page numbers",
          .build = 807,
-         .old = "@@ keys /etc/qorvinfo.conf\ncodepage=\"932\"\ncodepage_mediaservice=\"437\"\ncodepage_apple=\"10001\"\n",
+         .old =
+             "@@ keys /etc/qorvinfo.conf\ncodepage=\"932\"\ncodepage_mediaservice=\"437\"\ncodepage_apple=\"10001\"\n",
          .expected = "@@ keys /etc/qorvinfo.conf\ncodepage=\"jpn\"\ncodepage_mediaservice=\"enu\"\n-codepage_apple\n",
          .logged = {"UpgradeCodePageByKey", "UpgradeCodePage"}},
         {.name = "every number of the map",

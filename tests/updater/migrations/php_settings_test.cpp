@@ -9,7 +9,8 @@
 
 #include "fixture_tree.h"
 
-namespace {
+namespace
+{
 
 void Check(const std::vector<fixture::MigrationCase> &cases)
 {
@@ -31,7 +32,7 @@ std::string Settings(const std::string &basedirLine)
            "display_errors= Off\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
 {

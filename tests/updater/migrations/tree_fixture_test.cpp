@@ -57,7 +57,7 @@ TEST(TreeFixture, NamesTheFirstDifference)
                                            "two\n"));
     const fixture::Tree before = fixture::SnapshotTree();
     struct {
-        const char *change;  // applied to the tree before: what the system should have done
+        const char *change; // applied to the tree before: what the system should have done
         const char *difference;
     } cases[] = {
         {"", ""},
