@@ -696,8 +696,13 @@ void CheckMigrationCase(const MigrationCase &c)
         EXPECT_FALSE(logged(text)) << "a log line holds \"" << text << "\"";
     }
 
+    if (c.afterRun) {
+        c.afterRun();
+    }
+
     ConfigUpgrade(c.event, c.build);
-    EXPECT_EQ(TreeDifference(SnapshotTree(), after), "") << "(the second run)";
+    EXPECT_EQ(TreeDifference(SnapshotTree(), ApplyTree(after, ParseTree(c.secondRun, c.name + " (second run)"))), "")
+        << "(the second run)";
 }
 
 } // namespace fixture

@@ -110,14 +110,19 @@ struct MigrationCase {
     std::vector<std::string> logged{};    // each in some syslog line of the run
     std::vector<std::string> notLogged{}; // in none
     std::function<void()> setUp{};        // after the migrated system, before the old files
+    std::function<void()> afterRun{};     // further checks after the first run (a daemon's signals)
     std::function<void()> tearDown{};     // after the checks (undo mounts)
+    // Tree text: what a second run changes in the tree the first one left
+    // (empty: nothing, which every row should manage).
+    std::string secondRun{};
 };
 // Puts the configuration folders back as the first case found them, lays
 // out the migrated system, the case's set-up and its old files, runs the
 // real updater and checks its exit code, every configuration folder
 // against the expected tree (so a left-over temporary file, a changed mode
 // or owner fails too) and the log; then runs it again and checks that the
-// second run changes nothing. Failures name the case.
+// second run changes nothing (or what the case says). Failures name the
+// case.
 void CheckMigrationCase(const MigrationCase &c);
 
 } // namespace fixture

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <optional>
+
+#include "fixture_hardware.h"
 #include "fixture_tree.h"
 
 namespace
@@ -320,5 +323,85 @@ TEST(InfoKeyMigrations, LanPortCountFollowsTheModel)
          .exitCode = 255,
          .logged = {"[MigrateCheckInfoMaxLanPort] failed to get maxlanport from /etc.defaults/qorvinfo.conf",
                     "[MigrateCheckInfoMaxLanPort] Failed !"}},
+    });
+}
+
+TEST(InfoKeyMigrations, FanSpeedTypeFollowsTheModelsFanTable)
+{
+    // The hardware daemon is a child of the test that records its signals;
+    // each case checks what the first run told it.
+    std::optional<fixture::SignalDaemon> daemon;
+    auto startDaemon = [&daemon] { daemon.emplace("/var/run/dazev.pid"); };
+    auto toldOnce = [&daemon] { EXPECT_EQ(daemon->Signals(), std::vector<int>{46}); };
+    auto toldNothing = [&daemon] { EXPECT_EQ(daemon->Signals(), std::vector<int>{}); };
+    auto stopDaemon = [&daemon] { daemon.reset(); };
+    const std::string dualMode = "@@ keys /etc.defaults/qorvinfo.conf\nsupport_fan_adjust_dual_mode=\"yes\"\n";
+    const std::string olderModel = dualMode + "unique=\"quorvane_88f6281_ds109\"\n";
+    Check({
+        {.name = "no dual fan mode: nothing",
+         .build = 1507,
+         .old = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"high\"\n",
+         .logged = {"UpdateDefaultFanSpeedType, err: 0"},
+         .setUp = startDaemon,
+         .afterRun = toldNothing,
+         .tearDown = stopDaemon},
+        {.name = "dual fan mode off: low",
+         .build = 1507,
+         .old = "@@ keys /etc.defaults/qorvinfo.conf\nsupport_fan_adjust_dual_mode=\"no\"\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon},
+        {.name = "an older model without a speed: high",
+         .build = 1507,
+         .old = olderModel,
+         .expected = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"high\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon},
+        {.name = "an older model keeps its speed",
+         .build = 1507,
+         .old = olderModel + "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldNothing,
+         .tearDown = stopDaemon},
+        {.name = "a newer model's old low is the new low_stop",
+         .build = 1507,
+         .old = dualMode + "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low\"\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low_stop\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon},
+        {.name = "low_stop met again stays",
+         .build = 1507,
+         .old = dualMode + "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low_stop\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon},
+        {.name = "a newer model at high becomes low, and low_stop on the next walk",
+         .build = 1507,
+         .old = dualMode + "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"high\"\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon,
+         // The walk cannot tell the low it wrote from an old one.
+         .secondRun = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low_stop\"\n"},
+        {.name = "a newer model without a speed: low",
+         .build = 1507,
+         .old = dualMode,
+         .expected = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low\"\n",
+         .setUp = startDaemon,
+         .afterRun = toldOnce,
+         .tearDown = stopDaemon,
+         .secondRun = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"low_stop\"\n"},
+        {.name = "no readable model defaults: no fan table",
+         .build = 1507,
+         .old = "@@ absent /etc.defaults/qorvinfo.conf\n",
+         .exitCode = 255,
+         .logged = {"Cannot get the correct type of fan table", "UpdateDefaultFanSpeedType, err: -1"},
+         .setUp = startDaemon,
+         .afterRun = toldNothing,
+         .tearDown = stopDaemon},
     });
 }

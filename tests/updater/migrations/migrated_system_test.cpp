@@ -20,7 +20,10 @@ TEST(MigratedSystem, AWalkOfEveryRowChangesNothing)
                    "UpgradeCodePage", "UpgradeNetBackupDataFormat", "UpdateUnlinkManUtil, err: 0",
                    "UpdateUnlinkOldPHPConf, err: 0", "UpdateMTUKey, err=0", "UpgradeBondMTUKey, err=0",
                    "UpdateRemoveMailTestKey", "UpdateAddRunTelnetInQorvinfo, err: 0", "UpgradeEA, err = 0",
-                   "[MigrateCheckInfoMaxLanPort] Success !"},
+                   "[MigrateCheckInfoMaxLanPort] Success !", "UpdateDefaultFanSpeedType, err: 0",
+                   "UpdateAddEtcDefToOpenBaseDir, err=0", "UpdateForceEnableMbstring, err=0",
+                   "UpdateForceEnableCurl, err=0", "Disable php extension [ZendGuardLoader.so]",
+                   "Disable php extension [intl.so]"},
         .notLogged = {"failed to update config", "MigrateSetConfigureToNo"},
     });
 }

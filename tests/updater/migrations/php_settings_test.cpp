@@ -40,6 +40,10 @@ TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
         {.name = "a system with the old php.ini and no user settings yet",
          .build = 1320,
          .old = "@@ absent /usr/qorv/etc/php\n"
+                "@@ file /usr/qorv/etc/php/extension.ini\n"
+                "extension = gd.so\n"
+                ";extension = pdo_pgsql.so\n"
+                ";extension = mbstring.so\n"
                 "@@ file /usr/qorv/etc/php.ini\n"
                 "[PHP]\n"
                 "open_basedir = /volume1/web:/tmp\n"
@@ -52,13 +56,19 @@ TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
                      "@@ file /usr/qorv/etc/php/user-setting.ini\n"
                      "register_globals= On\n"
                      "apc.enabled= 0\n"
-                     "open_basedir= /volume1/web:/tmp\n"
+                     "open_basedir= /etc.defaults:/volume1/web:/tmp\n"
                      "display_errors= Off\n"
-                     "safe_mode_exec_dir = /opt/bin\n",
+                     "safe_mode_exec_dir = /opt/bin\n"
+                     // Only the switches of extensions the file names change it.
+                     "@@ file /usr/qorv/etc/php/extension.ini\n"
+                     "extension = gd.so\n"
+                     "extension = pdo_pgsql.so\n"
+                     "extension = mbstring.so\n",
          .logged = {"UpgradePHPUserSetting, err: 0", "UpdatePHPUserSettingDisplayErrors, err: 0",
                     "UpdateAddNewPathToOpenBaseDir, err: 0", "UpdatePHPUserSettingSafeModeExecDir, err: 0",
-                    "UpdateUsrQorvEtcPreference, err: 0", "UpdateUnlinkOldPHPConf, err: 0",
-                    "Not found /usr/qorv/etc/php/extension.ini "}},
+                    "UpdateAddEtcDefToOpenBaseDir, err=0", "UpdateUsrQorvEtcPreference, err: 0",
+                    "UpdateUnlinkOldPHPConf, err: 0", "UpdateForceEnableMbstring, err=0",
+                    "Disable php extension [ZendGuardLoader.so]", "Disable php extension [intl.so]"}},
         {.name = "yes in capitals is not yes; no cache key means the cache on; no php.ini, no restriction",
          .build = 1320,
          .old = "@@ absent /usr/qorv/etc/php\n"
@@ -72,12 +82,16 @@ TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
                      "open_basedir= \n"
                      "display_errors= Off\n"
                      "safe_mode_exec_dir = /usr/qorv/bin\n",
+         // Without an extension file every switch fails.
+         .exitCode = 255,
          .logged = {"QLIBCFileGetKeyValue() failed!! szFile=[/etc/qorvinfo.conf], szKey=[php_cache_enabled]",
                     "QLIBCFileGetKeyValue() failed!! szFile=[/usr/qorv/etc/php.ini], szKey=[open_basedir]",
-                    "QLIBCFileGetKeyValue() failed!! szKey=[safe_mode_exec_dir]"}},
+                    "QLIBCFileGetKeyValue() failed!! szKey=[safe_mode_exec_dir]",
+                    "user set open_basedir to empty, skip adding /etc.defaults",
+                    "Not found /usr/qorv/etc/php/extension.ini ", "Failed to enable php extension [mbstring.so]"}},
         {.name = "php.ini gone: the restriction in force stays",
          .build = 1320,
-         .old = Settings("open_basedir= /volume1/web")},
+         .old = Settings("open_basedir= /etc.defaults:/volume1/web")},
     });
 }
 
@@ -93,7 +107,7 @@ TEST(PhpSettingMigrations, RunInDisplayErrorsIsRepaired)
          .expected = "@@ file /usr/qorv/etc/php/user-setting.ini\n"
                      "register_globals= Off\n"
                      "apc.enabled= 1\n"
-                     "open_basedir = /a:/b\n"
+                     "open_basedir = /etc.defaults:/a:/b\n"
                      "display_errors= Off\n"
                      "safe_mode_exec_dir = /usr/qorv/bin\n",
          .logged = {"No end of line, add it", "Reset [open_basedir], errorCase: 2"}},
@@ -107,7 +121,7 @@ TEST(PhpSettingMigrations, RunInDisplayErrorsIsRepaired)
          .expected = "@@ file /usr/qorv/etc/php/user-setting.ini\n"
                      "register_globals= Off\n"
                      "apc.enabled= 1\n"
-                     "open_basedir = /a:/b\n"
+                     "open_basedir = /etc.defaults:/a:/b\n"
                      "safe_mode_exec_dir = /usr/qorv/bin\n"
                      "display_errors= Off\n",
          .logged = {"Reset [open_basedir], errorCase: 1"},
@@ -129,12 +143,13 @@ TEST(PhpSettingMigrations, RunInDisplayErrorsIsRepaired)
 TEST(PhpSettingMigrations, OpenBasedirThroughThePreferenceRows)
 {
     // From build 1521 the preference folder is added and, by a later row of
-    // the same walk, taken out again; from 1593 only taken out.
+    // the same walk, taken out again; from 1593 only taken out. In between
+    // (1806) "/etc.defaults" joins any list that restricts something.
     Check({
         {.name = "a comment after the list goes",
          .build = 1521,
          .old = Settings("open_basedir= /a:/b;comment"),
-         .expected = Settings("open_basedir= /a:/b")},
+         .expected = Settings("open_basedir= /etc.defaults:/a:/b")},
         {.name = "a commented-out list becomes empty",
          .build = 1521,
          .old = Settings("open_basedir= ;/a"),
@@ -142,30 +157,59 @@ TEST(PhpSettingMigrations, OpenBasedirThroughThePreferenceRows)
         {.name = "a list that names the folder gets it only once",
          .build = 1521,
          .old = Settings("open_basedir= /usr/qorv/etc/preference:/a"),
-         .expected = Settings("open_basedir= /a")},
-        {.name = "no list: no restriction to widen",
+         .expected = Settings("open_basedir= /etc.defaults:/a")},
+        {.name = "no list: no restriction to widen or narrow",
          .build = 1521,
          .old = "@@ keys /usr/qorv/etc/php/user-setting.ini\n-open_basedir\n",
-         .logged = {"UpdateAddNewPathToOpenBaseDir, err: 0", "UpdateUsrQorvEtcPreference, err: 0"}},
+         .logged = {"UpdateAddNewPathToOpenBaseDir, err: 0", "UpdateAddEtcDefToOpenBaseDir, err=0",
+                    "UpdateUsrQorvEtcPreference, err: 0"}},
         {.name = "the folder at the end",
          .build = 1593,
          .old = Settings("open_basedir= /a:/usr/qorv/etc/preference"),
-         .expected = Settings("open_basedir= /a")},
+         .expected = Settings("open_basedir= /etc.defaults:/a")},
         {.name = "the folder between two others",
          .build = 1593,
-         .old = Settings("open_basedir= /a:/usr/qorv/etc/preference:/b"),
-         .expected = Settings("open_basedir= /a:/b")},
-        {.name = "the folder alone stays",
+         .old = Settings("open_basedir= /etc.defaults:/a:/usr/qorv/etc/preference:/b"),
+         .expected = Settings("open_basedir= /etc.defaults:/a:/b")},
+        {.name = "the folder alone makes room for the defaults",
          .build = 1593,
          .old = Settings("open_basedir= /usr/qorv/etc/preference"),
-         .logged = {"UpdateUsrQorvEtcPreference, err: 0"}},
+         .expected = Settings("open_basedir= /etc.defaults")},
         {.name = "a folder below a volume of the same name is another folder",
          .build = 1593,
-         .old = Settings("open_basedir= /volume1/usr/qorv/etc/preference:/a")},
+         .old = Settings("open_basedir= /etc.defaults:/volume1/usr/qorv/etc/preference:/a")},
         {.name = "a commented-out list",
          .build = 1593,
          .old = Settings("open_basedir= ;/usr/qorv/etc/preference:/a"),
-         .logged = {"UpdateUsrQorvEtcPreference, err: 0"}},
+         .logged = {"user set open_basedir to empty, skip adding /etc.defaults", "UpdateUsrQorvEtcPreference, err: 0"}},
+    });
+}
+
+TEST(PhpSettingMigrations, DefaultsJoinTheOpenBasedirList)
+{
+    Check({
+        {.name = "in front of the list",
+         .build = 1806,
+         .old = Settings("open_basedir= /a:/b"),
+         .expected = Settings("open_basedir= /etc.defaults:/a:/b"),
+         .logged = {"UpdateAddEtcDefToOpenBaseDir, err=0"}},
+        {.name = "a folder whose name begins alike is another folder",
+         .build = 1806,
+         .old = Settings("open_basedir= /etc:/etc.defaults.old"),
+         .expected = Settings("open_basedir= /etc.defaults:/etc:/etc.defaults.old")},
+        {.name = "already there", .build = 1806, .old = Settings("open_basedir= /a:/etc.defaults")},
+        {.name = "an empty list restricts nothing and stays so",
+         .build = 1806,
+         .old = Settings("open_basedir= "),
+         .logged = {"user set open_basedir to empty, skip adding /etc.defaults"}},
+        {.name = "a commented-out list likewise",
+         .build = 1806,
+         .old = Settings("open_basedir= ;/a"),
+         .logged = {"user set open_basedir to empty, skip adding /etc.defaults"}},
+        {.name = "no list",
+         .build = 1806,
+         .old = "@@ keys /usr/qorv/etc/php/user-setting.ini\n-open_basedir\n",
+         .logged = {"UpdateAddEtcDefToOpenBaseDir, err=0"}},
     });
 }
 
@@ -210,16 +254,19 @@ TEST(PhpSettingMigrations, PostgresDriverIsLoaded)
                 ";extension = pdo_pgsql.so\n"
                 "; extension = pdo_pgsql.so\n"
                 ";extension = intl.so",
+         // Only the exact text ";extension = pdo_pgsql.so" is switched on.
          .expected = "@@ file /usr/qorv/etc/php/extension.ini 0640 0:33\n"
                      "extension = gd.so\n"
                      "extension = pdo_pgsql.so\n"
                      "; extension = pdo_pgsql.so\n"
                      ";extension = intl.so",
          .logged = {"UpdateForceEnablePdoPgsql, err: 0"}},
-        {.name = "no extension file",
+        {.name = "no extension file: nothing to load (the other switches fail)",
          .build = 1540,
          .old = "@@ absent /usr/qorv/etc/php/extension.ini\n",
-         .logged = {"Not found /usr/qorv/etc/php/extension.ini "}},
+         .exitCode = 255,
+         .logged = {"Not found /usr/qorv/etc/php/extension.ini "},
+         .notLogged = {"UpdateForceEnablePdoPgsql, err: -1"}},
     });
 }
 
@@ -246,5 +293,50 @@ TEST(PhpSettingMigrations, ExtensionFileThatCannotBeRewrittenStaysWhole)
                            0);
              },
          .tearDown = [] { umount("/usr/qorv/etc/php/extension.ini"); }},
+    });
+}
+
+TEST(PhpSettingMigrations, ExtensionSwitches)
+{
+    const std::string before = "@@ file /usr/qorv/etc/php/extension.ini 0640 0:33\n"
+                               "; PHP extensions\n"
+                               "extension = pdo_pgsql.so\n"
+                               ";extension = mbstring.so\n"
+                               "; extension = curl.so\n"
+                               "extension = gd.so\n"
+                               "extension = ZendGuardLoader.so\n"
+                               "extension=intl.so\n";
+    Check({
+        {.name = "every switch, owner and mode kept",
+         .build = 1806,
+         .old = before,
+         .expected = "@@ file /usr/qorv/etc/php/extension.ini 0640 0:33\n"
+                     "; PHP extensions\n"
+                     "extension = pdo_pgsql.so\n"
+                     "extension = mbstring.so\n"
+                     "extension = curl.so\n"
+                     "extension = gd.so\n"
+                     ";extension = ZendGuardLoader.so\n"
+                     ";extension = intl.so\n",
+         .logged = {"UpdateForceEnableMbstring, err=0", "UpdateForceEnableCurl, err=0",
+                    "Disable php extension [ZendGuardLoader.so]", "Disable php extension [intl.so]"}},
+        {.name = "from 2150 only intl",
+         .build = 2150,
+         .old = before,
+         .expected = "@@ file /usr/qorv/etc/php/extension.ini 0640 0:33\n"
+                     "; PHP extensions\n"
+                     "extension = pdo_pgsql.so\n"
+                     ";extension = mbstring.so\n"
+                     "; extension = curl.so\n"
+                     "extension = gd.so\n"
+                     "extension = ZendGuardLoader.so\n"
+                     ";extension = intl.so\n",
+         .notLogged = {"UpdateForceEnableMbstring", "ZendGuardLoader"}},
+        {.name = "no extension file",
+         .build = 2150,
+         .old = "@@ absent /usr/qorv/etc/php/extension.ini\n",
+         .exitCode = 255,
+         .logged = {"Failed to disable php extension [intl.so][0x"},
+         .notLogged = {"Disable php extension [intl.so]"}},
     });
 }
