@@ -21,6 +21,14 @@ namespace fixture
 namespace
 {
 
+void RequireSandbox()
+{
+    if (!InSandbox()) {
+        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
+        abort();
+    }
+}
+
 std::vector<std::string> SplitWords(const std::string &line)
 {
     std::vector<std::string> words;
@@ -464,10 +472,7 @@ TreeSpec ReadTree(const std::string &file)
 
 void LayOutTree(const TreeSpec &spec)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
-        abort();
-    }
+    RequireSandbox();
     for (const TreeEdit &edit : spec) {
         switch (edit.kind) {
         case TreeEdit::Put:
@@ -622,6 +627,7 @@ void LayOutMigratedSystem()
 
 void RestoreTree(const Tree &tree)
 {
+    RequireSandbox();
     Tree current = SnapshotTree();
     std::string removed; // the last path removed: what is below it went with it
     for (const auto &[path, node] : current) {
