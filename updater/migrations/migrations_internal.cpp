@@ -16,9 +16,8 @@
 
 int MIGRGetKeyValue(const char *szFile, const char *szKey, std::string &strValue)
 {
-    // Ask for the length first; the value may change between the two reads
-    // only if another program rewrites the file, which a second size check
-    // catches.
+    // Ask for the length first. Should another program rewrite the file
+    // between the two reads and the value grow, it is read again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         int cb = QLIBCFileGetKeyValue(szFile, szKey, nullptr, 0, 0);
         if (cb <= 0) {
