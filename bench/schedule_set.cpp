@@ -38,11 +38,15 @@ void LayOut()
         perror(kCrontab);
         exit(1);
     }
-    fprintf(fp, "SHELL=/bin/sh\nPATH=/sbin:/bin:/usr/sbin:/usr/bin\n");
+    (void)fprintf(fp, "SHELL=/bin/sh\nPATH=/sbin:/bin:/usr/sbin:/usr/bin\n");
     for (int i = 0; i < kJobs; ++i) {
-        fprintf(fp, "%d\t%d\t*\t*\t%s\troot\t/usr/qorv/bin/job-%05d\n", i % 60, i % 24, i % 7 == 0 ? "*" : "1,3,5", i);
+        (void)fprintf(fp, "%d\t%d\t*\t*\t%s\troot\t/usr/qorv/bin/job-%05d\n", i % 60, i % 24,
+                      i % 7 == 0 ? "*" : "1,3,5", i);
     }
-    fclose(fp);
+    if (fclose(fp) != 0) {
+        perror(kCrontab);
+        exit(1);
+    }
 }
 
 std::string Line(int minute)
@@ -84,7 +88,7 @@ void BM_QORVScheduleSet(benchmark::State &state)
         sched.iWdayMask = 62;
         sched.iStartHour = sched.iEndHour = 2;
         sched.iMinute = minute;
-        snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", kCommand);
+        (void)snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", kCommand);
         if (QORVScheduleSet(&sched, 0) != 0) {
             state.SkipWithError("QORVScheduleSet failed");
             break;

@@ -11,9 +11,11 @@
 
 #include "plat_emu.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned long kBiosQuery = 0xc0084b17UL;
 
@@ -22,7 +24,7 @@ struct BiosQuery {
     int32_t iAnswer;
 };
 
-}  // namespace
+} // namespace
 
 bool IsBiosPath(const std::string &szDevPath)
 {
@@ -50,4 +52,4 @@ int BiosIoctl(const std::string &szDevPath, unsigned long request, void *arg)
     return 0;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -4,9 +4,10 @@
 
 #include <string>
 
-namespace plat {
+namespace plat
+{
 
 bool IsBiosPath(const std::string &szDevPath);
 int BiosIoctl(const std::string &szDevPath, unsigned long request, void *arg);
 
-}  // namespace plat
+} // namespace plat

@@ -17,9 +17,11 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 // The signal that closes every read of the record: the highest number,
 // which the kernel delivers after every other pending signal.
@@ -48,12 +50,12 @@ void Record(int sig)
 void RequireSandboxHere()
 {
     if (!InSandbox()) {
-        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
+        (void)fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
         abort();
     }
 }
 
-}  // namespace
+} // namespace
 
 void BiosDevice(const std::map<int, int> &answers)
 {
@@ -155,4 +157,4 @@ std::vector<int> SignalDaemon::Signals()
     return sigs;
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // "/dev/qorvbios" as a stand-in whose query request answers query N with
 // answers[N] (0 for queries not given). Faults: ArmFault("/dev/qorvbios",
@@ -39,4 +40,4 @@ class SignalDaemon
     pid_t pid_ = -1;
 };
 
-}  // namespace fixture
+} // namespace fixture

@@ -16,7 +16,7 @@ int QORVPowerScheduleGet(int bOff, int nMax, PQORVPOWERSCHEDULE pEntries)
         return -1;
     }
     int n = qsched::PowerSectionRead(fp, bOff, nMax, pEntries);
-    fclose(fp);
+    (void)fclose(fp);
     if (n == -1) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;

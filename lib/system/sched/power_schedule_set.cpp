@@ -25,7 +25,7 @@ struct TempFile {
     ~TempFile()
     {
         if (fp) {
-            fclose(fp);
+            (void)fclose(fp);
         }
         if (bOpen) {
             unlink(path.c_str());
@@ -49,12 +49,12 @@ int ReadKept(int bOff, QORVPOWERSCHEDULE *pEntries, struct stat *pst, bool *pbEx
     }
     *pbExists = true;
     if (fstat(fileno(fp), pst) != 0) {
-        fclose(fp);
+        (void)fclose(fp);
         QLIB_ERR_SET(ERR_STAT);
         return -1;
     }
     int n = qsched::PowerSectionRead(fp, bOff, QORV_POWER_SCHED_MAX, pEntries);
-    fclose(fp);
+    (void)fclose(fp);
     if (n == -1) {
         return 0;
     }

@@ -36,11 +36,11 @@ bool CheckRecord(const QORVSCHEDULE *pSched, const char *szFunc);
 bool FormatLine(const QORVSCHEDULE *pSched, std::string *pLine);
 // What the reader found wrong with a line, for its log lines.
 struct LineNotes {
-    bool bEmptyField = false;        // no hour or weekday field
-    bool bHourFormat = false;        // an hour field of no known form
-    bool bHourRange = false;         // an hour out of 0 to 23
-    std::string hours;               // the hour field
-    std::vector<int> badDays;        // weekday numbers ignored
+    bool bEmptyField = false; // no hour or weekday field
+    bool bHourFormat = false; // an hour field of no known form
+    bool bHourRange = false;  // an hour out of 0 to 23
+    std::string hours;        // the hour field
+    std::vector<int> badDays; // weekday numbers ignored
 };
 // Reads a crontab line into *pSched (weekday mask, hours, minute, run
 // count and the command up to its first blank) and notes what it ignores

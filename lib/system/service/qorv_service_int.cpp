@@ -76,7 +76,7 @@ std::string_view Trim(std::string_view sv)
 } // namespace qsvc
 
 const QORVSERVICESHARENAME QORVServiceShareTable[12] = {
-    {"web", 1},   {"photo", 2}, {"NetBackup", 3},    {"download", 4}, {"video", 5}, {"music", 6},
+    {"web", 1},   {"photo", 2},   {"NetBackup", 3},    {"download", 4}, {"video", 5},  {"music", 6},
     {"mysql", 7}, {"printer", 8}, {"surveillance", 9}, {"homes", 10},   {"pgsql", 11}, {nullptr, 12},
 };
 
@@ -105,7 +105,7 @@ void FillFromTable(int iId, PQORVSERVICE pstService)
     *pstService = kServiceTable[iId];
     std::string share;
     if (ShareNameOf(pstService->iShareType, pstService->szName, &share)) {
-        snprintf(pstService->szShareName, sizeof(pstService->szShareName), "%s", share.c_str());
+        (void)snprintf(pstService->szShareName, sizeof(pstService->szShareName), "%s", share.c_str());
     }
     for (const char *szKey : kSupportKeys[iId]) {
         char szValue[16] = {};

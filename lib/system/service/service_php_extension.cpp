@@ -26,7 +26,7 @@ struct FileCloser {
     ~FileCloser()
     {
         if (fp) {
-            fclose(fp);
+            (void)fclose(fp);
         }
     }
 };
@@ -51,8 +51,7 @@ bool IsEntryOf(const char *szLine, const char *szExtension)
         return false;
     }
     bool bEntry = false;
-    if (QLIBCStrSepPair(szLine, &psl) == 0 && psl->nItem == 2 &&
-        strcmp(QLIBCSzListGet(psl, 1), szExtension) == 0) {
+    if (QLIBCStrSepPair(szLine, &psl) == 0 && psl->nItem == 2 && strcmp(QLIBCSzListGet(psl, 1), szExtension) == 0) {
         std::string key = QLIBCSzListGet(psl, 0);
         if (!key.empty() && key[0] == ';') {
             key[0] = ' ';

@@ -11,9 +11,9 @@ int QORVServiceSettingGet(int iId, PQORVSERVICE pstService)
         return -1;
     }
     qsvc::FillFromTable(iId, pstService);
-    int ret = QORVServiceVolumeGetByLink(pstService->szLinkPath, pstService->szLinkTarget,
-                                         sizeof(pstService->szLinkTarget), pstService->szVolume,
-                                         sizeof(pstService->szVolume));
+    int ret =
+        QORVServiceVolumeGetByLink(pstService->szLinkPath, pstService->szLinkTarget, sizeof(pstService->szLinkTarget),
+                                   pstService->szVolume, sizeof(pstService->szVolume));
     if (ret == 1) {
         pstService->iLinked = 1;
     }
@@ -21,11 +21,9 @@ int QORVServiceSettingGet(int iId, PQORVSERVICE pstService)
         QLIBCErrSetCode(0);
         QORVVOLPATH volPath;
         if (QORVVolumePathParse(pstService->szVolume, &volPath) == 1) {
-            pstService->iExternalVolume =
-                volPath.nKind == QORV_VOLUME_USB || volPath.nKind == QORV_VOLUME_SATA ? 1 : 0;
+            pstService->iExternalVolume = volPath.nKind == QORV_VOLUME_USB || volPath.nKind == QORV_VOLUME_SATA ? 1 : 0;
         } else {
-            QLIB_LOGERR("Failed to check volume type: path=[%s], qorverr=0x%04X", pstService->szVolume,
-                        QLIBCErrGet());
+            QLIB_LOGERR("Failed to check volume type: path=[%s], qorverr=0x%04X", pstService->szVolume, QLIBCErrGet());
         }
     }
     return ret;

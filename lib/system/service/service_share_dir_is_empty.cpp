@@ -16,7 +16,8 @@ int QORVServiceShareDirIsEmpty(const char *szPath)
     }
     DIR *pDir = opendir(szPath);
     if (!pDir) {
-        QLIB_ERR_SET(errno == ENOENT || errno == ENOTDIR ? static_cast<int>(ERR_PATH_COMPONENT) : static_cast<int>(ERR_EXTERNAL));
+        QLIB_ERR_SET(errno == ENOENT || errno == ENOTDIR ? static_cast<int>(ERR_PATH_COMPONENT)
+                                                         : static_cast<int>(ERR_EXTERNAL));
         return 0;
     }
     int ret = 1;

@@ -62,8 +62,7 @@ int QORVServiceVolumeGetByLink(const char *szLinkPath, char *szTarget, int cbTar
         if (errno == ENOENT) {
             return 0;
         }
-        syslog(LOG_ERR, "%s(%d)szLinkPath = %s ,link value = %s , errno=%m", __func__, __LINE__, szLinkPath,
-               szTarget);
+        syslog(LOG_ERR, "%s(%d)szLinkPath = %s ,link value = %s , errno=%m", __func__, __LINE__, szLinkPath, szTarget);
         QLIB_ERR_SET(ERR_EXTERNAL);
         return -1;
     }

@@ -21,13 +21,12 @@ TEST(ShareFolderState, FoldersMissingPathsAndPathsThatCannotBeExamined)
         const char *path;
         int state;
     } cases[] = {
-        {"/volume1/photo", 1},
-        {"/volume1/link", 1},        // a link to a folder is the folder
-        {"/volume1/file", 0},        // not a folder
-        {"/volume1/missing", 0},     // does not exist
-        {"/volume9/photo", 0},       // nor its parent
-        {"/volume1/file/photo", -1}, // a file in the way: cannot be examined
-        {"/volume1/loop", -1},       // a loop of links
+        {"/volume1/photo", 1},       {"/volume1/link", 1}, // a link to a folder is the folder
+        {"/volume1/file", 0},                              // not a folder
+        {"/volume1/missing", 0},                           // does not exist
+        {"/volume9/photo", 0},                             // nor its parent
+        {"/volume1/file/photo", -1},                       // a file in the way: cannot be examined
+        {"/volume1/loop", -1},                             // a loop of links
     };
     for (const auto &c : cases) {
         QLIBCErrSetCode(0);

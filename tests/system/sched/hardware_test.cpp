@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <string>
 #include <vector>
 
@@ -143,21 +142,37 @@ TEST(Fan, TheModelsFanTable)
     } cases[] = {
         {"no dual-mode key", {{"unique", "quorvane_88f6281_ds109"}}, 1, nullptr},
         {"dual mode no", {{"support_fan_adjust_dual_mode", "no"}}, 2, nullptr},
-        {"an older platform", {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_ppc854x_ds508"}}, 3,
+        {"an older platform",
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_ppc854x_ds508"}},
+         3,
          nullptr},
         {"an older model of a shared platform",
-         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_88f6281_ds109"}}, 3, nullptr},
-        {"a newer model of a shared platform",
-         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_88f6281_ds211"}}, 4, nullptr},
-        {"any other platform", {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_x86_ds1511"}}, 4,
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_88f6281_ds109"}},
+         3,
          nullptr},
-        {"another maker", {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "qorv_ppc854x_ds508"}}, 4,
+        {"a newer model of a shared platform",
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_88f6281_ds211"}},
+         4,
+         nullptr},
+        {"any other platform",
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_x86_ds1511"}},
+         4,
+         nullptr},
+        {"another maker",
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "qorv_ppc854x_ds508"}},
+         4,
          "Not correct unique key"},
-        {"two parts", {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_ppc854x"}}, 4,
+        {"two parts",
+         {{"support_fan_adjust_dual_mode", "yes"}, {"unique", "quorvane_ppc854x"}},
+         4,
          "Cannot get the correct unique"},
-        {"no unique", {{"support_fan_adjust_dual_mode", "yes"}}, 4,
+        {"no unique",
+         {{"support_fan_adjust_dual_mode", "yes"}},
+         4,
          "No key named unique in [/etc.defaults/qorvinfo.conf]"},
-        {"a dual-mode value too long to read", {{"support_fan_adjust_dual_mode", "yes-and-more"}}, 0,
+        {"a dual-mode value too long to read",
+         {{"support_fan_adjust_dual_mode", "yes-and-more"}},
+         0,
          "Cannot find the key SZK_SUPPORT_DUAL_MODE in the SZF_DEF_QORVINFO"},
     };
     for (const Case &c : cases) {

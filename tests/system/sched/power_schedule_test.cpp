@@ -70,8 +70,8 @@ TEST(PowerSchedule, EntriesArePackedIntoOneNumber)
     EXPECT_EQ(word, 0xffffe1ffu);
 
     // The reader takes whole bytes of the number.
-    fixture::WriteFile(kFile, "[Power On schedule]\n" + std::to_string((2 << 24) | (0xff << 16) | (31 << 8) | 63) +
-                                  "\n");
+    fixture::WriteFile(kFile,
+                       "[Power On schedule]\n" + std::to_string((2 << 24) | (0xff << 16) | (31 << 8) | 63) + "\n");
     EXPECT_EQ(Entries(Read(0)), "2/255/31:63 ");
 }
 
@@ -151,13 +151,13 @@ TEST(PowerSchedule, AFailedWriteLeavesTheOldSchedule)
     // Writes beyond 16 bytes fail (EFBIG) for this process only.
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {16, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QORVPOWERSCHEDULE entry = {1, 127, 7, 30};
     int ret = QORVPowerScheduleSet(0, 1, &entry);
     setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    (void)signal(SIGXFSZ, SIG_DFL);
 
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(fixture::ReadFile(kFile), old);

@@ -31,7 +31,7 @@ QORVSCHEDULE Record(int mask, int start, int interval, int end, int minute, cons
     sched.iHourInterval = interval;
     sched.iEndHour = end;
     sched.iMinute = minute;
-    snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", command.c_str());
+    (void)snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", command.c_str());
     return sched;
 }
 
@@ -43,8 +43,8 @@ TEST(Schedule, RecordsWriteTheirLineAndReadBack)
         const char *line;
         int readMask, readInterval, runCount;
     } cases[] = {
-        {"every day at 03:30", Record(127, 3, 0, 3, 30, "/usr/bin/nightly"),
-         "30\t3\t*\t*\t*\troot\t/usr/bin/nightly", 127, 0, 1},
+        {"every day at 03:30", Record(127, 3, 0, 3, 30, "/usr/bin/nightly"), "30\t3\t*\t*\t*\troot\t/usr/bin/nightly",
+         127, 0, 1},
         {"8-20 every 4 hours, Monday to Friday", Record(62, 8, 4, 20, 0, "/usr/bin/poll"),
          "0\t8-20/4\t*\t*\t1,2,3,4,5\troot\t/usr/bin/poll", 62, 4, 4},
         {"an interval with start equal to end", Record(0x41, 5, 2, 5, 15, "/usr/bin/weekend"),
@@ -223,8 +223,8 @@ TEST(Schedule, CronIsSignalledOnlyWhereAsked)
     ASSERT_EQ(QORVScheduleSet(&sched, 0), 0);
     EXPECT_TRUE(fixture::SyslogHas("QORVScheduleSet (")) << "the failed signal names the operation";
     EXPECT_TRUE(fixture::SyslogHas("Failed to hup crond"));
-    EXPECT_EQ(fixture::ReadFile(kCrontab), kOtherJobs + "1\t1\t*\t*\t*\troot\t/usr/bin/other\n" +
-                                               "30\t3\t*\t*\t*\troot\t/usr/bin/nightly\n");
+    EXPECT_EQ(fixture::ReadFile(kCrontab),
+              kOtherJobs + "1\t1\t*\t*\t*\troot\t/usr/bin/other\n" + "30\t3\t*\t*\t*\troot\t/usr/bin/nightly\n");
 }
 
 } // namespace

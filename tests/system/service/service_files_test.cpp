@@ -91,8 +91,7 @@ TEST(ServiceConf, VerifyTellsMissingFromInstalled)
         const char *file;
         int ret;
         int code;
-    } cases[] = {
-        {"/tmp/a.sc", 0, 0}, {"/tmp/none.sc", -1, ERR_NOT_EXIST}, {"/tmp/a-folder.sc", -1, ERR_NOT_EXIST}};
+    } cases[] = {{"/tmp/a.sc", 0, 0}, {"/tmp/none.sc", -1, ERR_NOT_EXIST}, {"/tmp/a-folder.sc", -1, ERR_NOT_EXIST}};
     for (const Case &c : cases) {
         QLIBCErrSetCode(0);
         EXPECT_EQ(QORVServiceConfFileVerify(c.file, "/tmp/defs"), c.ret) << c.file;
@@ -148,12 +147,12 @@ TEST(ServicePHP, AFailedExtensionRewriteLeavesNoTrace)
 
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {64, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int ret = QORVServicePHPExtension("mbstring.so", 1);
     setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    (void)signal(SIGXFSZ, SIG_DFL);
 
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(fixture::ReadFile(kExtensions), list);
@@ -195,7 +194,8 @@ TEST(ServicePHP, OpenBasedirEntriesAreAddedAndRemovedWhole)
             before += std::string("open_basedir= ") + c.before + "\n";
         }
         fixture::WriteFile(kUserSetting, before + "upload_max_filesize= 2M\n");
-        std::string what = std::string(c.add ? "add " : "remove ") + c.folder + " in [" + (c.before ? c.before : "(none)") + "]";
+        std::string what =
+            std::string(c.add ? "add " : "remove ") + c.folder + " in [" + (c.before ? c.before : "(none)") + "]";
         ASSERT_EQ(QORVServicePHPOpenBasedir(c.folder, c.add), 0) << what;
         std::string expected = "[PHP]\ndisplay_errors= Off\n";
         if (c.before) {

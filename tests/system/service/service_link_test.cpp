@@ -114,7 +114,8 @@ TEST(ServiceLink, ShareUpdateMovesTheLinksOfServiceShares)
     // A link that cannot be set is only logged.
     fixture::MakeDirs("/var/services/web/data");
     EXPECT_EQ(QORVServiceShareUpdate("www", "web", "/volume1/web"), 0);
-    EXPECT_TRUE(fixture::SyslogHas("(QORVServiceShareUpdate) Failed to execute QORVServiceLinkSet , SERV_SHARE_ID : 1"));
+    EXPECT_TRUE(
+        fixture::SyslogHas("(QORVServiceShareUpdate) Failed to execute QORVServiceLinkSet , SERV_SHARE_ID : 1"));
 
     QLIBCErrSetCode(0);
     EXPECT_EQ(QORVServiceShareUpdate(nullptr, "web", "/volume1/web"), -1);

@@ -69,7 +69,8 @@ TEST(ServiceRecord, ShareNamesAndLinkPathsOfEachKind)
     struct Case {
         int id;
         const char *share;
-    } cases[] = {{QORV_SERVICE_DOWNLOAD, "@download"}, {QORV_SERVICE_MYSQL, "@database/mysql"}, {QORV_SERVICE_WEB, "web"}};
+    } cases[] = {
+        {QORV_SERVICE_DOWNLOAD, "@download"}, {QORV_SERVICE_MYSQL, "@database/mysql"}, {QORV_SERVICE_WEB, "web"}};
     for (const Case &c : cases) {
         ASSERT_EQ(QORVServiceSettingGet(c.id, &service), 0);
         EXPECT_STREQ(service.szShareName, c.share);
