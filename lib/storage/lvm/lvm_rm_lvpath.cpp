@@ -43,8 +43,6 @@ int QORVLvmRmLvpath(const char *szPvDev)
         return -1;
     }
 
-    // Snapshots of the volume are its name followed by "s"; aufs mounts
-    // stack over other mounts and are not the volume's own.
     std::vector<Mount> snapshots;
     {
         storage::MountTable mounts;
@@ -53,12 +51,8 @@ int QORVLvmRmLvpath(const char *szPvDev)
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
-        std::string szPrefix = std::string(szLvPath) + "s";
-        LVM_PATH stPath;
         while (struct mntent *pEntry = getmntent(mounts.fp)) {
-            if (strcmp(pEntry->mnt_type, "aufs") == 0 ||
-                strncmp(pEntry->mnt_fsname, szPrefix.c_str(), szPrefix.size()) != 0 ||
-                QORVLvmPathParse(pEntry->mnt_fsname, &stPath) < 0) {
+            if (!lvm::IsSnapshotMount(pEntry->mnt_type, pEntry->mnt_fsname, szLvPath)) {
                 continue;
             }
             snapshots.push_back({pEntry->mnt_fsname, pEntry->mnt_dir});

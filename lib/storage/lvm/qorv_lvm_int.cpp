@@ -213,6 +213,14 @@ PvsOriginResult ParsePvsOriginLine(const std::string &line, PvsOriginLine &out)
     return PvsOriginResult::Ok;
 }
 
+bool IsSnapshotMount(const char *szType, const char *szSource, const char *szLvPath)
+{
+    std::string szPrefix = std::string(szLvPath) + "s";
+    LVM_PATH stPath;
+    return strcmp(szType, "aufs") != 0 && strncmp(szSource, szPrefix.c_str(), szPrefix.size()) == 0 &&
+           QORVLvmPathParse(szSource, &stPath) == 0;
+}
+
 bool RemoveGroup(const char *szVgPath)
 {
     bool blRemoved = QORVLvmVgRemove(szVgPath) == 0;

@@ -88,6 +88,11 @@ enum class PvsOriginResult {
 };
 PvsOriginResult ParsePvsOriginLine(const std::string &line, PvsOriginLine &out);
 
+// True for a mount of a snapshot of the logical volume szLvPath: its
+// source is the volume's path followed by "s" and a name, and it is no
+// aufs mount (those stack over other mounts and are not the volume's own).
+bool IsSnapshotMount(const char *szType, const char *szSource, const char *szLvPath);
+
 // Removes a group as QORVLvmRemove does without physical volumes: vgremove
 // and the group's folder, then its device-mapper entries even when that
 // failed. True when vgremove removed the group.
