@@ -291,8 +291,8 @@ TEST(LvmText, VgsLines)
     struct Case {
         const char *szLine;
         bool ok;
-        const char *szName;
-        uint64_t ullSize, ullFree, ullExtent;
+        const char *szName = nullptr;
+        uint64_t ullSize = 0, ullFree = 0, ullExtent = 0;
     } cases[] = {
         {"  vg1|Uu-1|3998614552576B|0B|4194304B", true, "vg1", 3998614552576ULL, 0, 4194304},
         {"vg2|U|10|20|30", true, "vg2", 10, 20, 30},
@@ -332,8 +332,8 @@ TEST(LvmText, PvsLines)
     struct Case {
         const char *szLine;
         bool ok;
-        const char *szPv, *szVgPath, *szUuid;
-        int nCount;
+        const char *szPv = nullptr, *szVgPath = nullptr, *szUuid = nullptr;
+        int nCount = 0;
     } cases[] = {
         {"  /dev/md2|vg1|Uu-1|2", true, "/dev/md2", "/dev/vg1", "Uu-1", 2},
         {"  /dev/sde1|backup|Uu-2|1", true, "/dev/sde1", "", "Uu-2", 1},
@@ -356,7 +356,7 @@ TEST(LvmText, PvsLines)
     struct OriginCase {
         const char *szLine;
         lvm::PvsOriginResult result;
-        const char *szVg, *szLv;
+        const char *szVg = nullptr, *szLv = nullptr;
     } origins[] = {
         {"  /dev/md2:vg1:volume_1:", lvm::PvsOriginResult::Ok, "vg1", "volume_1"},
         {"  /dev/md2:vg1:volume_1s1:volume_1", lvm::PvsOriginResult::Ok, "vg1", "volume_1s1"},

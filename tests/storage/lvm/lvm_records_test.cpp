@@ -102,10 +102,10 @@ TEST(LvmPathParse, GroupAndVolumePaths)
     struct Case {
         const char *szPath;
         int ret;
-        int nVg;
-        const char *szVgPath;
-        const char *szVgName;
-        const char *szLvName;
+        int nVg = 0;
+        const char *szVgPath = nullptr;
+        const char *szVgName = nullptr;
+        const char *szLvName = nullptr;
     } cases[] = {
         {"/dev/vg2", 0, 2, "/dev/vg2", "vg2", ""},
         {"/dev/vg2/volume_1", 0, 2, "/dev/vg2", "vg2", "volume_1"},

@@ -100,7 +100,9 @@ TEST_F(LvmRemove, PathsThatAreNotTheAppliancesOwnReachNoTool)
         int ret = c.szLvName ? QORVLvmLvRemove(c.szVgPath, c.szLvName) : QORVLvmVgRemove(c.szVgPath);
         EXPECT_EQ(ret, -1) << c.szVgPath << " " << (c.szLvName ? c.szLvName : "");
         EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
-        QORVLvmRemoveDev(c.szVgPath);
+        if (!c.szLvName) {
+            QORVLvmRemoveDev(c.szVgPath);
+        }
     }
     EXPECT_TRUE(fixture::ToolCalls("/sbin/lvremove").empty());
     EXPECT_TRUE(fixture::ToolCalls("/sbin/vgremove").empty());
