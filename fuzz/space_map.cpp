@@ -36,7 +36,7 @@ void Quiet(void *, const char *, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    xmlSetGenericErrorFunction(nullptr, Quiet);
+    xmlSetGenericErrorFunc(nullptr, Quiet);
     FILE *fp = fopen(kMap, "we");
     if (!fp) {
         return 0;
