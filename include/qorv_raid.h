@@ -38,8 +38,8 @@ enum : int {
     RAID_DISK_IN_SYNC = 1,
     RAID_DISK_FAULTY = 2,
     RAID_DISK_ERROR = 4,
-    RAID_DISK_REBUILDING = 8,  // a spare being rebuilt into a slot
-    RAID_DISK_SPARE = 16,      // a plain spare, slot "none"
+    RAID_DISK_REBUILDING = 8, // a spare being rebuilt into a slot
+    RAID_DISK_SPARE = 16,     // a plain spare, slot "none"
 };
 
 // Rebuild state (RAID_REBUILD_STATUS.nState).
@@ -51,8 +51,8 @@ enum : int {
 
 // Search kinds of RAID_SEARCH_FILTER.nKeyKind.
 enum : int {
-    RAID_SEARCH_KEY_PATH = 1,  // szKey is an md device path
-    RAID_SEARCH_KEY_DISK = 2,  // szKey is a disk or partition name
+    RAID_SEARCH_KEY_PATH = 1, // szKey is an md device path
+    RAID_SEARCH_KEY_DISK = 2, // szKey is a disk or partition name
 };
 
 enum : int {
@@ -64,34 +64,34 @@ enum : int {
 
 // One member of an array, a node of a list.
 struct RAID_DISK {
-    char szName[RAID_DISK_NAME_SIZE];  // "/dev/sdb3"
-    int nState;                        // RAID_DISK_*
-    int nSlot;                         // slot in the array, -1 for "none"
+    char szName[RAID_DISK_NAME_SIZE]; // "/dev/sdb3"
+    int nState;                       // RAID_DISK_*
+    int nSlot;                        // slot in the array, -1 for "none"
     RAID_DISK *pNext;
 };
 
 struct RAID_REBUILD_STATUS {
-    int nState;         // RAID_REBUILD_*
-    uint64_t ullDone;   // in the md driver's units
+    int nState;       // RAID_REBUILD_*
+    uint64_t ullDone; // in the md driver's units
     uint64_t ullTotal;
 };
 
 // One running array. One heap block, released with QORVRaidInfoFree.
 struct RAID_INFO {
-    int nMdNumber;                 // N of /dev/mdN
-    char szPath[RAID_PATH_SIZE];   // "/dev/mdN"
-    char szUuid[RAID_UUID_SIZE];   // filled by the space code, not by QORVRaidInfoGet
-    int nLevel;                    // RAID_LEVEL_*, 0 for a level without a bit
-    int nSbMajor;                  // md superblock version
+    int nMdNumber;               // N of /dev/mdN
+    char szPath[RAID_PATH_SIZE]; // "/dev/mdN"
+    char szUuid[RAID_UUID_SIZE]; // filled by the space code, not by QORVRaidInfoGet
+    int nLevel;                  // RAID_LEVEL_*, 0 for a level without a bit
+    int nSbMajor;                // md superblock version
     int nSbMinor;
-    int nStatus;                   // RAID_STATUS_*
+    int nStatus; // RAID_STATUS_*
     RAID_REBUILD_STATUS stRebuild;
-    uint64_t ullSizeBytes;         // the array's size
-    uint64_t ullComponentBytes;    // one member's size; 0 for raid0 and linear
+    uint64_t ullSizeBytes;      // the array's size
+    uint64_t ullComponentBytes; // one member's size; 0 for raid0 and linear
     int nRaidDisks;
     int nActiveDisks;
     int nSpareDisks;
-    RAID_DISK *pDisks;             // members
+    RAID_DISK *pDisks; // members
 };
 
 // A chain of arrays; every node and record is a heap block of its own.
@@ -105,9 +105,9 @@ struct RAID_LIST {
 // that with RAID_SEARCH_KEY_PATH an array of another path never matches.
 struct RAID_SEARCH_FILTER {
     const char *szKey;
-    int *pnRebuild;    // 0: arrays not rebuilding; 1: raid1/5/6 arrays rebuilding or waiting to
-    int *pnPartition;  // the partition number of the first member
-    int nKeyKind;      // RAID_SEARCH_KEY_*
+    int *pnRebuild;   // 0: arrays not rebuilding; 1: raid1/5/6 arrays rebuilding or waiting to
+    int *pnPartition; // the partition number of the first member
+    int nKeyKind;     // RAID_SEARCH_KEY_*
 };
 
 // What a member's superblock says, as "mdadm -E" prints it. Zeroed by the
@@ -116,10 +116,10 @@ struct RAID_SUPERBLOCK {
     int nSbMajor;
     int nSbMinor;
     char szUuid[RAID_UUID_SIZE];
-    char szMdDevice[RAID_MD_DEVICE_SIZE];  // "/dev/mdN" of the preferred minor or name number
-    int nLevel;                            // RAID_LEVEL_*, 0 for another level
+    char szMdDevice[RAID_MD_DEVICE_SIZE]; // "/dev/mdN" of the preferred minor or name number
+    int nLevel;                           // RAID_LEVEL_*, 0 for another level
     int nRaidDisks;
-    int nRole;                             // position in the array, -1 for a spare
+    int nRole; // position in the array, -1 for a spare
     int nEvents;
 };
 

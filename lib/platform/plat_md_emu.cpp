@@ -31,9 +31,11 @@
 #include "plat_emu.h"
 #include "platform.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned kMdMajor = 9;
 // The major the kernel gives "mdp" when "/proc/devices" does not say.
@@ -88,15 +90,22 @@ int ArrayInfo(const std::string &szState, mdu_array_info_t *pArray)
         const char *name;
         int *value;
     } fields[] = {
-        {"major_version", &array.major_version}, {"minor_version", &array.minor_version},
+        {"major_version", &array.major_version},
+        {"minor_version", &array.minor_version},
         {"patch_version", &array.patch_version},
-        {"level", &array.level},                 {"size", &array.size},
-        {"nr_disks", &array.nr_disks},           {"raid_disks", &array.raid_disks},
-        {"md_minor", &array.md_minor},           {"not_persistent", &array.not_persistent},
+        {"level", &array.level},
+        {"size", &array.size},
+        {"nr_disks", &array.nr_disks},
+        {"raid_disks", &array.raid_disks},
+        {"md_minor", &array.md_minor},
+        {"not_persistent", &array.not_persistent},
         {"state", &array.state},
-        {"active_disks", &array.active_disks},   {"working_disks", &array.working_disks},
-        {"failed_disks", &array.failed_disks},   {"spare_disks", &array.spare_disks},
-        {"layout", &array.layout},               {"chunk_size", &array.chunk_size},
+        {"active_disks", &array.active_disks},
+        {"working_disks", &array.working_disks},
+        {"failed_disks", &array.failed_disks},
+        {"spare_disks", &array.spare_disks},
+        {"layout", &array.layout},
+        {"chunk_size", &array.chunk_size},
     };
     std::istringstream lines(text);
     std::string line;
@@ -122,7 +131,7 @@ int ArrayInfo(const std::string &szState, mdu_array_info_t *pArray)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 bool IsMdPath(const std::string &szDevPath)
 {
@@ -189,4 +198,4 @@ void MdStat(const std::string &szDevPath, struct stat &st)
     st.st_size = 0;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -19,7 +19,8 @@
 #include "fixture_raid.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 struct Fd {
     int fd;
@@ -32,7 +33,7 @@ struct Fd {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MdEmulation, RunningArrayAnswersTheMdRequests)
 {
@@ -121,7 +122,8 @@ TEST(MdEmulation, ArrayNodesCarryTheMdDriversNumbers)
     } cases[] = {{"/dev/md101", 9, 101}, {"/dev/md_d2", 253, 128}};
     for (const auto &c : cases) {
         Fd fd(c.dev);
-        struct stat st {};
+        struct stat st {
+        };
         ASSERT_EQ(PLATFstat(fd.fd, &st), 0) << c.dev;
         EXPECT_TRUE(S_ISBLK(st.st_mode)) << c.dev;
         EXPECT_EQ(major(st.st_rdev), c.major) << c.dev;
@@ -129,7 +131,8 @@ TEST(MdEmulation, ArrayNodesCarryTheMdDriversNumbers)
     }
     // Anything else is what fstat says.
     Fd disk("/dev/sdq");
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(PLATFstat(disk.fd, &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }

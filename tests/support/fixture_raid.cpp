@@ -4,6 +4,8 @@
 
 #include <endian.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <glob.h>
 #include <linux/raid/md_p.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,12 +22,14 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
-constexpr unsigned long long kDataOffsetSectors = 2048;  // 1 MiB before the data, as mdadm leaves
-constexpr unsigned long long kSuperOffsetSectors = 8;    // version 1.2: 4 KiB from the start
+constexpr unsigned long long kDataOffsetSectors = 2048; // 1 MiB before the data, as mdadm leaves
+constexpr unsigned long long kSuperOffsetSectors = 8;   // version 1.2: 4 KiB from the start
 constexpr uint64_t kCreated = 1700000000;
 constexpr uint16_t kRoleSpare = 0xFFFF;
 constexpr uint16_t kRoleFaulty = 0xFFFE;
@@ -36,6 +40,26 @@ void RequireSandboxForRaid()
         fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
         abort();
     }
+}
+
+// Removes a tree in-process: arrays are laid out often, and a child
+// process per removal costs more than the removal.
+void RemoveAll(const std::string &path)
+{
+    nftw(
+        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p) == 0 ? 0 : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+void RemoveMatching(const std::string &pattern)
+{
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            RemoveAll(found.gl_pathv[i]);
+        }
+    }
+    globfree(&found);
 }
 
 std::string EmuDir(const std::string &devPath)
@@ -76,7 +100,7 @@ unsigned long long ArrayBytes(const RaidArray &a)
         return n > 2 ? (n - 2) * component : 0;
     case 10:
         return n / 2 * component;
-    default:  // raid0, linear and the rest: every member holds data
+    default: // raid0, linear and the rest: every member holds data
         return n * component;
     }
 }
@@ -124,7 +148,7 @@ void UuidBytes(const std::string &uuid, uint8_t out[16])
 void WriteState(const RaidArray &a)
 {
     std::string dir = EmuDir("/dev/md" + std::to_string(a.md));
-    RemoveTree(dir);
+    RemoveAll(dir);
     MakeDirs(dir);
     std::string info = dir + "/array_info";
     if (!a.running) {
@@ -142,16 +166,12 @@ void WriteState(const RaidArray &a)
         }
     }
     long long sizeKiB = a.componentKiB > 0x7FFFFFFFULL ? -1 : static_cast<long long>(a.componentKiB);
-    std::string text = "major_version " + std::to_string(a.sbMajor) + "\n" +
-                       "minor_version " + std::to_string(a.sbMinor) + "\n" +
-                       "level " + std::to_string(a.level) + "\n" +
-                       "size " + std::to_string(sizeKiB) + "\n" +
-                       "nr_disks " + std::to_string(a.members.size()) + "\n" +
-                       "raid_disks " + std::to_string(a.raidDisks) + "\n" +
-                       "md_minor " + std::to_string(a.md) + "\n" +
-                       "active_disks " + std::to_string(active) + "\n" +
-                       "working_disks " + std::to_string(active + spare) + "\n" +
-                       "failed_disks " + std::to_string(failed) + "\n" +
+    std::string text = "major_version " + std::to_string(a.sbMajor) + "\n" + "minor_version " +
+                       std::to_string(a.sbMinor) + "\n" + "level " + std::to_string(a.level) + "\n" + "size " +
+                       std::to_string(sizeKiB) + "\n" + "nr_disks " + std::to_string(a.members.size()) + "\n" +
+                       "raid_disks " + std::to_string(a.raidDisks) + "\n" + "md_minor " + std::to_string(a.md) + "\n" +
+                       "active_disks " + std::to_string(active) + "\n" + "working_disks " +
+                       std::to_string(active + spare) + "\n" + "failed_disks " + std::to_string(failed) + "\n" +
                        "spare_disks " + std::to_string(spare) + "\n";
     WriteFile(info, text);
     WriteFile(dir + "/array_status", std::to_string(a.driverStatus) + "\n");
@@ -176,7 +196,7 @@ RaidArray OfDisks(int md, int level, const std::string &disks, int part)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 unsigned long long RaidMemberBytes(const RaidArray &array)
 {
@@ -249,7 +269,7 @@ void AddRaid(const RaidArray &a)
     SparseFile("/dev/" + md, a.running ? ArrayBytes(a) : 0);
 
     std::string sysMd = "/sys/block/" + md + "/md";
-    RemoveTree("/sys/block/" + md);
+    RemoveAll("/sys/block/" + md);
     MakeDirs(sysMd);
     WriteFile(sysMd + "/component_size", std::to_string(a.componentKiB) + "\n");
     for (size_t i = 0; i < a.members.size(); ++i) {
@@ -271,9 +291,10 @@ void AddRaid(const RaidArray &a)
 void RemoveRaids()
 {
     RequireSandboxForRaid();
-    Run({"sh", "-c",
-         "rm -rf /dev/md[0-9]* /dev/md_d* /sys/block/md* " PLAT_EMU_ROOT "/dev/md* " PLAT_EMU_ROOT
-         "/mdadm /run/fake/calls_sbin_mdadm"});
+    for (const char *pattern : {"/dev/md[0-9]*", "/dev/md_d*", "/sys/block/md*", PLAT_EMU_ROOT "/dev/md*",
+                                PLAT_EMU_ROOT "/mdadm", "/run/fake/calls_sbin_mdadm"}) {
+        RemoveMatching(pattern);
+    }
     std::string standIn = BuildDir() + "/tools/standins/mdadm/standin_mdadm";
     WriteFile("/sbin/mdadm", ReadFile(standIn), 0755);
 }
@@ -341,7 +362,8 @@ void ProcPartitions(const std::vector<std::string> &names)
 {
     std::string text = "major minor  #blocks  name\n\n";
     for (const std::string &name : names) {
-        struct stat st {};
+        struct stat st {
+        };
         stat(("/dev/" + name).c_str(), &st);
         // sd disks: 16 minors each, a partition's number added.
         unsigned disk = name.size() > 2 ? static_cast<unsigned>(name[2] - 'a') : 0;
@@ -365,7 +387,8 @@ std::string ProcDevicesText(int mdpMajor)
     return text;
 }
 
-namespace {
+namespace
+{
 
 void MdadmScript(const char *request, const std::string &device, int code)
 {
@@ -374,7 +397,7 @@ void MdadmScript(const char *request, const std::string &device, int code)
     WriteFile(path, ReadFile(path) + device + " " + std::to_string(code) + "\n");
 }
 
-}  // namespace
+} // namespace
 
 void MdadmStopResult(const std::string &array, int code)
 {
@@ -391,4 +414,4 @@ void MdadmHomeHost(const std::string &name)
     WriteFile("/etc/mdadm/mdadm.conf", "HOMEHOST " + name + "\n");
 }
 
-}  // namespace fixture
+} // namespace fixture

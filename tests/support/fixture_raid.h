@@ -9,35 +9,36 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // One member partition: the stand-in "/dev/<name>" and its sysfs folder
 // "dev-<name>".
 struct RaidMember {
-    std::string name;               // "sda3"
-    std::string state = "in_sync";  // the sysfs "state" text
-    std::string slot;               // the sysfs "slot": "" for its place among the members, or "none"
+    std::string name;              // "sda3"
+    std::string state = "in_sync"; // the sysfs "state" text
+    std::string slot;              // the sysfs "slot": "" for its place among the members, or "none"
 };
 
 struct RaidArray {
     int md = 2;
-    int level = 5;      // the md level number (-1 linear)
-    int raidDisks = 4;  // RAID devices the array should have
+    int level = 5;     // the md level number (-1 linear)
+    int raidDisks = 4; // RAID devices the array should have
     std::vector<RaidMember> members;
     int sbMajor = 1;
     int sbMinor = 2;
-    unsigned long long componentKiB = 60 * 1024;  // one member's used size
+    unsigned long long componentKiB = 60 * 1024; // one member's used size
     // What the md driver's own requests answer: array status (0 normal,
     // 1 degraded, 2 crashed) and sync status.
     int driverStatus = 0;
     unsigned long long syncActivity = 0;
     unsigned long long syncDone = 0;
     unsigned long long syncTotal = 0;
-    bool running = true;  // false: an inactive array (the md requests answer ENODEV)
+    bool running = true; // false: an inactive array (the md requests answer ENODEV)
     // When set (mdadm's form, "10111213:14151617:18191a1b:1c1d1e1f"), every
     // member gets a real version-1.2 superblock of the array.
     std::string uuid;
-    std::string name;  // the superblock's name; "" gives "box:<md>"
+    std::string name; // the superblock's name; "" gives "box:<md>"
     unsigned long long events = 120;
 };
 
@@ -90,4 +91,4 @@ void MdadmZeroResult(const std::string &partition, int code);
 // The host name mdadm counts as local ("(local to host <name>)").
 void MdadmHomeHost(const std::string &name);
 
-}  // namespace fixture
+} // namespace fixture

@@ -13,11 +13,13 @@
 #include "qlib_err.h"
 #include "qlib_str.h"
 
-namespace raid {
+namespace raid
+{
 
 int gnMdpMajor = -1;
 
-namespace {
+namespace
+{
 
 // The leading decimal number of a text, as atoi() reads it, kept in range.
 int LeadingInt(const char *szText)
@@ -56,7 +58,7 @@ int LevelFromText(const std::string &szLevel)
         const char *szName;
         int nBit;
     } levels[] = {
-        {"raid5", RAID_LEVEL_RAID5}, {"raid1", RAID_LEVEL_RAID1},   {"raid0", RAID_LEVEL_RAID0},
+        {"raid5", RAID_LEVEL_RAID5},   {"raid1", RAID_LEVEL_RAID1}, {"raid0", RAID_LEVEL_RAID0},
         {"raid10", RAID_LEVEL_RAID10}, {"raid6", RAID_LEVEL_RAID6}, {"linear", RAID_LEVEL_LINEAR},
     };
     for (const auto &level : levels) {
@@ -69,7 +71,7 @@ int LevelFromText(const std::string &szLevel)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int LevelBit(int nMdLevel)
 {
@@ -149,8 +151,8 @@ int MdpMajor(const std::string &text)
             words.push_back(line.substr(at, stop == std::string::npos ? std::string::npos : stop - at));
             at = stop;
         }
-        if (words.size() >= 2 && words[1] == "mdp" &&
-            words[0].find_first_not_of("0123456789") == std::string::npos && words[0].size() <= 9) {
+        if (words.size() >= 2 && words[1] == "mdp" && words[0].find_first_not_of("0123456789") == std::string::npos &&
+            words[0].size() <= 9) {
             return atoi(words[0].c_str());
         }
     }
@@ -238,4 +240,4 @@ int SuperblockText(const std::string &text, RAID_SUPERBLOCK *pstSb)
     return text.empty() ? 0 : 1;
 }
 
-}  // namespace raid
+} // namespace raid

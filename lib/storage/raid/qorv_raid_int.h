@@ -8,7 +8,8 @@
 
 #include "qorv_raid.h"
 
-namespace raid {
+namespace raid
+{
 
 // The level bit of an md level number, or 0 for a level without one.
 int LevelBit(int nMdLevel);
@@ -37,4 +38,4 @@ int SuperblockLine(const char *szLine, RAID_SUPERBLOCK *pstSuperblock);
 // when a line was refused.
 int SuperblockText(const std::string &text, RAID_SUPERBLOCK *pstSuperblock);
 
-}  // namespace raid
+} // namespace raid

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
-#include "../qorv_storage_int.h"
 
 int QORVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid)
 {

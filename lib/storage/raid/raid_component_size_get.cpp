@@ -14,7 +14,8 @@
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
 
-namespace {
+namespace
+{
 
 // Reads a small kernel file whole; false when it cannot be opened.
 bool ReadSmall(const char *szPath, char *buf, size_t cbMax, size_t *pcbRead)
@@ -46,7 +47,7 @@ void LookUpMdpMajor()
     raid::gnMdpMajor = raid::MdpMajor(text);
 }
 
-}  // namespace
+} // namespace
 
 uint64_t QORVRaidComponentSizeGet(int fd)
 {

@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 // The slot of the member; 0, or -1 after logging and setting the record.
 int ReadSlot(const std::string &szSlotPath, int *pnSlot)
@@ -38,7 +39,7 @@ int ReadSlot(const std::string &szSlotPath, int *pnSlot)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int QORVRaidDiskCreate(const char *szSysfsDir, RAID_DISK **ppNode)
 {
@@ -68,7 +69,6 @@ int QORVRaidDiskCreate(const char *szSysfsDir, RAID_DISK **ppNode)
     char szState[32];
     std::string szStatePath = std::string(szSysfsDir) + "/state";
     if (RaidDiskSysfsRead(szStatePath.c_str(), szState, sizeof(szState)) != 0) {
-        QLIB_LOGERR("Failed to get status from %s, errno=0X%X", szSysfsDir, QLIBCErrGet());
         QLIB_LOG(LOG_DEBUG, "Failed to get status from %s, errno=0X%X", szSysfsDir, QLIBCErrGet());
         return -1;
     }

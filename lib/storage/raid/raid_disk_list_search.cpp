@@ -3,10 +3,10 @@
 // their first digit.
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
 #include "qorv_raid.h"
-#include "../qorv_storage_int.h"
 
 int QORVRaidDiskListSearch(RAID_DISK *pList, const char *szName, RAID_DISK **ppNode)
 {

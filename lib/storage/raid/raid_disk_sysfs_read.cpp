@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
-#include "../qorv_storage_int.h"
 
 int RaidDiskSysfsRead(const char *szPath, char *szBuf, size_t cbBuf)
 {

@@ -13,8 +13,8 @@ RAID_INFO *QORVRaidInfoDup(const RAID_INFO *pInfo)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
-    std::unique_ptr<RAID_INFO, decltype(&QORVRaidInfoFree)> copy(
-        static_cast<RAID_INFO *>(malloc(sizeof(RAID_INFO))), QORVRaidInfoFree);
+    std::unique_ptr<RAID_INFO, decltype(&QORVRaidInfoFree)> copy(static_cast<RAID_INFO *>(malloc(sizeof(RAID_INFO))),
+                                                                 QORVRaidInfoFree);
     if (!copy) {
         QLIB_LOGERR("failed to alloc, errno=%m");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);

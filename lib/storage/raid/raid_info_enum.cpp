@@ -7,14 +7,15 @@
 #include "qlib_szlist.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 struct SzListGuard {
     PQLIBSZLIST psl;
     ~SzListGuard() { QLIBCSzListFree(psl); }
 };
 
-}  // namespace
+} // namespace
 
 int QORVRaidInfoEnum(RAID_LIST **ppList)
 {

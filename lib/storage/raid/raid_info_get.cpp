@@ -28,8 +28,8 @@ int QORVRaidInfoGet(const char *szMdPath, RAID_INFO **ppInfo)
         QLIB_ERR_SET(ERR_INVALID_PATH);
         return -1;
     }
-    std::unique_ptr<RAID_INFO, decltype(&QORVRaidInfoFree)> info(
-        static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO))), QORVRaidInfoFree);
+    std::unique_ptr<RAID_INFO, decltype(&QORVRaidInfoFree)> info(static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO))),
+                                                                 QORVRaidInfoFree);
     if (!info) {
         QLIB_LOGERR("Failed to calloc, errno=%m");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);

@@ -8,7 +8,8 @@
 #include "qorv_disk.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 enum class Match { Yes, No, Skip };
 
@@ -49,13 +50,13 @@ bool ByRebuild(const RAID_INFO *pInfo, const RAID_SEARCH_FILTER *pFilter)
     if (nState == RAID_REBUILD_IDLE) {
         return *pFilter->pnRebuild == 0;
     }
-    bool blRedundant = pInfo->nLevel == RAID_LEVEL_RAID1 || pInfo->nLevel == RAID_LEVEL_RAID5 ||
-                       pInfo->nLevel == RAID_LEVEL_RAID6;
+    bool blRedundant =
+        pInfo->nLevel == RAID_LEVEL_RAID1 || pInfo->nLevel == RAID_LEVEL_RAID5 || pInfo->nLevel == RAID_LEVEL_RAID6;
     return (nState == RAID_REBUILD_RUNNING || nState == RAID_REBUILD_WAITING) && *pFilter->pnRebuild == 1 &&
            blRedundant;
 }
 
-}  // namespace
+} // namespace
 
 int QORVRaidListSearch(RAID_LIST *pList, const RAID_SEARCH_FILTER *pFilter, RAID_INFO **ppInfo)
 {

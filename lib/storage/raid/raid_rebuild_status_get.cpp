@@ -16,7 +16,7 @@ int QORVRaidRebuildStatusGet(int fd, RAID_REBUILD_STATUS *pstRebuild)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    uint64_t rgSync[3] = {0, 0, 0};  // activity, done, total
+    uint64_t rgSync[3] = {0, 0, 0}; // activity, done, total
     if (PLATIoctl(fd, PLAT_MD_SYNC_STATUS, rgSync) != 0) {
         if (errno == ENODEV) {
             QLIB_ERR_SET(ERR_NO_DEVICE);

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVRaidSuperblockGet(const char *szPartPath, RAID_SUPERBLOCK *pstSuperblock)
 {

@@ -19,7 +19,8 @@
 #include "qlib_fd.h"
 #include "qorv_spacelock.h"
 
-namespace {
+namespace
+{
 
 union SemArg {
     int val;
@@ -34,7 +35,8 @@ constexpr useconds_t kSettleStepUs = 10 * 1000;
 
 bool NeverInitialised(int semId)
 {
-    struct semid_ds ds {};
+    struct semid_ds ds {
+    };
     SemArg arg{};
     arg.buf = &ds;
     return semctl(semId, 0, IPC_STAT, arg) == 0 && ds.sem_otime == 0 && semctl(semId, 0, GETVAL) == 0;
@@ -68,7 +70,7 @@ void MakeLockDir()
     mkdir(SPACE_LOCK_DIR, 0755);
 }
 
-}  // namespace
+} // namespace
 
 int QORVSpaceLock(int nId, int nTimeoutSec)
 {

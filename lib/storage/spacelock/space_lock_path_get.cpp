@@ -5,7 +5,8 @@
 
 #include "qorv_spacelock.h"
 
-namespace {
+namespace
+{
 
 struct SpaceLockEntry {
     int nId;
@@ -25,7 +26,7 @@ const SpaceLockEntry gSpaceLockTable[] = {
     {0, nullptr},
 };
 
-}  // namespace
+} // namespace
 
 const char *SpaceLockPathGet(int nId)
 {

@@ -16,7 +16,8 @@
 #include "qlib_szlist.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -98,7 +99,7 @@ class RaidInfo : public ::testing::Test
     void TearDown() override { QORVRaidMdpMajorCacheReset(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RaidInfo, HealthyRaid5OfFour)
 {
@@ -233,7 +234,7 @@ TEST_F(RaidInfo, ComponentSizeOfLargeArraysComesFromSysfs)
     // Version 1.2 and 4 GiB or more: the driver's 32-bit KiB may not hold
     // it, so sysfs is asked (here it says something else, to tell them apart).
     fixture::RaidArray big = fixture::HealthyRaid5(2);
-    big.componentKiB = 2 * 1024 * 1024;  // 2 GiB members: a 6 GiB array
+    big.componentKiB = 2 * 1024 * 1024; // 2 GiB members: a 6 GiB array
     fixture::AddRaid(big);
     fixture::WriteFile("/sys/block/md2/md/component_size", "2097000\n");
     Info info;
@@ -358,7 +359,7 @@ TEST_F(RaidInfo, SearchByPathDiskPartitionAndRebuildState)
     pMd1->stRebuild.nState = RAID_REBUILD_RUNNING;
     QORVRaidListPush(&list.p, pMd2);
     QORVRaidListPush(&list.p, pMd1);
-    QORVRaidListPush(&list.p, pMd10);  // order: md2, md10, md1
+    QORVRaidListPush(&list.p, pMd10); // order: md2, md10, md1
 
     int zero = 0, one = 1, three = 3, five = 5, six = 6, nine = 9;
     struct Case {
@@ -417,9 +418,9 @@ TEST_F(RaidInfo, DupCopiesDeeplyWithMembersReversed)
 
 TEST_F(RaidInfo, ProgressSumsRebuildingAndWaitingArrays)
 {
-    LayOutArrays();  // md10 rebuilds: 2048 of 122880
+    LayOutArrays(); // md10 rebuilds: 2048 of 122880
     fixture::AddRaid(fixture::HealthyRaid5(4, 7));
-    fixture::SetRaidSync(4, 1, 0, 500000);  // waits for its turn
+    fixture::SetRaidSync(4, 1, 0, 500000); // waits for its turn
     SzList paths;
     for (const char *path : {"/dev/md2", "/dev/md10", "/dev/md4"}) {
         QLIBCSzListPush(&paths.p, path);
@@ -435,7 +436,7 @@ TEST_F(RaidInfo, ProgressSumsRebuildingAndWaitingArrays)
     EXPECT_EQ(status.nState, RAID_REBUILD_WAITING);
     close(fd);
 
-    QLIBCSzListPush(&paths.p, "/dev/md3");  // does not run
+    QLIBCSzListPush(&paths.p, "/dev/md3"); // does not run
     QLIBCErrSetCode(0);
     EXPECT_EQ(QORVRaidRebuildProgressCaculate(paths.p, &done, &total), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_NO_DEVICE);

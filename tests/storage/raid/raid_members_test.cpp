@@ -11,7 +11,8 @@
 #include "qlib_err.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 struct DiskList {
     RAID_DISK *p = nullptr;
@@ -47,7 +48,7 @@ class RaidMembers : public ::testing::Test
     void SetUp() override { fixture::RemoveRaids(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RaidMembers, StateAndSlotTextsGiveTheMemberFlags)
 {
@@ -63,7 +64,7 @@ TEST_F(RaidMembers, StateAndSlotTextsGiveTheMemberFlags)
         {"faulty,in_sync", "1", RAID_DISK_FAULTY, 1},
         {"faulty,write_error", "none", RAID_DISK_FAULTY, -1},
         {"write_error", "2", RAID_DISK_ERROR, 2},
-        {"blocked", "2", RAID_DISK_IN_SYNC, 2},  // neither in sync nor spare
+        {"blocked", "2", RAID_DISK_IN_SYNC, 2}, // neither in sync nor spare
         {"spare", "none", RAID_DISK_SPARE, -1},
         {"spare", "2", RAID_DISK_REBUILDING, 2},
         {"spare,in_sync", "2", RAID_DISK_IN_SYNC, 2},
@@ -201,10 +202,17 @@ TEST_F(RaidMembers, DisksEachLevelMayLose)
     struct Case {
         int level, raidDisks, mayLose;
     } cases[] = {
-        {RAID_LEVEL_RAID0, 4, 0},  {RAID_LEVEL_RAID1, 2, 1},   {RAID_LEVEL_RAID1, 4, 3},
-        {RAID_LEVEL_RAID5, 6, 1},  {RAID_LEVEL_RAID6, 6, 2},   {RAID_LEVEL_RAID10, 6, 3},
-        {RAID_LEVEL_RAID10, 5, 2}, {RAID_LEVEL_LINEAR, 3, 0},  {3, 4, -1},
-        {0, 4, -1},                {5, 4, -1},
+        {RAID_LEVEL_RAID0, 4, 0},
+        {RAID_LEVEL_RAID1, 2, 1},
+        {RAID_LEVEL_RAID1, 4, 3},
+        {RAID_LEVEL_RAID5, 6, 1},
+        {RAID_LEVEL_RAID6, 6, 2},
+        {RAID_LEVEL_RAID10, 6, 3},
+        {RAID_LEVEL_RAID10, 5, 2},
+        {RAID_LEVEL_LINEAR, 3, 0},
+        {3, 4, -1},
+        {0, 4, -1},
+        {5, 4, -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(QORVRaidParityDiskCount(c.level, c.raidDisks), c.mayLose) << c.level << " of " << c.raidDisks;
@@ -224,9 +232,8 @@ TEST_F(RaidMembers, SearchFindsAMemberOnTheSameDisk)
         int found;
         const char *member;
     } cases[] = {
-        {"sdb", 1, "/dev/sdb3"},   {"sdb5", 1, "/dev/sdb3"},    {"/dev/sdb", 1, "/dev/sdb3"},
-        {"sda1", 1, "/dev/sda3"},  {"sdga", 1, "/dev/sdga5"},   {"sdg", 0, nullptr},
-        {"sd", 0, nullptr},        {"sdc", 0, nullptr},
+        {"sdb", 1, "/dev/sdb3"},   {"sdb5", 1, "/dev/sdb3"}, {"/dev/sdb", 1, "/dev/sdb3"}, {"sda1", 1, "/dev/sda3"},
+        {"sdga", 1, "/dev/sdga5"}, {"sdg", 0, nullptr},      {"sd", 0, nullptr},           {"sdc", 0, nullptr},
     };
     for (const Case &c : cases) {
         RAID_DISK *pFound = nullptr;

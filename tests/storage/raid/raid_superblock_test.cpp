@@ -14,10 +14,11 @@
 #include "qlib_err.h"
 #include "qorv_raid.h"
 
-namespace {
+namespace
+{
 
 // Small members keep the image comparisons quick.
-constexpr unsigned long long kSmallKiB = 2048;
+constexpr unsigned long long kSmallKiB = 1024;
 
 // The 0.90 examine output of a member of /dev/md0.
 const char *kMdadm090 = "/dev/sdb1:\n"
@@ -71,6 +72,12 @@ std::string Wiped(std::string image)
     return image;
 }
 
+// "" when the image is as expected, else where it differs.
+std::string Differs(const std::string &image, const std::string &expected)
+{
+    return image == expected ? "" : fixture::FirstDifference(image, expected);
+}
+
 bool Called(const std::vector<std::string> &args)
 {
     for (const auto &call : fixture::ToolCalls("/sbin/mdadm")) {
@@ -91,7 +98,7 @@ class RaidSuperblock : public ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RaidSuperblock, RealVersion12SuperblockOfAMember)
 {
@@ -125,10 +132,14 @@ TEST_F(RaidSuperblock, LevelsRolesAndNamesFromRealSuperblocks)
         const char *slot;
         int role;
     } cases[] = {
-        {0, RAID_LEVEL_RAID0, "in_sync", "0", 0},       {1, RAID_LEVEL_RAID1, "in_sync", "1", 1},
-        {6, RAID_LEVEL_RAID6, "in_sync", "2", 2},       {10, RAID_LEVEL_RAID10, "in_sync", "3", 3},
-        {-1, RAID_LEVEL_LINEAR, "in_sync", "0", 0},     {5, RAID_LEVEL_RAID5, "spare", "none", -1},
-        {4, 0, "in_sync", "1", 1},                      {-4, 0, "in_sync", "0", 0},
+        {0, RAID_LEVEL_RAID0, "in_sync", "0", 0},
+        {1, RAID_LEVEL_RAID1, "in_sync", "1", 1},
+        {6, RAID_LEVEL_RAID6, "in_sync", "2", 2},
+        {10, RAID_LEVEL_RAID10, "in_sync", "3", 3},
+        {-1, RAID_LEVEL_LINEAR, "in_sync", "0", 0},
+        {5, RAID_LEVEL_RAID5, "spare", "none", -1},
+        {4, 0, "in_sync", "1", 1},
+        {-4, 0, "in_sync", "0", 0},
     };
     int md = 20;
     for (const Case &c : cases) {
@@ -228,7 +239,7 @@ TEST_F(RaidSuperblock, UuidOfARunningArray)
     EXPECT_EQ(QLIBCErrGet(), ERR_RAID_NO_MEMBER);
 
     fixture::RaidArray bare = Small(fixture::Raid0MissingMember(5, 8));
-    bare.uuid.clear();  // members without superblocks
+    bare.uuid.clear(); // members without superblocks
     fixture::AddRaid(bare);
     EXPECT_EQ(QORVRaidUuidGet("/dev/md5", uuid, sizeof(uuid)), -1);
     EXPECT_TRUE(fixture::SyslogHas("Disk [/dev/sdc8] in RAID [/dev/md5] has no RAID superblock, ret=0"));
@@ -262,7 +273,7 @@ TEST_F(RaidSuperblock, FailingStopWipesNothing)
     ASSERT_EQ(QORVRaidInfoGet("/dev/md2", &info.p), 1);
     EXPECT_EQ(QORVRaidRemove(info.p), -1);
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(fixture::FirstDifference(Image(array.members[i].name), before[i]), "") << array.members[i].name;
+        EXPECT_EQ(Differs(Image(array.members[i].name), before[i]), "") << array.members[i].name;
     }
     for (const auto &call : fixture::ToolCalls("/sbin/mdadm")) {
         EXPECT_NE(call.front(), "--zero-superblock");
@@ -292,7 +303,7 @@ TEST_F(RaidSuperblock, RemovalWipesOnlyTheSuperblocksOfThatArray)
 
     for (const auto &[name, image] : before) {
         bool blMember = name.back() == '3';
-        EXPECT_EQ(fixture::FirstDifference(Image(name), blMember ? Wiped(image) : image), "")
+        EXPECT_EQ(Differs(Image(name), blMember ? Wiped(image) : image), "")
             << name << (blMember ? " should have lost its superblock" : " belongs to md10 and should be untouched");
         EXPECT_EQ(Called({"--zero-superblock", "/dev/" + name}), blMember) << name;
     }
@@ -325,7 +336,7 @@ TEST_F(RaidSuperblock, WipeGoesOnPastAPartitionItCannotWipe)
     for (const char *name : {"/dev/sda3", "/dev/sdc3", "/dev/sdd3"}) {
         EXPECT_EQ(QORVRaidSuperblockGet(name, &sb), 0) << name << " was not wiped";
     }
-    EXPECT_EQ(fixture::FirstDifference(Image("sdb3"), sdb3), "");
+    EXPECT_EQ(Differs(Image("sdb3"), sdb3), "");
 
     // Asked alone, the wipe reports the same.
     EXPECT_EQ(QORVRaidCleanSuperblock(info.p, array.uuid.c_str()), -1);

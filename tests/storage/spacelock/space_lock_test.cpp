@@ -17,7 +17,8 @@
 #include "qlib_err.h"
 #include "qorv_spacelock.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kVgLock = "/tmp/space/lock/action_lvm_vg.lock";
 
@@ -34,7 +35,7 @@ int SemSetCount()
 {
     std::ifstream sets("/proc/sysvipc/sem");
     std::string line;
-    int n = -1;  // the heading
+    int n = -1; // the heading
     while (std::getline(sets, line)) {
         ++n;
     }
@@ -68,7 +69,7 @@ class OtherProcess
                 _exit(2);
             }
             if (then == Then::Die) {
-                _exit(0);  // without giving the lock back
+                _exit(0); // without giving the lock back
             }
             char c;
             if (read(toChild[0], &c, 1) == 1 && c == 'r') {
@@ -134,7 +135,7 @@ bool OtherCanTake(int nId, int seconds)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SpaceLock, TableNamesEveryLockFileByItsId)
 {
@@ -178,7 +179,8 @@ TEST(SpaceLock, FirstTakeMakesTheFileAndTheSetAndHoldsIt)
     ASSERT_FALSE(fixture::Exists("/tmp/space"));
     int semId = QORVSpaceLock(SPACE_LOCK_LVM_VG, 10);
     ASSERT_GE(semId, 0);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(lstat(kVgLock, &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_size, 0);

@@ -25,7 +25,8 @@
 
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kCallRecord = "/run/fake/calls_sbin_mdadm";
 
@@ -66,8 +67,10 @@ int Stop(const char *szArray)
 {
     int code = ScriptedCode("stop", szArray);
     if (code != 0) {
-        fprintf(stderr, "mdadm: Cannot get exclusive access to %s:Perhaps a running process, mounted filesystem "
-                        "or active volume group?\n", szArray);
+        fprintf(stderr,
+                "mdadm: Cannot get exclusive access to %s:Perhaps a running process, mounted filesystem "
+                "or active volume group?\n",
+                szArray);
         return code;
     }
     std::string szInfo = std::string(PLAT_EMU_ROOT) + szArray + "/array_info";
@@ -76,7 +79,7 @@ int Stop(const char *szArray)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
