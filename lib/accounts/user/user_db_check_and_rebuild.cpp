@@ -99,10 +99,13 @@ int QORVUserDBCheckAndRebuild(PQORVUSERDB *ppUserDB)
             return -1;
         }
         // The old files, still open here and maybe elsewhere, are marked;
-        // the close below writes the mark into them.
+        // the close below writes the mark into them. A damaged old part
+        // may not take it: this process goes on to the new files all the
+        // same, and the others see the part replaced.
         for (int i = 0; i < USER_DB_NPARTS; ++i) {
             if (QLIBCBdbDeprecatedSet(*UserDbPart(pUserDB, i), 1) != 0) {
-                return -1;
+                QLIB_LOGERR("marking %s%s deprecated failed, qorverr=0x%04X", QORV_USER_DB_PREFIX,
+                            g_rgszUserDbSuffix[i], QLIBCErrGet());
             }
         }
     }
