@@ -233,7 +233,9 @@ int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
         }
         PQLIBSZLIST pslFields = QLIBCSzListAlloc(0);
         PQLIBSZLIST pslIds = QLIBCSzListAlloc(0);
-        bool blOk = pslFields && pslIds && QLIBCStrSep(pLine, ":", &pslFields) >= 1;
+        // A line without a name names no user.
+        bool blOk = pslFields && pslIds && QLIBCStrSep(pLine, ":", &pslFields) >= 1 &&
+                    *QLIBCSzListGet(pslFields, 0) != '\0';
         for (int i = 1; blOk && i < static_cast<int>(pslFields->nItem); ++i) {
             const char *szField = QLIBCSzListGet(pslFields, i);
             decoded.assign(strlen(szField) + 1, '\0');

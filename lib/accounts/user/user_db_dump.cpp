@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
@@ -127,9 +128,12 @@ bool WriteUsers(PQORVUSERDB pUserDB, accounts::TempWriter *rgTmp)
     if (!walk.Start()) {
         return false;
     }
+    // Two lines of one name (in any case) in "/etc/passwd" leave two uid
+    // records naming one user: it is written once.
+    std::unordered_set<std::string> written;
     while (walk.Next()) {
         std::string key = walk.ValueText();
-        if (AccountTypeOfName(key.c_str()) != QORV_ACCOUNT_LOCAL) {
+        if (AccountTypeOfName(key.c_str()) != QORV_ACCOUNT_LOCAL || !written.insert(key).second) {
             continue;
         }
         if (!WriteRecord(rgTmp[TMP_PASSWD], pUserDB->pPWDName, key, "pPWDName", true) ||

@@ -424,6 +424,21 @@ TEST_F(UserDbBuild, DumpWritesTheFilesInUidOrder)
     EXPECT_EQ(NamePart(), dumped);
 }
 
+TEST_F(UserDbBuild, DumpWritesEachUserOnce)
+{
+    // Two lines of one name: the last is the user, named by two uid records.
+    fixture::AccountFiles f = files;
+    f.passwd += "ALICE:x:1030:100::/var/services/homes/ALICE:/bin/sh\n";
+    fixture::LayOutAccounts(f);
+    Open();
+    ASSERT_EQ(QORVUserDBDump(db), 0);
+    std::string passwd = fixture::ReadFile("/etc/passwd");
+    EXPECT_EQ(passwd.find("alice:"), std::string::npos);
+    size_t first = passwd.find("ALICE:x:1030:");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(passwd.find("ALICE:x:1030:", first + 1), std::string::npos) << "no second copy: " << passwd;
+}
+
 TEST_F(UserDbBuild, BuildChangeDumpRebuildGivesTheSameRecords)
 {
     Open();
