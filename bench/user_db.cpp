@@ -146,13 +146,11 @@ void BM_UserDbRebuild(benchmark::State &state)
             break;
         }
     }
-    state.PauseTiming();
     PQORVUSERDB pUserDB = QORVUserDBOpen();
     if (!pUserDB || QORVUserDBCheckExists(pUserDB, "USER099999", 10, nullptr, 0) != 1) {
         state.SkipWithError("the rebuilt database lacks its last user");
     }
     QORVUserDBClose(pUserDB);
-    state.ResumeTiming();
 }
 
 void BM_Db53Load(benchmark::State &state)
@@ -179,11 +177,9 @@ void BM_UserDbDump(benchmark::State &state)
             break;
         }
     }
-    state.PauseTiming();
     if (Lines(QORV_PASSWD_FILE) != kUsers + 1 || Lines(QORV_APPPRIV_FILE) != kUsers / 10) {
         state.SkipWithError("the dumped files lack users");
     }
-    state.ResumeTiming();
 }
 
 void BM_Db53Dump(benchmark::State &state)
@@ -192,7 +188,7 @@ void BM_Db53Dump(benchmark::State &state)
         for (const char *suffix : kSuffixes) {
             std::string part = std::string(QORV_USER_DB_PREFIX) + suffix;
             std::string out = std::string(kToolOut) + suffix;
-            if (Spawn({"db5.3_dump", "-p", part}, out.c_str()) != 0) {
+            if (Spawn({"db5.3_dump", part}, out.c_str()) != 0) {
                 state.SkipWithError("db5.3_dump failed");
                 return;
             }
