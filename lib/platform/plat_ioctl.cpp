@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "plat_bios_emu.h"
 #include "plat_disk_emu.h"
 #include "plat_emu.h"
 #include "plat_net_emu.h"
@@ -25,6 +26,9 @@ int PLATIoctl(int fd, unsigned long request, void *arg)
     }
     if (plat::IsDiskPath(szDevPath)) {
         return plat::DiskIoctl(fd, szDevPath, request, arg);
+    }
+    if (plat::IsBiosPath(szDevPath)) {
+        return plat::BiosIoctl(szDevPath, request, arg);
     }
     errno = ENOTTY;
     return -1;

@@ -1,0 +1,166 @@
+// Replacing one job of a 10,000-line "/etc/crontab" with QORVScheduleSet
+// (a safe rewrite: temporary file, fsync, rename), side by side with what a
+// shell script would do: "sed -i" of the same line followed by "sync". Each
+// round writes another minute, so every round changes the file; after each
+// round the line is checked outside the timing. Goal: the ratio of the
+// medians at most 1.5.
+// Writes "/etc/crontab", so it only runs inside the sandbox.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "qorv_sched.h"
+
+extern char **environ;
+
+namespace
+{
+
+const char *const kCrontab = "/etc/crontab";
+const char *const kCommand = "/usr/qorv/bin/job-05000";
+constexpr int kJobs = 10000;
+
+void LayOut()
+{
+    FILE *fp = fopen(kCrontab, "we");
+    if (!fp) {
+        perror(kCrontab);
+        exit(1);
+    }
+    (void)fprintf(fp, "SHELL=/bin/sh\nPATH=/sbin:/bin:/usr/sbin:/usr/bin\n");
+    for (int i = 0; i < kJobs; ++i) {
+        (void)fprintf(fp, "%d\t%d\t*\t*\t%s\troot\t/usr/qorv/bin/job-%05d\n", i % 60, i % 24,
+                      i % 7 == 0 ? "*" : "1,3,5", i);
+    }
+    if (fclose(fp) != 0) {
+        perror(kCrontab);
+        exit(1);
+    }
+}
+
+std::string Line(int minute)
+{
+    return std::to_string(minute) + "\t2\t*\t*\t1,2,3,4,5\troot\t" + kCommand;
+}
+
+bool Holds(const std::string &line)
+{
+    std::ifstream in(kCrontab);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    return s.find("\n" + line + "\n") != std::string::npos && std::count(s.begin(), s.end(), '\n') == kJobs + 2;
+}
+
+int Spawn(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args) {
+        argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_QORVScheduleSet(benchmark::State &state)
+{
+    LayOut();
+    int minute = 0;
+    for (auto _ : state) {
+        minute = (minute + 1) % 60;
+        QORVSCHEDULE sched = {};
+        sched.iWdayMask = 62;
+        sched.iStartHour = sched.iEndHour = 2;
+        sched.iMinute = minute;
+        (void)snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", kCommand);
+        if (QORVScheduleSet(&sched, 0) != 0) {
+            state.SkipWithError("QORVScheduleSet failed");
+            break;
+        }
+        state.PauseTiming();
+        if (!Holds(Line(minute))) {
+            state.SkipWithError("the crontab does not hold the new line");
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_SedAndSync(benchmark::State &state)
+{
+    LayOut();
+    int minute = 0;
+    for (auto _ : state) {
+        minute = (minute + 1) % 60;
+        std::string script = std::string("s|^.*\troot\t") + kCommand + "$|" + Line(minute) + "|";
+        if (Spawn({"sed", "-i", script, kCrontab}) != 0 || Spawn({"sync"}) != 0) {
+            state.SkipWithError("sed or sync failed");
+            break;
+        }
+        state.PauseTiming();
+        if (!Holds(Line(minute))) {
+            state.SkipWithError("the crontab does not hold the new line");
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_QORVScheduleSet)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SedAndSync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+bool InSandbox()
+{
+    const char *mark = getenv("QORV_SANDBOX");
+    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!InSandbox()) {
+        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+        return 2;
+    }
+    // Rounds of the two alternate, so a busy spell of the machine weighs on
+    // both alike.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int cArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&cArgs, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double ours = reporter.times["BM_QORVScheduleSet"], theirs = reporter.times["BM_SedAndSync"];
+    if (ours > 0 && theirs > 0) {
+        printf("ratio QORVScheduleSet / sed -i + sync on a 10,000-line crontab (medians): %.2f (goal: at most 1.5)\n",
+               ours / theirs);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

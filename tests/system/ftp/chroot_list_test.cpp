@@ -1,0 +1,148 @@
+// The chroot list "/usr/qorv/etc/ftpchroot.conf": adding, removing and
+// listing users, names compared without regard to case, Windows-domain
+// users counted only with the user-home service.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "qlib_err.h"
+#include "qorv_ftp.h"
+
+namespace
+{
+
+const char *kChroot = "/usr/qorv/etc/ftpchroot.conf";
+
+struct List {
+    PQLIBSZLIST p;
+    explicit List(const std::vector<std::string> &items = {}) : p(QLIBCSzListAlloc(1024))
+    {
+        for (const std::string &item : items) {
+            QLIBCSzListPush(&p, item.c_str());
+        }
+    }
+    ~List() { QLIBCSzListFree(p); }
+    std::vector<std::string> Items() const
+    {
+        std::vector<std::string> items;
+        for (int i = 0; i < static_cast<int>(p->nItem); ++i) {
+            items.push_back(QLIBCSzListGet(p, i));
+        }
+        return items;
+    }
+};
+
+void LayOut(const char *userHome = nullptr)
+{
+    fixture::Appliance a;
+    if (userHome) {
+        a.info = {{"enableduserhome", userHome}};
+    }
+    fixture::LayOut(a);
+}
+
+mode_t ModeOf(const char *path)
+{
+    struct stat st = {};
+    stat(path, &st);
+    return st.st_mode & 07777;
+}
+
+bool NoWorkFilesLeft()
+{
+    for (const std::string &name : {std::string("/usr/qorv/etc")}) {
+        fixture::RunResult r = fixture::Run({"/bin/sh", "-c", "ls " + name + " | grep -c 'ftpchroot.conf.'"});
+        if (r.out != "0\n") {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ChrootList, AddingToAMissingFileCreatesItWithExactlyThoseNames)
+{
+    LayOut();
+    fixture::MakeDirs("/usr/qorv/etc");
+    List users({"bob", "DOM\\eve"});
+    ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
+    EXPECT_EQ(fixture::ReadFile(kChroot), "bob\nDOM\\eve\n");
+    EXPECT_EQ(ModeOf(kChroot), 0644u);
+    EXPECT_EQ(users.Items(), (std::vector<std::string>{"bob", "DOM\\eve"}));
+}
+
+TEST(ChrootList, AddingANameTheListHoldsInOtherCaseKeepsOneLineAndDropsItFromTheCallersList)
+{
+    LayOut();
+    fixture::WriteFile(kChroot, "# users kept at home\nBob\n\nalice\n", 0640);
+    List users({"bob", "carol", "ALICE"});
+    ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
+    // Comments and empty lines go with the rewrite; the mode stays.
+    EXPECT_EQ(fixture::ReadFile(kChroot), "Bob\nalice\ncarol\n");
+    EXPECT_EQ(ModeOf(kChroot), 0640u);
+    EXPECT_EQ(users.Items(), std::vector<std::string>{"carol"});
+    EXPECT_TRUE(NoWorkFilesLeft());
+}
+
+TEST(ChrootList, ANameHoldingALineFeedIsRefusedAndNothingIsWritten)
+{
+    LayOut();
+    fixture::WriteFile(kChroot, "bob\n");
+    List users({"carol", "mallory\nroot"});
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVFTPAddChrootUser(users.p), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(fixture::ReadFile(kChroot), "bob\n");
+    EXPECT_EQ(QORVFTPAddChrootUser(nullptr), -1);
+}
+
+TEST(ChrootList, RemovingDropsTheNamesInAnyCaseAndTheComments)
+{
+    LayOut();
+    fixture::WriteFile(kChroot, "#comment\nbob\nAlice\n\nDOM\\Eve\ncarol\n", 0600);
+    List users({"ALICE", "dom\\eve", "nobody"});
+    ASSERT_EQ(QORVFTPDeleteChrootUser(users.p), 0);
+    EXPECT_EQ(fixture::ReadFile(kChroot), "bob\ncarol\n");
+    EXPECT_EQ(ModeOf(kChroot), 0600u);
+    EXPECT_TRUE(NoWorkFilesLeft());
+
+    ASSERT_EQ(unlink(kChroot), 0);
+    EXPECT_EQ(QORVFTPDeleteChrootUser(users.p), 0);
+    EXPECT_FALSE(fixture::Exists(kChroot));
+    EXPECT_EQ(QORVFTPDeleteChrootUser(nullptr), -1);
+}
+
+TEST(ChrootList, ListsLocalUsersSortedThenDomainUsersOnlyWithTheUserHomeService)
+{
+    const std::string content = "# comment\nzoe\nDOM\\Bob\nAlice\n\nbob\nDOM\\alice\n";
+    LayOut("yes");
+    fixture::WriteFile(kChroot, content);
+    List users;
+    ASSERT_EQ(QORVFTPEnumChrootUser(&users.p), 5);
+    EXPECT_EQ(users.Items(), (std::vector<std::string>{"Alice", "bob", "zoe", "DOM\\alice", "DOM\\Bob"}));
+    EXPECT_EQ(users.p->sortMode, QLIBSZLIST_UNSORTED);
+
+    LayOut("no");
+    fixture::WriteFile(kChroot, content);
+    List local;
+    ASSERT_EQ(QORVFTPEnumChrootUser(&local.p), 3);
+    EXPECT_EQ(local.Items(), (std::vector<std::string>{"Alice", "bob", "zoe"}));
+}
+
+TEST(ChrootList, AMissingFileListsNothingAndAnUnreadableOneFails)
+{
+    LayOut("yes");
+    List users;
+    EXPECT_EQ(QORVFTPEnumChrootUser(&users.p), 0);
+    EXPECT_EQ(users.p->sortMode, QLIBSZLIST_UNSORTED);
+    fixture::MakeDirs(kChroot);
+    EXPECT_EQ(QORVFTPEnumChrootUser(&users.p), -1);
+    EXPECT_EQ(QORVFTPEnumChrootUser(nullptr), -1);
+}
+
+} // namespace
