@@ -123,6 +123,7 @@ enum : int {
     ERR_NO_SUCH_USER = 0x1D00,   // no such user
     ERR_NO_FREE_UID = 0x1F00,    // every uid 1024..5120 is taken
     ERR_SYSTEM_ACCOUNT = 0xB800, // a system account: not deleted, not renamed
+    ERR_ENUM_CURSOR = 0x9900,    // an enumeration's walk failed
 };
 
 // ---- The user record ----
