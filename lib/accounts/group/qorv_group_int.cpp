@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,21 +40,25 @@ std::string GroupGidKey(unsigned gid)
 
 bool GroupParseGid(const char *szText, gid_t *pGid)
 {
-    // The appliance's unsigned long has 32 bits: a larger number is a
-    // conversion error there, and "-n" wraps within 32 bits.
+    // The appliance's unsigned long has 32 bits: a number beyond them is a
+    // conversion error there, and "-n" is 2^32 - n.
+    const char *p = szText;
+    while (isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    bool blNegative = *p == '-';
     errno = 0;
     char *pEnd = nullptr;
     unsigned long ul = strtoul(szText, &pEnd, 10);
     if (errno != 0) {
         return false;
     }
-    if (ul > UINT32_MAX) {
-        if (ul <= ULONG_MAX - UINT32_MAX) {
-            return false;
-        }
-        ul = static_cast<uint32_t>(ul);
+    unsigned long ulMagnitude = blNegative ? 0UL - ul : ul;
+    if (ulMagnitude > UINT32_MAX) {
+        return false;
     }
-    *pGid = static_cast<gid_t>(ul);
+    uint32_t u = static_cast<uint32_t>(ulMagnitude);
+    *pGid = static_cast<gid_t>(blNegative ? 0U - u : u);
     return true;
 }
 
