@@ -126,6 +126,8 @@ int QORVShareDBDump(PQORVSHAREDB pShareDB)
     out.fp = OpenTemp();
     if (!out.fp) {
         QLIB_LOGERR("open %s failed, errno=%d/%s", QORV_SMB_CONF_TMP, errno, strerror(errno));
+        QLIBCBdbConfSyncTimeSet(pShareDB->pDb, 0);
+        share::FlushDb(pShareDB->pDb);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }

@@ -27,9 +27,16 @@ int QORVShareDBEnumInternal(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppList, const QO
     int nCount = 0;
     int ret = 0;
     for (;;) {
+        // The walk's normal end is no error: the record keeps what a match
+        // left in it (a bad mask, say).
+        const int errBefore = QLIBCErrGet();
+        const char *szFileBefore = QLIBCErrGetFile();
+        const int lineBefore = QLIBCErrGetLine();
         if (QORVShareDBCursorGet(pShareDB, &share.p) != 0) {
             if (QLIBCErrGet() != ERR_DB_END) {
                 ret = -1;
+            } else {
+                QLIBCErrSet(errBefore, szFileBefore, lineBefore);
             }
             break;
         }
