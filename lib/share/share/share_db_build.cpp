@@ -27,6 +27,20 @@ struct LineBuf {
     ~LineBuf() { free(p); }
 };
 
+// The line without the tabs, line feeds, carriage returns and blanks at its
+// ends, cut in place.
+char *TrimBlanks(char *sz)
+{
+    while (*sz && strchr("\t\n\r ", *sz)) {
+        ++sz;
+    }
+    size_t cch = strlen(sz);
+    while (cch > 0 && strchr("\t\n\r ", sz[cch - 1])) {
+        sz[--cch] = '\0';
+    }
+    return sz;
+}
+
 void Flush(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppsl, PQLIBSZHASH *ppsh, const char *szName, int iSecType,
            share::AccountDbs *pAccounts)
 {
@@ -93,15 +107,18 @@ int QORVShareDBBuild(FILE *fpConf, PQORVSHAREDB pShareDB)
             QLIB_LOGERR("NUL byte in a line of section[%s], line skipped", szName);
             continue;
         }
-        QLIBCStrTrimSpace(line.p, nullptr);
         if (iSecType == QORV_SHARE_SECTION_LIST) {
-            if (QLIBCSzListPush(&list.p, line.p) < 0) {
+            // Kept as written but for the white space at its ends: taking
+            // quotes off here would take another pair off at every rebuild
+            // of what the dump writes back.
+            if (QLIBCSzListPush(&list.p, TrimBlanks(line.p)) < 0) {
                 QLIB_LOGERR("Failed to set section data. section[%s], qorverr=0x%04X", szName, QLIBCErrGet());
                 ShareDBSectionReset(list.p, hash.p, iSecType);
                 blDropped = true;
             }
             continue;
         }
+        QLIBCStrTrimSpace(line.p, nullptr);
         if (line.p[0] == '\0') {
             continue;
         }

@@ -115,6 +115,7 @@ const char kHandWritten[] =
     "\tworkgroup = WORKGROUP\n"
     "\t# a comment in global\n"
     "\n"
+    "  \"quoted line\"  \n"
     "\tsecurity = user\n"
     "[Docs] \t\n"
     "\tpath = /volume1/docs\n"
@@ -196,7 +197,8 @@ TEST_F(ShareDb, DumpWritesListSectionsFirstAndDropsWhatWasNotKept)
     EXPECT_EQ(Headers(), (std::vector<std::string>{"[global]", "[printers]", "[Docs]", "[public]"}));
     std::string text = fixture::ReadFile(QORV_SMB_CONF);
     EXPECT_EQ(text.substr(0, text.find("[printers]")),
-              "[global]\n\tworkgroup = WORKGROUP\n\t# a comment in global\n\t\n\tsecurity = user\n");
+              "[global]\n\tworkgroup = WORKGROUP\n\t# a comment in global\n\t\n\t\"quoted line\"\n\tsecurity = user\n")
+        << "a list section's lines are kept as written";
     EXPECT_NE(text.find("[printers]\n\tpath = /var/spool\n\tprintable = yes\n\t; kept as it is\n"), std::string::npos);
     EXPECT_EQ(text.find("BEFORE"), std::string::npos) << "lines before the first header are not kept";
     EXPECT_EQ(text.find("/volume1/other"), std::string::npos);
