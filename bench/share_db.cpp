@@ -109,7 +109,8 @@ void LayOutAccounts()
     WriteFile(QORV_GROUP_DESC_FILE, "", 0644);
 }
 
-// Shares as the dump writes them, each with a few users and a group.
+// Shares as the dump writes them, each with a few users and a group; no two
+// read lists are the same.
 void LayOutShares()
 {
     std::string conf = "[global]\n\tworkgroup = WORKGROUP\n\tsecurity = user\n";
@@ -132,10 +133,11 @@ void LayOutShares()
                  "\tftp disable list=no\n"
                  "\tftp disable modify=no\n"
                  "\tftp disable download=no\n"
-                 "\tread list=nobody,user%03d,@group%02d,nobody\n"
+                 "\tread list=nobody,user%03d,@group%02d,user%03d,nobody\n"
                  "\twrite list=nobody,user%03d,nobody\n"
                  "\twriteable=no\n",
-                 i, (i + 7) % 200, i % 200, i % 20, (i + 1) % 200, i, 1 + i % 4, i, i % 200, i % 20, (i + 1) % 200);
+                 i, (i + 7) % 200, i % 200, i % 20, (i + 1) % 200, i, 1 + i % 4, i, i % 200, (i / 200) % 20,
+                 (i * 7 + 3) % 199, (i + 1) % 200);
         conf += section;
     }
     WriteFile(QORV_SMB_CONF, conf, 0644);
@@ -153,7 +155,7 @@ void BM_ShareDbRebuild(benchmark::State &state)
     PQORVSHARE pShare = nullptr;
     char szLast[16];
     snprintf(szLast, sizeof(szLast), "share%04d", kShares - 1);
-    if (!pShareDB || QORVShareDBGet(pShareDB, szLast, &pShare) != 0 || strcmp(pShare->szReadList, "user199,@group19")) {
+    if (!pShareDB || QORVShareDBGet(pShareDB, szLast, &pShare) != 0 || strcmp(pShare->szReadList, "user199,@group04,user171")) {
         state.SkipWithError("the rebuilt database lacks its last share");
     }
     QORVShareFree(pShare);

@@ -139,6 +139,25 @@ bool AccountDbs::Open()
     return true;
 }
 
+bool AccountDbs::ValidList(const char *szList, std::string *pValid)
+{
+    auto it = valid_.find(szList);
+    if (it != valid_.end()) {
+        *pValid = it->second;
+        return true;
+    }
+    char *pOut = nullptr;
+    size_t cbOut = 0;
+    if (QORVUserGetValidUserList2(szList, &pOut, &cbOut, pGroupDB_, pUserDB_) != 0) {
+        free(pOut);
+        return false;
+    }
+    *pValid = pOut;
+    free(pOut);
+    valid_.emplace(szList, *pValid);
+    return true;
+}
+
 bool Lock::Take(uint32_t uLock, int timeout)
 {
     if (QLIBCFileLock(uLock, timeout) != 0) {

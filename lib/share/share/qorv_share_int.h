@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "qlib_lock.h"
 #include "qorv_group.h"
@@ -73,8 +74,6 @@ bool UpperName(const char *szName, std::string *pUpper, size_t cbKey = QORV_SHAR
 // form feeds.
 bool IsSectionHeader(const char *szLine, size_t cbLine);
 
-// ShareAllocFromConf over account databases the caller holds open.
-PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, PQORVGROUPDB pGroupDB, PQORVUSERDB pUserDB);
 
 class AccountDbs;
 // ShareDBSetOne with the account databases of the caller's run (null: opened
@@ -83,7 +82,8 @@ int SetOne(PQORVSHAREDB pShareDB, PQLIBSZLIST pslSection, PQLIBSZHASH pshSection
            AccountDbs *pAccounts);
 
 // Opens the group database, then the user database, for a run of section
-// reads; both close with the object.
+// reads; both close with the object. The valid-user list of a text is
+// asked once per run: within it, the same text names the same accounts.
 class AccountDbs
 {
   public:
@@ -95,11 +95,18 @@ class AccountDbs
     bool Open();
     PQORVGROUPDB Group() const { return pGroupDB_; }
     PQORVUSERDB User() const { return pUserDB_; }
+    // The valid-user list of a comma-separated text (QORVUserGetValidUserList2).
+    // False when it cannot be made.
+    bool ValidList(const char *szList, std::string *pValid);
 
   private:
     PQORVGROUPDB pGroupDB_ = nullptr;
     PQORVUSERDB pUserDB_ = nullptr;
+    std::unordered_map<std::string, std::string> valid_;
 };
+
+// ShareAllocFromConf over the account databases of the caller's run.
+PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, AccountDbs *pAccounts);
 
 // Holds lock bits taken with QLIBCFileLock until it goes; the release's
 // failure sets 0x0500 without touching the caller's result.

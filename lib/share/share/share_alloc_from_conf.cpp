@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "qlib_err.h"
 #include "qorv_share.h"
@@ -36,7 +37,7 @@ bool NamesGroupUsers(const char *szList)
 namespace share
 {
 
-PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, PQORVGROUPDB pGroupDB, PQORVUSERDB pUserDB)
+PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, AccountDbs *pAccounts)
 {
     const char *szComment = QLIBCSzHashGetValue(pshSection, "comment");
     const char *szPath = QLIBCSzHashGetValue(pshSection, "path");
@@ -52,29 +53,16 @@ PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, PQORVGROUPD
     }
 
     static const int rgfTypeOfList[3] = {QORV_SHARE_FTYPE_NA, QORV_SHARE_FTYPE_RW, QORV_SHARE_FTYPE_RO};
-    char *rgszValid[3] = {nullptr, nullptr, nullptr};
-    struct Lists {
-        char **rgsz;
-        ~Lists()
-        {
-            for (int i = 0; i < 3; ++i) {
-                free(rgsz[i]);
-            }
-        }
-    } lists{rgszValid};
+    std::string rgValid[3];
     QORVSHARE numbers = {};
-    numbers.fType = 0;
     for (int i = 0; i < 3; ++i) {
-        size_t cb = 0;
-        if (!rgszList[i] ||
-            QORVUserGetValidUserList2(rgszList[i], &rgszValid[i], &cb, pGroupDB, pUserDB) != 0) {
+        if (!rgszList[i] || !pAccounts->ValidList(rgszList[i], &rgValid[i])) {
             QLIB_LOG(LOG_NOTICE, "QORVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                      rgszList[i] ? rgszList[i] : "NULL");
-            free(rgszValid[i]);
-            rgszValid[i] = nullptr;
+            rgValid[i].clear();
             continue;
         }
-        if (numbers.fType == 0 && NamesGroupUsers(rgszValid[i])) {
+        if (numbers.fType == 0 && NamesGroupUsers(rgValid[i].c_str())) {
             numbers.fType = rgfTypeOfList[i];
         }
     }
@@ -157,9 +145,9 @@ PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, PQORVGROUPD
     numbers.szName = const_cast<char *>(szName);
     numbers.szComment = const_cast<char *>(szComment);
     numbers.szPath = const_cast<char *>(szPath);
-    numbers.szInvalidUsers = rgszValid[0];
-    numbers.szWriteList = rgszValid[1];
-    numbers.szReadList = rgszValid[2];
+    numbers.szInvalidUsers = rgValid[0].data();
+    numbers.szWriteList = rgValid[1].data();
+    numbers.szReadList = rgValid[2].data();
     return QORVShareAlloc(&numbers);
 }
 
@@ -175,5 +163,5 @@ PQORVSHARE ShareAllocFromConf(const char *szName, PQLIBSZHASH pshSection)
     if (!dbs.Open()) {
         return nullptr;
     }
-    return share::AllocFromConf(szName, pshSection, dbs.Group(), dbs.User());
+    return share::AllocFromConf(szName, pshSection, &dbs);
 }

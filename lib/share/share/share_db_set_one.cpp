@@ -21,7 +21,7 @@ int SetOne(PQORVSHAREDB pShareDB, PQLIBSZLIST pslSection, PQLIBSZHASH pshSection
         }
         ShareRec share;
         if (pAccounts) {
-            share.p = AllocFromConf(szName, pshSection, pAccounts->Group(), pAccounts->User());
+            share.p = AllocFromConf(szName, pshSection, pAccounts);
         } else {
             share.p = ShareAllocFromConf(szName, pshSection);
         }
