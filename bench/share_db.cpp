@@ -155,7 +155,8 @@ void BM_ShareDbRebuild(benchmark::State &state)
     PQORVSHARE pShare = nullptr;
     char szLast[16];
     snprintf(szLast, sizeof(szLast), "share%04d", kShares - 1);
-    if (!pShareDB || QORVShareDBGet(pShareDB, szLast, &pShare) != 0 || strcmp(pShare->szReadList, "user199,@group04,user171")) {
+    if (!pShareDB || QORVShareDBGet(pShareDB, szLast, &pShare) != 0 ||
+        strcmp(pShare->szReadList, "user199,@group04,user171")) {
         state.SkipWithError("the rebuilt database lacks its last share");
     }
     QORVShareFree(pShare);
@@ -186,8 +187,18 @@ void BM_Testparm(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ShareDbRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Testparm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShareDbRebuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Testparm)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 bool InSandbox()
 {

@@ -5,6 +5,8 @@
 // Entries whose host or option texts the writers put down as they are,
 // and which hold a character the reader takes for syntax, are left out
 // of the comparison (the rule writer refuses such hosts).
+#include "../tools/standins/exportent/exports_parser.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../tools/standins/exportent/exports_parser.h"
 #include "qorv_nfs.h"
 
 namespace

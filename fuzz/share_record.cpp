@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               pShare->szInvalidUsers, pShare->szWriteList, pShare->szReadList};
         for (const char *sz : rgsz) {
             Check(sz >= pBase + sizeof(QORVSHARE) && sz < pBase + pShare->cbUsed, "a string inside the block");
-            Check(strnlen(sz, static_cast<size_t>(pBase + pShare->cbUsed - sz)) < static_cast<size_t>(pBase + pShare->cbUsed - sz),
+            Check(strnlen(sz, static_cast<size_t>(pBase + pShare->cbUsed - sz)) <
+                      static_cast<size_t>(pBase + pShare->cbUsed - sz),
                   "a string that ends inside the block");
         }
         int cbPacked = 0;

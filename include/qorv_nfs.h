@@ -20,10 +20,10 @@ enum : unsigned long { QORV_BIOS_REQ_CAPABILITY = 0x80044B29UL };
 
 // One client of a rule; a separate heap block each, in file order.
 struct QORVNFSCLIENT {
-    char szHost[1024];  // host, network or wildcard as the exports file has it
-    int iPrivilege;     // 0 read-only, else read-write
-    int iSquash;        // QORV_NFS_SQUASH_*
-    int blSync;         // 1 synchronous writes, 0 asynchronous
+    char szHost[1024]; // host, network or wildcard as the exports file has it
+    int iPrivilege;    // 0 read-only, else read-write
+    int iSquash;       // QORV_NFS_SQUASH_*
+    int blSync;        // 1 synchronous writes, 0 asynchronous
     QORVNFSCLIENT *pNext;
 };
 typedef QORVNFSCLIENT *PQORVNFSCLIENT;
@@ -45,19 +45,19 @@ enum : int {
 // client) at a time.
 struct EXPORTENT {
     char *e_hostname;
-    char e_path[1025];   // the layout pads it to 1028 bytes
-    int e_flags;         // NFSEXP_* bits
+    char e_path[1025]; // the layout pads it to 1028 bytes
+    int e_flags;       // NFSEXP_* bits
     int e_anonuid;
     int e_anongid;
-    int *e_squids;       // squashed uid ranges: pairs (first, last)
-    int e_nsquids;       // number of ints in e_squids (two per range)
+    int *e_squids; // squashed uid ranges: pairs (first, last)
+    int e_nsquids; // number of ints in e_squids (two per range)
     int *e_sqgids;
     int e_nsqgids;
     int e_fsid;
-    char *e_mountpoint;  // null: none; "": "mountpoint" without a value
-    int e_fslocmethod;   // FSLOC_*
+    char *e_mountpoint; // null: none; "": "mountpoint" without a value
+    int e_fslocmethod;  // FSLOC_*
     char *e_fslocdata;
-    char *e_uuid;        // null: none
+    char *e_uuid; // null: none
 };
 
 // The kernel's export flags.

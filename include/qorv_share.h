@@ -24,7 +24,7 @@
 // points at the block's last byte, the name's NUL. Copied only through
 // QORVShareAlloc, released with QORVShareFree.
 struct QORVSHARE {
-    char *szName;         // as written in the section header
+    char *szName; // as written in the section header
     char *szComment;
     char *szPath;         // absolute path of the share's folder
     char *szInvalidUsers; // comma-separated names ("@" for groups) denied access
@@ -56,26 +56,26 @@ enum : int {
 
 // Status bits and the section keys that carry them.
 enum : uint32_t {
-    QORV_SHARE_STATUS_LOCKED = 0x1,        // encrypted store not mounted ("encryption")
-    QORV_SHARE_STATUS_ENCRYPTED = 0x2,     // "encryption"
-    QORV_SHARE_STATUS_AUTODECRYPT = 0x4,   // "autodecrypt"
-    QORV_SHARE_STATUS_BLOCKED = 0x8,       // access blocked while the data moves ("forbidden")
-    QORV_SHARE_STATUS_SERVICE = 0x10,      // the name is a supported service's; not stored
-    QORV_SHARE_STATUS_MEDIAINDEX = 0x20,   // "mediaindex"
-    QORV_SHARE_STATUS_FILEINDEX = 0x40,    // "fileindex"
-    QORV_SHARE_STATUS_ACL = 0x80,          // "edit qorvacl"
-    QORV_SHARE_STATUS_RECYCLE = 0x100,     // "enable recycle bin"
-    QORV_SHARE_STATUS_RECYCLE_ADMIN = 0x200, // "recycle bin admin only"
+    QORV_SHARE_STATUS_LOCKED = 0x1,            // encrypted store not mounted ("encryption")
+    QORV_SHARE_STATUS_ENCRYPTED = 0x2,         // "encryption"
+    QORV_SHARE_STATUS_AUTODECRYPT = 0x4,       // "autodecrypt"
+    QORV_SHARE_STATUS_BLOCKED = 0x8,           // access blocked while the data moves ("forbidden")
+    QORV_SHARE_STATUS_SERVICE = 0x10,          // the name is a supported service's; not stored
+    QORV_SHARE_STATUS_MEDIAINDEX = 0x20,       // "mediaindex"
+    QORV_SHARE_STATUS_FILEINDEX = 0x40,        // "fileindex"
+    QORV_SHARE_STATUS_ACL = 0x80,              // "edit qorvacl"
+    QORV_SHARE_STATUS_RECYCLE = 0x100,         // "enable recycle bin"
+    QORV_SHARE_STATUS_RECYCLE_ADMIN = 0x200,   // "recycle bin admin only"
     QORV_SHARE_STATUS_HIDE_UNREADABLE = 0x400, // "hide unreadable"
 };
 
 // Error codes of the share layer.
 enum : int {
-    ERR_BAD_SHARE_NAME = 0x1200, // not a valid share name
-    ERR_SHARE_EXISTS = 0x1300,   // a share of that name exists
-    ERR_NO_SUCH_SHARE = 0x1400,  // no such share
+    ERR_BAD_SHARE_NAME = 0x1200,   // not a valid share name
+    ERR_SHARE_EXISTS = 0x1300,     // a share of that name exists
+    ERR_NO_SUCH_SHARE = 0x1400,    // no such share
     ERR_PATH_NOT_ALLOWED = 0x9A00, // not an absolute path
-    ERR_BAD_FTYPE = 0xB600,      // fType without any access bit
+    ERR_BAD_FTYPE = 0xB600,        // fType without any access bit
 };
 
 // Files.
@@ -90,7 +90,7 @@ enum : int {
     QORV_SHARE_KEY_SIZE = 492,          // an upper-cased name with its NUL
     QORV_SHARE_SECTION_NAME_SIZE = 495, // a section header's name with its NUL
     QORV_SHARE_NAME_MAX_CHARS = 32,
-    QORV_SHARE_DB_MIN_SIZE = 8192,      // a smaller database file is rebuilt
+    QORV_SHARE_DB_MIN_SIZE = 8192, // a smaller database file is rebuilt
 };
 
 // Kinds of QORVShareSectionTypeGet and of the build's accumulators.
@@ -206,8 +206,8 @@ struct QORVSHAREENUMOPS {
 };
 // Pushes the names of the matching shares of the cursor walk onto the
 // caller's list. The number pushed, or -1.
-int QORVShareDBEnumInternal(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppList, const QORVSHAREENUMOPS *pOps,
-                            void *pStartArg, void *pMatchArg);
+int QORVShareDBEnumInternal(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppList, const QORVSHAREENUMOPS *pOps, void *pStartArg,
+                            void *pMatchArg);
 // Rewrites "/usr/qorv/etc/smb.conf" from the database through
 // "/usr/qorv/etc/smb.conf.tmp" and records the new file's time. 0, or -1;
 // after a failure the stored time is cleared, so the next check rebuilds

@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <utime.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <sstream>
 
@@ -15,7 +15,8 @@
 #include "fixture_groups.h"
 #include "fixture_hardware.h"
 
-namespace fixture {
+namespace fixture
+{
 
 std::string SmbGlobal()
 {
@@ -59,9 +60,9 @@ void LayOutShareUnit(const std::string &smbConf, const std::map<std::string, std
     a.info = {{"codepage", "enu"}};
     LayOut(a);
     FakeTool("/usr/qorv/bin/qorvlogset1");
-    for (const char *path : {"/usr/qorv/etc/private/domain_user", "/usr/qorv/etc/private/ldap_user",
-                             "/usr/qorv/etc/private/domain_group", "/usr/qorv/etc/private/ldap_group",
-                             "/usr/qorv/etc/share_right.map", "/usr/qorv/etc/smb.conf.tmp"}) {
+    for (const char *path :
+         {"/usr/qorv/etc/private/domain_user", "/usr/qorv/etc/private/ldap_user", "/usr/qorv/etc/private/domain_group",
+          "/usr/qorv/etc/private/ldap_group", "/usr/qorv/etc/share_right.map", "/usr/qorv/etc/smb.conf.tmp"}) {
         unlink(path);
     }
     unlink("/usr/qorv/etc/smb.conf");
@@ -155,4 +156,4 @@ Exportfs RunExportfs()
     return e;
 }
 
-}  // namespace fixture
+} // namespace fixture

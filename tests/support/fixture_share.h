@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // The "[global]" section every share configuration of the tests starts with.
 std::string SmbGlobal();
@@ -60,4 +61,4 @@ struct Exportfs {
 };
 Exportfs RunExportfs();
 
-}  // namespace fixture
+} // namespace fixture

@@ -127,8 +127,8 @@ int CopyOtherEntries(const char *szExportsFile, const char *szPath, FILE *fp)
 int QORVNFSRuleSet(const char *szExportsFile, const char *szPath, const QORVNFSRULE *pRule)
 {
     if (!szExportsFile || !*szExportsFile || !NFSIsVolumePath(szPath) ||
-        (pRule && (strnlen(pRule->szPath, sizeof(pRule->szPath)) == sizeof(pRule->szPath) ||
-                   !NFSIsVolumePath(pRule->szPath)))) {
+        (pRule &&
+         (strnlen(pRule->szPath, sizeof(pRule->szPath)) == sizeof(pRule->szPath) || !NFSIsVolumePath(pRule->szPath)))) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -2,8 +2,8 @@
 // their fixed order. The default access is written as "guest ok" and
 // "writeable", and "valid users" (the read and write lists together) is
 // for the file server only: it is never read back.
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "qlib_err.h"

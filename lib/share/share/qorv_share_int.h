@@ -74,7 +74,6 @@ bool UpperName(const char *szName, std::string *pUpper, size_t cbKey = QORV_SHAR
 // form feeds.
 bool IsSectionHeader(const char *szLine, size_t cbLine);
 
-
 class AccountDbs;
 // ShareDBSetOne with the account databases of the caller's run (null: opened
 // for this section alone).

@@ -57,8 +57,7 @@ PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, AccountDbs 
     QORVSHARE numbers = {};
     for (int i = 0; i < 3; ++i) {
         if (!rgszList[i] || !pAccounts->ValidList(rgszList[i], &rgValid[i])) {
-            QLIB_LOG(LOG_NOTICE, "QORVUserGetValidUserList2 error. sz[%d]=[%s]", i,
-                     rgszList[i] ? rgszList[i] : "NULL");
+            QLIB_LOG(LOG_NOTICE, "QORVUserGetValidUserList2 error. sz[%d]=[%s]", i, rgszList[i] ? rgszList[i] : "NULL");
             rgValid[i].clear();
             continue;
         }

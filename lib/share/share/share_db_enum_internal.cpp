@@ -11,8 +11,8 @@
 #include "qorv_share.h"
 #include "qorv_share_int.h"
 
-int QORVShareDBEnumInternal(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppList, const QORVSHAREENUMOPS *pOps,
-                            void *pStartArg, void *pMatchArg)
+int QORVShareDBEnumInternal(PQORVSHAREDB pShareDB, PQLIBSZLIST *ppList, const QORVSHAREENUMOPS *pOps, void *pStartArg,
+                            void *pMatchArg)
 {
     if (!pShareDB || !ppList || !*ppList || !pOps || !pOps->pfnMatch ||
         (pOps->pfnStart == nullptr) != (pOps->pfnFinish == nullptr)) {

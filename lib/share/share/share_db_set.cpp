@@ -23,8 +23,7 @@ int QORVShareDBSet(PQORVSHAREDB pShareDB, const char *szOldName, const QORVSHARE
     if (szOldName && !share::UpperName(szOldName, &oldKey)) {
         return -1;
     }
-    if (!szOldName &&
-        QORVShareDBCheckExists(pShareDB, key.c_str(), static_cast<int>(key.size())) == 1) {
+    if (!szOldName && QORVShareDBCheckExists(pShareDB, key.c_str(), static_cast<int>(key.size())) == 1) {
         QLIB_ERR_SET(ERR_SHARE_EXISTS);
         return -1;
     }
@@ -46,8 +45,7 @@ int QORVShareDBSet(PQORVSHAREDB pShareDB, const char *szOldName, const QORVSHARE
     int cbOld = 0;
     const bool blRename = szOldName && oldKey != key;
     if (szOldName) {
-        if (QLIBCBdbGet(pShareDB->pDb, oldKey.c_str(), static_cast<int>(oldKey.size() + 1), &oldValue.p, &cbOld) !=
-            0) {
+        if (QLIBCBdbGet(pShareDB->pDb, oldKey.c_str(), static_cast<int>(oldKey.size() + 1), &oldValue.p, &cbOld) != 0) {
             QLIBCBdbFree(oldValue.p);
             oldValue.p = nullptr;
         }

@@ -1,7 +1,8 @@
 // The status a share starts with by its name alone: a service's share is
 // marked as such, and the media folders index their media from the start.
-#include <initializer_list>
 #include <strings.h>
+
+#include <initializer_list>
 
 #include "qorv_service.h"
 #include "qorv_share.h"

@@ -82,8 +82,7 @@ int QORVShareMapSet(const char *szName, const QORVSHARE *pShare, const char *szG
 
     int ret = QLIBCFileGetSection(QORV_SMB_CONF, name.c_str(), &shareSection.p);
     if (ret <= 0) {
-        QLIB_LOGERR("Failed to get %s from %s, ret=%d, errno=0x%04X", name.c_str(), QORV_SMB_CONF, ret,
-                    QLIBCErrGet());
+        QLIB_LOGERR("Failed to get %s from %s, ret=%d, errno=0x%04X", name.c_str(), QORV_SMB_CONF, ret, QLIBCErrGet());
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;
     }

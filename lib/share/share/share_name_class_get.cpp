@@ -2,8 +2,8 @@
 // prefixes, or every share of a model without internal disks), reserved
 // names the file server or the system uses itself, and the shares of the
 // services the model supports. Names are compared with their case.
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "qlib_err.h"
 #include "qlib_lock.h"
@@ -36,12 +36,9 @@ int QORVShareNameClassGet(const char *szName)
         const char *szShare;
         int services; // any of these bits
     } rgService[] = {
-        {"web", QORV_SHARE_SUPPORT_WEB},
-        {"music", QORV_SHARE_SUPPORT_MEDIA | QORV_SHARE_SUPPORT_ITUNES},
-        {"video", QORV_SHARE_SUPPORT_MEDIA},
-        {"photo", QORV_SHARE_SUPPORT_PHOTO},
-        {"NetBackup", QORV_SHARE_SUPPORT_NETBKP},
-        {"surveillance", QORV_SHARE_SUPPORT_SURVEILLANCE},
+        {"web", QORV_SHARE_SUPPORT_WEB},          {"music", QORV_SHARE_SUPPORT_MEDIA | QORV_SHARE_SUPPORT_ITUNES},
+        {"video", QORV_SHARE_SUPPORT_MEDIA},      {"photo", QORV_SHARE_SUPPORT_PHOTO},
+        {"NetBackup", QORV_SHARE_SUPPORT_NETBKP}, {"surveillance", QORV_SHARE_SUPPORT_SURVEILLANCE},
     };
     for (const auto &service : rgService) {
         if (strcmp(szName, service.szShare) != 0) {

@@ -1,7 +1,7 @@
 // Tells the list sections of the share configuration ("global", "home",
 // "printers"), which are kept line by line, from the share sections.
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "qlib_err.h"

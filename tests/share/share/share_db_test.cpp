@@ -2,8 +2,8 @@
 // a hand-written file, the stored forms, the checks that decide on a
 // rebuild, a holder of the database while another process rebuilds it, the
 // record operations, and the dump back into the file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,38 +91,37 @@ std::vector<std::string> Headers()
     return headers;
 }
 
-const char kHandWritten[] =
-    "; written by hand\n"
-    "workgroup = BEFORE\n"
-    "[public]\n"
-    "\t; what the share is for\n"
-    "\t# and who uses it\n"
-    "\tcomment = \"Public files\"\n"
-    "\tpath = /volume1/public\n"
-    "\tread list = nobody,bob,nobody\n"
-    "\tthis line has no equal sign\n"
-    "[half open\n"
-    "\n"
-    "\tguest ok = yes\n"
-    "\twriteable = no\n"
-    "[printers]\n"
-    "\tpath = /var/spool\n"
-    "\tprintable = yes\n"
-    "\t; kept as it is\n"
-    "[PUBLIC]\n"
-    "\tpath = /volume1/other\n"
-    "[global]\n"
-    "\tworkgroup = WORKGROUP\n"
-    "\t# a comment in global\n"
-    "\n"
-    "  \"quoted line\"  \n"
-    "\tsecurity = user\n"
-    "[Docs] \t\n"
-    "\tpath = /volume1/docs\n"
-    "\tpath = /volume1/docs2\n"
-    "\t\"comment=quoted line\"\n"
-    "[nopath]\n"
-    "\tcomment = no path\n";
+const char kHandWritten[] = "; written by hand\n"
+                            "workgroup = BEFORE\n"
+                            "[public]\n"
+                            "\t; what the share is for\n"
+                            "\t# and who uses it\n"
+                            "\tcomment = \"Public files\"\n"
+                            "\tpath = /volume1/public\n"
+                            "\tread list = nobody,bob,nobody\n"
+                            "\tthis line has no equal sign\n"
+                            "[half open\n"
+                            "\n"
+                            "\tguest ok = yes\n"
+                            "\twriteable = no\n"
+                            "[printers]\n"
+                            "\tpath = /var/spool\n"
+                            "\tprintable = yes\n"
+                            "\t; kept as it is\n"
+                            "[PUBLIC]\n"
+                            "\tpath = /volume1/other\n"
+                            "[global]\n"
+                            "\tworkgroup = WORKGROUP\n"
+                            "\t# a comment in global\n"
+                            "\n"
+                            "  \"quoted line\"  \n"
+                            "\tsecurity = user\n"
+                            "[Docs] \t\n"
+                            "\tpath = /volume1/docs\n"
+                            "\tpath = /volume1/docs2\n"
+                            "\t\"comment=quoted line\"\n"
+                            "[nopath]\n"
+                            "\tcomment = no path\n";
 
 int g_nFinished = 0;
 struct Ops {
@@ -407,7 +406,8 @@ TEST_F(ShareDb, DamagedValuesAreRefused)
         {"name beyond the value", word(good, 1, static_cast<uint32_t>(good.size()))},
         {"path inside the fields", word(good, 3, 8)},
         {"offset wrapped", word(good, 2, 0xFFFFFFF0u)},
-        {"no NUL at the end", [&] {
+        {"no NUL at the end",
+         [&] {
              std::string v = good;
              v.back() = 'x';
              return v;
@@ -431,7 +431,8 @@ TEST_F(ShareDb, DamagedValuesAreRefused)
 
 TEST_F(ShareDb, RecordOperations)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public") + Section("docs", "/volume1/docs"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public") +
+                          Section("docs", "/volume1/docs"));
     Open();
     Record r;
     ASSERT_EQ(QORVShareDBGet(db, "PUBLIC", &r.p), 0);

@@ -73,10 +73,9 @@ TEST_F(ShareLookup, ByAPathInsideTheShare)
         const char *path;
         const char *share; // null: none
     } cases[] = {
-        {"/volume1/public", "public"},       {"/volume1/public/a", "public"}, {"/volume1/public/a/b/c", "public"},
-        {"/volume1/publicity", nullptr},     {"/volume1/publicity/a", nullptr},
-        {"/volume1/pub", nullptr},           {"/volume1", nullptr},
-        {"/volumeUSB1/usbshare1/x", "usbshare1"},
+        {"/volume1/public", "public"},   {"/volume1/public/a", "public"},          {"/volume1/public/a/b/c", "public"},
+        {"/volume1/publicity", nullptr}, {"/volume1/publicity/a", nullptr},        {"/volume1/pub", nullptr},
+        {"/volume1", nullptr},           {"/volumeUSB1/usbshare1/x", "usbshare1"},
     };
     for (const Case &c : cases) {
         Record r;
@@ -166,10 +165,8 @@ TEST(ShareVolPath, VolumeOfASharePath)
         const char *volume;
         int code;
     } cases[] = {
-        {"/volume1/music/a", 0, "/volume1", 0},
-        {"/volumeUSB1/usbshare1", 0, "/volumeUSB1", 0},
-        {"/volume1", 0, "/volume1", 0},
-        {"/mnt/x", -1, "", ERR_INVALID_PATH},
+        {"/volume1/music/a", 0, "/volume1", 0},  {"/volumeUSB1/usbshare1", 0, "/volumeUSB1", 0},
+        {"/volume1", 0, "/volume1", 0},          {"/mnt/x", -1, "", ERR_INVALID_PATH},
         {"volume1/x", -1, "", ERR_INVALID_PATH},
     };
     for (const Case &c : cases) {
@@ -193,12 +190,12 @@ TEST(ShareNameClass, ClassesOfNames)
         const char *name;
         int cls;
     } cases[] = {
-        {"usbshare2", 10},    {"usbshare", 10},  {"usbbackup", 10}, {"usbbackup2", 0},  {"satabackup", 18},
-        {"satashare1", 18},   {"Homes", 0},      {"homes", 2},      {"home", 2},        {"printers", 2},
-        {"global", 2},        {"lost+found", 2}, {".", 2},          {"..", 2},          {"@enc@", 0},
-        {"@", 0},             {"a@b", 2},        {"@a", 2},         {"a@", 2},          {"web", 1},
-        {"Web", 0},           {"music", 1},      {"video", 0},      {"photo", 0},       {"NetBackup", 1},
-        {"netbackup", 0},     {"surveillance", 0}, {"public", 0},
+        {"usbshare2", 10},  {"usbshare", 10},    {"usbbackup", 10}, {"usbbackup2", 0}, {"satabackup", 18},
+        {"satashare1", 18}, {"Homes", 0},        {"homes", 2},      {"home", 2},       {"printers", 2},
+        {"global", 2},      {"lost+found", 2},   {".", 2},          {"..", 2},         {"@enc@", 0},
+        {"@", 0},           {"a@b", 2},          {"@a", 2},         {"a@", 2},         {"web", 1},
+        {"Web", 0},         {"music", 1},        {"video", 0},      {"photo", 0},      {"NetBackup", 1},
+        {"netbackup", 0},   {"surveillance", 0}, {"public", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(QORVShareNameClassGet(c.name), c.cls) << c.name;

@@ -165,13 +165,12 @@ TEST(ShareRecord, DefaultAccessBothWays)
         int fType;
         int code;
     } gets[] = {
-        {"yes", "yes", 2, 0},       {"yes", "no", 1, 0},      {"no", "no", 4, 0},
-        {"no", "yes", -1, 0x8000},  {"Yes", "yes", -1, 0x8000}, {nullptr, "yes", -1, ERR_BAD_PARAMETER},
+        {"yes", "yes", 2, 0},      {"yes", "no", 1, 0},        {"no", "no", 4, 0},
+        {"no", "yes", -1, 0x8000}, {"Yes", "yes", -1, 0x8000}, {nullptr, "yes", -1, ERR_BAD_PARAMETER},
     };
     for (const Get &g : gets) {
         QLIBCErrSet(0, nullptr, 0);
-        EXPECT_EQ(ShareFTypeGetFromConf(g.guest, g.write), g.fType)
-            << (g.guest ? g.guest : "NULL") << "/" << g.write;
+        EXPECT_EQ(ShareFTypeGetFromConf(g.guest, g.write), g.fType) << (g.guest ? g.guest : "NULL") << "/" << g.write;
         if (g.code) {
             EXPECT_EQ(QLIBCErrGet(), g.code);
         }
@@ -183,8 +182,13 @@ TEST(ShareRecord, DefaultAccessBothWays)
         const char *write;
         int code;
     } sets[] = {
-        {4, 0, "no", "no", 0},  {6, 0, "no", "no", 0},   {2, 0, "yes", "yes", 0}, {3, 0, "yes", "yes", 0},
-        {1, 0, "yes", "no", 0}, {8, -1, "", "", 0xB600}, {0, -1, "", "", ERR_BAD_PARAMETER},
+        {4, 0, "no", "no", 0},
+        {6, 0, "no", "no", 0},
+        {2, 0, "yes", "yes", 0},
+        {3, 0, "yes", "yes", 0},
+        {1, 0, "yes", "no", 0},
+        {8, -1, "", "", 0xB600},
+        {0, -1, "", "", ERR_BAD_PARAMETER},
     };
     for (const Set &s : sets) {
         char szGuest[4] = "";
@@ -227,12 +231,8 @@ TEST(ShareRecord, SectionHeadersAndKinds)
         int ret;
         const char *name;
     } cases[] = {
-        {"[public]", 0, "public"},
-        {"[public] \t", 0, "public"},
-        {"[a]b]", 0, "a]b"},
-        {"x[y]", 0, "y"},
-        {"[open", 0, "open"},
-        {"plain", 0, "plain"},
+        {"[public]", 0, "public"}, {"[public] \t", 0, "public"}, {"[a]b]", 0, "a]b"},
+        {"x[y]", 0, "y"},          {"[open", 0, "open"},         {"plain", 0, "plain"},
     };
     for (const Case &c : cases) {
         char szName[64] = "?";
@@ -249,7 +249,7 @@ TEST(ShareRecord, SectionHeadersAndKinds)
         const char *name;
         int kind;
     } kinds[] = {
-        {"global", 1},  {"GLOBAL", 1},   {"Home", 1}, {"printers", 1}, {"homes", 0},
+        {"global", 1},  {"GLOBAL", 1},  {"Home", 1}, {"printers", 1}, {"homes", 0},
         {"printer", 0}, {"global2", 0}, {"", 0},     {"public", 0},
     };
     for (const Kind &k : kinds) {
@@ -265,9 +265,8 @@ TEST(ShareRecord, StatusANameStartsWith)
         const char *name;
         uint32_t status;
     } cases[] = {
-        {"photo", 0x30},  {"Photo", 0x30}, {"video", 0x20}, // media service not supported
-        {"music", 0x20},  {"homes", 0x30}, {"HOMES", 0x30}, {"web", 0},
-        {"public", 0},    {"photos", 0},
+        {"photo", 0x30}, {"Photo", 0x30}, {"video", 0x20}, // media service not supported
+        {"music", 0x20}, {"homes", 0x30}, {"HOMES", 0x30}, {"web", 0}, {"public", 0}, {"photos", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(QORVShareDefaultStatusGet(c.name), c.status) << c.name;
