@@ -56,7 +56,13 @@ TEST(LockFile, EightProcessesTakingTheirFirstLockAtOnceAllGetIt)
 {
     constexpr int kProcesses = 8;
     for (int round = 0; round < 25; ++round) {
-        fixture::RemoveTree("/tmp/lock");
+        if (DIR *d = opendir("/tmp/lock")) {
+            while (dirent *e = readdir(d)) {
+                unlinkat(dirfd(d), e->d_name, 0);
+            }
+            closedir(d);
+            ASSERT_EQ(rmdir("/tmp/lock"), 0);
+        }
         int go[2];
         ASSERT_EQ(pipe(go), 0);
         std::vector<pid_t> pids;
