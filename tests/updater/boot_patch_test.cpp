@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -167,7 +168,8 @@ public:
             if (room > hi) {
                 filler.append(static_cast<size_t>(room - hi), 'f');
             } else if (room < lo) {
-                filler.resize(filler.size() - static_cast<size_t>(lo - room));
+                size_t cut = std::min(filler.size(), static_cast<size_t>(lo - room));
+                filler.erase(filler.size() - cut);
             } else {
                 break;
             }

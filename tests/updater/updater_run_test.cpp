@@ -83,9 +83,9 @@ TEST(UpdaterRun, AnalysisFailuresEndWithTheirCodeStageAAndNoRollback)
          "Insufficient capacity for update. Please make sure the volume has at least",
          [](Unit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
         {"installed release 2.0", 20, "Please upgrade to KXM 2.2 first.",
-         [](Unit &u) { u.system.majorversion = "2"; u.system.minorversion = "0"; }},
+         [](Unit &u) { u.system.majorversion = std::string("2"); u.system.minorversion = std::string("0"); }},
         {"installed release 3.1", 20, "Please upgrade to KXM 4.0 first.",
-         [](Unit &u) { u.system.majorversion = "3"; u.system.minorversion = "1"; }},
+         [](Unit &u) { u.system.majorversion = std::string("3"); u.system.minorversion = std::string("1"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
