@@ -34,7 +34,7 @@ done
 # the sandbox whose list of trees names a folder there), while the rest of
 # the host's /tmp stays hidden and writes to either never reach the host.
 tree=$(mktemp -d /tmp/isolation-tree.XXXXXX)
-trap 'rm -rf "$tree"' EXIT
+trap 'rm -rf "$tree" "/tmp/$mark.host"' EXIT
 mkdir -p "$tree/checkout/tools" "$tree/bin"
 cp "$sandbox" "$tree/bin/sandbox"
 if [ -e "$sandbox.install" ]; then cp "$sandbox.install" "$tree/bin/sandbox.install"; fi
@@ -42,11 +42,12 @@ if [ -e "$sandbox.install" ]; then cp "$sandbox.install" "$tree/bin/sandbox.inst
 printf '#!/bin/sh\necho ran from the checkout\n' > "$tree/checkout/tools/probe.sh"
 chmod 755 "$tree/checkout/tools/probe.sh"
 echo "host file" > "$tree/beside"
+echo "host file" > "/tmp/$mark.host"
 if ! "$tree/bin/sandbox" -- sh -c "
   set -e
   [ \"\$($tree/checkout/tools/probe.sh)\" = 'ran from the checkout' ]
   [ ! -e $tree/beside ]
-  [ \"\$(ls -A /tmp)\" = \"\$(basename $tree)\" ]
+  [ ! -e /tmp/$mark.host ]
   echo $mark > $tree/checkout/$mark
   echo $mark > /tmp/$mark
   grep -q $mark $tree/checkout/$mark
@@ -56,7 +57,8 @@ fi
 for p in "$tree/checkout/$mark" "/tmp/$mark"; do
   if [ -e "$p" ]; then echo "FAIL: $p reached the host"; fail=1; fi
 done
-if [ "$(cat "$tree/beside")" != "host file" ] || [ -e /tmp/.sandbox-stage ]; then
+if [ "$(cat "$tree/beside")" != "host file" ] || [ "$(cat "/tmp/$mark.host")" != "host file" ] ||
+   [ -e /tmp/.sandbox-stage ]; then
   echo "FAIL: the host's /tmp changed"; fail=1
 fi
 
