@@ -368,7 +368,10 @@ TEST_F(UserLookup, ValidUserList)
     EXPECT_EQ(QORVUserGetValidUserList(group, &pOut, &cbOut), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_FORMAT) << "a group name needs a group database";
 
-    const char *none[] = {"zed", nullptr};
+    // A name too long for any account's key names no account: it is
+    // dropped like any other unknown name, and the list stands.
+    std::string longName(600, 'a');
+    const char *none[] = {"zed", longName.c_str(), nullptr};
     ASSERT_EQ(QORVUserGetValidUserList(none, &pOut, &cbOut), 0);
     EXPECT_STREQ(pOut, "");
     free(pOut);
