@@ -16,6 +16,10 @@ packages+=(mdadm)
 # Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
 packages+=(samba-common-bin)
 
+# Real zone files: the time-zone tests copy them into the appliance's zone
+# folder and read each zone's rule from its footer.
+packages+=(tzdata)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
