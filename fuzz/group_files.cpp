@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     mkdir("/usr/qorv/etc/private", 0700);
     Write("/usr/qorv/etc/smb.conf", "[global]\n\tsecurity = user\n\tworkgroup = WORKGROUP\n");
     Write("/etc/passwd", "root:x:0:0::/:/bin/sh\nadmin:x:1024:100::/:/bin/sh\nalice:x:1026:100::/:/bin/sh\n"
-                         "\xc5\xbf" "1:x:1027:100::/:/bin/sh\n");
+                         "\xc5\xbf"
+                         "1:x:1027:100::/:/bin/sh\n");
     Write("/etc/shadow", "");
     Write("/etc/qorvuser.conf", "#$_@UID__INDEX@_$1027$\n");
     Write("/usr/qorv/etc/private/smbpasswd", "");

@@ -23,11 +23,11 @@
 // pointer array (ended by null), the name and the member names, each with
 // its NUL. "nobody" and empty names are never members.
 struct QORVGROUP {
-    char *szName;       // the name in its stored case
-    gid_t gid;          // (gid_t)-1 for domain and directory groups
-    char **rgszMember;  // member names, null-terminated
-    int iType;          // QORV_ACCOUNT_* of the name
-    size_t cbAlloc;     // size of the block
+    char *szName;      // the name in its stored case
+    gid_t gid;         // (gid_t)-1 for domain and directory groups
+    char **rgszMember; // member names, null-terminated
+    int iType;         // QORV_ACCOUNT_* of the name
+    size_t cbAlloc;    // size of the block
 };
 typedef QORVGROUP *PQORVGROUP;
 
@@ -72,17 +72,17 @@ enum : unsigned {
 
 // Sizes of the fixed buffers of the stored forms.
 enum : int {
-    QORV_GROUP_KEY_SIZE = 129,  // an upper-cased name with its NUL
+    QORV_GROUP_KEY_SIZE = 129, // an upper-cased name with its NUL
     QORV_GROUP_NAME_MAX_CHARS = 15,
 };
 
 // Error codes of the group layer.
 enum : int {
-    ERR_BAD_GROUP_NAME = 0x1600,  // empty or invalid group name
-    ERR_GROUP_EXISTS = 0x1700,    // the group exists already
-    ERR_NO_SUCH_GROUP = 0x1800,   // no such group, or the walk failed
-    ERR_NO_FREE_GID = 0x1900,     // every gid 65536..95536 is taken
-    ERR_SYSTEM_GROUP = 0xB700,    // a system group: not deleted, not renamed
+    ERR_BAD_GROUP_NAME = 0x1600, // empty or invalid group name
+    ERR_GROUP_EXISTS = 0x1700,   // the group exists already
+    ERR_NO_SUCH_GROUP = 0x1800,  // no such group, or the walk failed
+    ERR_NO_FREE_GID = 0x1900,    // every gid 65536..95536 is taken
+    ERR_SYSTEM_GROUP = 0xB700,   // a system group: not deleted, not renamed
 };
 
 // ---- The group record ----

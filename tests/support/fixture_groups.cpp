@@ -8,23 +8,22 @@
 #include "bdb_helpers.h"
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
 GroupFiles DefaultGroupFiles()
 {
     GroupFiles f;
-    f.group =
-        "#$_@GID__INDEX@_$65537$\n"
-        "root:x:0:\n"
-        "smmsp:x:25:\n"
-        "users:x:100:\n"
-        "administrators:x:101:admin,alice\n"
-        "kept:x:102:\n"
-        "sales:x:65536:ALICE,bob,nobody,carol\n"
-        "dev:x:65537:\n";
-    f.groupDesc =
-        "administrators:System default admin group\n"
-        "sales:The sales team: EMEA\n";
+    f.group = "#$_@GID__INDEX@_$65537$\n"
+              "root:x:0:\n"
+              "smmsp:x:25:\n"
+              "users:x:100:\n"
+              "administrators:x:101:admin,alice\n"
+              "kept:x:102:\n"
+              "sales:x:65536:ALICE,bob,nobody,carol\n"
+              "dev:x:65537:\n";
+    f.groupDesc = "administrators:System default admin group\n"
+                  "sales:The sales team: EMEA\n";
     return f;
 }
 
@@ -57,4 +56,4 @@ std::vector<std::pair<std::string, std::string>> GroupDbRecords(const std::strin
     return records;
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 struct GroupFiles {
     std::string group;     // "/etc/group"
@@ -30,4 +31,4 @@ GroupFiles ReadGroupFiles();
 // values unscrambled; in the file's order.
 std::vector<std::pair<std::string, std::string>> GroupDbRecords(const std::string &suffix);
 
-}  // namespace fixture
+} // namespace fixture

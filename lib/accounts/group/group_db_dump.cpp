@@ -174,8 +174,8 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB)
     void *pValue = nullptr;
     int cbValue = 0;
     int32_t gidCurrent = 0;
-    int ret = QLIBCBdbGet(pGroupDB->pGRPGID, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, &pValue,
-                          &cbValue);
+    int ret =
+        QLIBCBdbGet(pGroupDB->pGRPGID, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, &pValue, &cbValue);
     if (ret == 0 && cbValue == static_cast<int>(sizeof(gidCurrent))) {
         memcpy(&gidCurrent, pValue, sizeof(gidCurrent));
     }

@@ -19,8 +19,9 @@ namespace
 {
 
 // What the records of a few keys were before the change.
-class Snapshot {
-public:
+class Snapshot
+{
+  public:
     // Remembers a name-keyed text record. False on a read error.
     bool Text(PQLIBBDB pPart, const std::string &key)
     {
@@ -71,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     struct TextRecord {
         PQLIBBDB pPart;
         std::string key;

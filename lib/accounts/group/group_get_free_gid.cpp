@@ -18,8 +18,8 @@ int QORVGroupGetFreeGid(PQORVGROUPDB pGroupDB, gid_t *pGid)
     unsigned gidStart = 0;
     void *pValue = nullptr;
     int cbValue = 0;
-    int ret = QLIBCBdbGet(pGroupDB->pGRPGID, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, &pValue,
-                          &cbValue);
+    int ret =
+        QLIBCBdbGet(pGroupDB->pGRPGID, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, &pValue, &cbValue);
     if (ret == 0 && cbValue == static_cast<int>(sizeof(int32_t))) {
         int32_t current = 0;
         memcpy(&current, pValue, sizeof(current));

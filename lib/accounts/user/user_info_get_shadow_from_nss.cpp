@@ -31,7 +31,7 @@ int UserInfoGetShadowFromNss(const char *szName, char *szPasswd, size_t cbPasswd
         long *pOut;
         long value;
     } rgNumbers[] = {
-        {pLastChange, sp.sp_lstchg}, {pMin, sp.sp_min}, {pMax, sp.sp_max},
+        {pLastChange, sp.sp_lstchg}, {pMin, sp.sp_min},        {pMax, sp.sp_max},
         {pWarn, sp.sp_warn},         {pInactive, sp.sp_inact}, {pExpireDay, sp.sp_expire},
     };
     for (const auto &n : rgNumbers) {

@@ -69,15 +69,13 @@ int ValidUserListBuild(const char *const *apszNames, char **ppOut, size_t *pcbOu
             }
             if (blDomain && facts.blGroupDomainStale) {
                 item = szName;
-            } else if (QORVGroupDBCheckExists(pGroupDB, upper.c_str() + 1,
-                                              static_cast<int>(upper.size() - 1), szStored,
+            } else if (QORVGroupDBCheckExists(pGroupDB, upper.c_str() + 1, static_cast<int>(upper.size() - 1), szStored,
                                               static_cast<int>(sizeof(szStored))) == 1) {
                 item = std::string("@") + szStored;
             }
         } else if (blDomain && facts.blUserDomainStale) {
             item = szName;
-        } else if (QORVUserDBCheckExists(pUserDB, upper.c_str(),
-                                         static_cast<int>(upper.size()), szStored,
+        } else if (QORVUserDBCheckExists(pUserDB, upper.c_str(), static_cast<int>(upper.size()), szStored,
                                          static_cast<int>(sizeof(szStored))) == 1) {
             item = szStored;
         }

@@ -1,8 +1,8 @@
 // The group database as a cache of the group files: the build from
 // "/etc/group", "/etc/group_desc" and the domain and directory lists, the
 // checks that decide on a rebuild, and the dump back into the files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,8 +76,8 @@ class GroupDbBuild : public testing::Test
         a.info = {{"codepage", "enu"}};
         fixture::LayOut(a);
         fixture::FakeTool("/usr/qorv/bin/qorvlogset1");
-        for (const char *path : {"/usr/qorv/etc/smb.conf", "/usr/qorv/etc/private/domain_group",
-                                 "/usr/qorv/etc/private/ldap_group"}) {
+        for (const char *path :
+             {"/usr/qorv/etc/smb.conf", "/usr/qorv/etc/private/domain_group", "/usr/qorv/etc/private/ldap_group"}) {
             unlink(path);
         }
         fixture::LayOutAccounts(fixture::DefaultAccountFiles());
@@ -215,7 +215,8 @@ TEST_F(GroupDbBuild, DomainAndDirectoryGroups)
     };
     for (const auto &c : cases) {
         fixture::WriteFile("/usr/qorv/etc/smb.conf", std::string("[global]\n\tworkgroup = CORP\n\trealm = CORP.EX\n"
-                                                                 "\tsecurity = ") + c.security + "\n");
+                                                                 "\tsecurity = ") +
+                                                         c.security + "\n");
         fixture::Appliance a;
         a.info = {{"codepage", "enu"}, {"runsamba", c.runsamba}, {"ldapbinded", c.ldap}};
         fixture::LayOut(a);

@@ -45,8 +45,8 @@ TEST(GroupRecord, OneBlockWithoutNobodyOrEmptyMembers)
     EXPECT_EQ(g.p->gid, 70000u);
     EXPECT_EQ(Members(g.p), (std::vector<std::string>{"bob", "Nobody"})) << "only \"nobody\" exactly is dropped";
     EXPECT_EQ(g.p->iType, QORV_ACCOUNT_LOCAL);
-    size_t need = sizeof(QORVGROUP) + 3 * sizeof(char *) + strlen("sales") + 1 + strlen("bob") + 1 +
-                  strlen("Nobody") + 1;
+    size_t need =
+        sizeof(QORVGROUP) + 3 * sizeof(char *) + strlen("sales") + 1 + strlen("bob") + 1 + strlen("Nobody") + 1;
     EXPECT_EQ(g.p->cbAlloc, need);
     EXPECT_EQ(static_cast<void *>(g.p->rgszMember), static_cast<void *>(g.p + 1)) << "the pointers follow the header";
     EXPECT_TRUE(Inside(g.p->szName, g.p));
@@ -61,8 +61,10 @@ TEST(GroupRecord, KindOfTheName)
     const struct {
         const char *name;
         int kind;
-    } cases[] = {{"sales", QORV_ACCOUNT_LOCAL}, {"CORP\\staff", QORV_ACCOUNT_DOMAIN},
-                 {"staff@example.com", QORV_ACCOUNT_DIRECTORY}, {"CORP\\a@b", QORV_ACCOUNT_DOMAIN}};
+    } cases[] = {{"sales", QORV_ACCOUNT_LOCAL},
+                 {"CORP\\staff", QORV_ACCOUNT_DOMAIN},
+                 {"staff@example.com", QORV_ACCOUNT_DIRECTORY},
+                 {"CORP\\a@b", QORV_ACCOUNT_DOMAIN}};
     for (const auto &c : cases) {
         GroupPtr g;
         ASSERT_EQ(QORVGroupAlloc2(&g.p, c.name, static_cast<gid_t>(-1), none), 0);
@@ -127,14 +129,14 @@ TEST(GroupLines, UnpackTable)
         std::vector<std::string> members;
     } cases[] = {
         {"sales:x:70000:alice,bob", 0, 70000, {"alice", "bob"}},
-        {"sales:x:70000", ERR_BAD_FORMAT, 0, {}},                  // three fields
-        {"sales:x:70000:alice:bob", ERR_BAD_FORMAT, 0, {}},        // five fields
-        {"sales:*::", 0, 0, {}},                                   // empty id and members
-        {"CORP\\staff:x:-1:", 0, static_cast<gid_t>(-1), {}},      // "-1" is every bit set
-        {"dev:x:65537:nobody", 0, 65537, {}},                      // "nobody" is no member
-        {"dev:x:65537:,,bob,", 0, 65537, {"bob"}},                 // empty members
+        {"sales:x:70000", ERR_BAD_FORMAT, 0, {}},             // three fields
+        {"sales:x:70000:alice:bob", ERR_BAD_FORMAT, 0, {}},   // five fields
+        {"sales:*::", 0, 0, {}},                              // empty id and members
+        {"CORP\\staff:x:-1:", 0, static_cast<gid_t>(-1), {}}, // "-1" is every bit set
+        {"dev:x:65537:nobody", 0, 65537, {}},                 // "nobody" is no member
+        {"dev:x:65537:,,bob,", 0, 65537, {"bob"}},            // empty members
         {"dev:x:4294967295:", 0, 4294967295u, {}},
-        {"dev:x:4294967296:", ERR_BAD_FORMAT, 0, {}},              // more than 32 bits
+        {"dev:x:4294967296:", ERR_BAD_FORMAT, 0, {}}, // more than 32 bits
         {"dev:x:99999999999999999999:", ERR_BAD_FORMAT, 0, {}},
         {":x:1:", ERR_BAD_GROUP_NAME, 0, {}},
         {"", ERR_BAD_FORMAT, 0, {}},
@@ -181,10 +183,14 @@ TEST(GroupName, Rule)
         const char *name;
         int valid;
     } cases[] = {
-        {"abcdefghijklmno", 1},                                // 15 characters
-        {"abcdefghijklmnop", 0},                               // 16
-        {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc", 1}, // 15 two-byte
-        {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4", 0},
+        {"abcdefghijklmno", 1},  // 15 characters
+        {"abcdefghijklmnop", 0}, // 16
+        {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3"
+         "\xb6\xc3\xbc",
+         1}, // 15 two-byte
+        {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3"
+         "\xb6\xc3\xbc\xc3\xa4",
+         0},
         {"sales-2", 1},
         {"a.b_c d", 1},
         {"-sales", 0},

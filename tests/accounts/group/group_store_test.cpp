@@ -151,8 +151,9 @@ TEST_F(GroupStore, WalkByKindAndSystemGroups)
         {1, 1, {"administrators", "dev", "kept", "root", "sales", "smmsp", "users"}},
         {2, 0, {"CORP\\domain users", "CORP\\staff"}},
         {8, 0, {"team@example.com"}},
-        {11, 0, {"administrators", "CORP\\domain users", "CORP\\staff", "dev", "kept", "sales", "team@example.com",
-                 "users"}},
+        {11,
+         0,
+         {"administrators", "CORP\\domain users", "CORP\\staff", "dev", "kept", "sales", "team@example.com", "users"}},
         {10, 0, {"CORP\\domain users", "CORP\\staff", "team@example.com"}},
     };
     for (const auto &c : cases) {
@@ -174,8 +175,7 @@ TEST_F(GroupStore, SystemRuleGoesByExactNames)
 
 TEST_F(GroupStore, NewGroupGetsItsRecords)
 {
-    ASSERT_EQ(Store(nullptr, "qa", 70000, {"BOB", "carol", "nobody", "admin"}), 0)
-        << std::hex << QLIBCErrGet();
+    ASSERT_EQ(Store(nullptr, "qa", 70000, {"BOB", "carol", "nobody", "admin"}), 0) << std::hex << QLIBCErrGet();
     EXPECT_EQ(Text(db->pGRPName, "QA"), "qa:x:70000:bob,admin");
     EXPECT_EQ(Text(db->pGRPGID, GidKey(70000)), "QA");
     EXPECT_EQ(Text(db->pGRPDesc, "QA"), "");

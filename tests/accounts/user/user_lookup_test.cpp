@@ -59,8 +59,8 @@ class UserLookup : public testing::Test
         files = fixture::DefaultAccountFiles();
         // Known to the name service (the sandbox's files) as well.
         files.passwd += "CORP\\dave:x:5001:5000:Dave:/home/dave:/bin/sh\n";
-        files.shadow += "CORP\\dave:$1$dd$0123456789012345678901:" + std::to_string(Today() - 1) +
-                        ":5:99999:7::20500:\n";
+        files.shadow +=
+            "CORP\\dave:$1$dd$0123456789012345678901:" + std::to_string(Today() - 1) + ":5:99999:7::20500:\n";
         fixture::LayOutAccounts(files);
     }
     void TearDown() override { QORVUserGuestSupportReset(); }
@@ -100,8 +100,8 @@ std::string ZoneAt(long secondsOfDay, long dstShift)
     auto posix = [](long eastOffset) {
         long west = -eastOffset;
         char sz[32];
-        snprintf(sz, sizeof(sz), "%s%02ld:%02ld:%02ld", west < 0 ? "-" : "+", labs(west) / 3600,
-                 labs(west) % 3600 / 60, labs(west) % 60);
+        snprintf(sz, sizeof(sz), "%s%02ld:%02ld:%02ld", west < 0 ? "-" : "+", labs(west) / 3600, labs(west) % 3600 / 60,
+                 labs(west) % 60);
         return std::string(sz);
     };
     if (dstShift == 0) {
@@ -198,9 +198,9 @@ TEST_F(UserLookup, ExpiryEndsAtLocalMidnight)
         long dayOffset;    // the expiry day, from today's local date
         int expired;
     } cases[] = {
-        {23 * 3600 + 59 * 60, 0, 0, 0},  // the last minute of the day
+        {23 * 3600 + 59 * 60, 0, 0, 0}, // the last minute of the day
         {23 * 3600 + 59 * 60, 0, -1, 1},
-        {60, 0, -1, 1},                  // the first minute of the next
+        {60, 0, -1, 1}, // the first minute of the next
         {60, 0, 0, 0},
         {12 * 3600, 0, 1, 0},
         // Daylight saving time of half an hour (as on Lord Howe Island):
@@ -318,8 +318,8 @@ TEST_F(UserLookup, LocalUserNodes)
     const struct {
         const char *name;
         int uid, gid;
-    } expected[] = {{"admin", 1024, 100}, {"alice", 1026, 100}, {"bob", 1027, 100}, {"guest", 1025, 100},
-                    {"sshd", 1022, 1022}};
+    } expected[] = {
+        {"admin", 1024, 100}, {"alice", 1026, 100}, {"bob", 1027, 100}, {"guest", 1025, 100}, {"sshd", 1022, 1022}};
     PQORVLOCALUSERINFO p = pList;
     for (const auto &e : expected) {
         ASSERT_NE(p, nullptr);
@@ -368,7 +368,10 @@ TEST_F(UserLookup, ValidUserList)
     EXPECT_EQ(QORVUserGetValidUserList(group, &pOut, &cbOut), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_FORMAT) << "a group name needs a group database";
 
-    const char *none[] = {"zed", nullptr};
+    // A name too long for any account's key names no account: it is
+    // dropped like any other unknown name, and the list stands.
+    std::string longName(600, 'a');
+    const char *none[] = {"zed", longName.c_str(), nullptr};
     ASSERT_EQ(QORVUserGetValidUserList(none, &pOut, &cbOut), 0);
     EXPECT_STREQ(pOut, "");
     free(pOut);
@@ -383,9 +386,9 @@ TEST_F(UserLookup, ValidUserListWithGroups)
     ASSERT_NE(pUserDB, nullptr);
     char *pOut = nullptr;
     size_t cbOut = 0;
-    ASSERT_EQ(QORVUserGetValidUserList2("@SALES,@nogroup,alice,,Bob,@sales,CORP\\ghost", &pOut, &cbOut, pGroupDB,
-                                        pUserDB),
-              0);
+    ASSERT_EQ(
+        QORVUserGetValidUserList2("@SALES,@nogroup,alice,,Bob,@sales,CORP\\ghost", &pOut, &cbOut, pGroupDB, pUserDB),
+        0);
     EXPECT_STREQ(pOut, "@sales,alice,bob");
     free(pOut);
     QORVUserDBClose(pUserDB);
@@ -428,9 +431,9 @@ TEST_F(UserLookup, NameServiceFacts)
     EXPECT_EQ(locked, 0) << "no shadow entry";
     EXPECT_EQ(expire, 100000);
 
-    ASSERT_EQ(QORVUserInfoGetFromNssByName("alice", nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, &locked,
-                                           &expire),
-              1);
+    ASSERT_EQ(
+        QORVUserInfoGetFromNssByName("alice", nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, &locked, &expire),
+        1);
     EXPECT_EQ(locked, 1);
     EXPECT_EQ(expire, 20000);
 
@@ -441,9 +444,9 @@ TEST_F(UserLookup, NameServiceFacts)
               -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QORVUserInfoGetFromNssByName("nosuchuser", &uid, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                           nullptr),
-              -1);
+    EXPECT_EQ(
+        QORVUserInfoGetFromNssByName("nosuchuser", &uid, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr),
+        -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_NO_SUCH_USER);
 
     char name[16];
@@ -458,9 +461,8 @@ TEST_F(UserLookup, NameServiceFacts)
 
     char passwd[64];
     long last = 0, min = 0, max = 0, warn = 0, inactive = 0, expireDay = 0;
-    ASSERT_EQ(UserInfoGetShadowFromNss("alice", passwd, sizeof(passwd), &last, &min, &max, &warn, &inactive,
-                                       &expireDay),
-              1);
+    ASSERT_EQ(
+        UserInfoGetShadowFromNss("alice", passwd, sizeof(passwd), &last, &min, &max, &warn, &inactive, &expireDay), 1);
     EXPECT_STREQ(passwd, "$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/");
     EXPECT_EQ(last, 19000);
     EXPECT_EQ(min, 100000);
@@ -482,9 +484,9 @@ TEST_F(UserLookup, NameServiceBuffersGrowByName)
     EXPECT_EQ(std::string(out.data()), gecos);
     // By uid the one buffer of 4096 bytes is all there is.
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QORVUserInfoGetFromNssByUid(1029, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                          nullptr),
-              -1);
+    EXPECT_EQ(
+        QORVUserInfoGetFromNssByUid(1029, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr),
+        -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_EXEC);
     EXPECT_TRUE(fixture::SyslogHas("getpwuid_r [1029] failed."));
 
