@@ -266,10 +266,10 @@ TEST_F(GroupPack, StoredSpellingsLongerThanTheGivenOnesFit)
     std::vector<std::string> given;
     std::string expected = "team:x:70000:";
     for (int i = 1; i <= 40; ++i) {
-        std::string stored = "\xc5\xbf" + std::to_string(i);
+        std::string stored = std::string("\xc5\xbf").append(std::to_string(i));
         files.passwd += stored + ":x:" + std::to_string(2000 + i) + ":100::/:/bin/sh\n";
         files.shadow += stored + ":*:19000:0:99999:7:::\n";
-        given.push_back("s" + std::to_string(i));
+        given.push_back(std::string("s").append(std::to_string(i)));
         expected += (i > 1 ? "," : "") + stored;
     }
     fixture::LayOutAccounts(files);
