@@ -63,3 +63,24 @@ int PLATOpenKernelFile(const char *szPath, int flags);
 // the clock is this machine's and not the appliance's (the emulation's
 // "<root>/clock" folder exists), the zone is kept there instead.
 int PLATSetTimeZone(int minutesWest, int dstTime);
+
+// The appliance kernel's SMB attributes of a file: bits of its stat word
+// that the file-control requests below set or clear on a descriptor.
+enum : int {
+    PLAT_SMB_ARCHIVE = 0x2,
+    PLAT_SMB_HIDDEN = 0x4,
+    PLAT_SMB_SYSTEM = 0x8,
+};
+enum : int {
+    PLAT_F_CLRSMB_ARCHIVE = 0x201,
+    PLAT_F_SETSMB_ARCHIVE = 0x202,
+    PLAT_F_SETSMB_HIDDEN = 0x203,
+    PLAT_F_SETSMB_SYSTEM = 0x204,
+};
+// fcntl(fd, request) of an SMB attribute request. Where the kernel does not
+// know the request (EINVAL), the bits are kept per file (device and inode)
+// in "<emu root>/smbattr/".
+int PLATFcntlSmbAttr(int fd, int request);
+// The SMB attribute bits of a file (links not followed), or -1 when it
+// cannot be examined.
+int PLATSmbAttrGet(const char *szPath);
