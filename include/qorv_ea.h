@@ -9,6 +9,8 @@
 
 #include <dirent.h>
 
+#include <cstdint>
+
 #include "qlib_szlist.h"
 
 // Names inside an EA folder.
@@ -55,3 +57,87 @@ int EASetArchiveBit(const char *szPath);
 // The next entry name other than "." and ".." in a process-wide static
 // buffer overwritten by the next call; null at the end.
 char *EAReadDirName(DIR *pDir);
+
+// The system's tools that keep the media index and the access control
+// lists of the volumes; both take one option and absolute paths.
+#define QORV_INDEX_TOOL "/usr/qorv/bin/qorvindex"
+#define QORV_ACL_TOOL "/usr/qorv/bin/qorvacltool"
+
+// The stream file DIR/@eaDir/NAME'@QorvEAStream: an AppleDouble file whose
+// Finder-info entry holds an "ATTR" table of named attributes and their
+// values, all numbers big-endian. Held in memory in host order.
+struct QORVEASHEADER {
+    uint32_t magic;   // 0x00051607
+    uint32_t version; // 0x00020000
+    char filler[16];  // "Mac OS X        "
+    uint16_t nDesc;   // 2
+    uint32_t id1, off1, len1; // Finder info at 50, to the end of the data
+    uint32_t id2, off2, len2; // the empty resource fork at the end
+    uint8_t finderInfo[32];
+    uint16_t pad;
+    uint32_t attrMagic; // "ATTR"
+    uint32_t debugTag;
+    uint32_t totalSize;  // dataStart + dataLength
+    uint32_t dataStart;  // 120 + the sizes of all entries
+    uint32_t dataLength; // the values' lengths added up
+    uint8_t reserved[12];
+    uint16_t flags;
+    uint16_t nAttr;
+};
+
+// One attribute of the table.
+struct QORVEASENTRY {
+    uint32_t offValue; // file offset of the value
+    uint32_t cbValue;
+    uint16_t flags;
+    uint8_t cbName; // with the NUL
+    char *szName;   // owned by the table
+};
+
+// Lock states of a handle.
+enum : int { QORV_EAS_RDLOCK = 0, QORV_EAS_WRLOCK = 1, QORV_EAS_UNLOCK = 2 };
+// Flags of QORVEASWrite.
+enum : int { QORV_EAS_REPLACE = 1, QORV_EAS_MUST_EXIST = 2 };
+enum : uint32_t {
+    QORV_EAS_MAGIC = 0x00051607,
+    QORV_EAS_VERSION = 0x00020000,
+    QORV_EAS_ATTR_MAGIC = 0x41545452,
+    QORV_EAS_HEADER_SIZE = 120,
+};
+
+struct QORVEAS {
+    QORVEASHEADER hdr;
+    QORVEASENTRY *pEntries;
+    int fd;        // the caller's; never closed here
+    int cEntries;  // capacity of the table
+    int lockState; // QORV_EAS_*LOCK
+};
+typedef QORVEAS *PQORVEAS;
+
+// A handle on the open stream file fd with the record lock taken (no wait)
+// and the table read; an empty file gets a new header in memory. A file
+// whose table, data area or values do not fit its size is refused (0x4000)
+// and never rewritten. Null on failure.
+PQORVEAS QORVEASOpen(int fd, int lockType);
+int QORVEASClose(PQORVEAS pEas);
+int QORVEASLockSet(PQORVEAS pEas, int lockType);
+// Index of the attribute, the last of equal names; -1 (0x2000) when absent.
+int QORVEASSearch(PQORVEAS pEas, const char *szName);
+// Writes cbValue bytes at uOffset of the attribute's value (created or
+// grown) and the whole file back, synced; cbValue or -1. Names of 255
+// bytes or more do not fit the table (0xC300).
+int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t cbValue, uint32_t uOffset,
+                 int flags);
+int QORVEASWriteHeader(PQORVEAS pEas);
+// Moves attribute idx to the end of the table and the data area (or drops
+// it), reading the data area in its new order into pBuf.
+int QORVEASUpdateEntry(PQORVEAS pEas, int idx, void *pBuf, uint32_t cbBuf, int bDelete);
+int QORVEASAllocEntry(PQORVEAS pEas, int n);
+int QORVEASFlush(PQORVEAS pEas);
+
+// 0 when the companion "._NAME" is an AppleDouble file of an existing NAME;
+// -1 bad argument, -2 not a "._" name, -3 no AppleDouble file, -4 no NAME.
+int QORVEACheckADFile(const char *szPath);
+// Brings one stream of an entry from the older layouts into the current
+// one: 0 converted, 1 already current, 2 nothing to convert, -1 failure.
+int QORVEAUpgrade(const char *szPath, const char *szStream);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat_emu.h"
+#include "plat_smb_attr_emu.h"
 #include "platform.h"
 
 namespace
@@ -76,3 +77,27 @@ int PLATSmbAttrGet(const char *szPath)
     }
     return Bits(st);
 }
+
+namespace plat
+{
+
+long SmbEaUpgrade(const char *szPath, long request)
+{
+    struct stat st;
+    if (!szPath || lstat(szPath, &st) != 0) {
+        return -1;
+    }
+    if (request != 0x203 && request != 0x206) {
+        errno = EINVAL;
+        return -1;
+    }
+    int bits = request == 0x203 ? Bits(st) | PLAT_SMB_HIDDEN : Bits(st) & ~PLAT_SMB_HIDDEN;
+    AppendLine(std::string(PLAT_EMU_ROOT) + "/syscall/403.calls", std::string(szPath) + " " + std::to_string(request));
+    if (!WriteText(StatePath(st), std::to_string(bits))) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace plat

@@ -8,7 +8,7 @@ int EASetEADirAcl(const char *szDir)
     if (!szDir) {
         return -1;
     }
-    const char *rgszArgv[] = {"/usr/qorv/bin/qorvacltool", "-set-eadir-acl", szDir, nullptr};
+    const char *rgszArgv[] = {QORV_ACL_TOOL, "-set-eadir-acl", szDir, nullptr};
     QLIBCProcExecv(rgszArgv[0], const_cast<char *const *>(rgszArgv), 1);
     return 0;
 }
