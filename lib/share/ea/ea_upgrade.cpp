@@ -148,9 +148,11 @@ int UpgradeStream(const char *szPath)
         }
         return RemoveEntryFolder(dir);
     }
+    // The access time is taken before the check reads the companion, which
+    // would make it the time of this very look.
     time_t t2 = 0;
     struct stat st;
-    if (QORVEACheckADFile(szAd) == 0 && lstat(szAd, &st) == 0) {
+    if (lstat(szAd, &st) == 0 && QORVEACheckADFile(szAd) == 0) {
         t2 = st.st_atime;
     }
     int ret = 0;
