@@ -255,7 +255,7 @@ inline void AddLineEntries(const std::string &line, std::vector<Entry> *pEntries
         }
         // Options without a host are the world's, as exportfs reads them.
         if (e.host.empty()) {
-            e.host = "*";
+            e.host.assign(1, '*'); // g++ 12 -O3 takes a literal assigned here for an overlapping copy
         }
         if (e.host.find('\0') != std::string::npos) {
             continue;
@@ -266,7 +266,7 @@ inline void AddLineEntries(const std::string &line, std::vector<Entry> *pEntries
     // A path without clients is exported to the world with the defaults.
     if (!blClient) {
         Entry e = defaults;
-        e.host = "*";
+        e.host.assign(1, '*');
         pEntries->push_back(std::move(e));
     }
 }
