@@ -283,15 +283,15 @@ inline std::vector<Entry> ParseExports(const std::string &text)
         if (!blLineFeed) {
             end = text.size();
         }
-        std::string piece = text.substr(pos, end - pos);
+        std::string segment = text.substr(pos, end - pos);
         pos = end + 1;
-        if (blLineFeed && !piece.empty() && piece.back() == '\\') {
-            piece.pop_back();
-            line += piece;
+        if (blLineFeed && !segment.empty() && segment.back() == '\\') {
+            segment.pop_back();
+            line += segment;
             line += ' ';
             continue;
         }
-        line += piece;
+        line += segment;
         AddLineEntries(line, &entries);
         line.clear();
     }
