@@ -255,7 +255,7 @@ inline void AddLineEntries(const std::string &line, std::vector<Entry> *pEntries
         }
         // Options without a host are the world's, as exportfs reads them.
         if (e.host.empty()) {
-            e.host = "*";
+            e.host.assign(1, '*'); // g++ 12 -O3 takes a literal assigned here for an overlapping copy
         }
         if (e.host.find('\0') != std::string::npos) {
             continue;
@@ -266,7 +266,7 @@ inline void AddLineEntries(const std::string &line, std::vector<Entry> *pEntries
     // A path without clients is exported to the world with the defaults.
     if (!blClient) {
         Entry e = defaults;
-        e.host = "*";
+        e.host.assign(1, '*');
         pEntries->push_back(std::move(e));
     }
 }
@@ -283,15 +283,15 @@ inline std::vector<Entry> ParseExports(const std::string &text)
         if (!blLineFeed) {
             end = text.size();
         }
-        std::string piece = text.substr(pos, end - pos);
+        std::string segment = text.substr(pos, end - pos);
         pos = end + 1;
-        if (blLineFeed && !piece.empty() && piece.back() == '\\') {
-            piece.pop_back();
-            line += piece;
+        if (blLineFeed && !segment.empty() && segment.back() == '\\') {
+            segment.pop_back();
+            line += segment;
             line += ' ';
             continue;
         }
-        line += piece;
+        line += segment;
         AddLineEntries(line, &entries);
         line.clear();
     }
