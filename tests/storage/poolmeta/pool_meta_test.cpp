@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "fixture_space.h"
+#include "fixture_spaceblock.h"
 #include "qlib_err.h"
 #include "qlib_szhash.h"
 #include "qorv_poolmeta.h"

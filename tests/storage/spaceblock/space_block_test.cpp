@@ -10,7 +10,7 @@
 
 #include "fixture.h"
 #include "fixture_raid.h"
-#include "fixture_space.h"
+#include "fixture_spaceblock.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
 #include "qorv_spaceblock.h"

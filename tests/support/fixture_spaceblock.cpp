@@ -1,5 +1,5 @@
-// Super blocks and pool meta stores of a unit; see fixture_space.h.
-#include "fixture_space.h"
+// Super blocks and pool meta stores of a unit; see fixture_spaceblock.h.
+#include "fixture_spaceblock.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Space metadata of a unit for the storage tests (tests/support/
-// fixture_space.cpp): super blocks at byte 20480 of stand-in disks, in any
+// fixture_spaceblock.cpp): super blocks at byte 20480 of stand-in disks, in any
 // version and byte order, and pool meta stores of volume groups, both laid
 // out byte by byte from their formats without the library's own writers.
 #pragma once
