@@ -14,7 +14,8 @@
 #include "../lib/storage/lvm/qorv_lvm_int.h"
 #include "qorv_lvm.h"
 
-namespace {
+namespace
+{
 
 void Check(bool ok, const char *what)
 {
@@ -24,7 +25,7 @@ void Check(bool ok, const char *what)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

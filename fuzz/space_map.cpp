@@ -13,7 +13,8 @@
 
 #include "qorv_space.h"
 
-namespace {
+namespace
+{
 
 const char *const kMap = "/tmp/space_map_fuzz.xml";
 
@@ -32,7 +33,7 @@ void CheckText(const char *szField, size_t cbField, const char *what)
 
 void Quiet(void *, const char *, ...) {}
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

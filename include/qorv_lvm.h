@@ -41,41 +41,41 @@ enum : int {
 // One logical volume, a node of a chain (one heap block each).
 struct LVM_LV_INFO {
     char szName[LVM_LV_NAME_SIZE];
-    char szPath[LVM_LV_PATH_SIZE];             // group path, "/" and name
-    char szUuid[LVM_UUID_SIZE];                // filled from vgs only
-    char szMapperDev[LVM_MAPPER_DEV_SIZE];     // "/dev/mapper/<group>-<name>", from the space map only
-    char szReference[LVM_REFERENCE_SIZE];      // the volume path or iSCSI target name, from the space map
-    int nKind;                                 // LVM_LV_KIND_*, 0 when read from vgs
-    uint64_t ullSize;                          // bytes
+    char szPath[LVM_LV_PATH_SIZE];         // group path, "/" and name
+    char szUuid[LVM_UUID_SIZE];            // filled from vgs only
+    char szMapperDev[LVM_MAPPER_DEV_SIZE]; // "/dev/mapper/<group>-<name>", from the space map only
+    char szReference[LVM_REFERENCE_SIZE];  // the volume path or iSCSI target name, from the space map
+    int nKind;                             // LVM_LV_KIND_*, 0 when read from vgs
+    uint64_t ullSize;                      // bytes
     LVM_LV_INFO *pNext;
 };
 
 // The volume group of a space. Shared by reference count: several spaces
 // may hold one record; QORVLvmVgInfoFree drops one holder.
 struct LVM_VG_INFO {
-    int nRefCount;                      // holders; 0 and 1 both mean one
-    char szName[LVM_VG_NAME_SIZE];      // "vg1"
-    char szPath[LVM_VG_PATH_SIZE];      // "/dev/vg1"
+    int nRefCount;                 // holders; 0 and 1 both mean one
+    char szName[LVM_VG_NAME_SIZE]; // "vg1"
+    char szPath[LVM_VG_PATH_SIZE]; // "/dev/vg1"
     char szUuid[LVM_UUID_SIZE];
-    int nDesignedPvCount;               // physical volumes the group was designed with
-    uint64_t ullTotalSize;              // bytes
+    int nDesignedPvCount;  // physical volumes the group was designed with
+    uint64_t ullTotalSize; // bytes
     uint64_t ullFreeSize;
-    uint64_t ullPeSize;                 // extent size in bytes
-    int nStatus;                        // LVM_VG_STATUS_*
-    PQLIBSZLIST pslPvNames;             // paths of the physical volumes (the md arrays)
+    uint64_t ullPeSize;     // extent size in bytes
+    int nStatus;            // LVM_VG_STATUS_*
+    PQLIBSZLIST pslPvNames; // paths of the physical volumes (the md arrays)
     LVM_LV_INFO *pLvList;
 };
 
 // A volume group as vgs reports it (one heap block).
 struct LVM_VG_SB {
-    char szName[LVM_VG_NAME_SIZE];  // vg_name
-    char szPath[LVM_VG_PATH_SIZE];  // "/dev/" + vg_name
-    char szUuid[LVM_UUID_SIZE];     // vg_uuid
-    uint64_t ullSize;               // vg_size in bytes
-    uint64_t ullFree;               // vg_free in bytes
-    uint64_t ullExtentSize;         // vg_extent_size in bytes
-    PQLIBSZLIST pslPvNames;         // pv_name of each physical volume
-    LVM_LV_INFO *pLvList;           // name, path, UUID and size of each logical volume
+    char szName[LVM_VG_NAME_SIZE]; // vg_name
+    char szPath[LVM_VG_PATH_SIZE]; // "/dev/" + vg_name
+    char szUuid[LVM_UUID_SIZE];    // vg_uuid
+    uint64_t ullSize;              // vg_size in bytes
+    uint64_t ullFree;              // vg_free in bytes
+    uint64_t ullExtentSize;        // vg_extent_size in bytes
+    PQLIBSZLIST pslPvNames;        // pv_name of each physical volume
+    LVM_LV_INFO *pLvList;          // name, path, UUID and size of each logical volume
 };
 
 // A chain of groups: one node per record.
@@ -86,10 +86,10 @@ struct LVM_VG_SB_LIST {
 
 // A physical volume as pvs reports it (one heap block).
 struct LVM_PV_SB {
-    char szPvName[LVM_PV_NAME_SIZE];  // pv_name
-    char szVgPath[LVM_VG_PATH_SIZE];  // "/dev/" + vg_name, only when vg_name begins with "vg"
-    char szVgUuid[LVM_UUID_SIZE];     // vg_uuid
-    int nPvCount;                     // pv_count
+    char szPvName[LVM_PV_NAME_SIZE]; // pv_name
+    char szVgPath[LVM_VG_PATH_SIZE]; // "/dev/" + vg_name, only when vg_name begins with "vg"
+    char szVgUuid[LVM_UUID_SIZE];    // vg_uuid
+    int nPvCount;                    // pv_count
 };
 
 // A chain of physical volumes, newest first.
@@ -100,16 +100,16 @@ struct LVM_PV_SB_LIST {
 
 // What QORVLvmVgSbListSearch looks for; either text may be null.
 struct LVM_VG_SB_KEY {
-    const char *szUuid;    // the group's UUID
-    const char *szPvName;  // one of its physical volumes
+    const char *szUuid;   // the group's UUID
+    const char *szPvName; // one of its physical volumes
 };
 
 // A parsed group or logical-volume path ("/dev/vg2", "/dev/vg2/volume_1").
 struct LVM_PATH {
-    int nVg;                               // the group number
-    char szVgPath[LVM_VG_PATH_SIZE];       // "/dev/vg2"
-    char szVgName[LVM_VG_NAME_SIZE];       // "vg2"
-    char szLvName[LVM_PATH_LV_NAME_SIZE];  // "volume_1", empty for a group path
+    int nVg;                              // the group number
+    char szVgPath[LVM_VG_PATH_SIZE];      // "/dev/vg2"
+    char szVgName[LVM_VG_NAME_SIZE];      // "vg2"
+    char szLvName[LVM_PATH_LV_NAME_SIZE]; // "volume_1", empty for a group path
 };
 
 // Records.

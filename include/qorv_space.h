@@ -19,33 +19,35 @@
 // Space types (SPACE_INFO.nType), powers of two so callers can select
 // several with a mask.
 enum : int {
-    SPACE_TYPE_VOLUME = 1,     // szReference: "/volume<N>"
-    SPACE_TYPE_ISCSI = 2,      // szReference: the target's name
-    SPACE_TYPE_POOL = 4,       // szReference: "@storage_pool"
-    SPACE_TYPE_SSD_CACHE = 8,  // szReference: the cache's name
-    SPACE_TYPE_UNUSED = 16,    // szReference: "@unused"
+    SPACE_TYPE_VOLUME = 1,    // szReference: "/volume<N>"
+    SPACE_TYPE_ISCSI = 2,     // szReference: the target's name
+    SPACE_TYPE_POOL = 4,      // szReference: "@storage_pool"
+    SPACE_TYPE_SSD_CACHE = 8, // szReference: the cache's name
+    SPACE_TYPE_UNUSED = 16,   // szReference: "@unused"
 };
 // The spaces of their own kind as opposed to pools: volumes, iSCSI
 // targets, SSD caches and unused spaces.
-enum : unsigned { SPACE_TYPE_MASK_NOT_POOL = SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI | SPACE_TYPE_SSD_CACHE | SPACE_TYPE_UNUSED };
+enum : unsigned {
+    SPACE_TYPE_MASK_NOT_POOL = SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI | SPACE_TYPE_SSD_CACHE | SPACE_TYPE_UNUSED
+};
 
 // How a space is built on the disks (SPACE_INFO.nKind), set by the
 // enumeration; 0 until then.
 enum : int {
-    SPACE_KIND_VG_UNEQUAL = 1,  // a group over arrays, one with a member on partition 5
-    SPACE_KIND_SIMPLE = 2,      // one array, a group of plain arrays, or a boot or unknown disk's device
-    SPACE_KIND_DISK = 3,        // a single disk device
+    SPACE_KIND_VG_UNEQUAL = 1, // a group over arrays, one with a member on partition 5
+    SPACE_KIND_SIMPLE = 2,     // one array, a group of plain arrays, or a boot or unknown disk's device
+    SPACE_KIND_DISK = 3,       // a single disk device
     SPACE_KIND_MD_ABOVE_100 = 4,
     SPACE_KIND_MD_MIXED_100 = 5,
-    SPACE_KIND_VG_MULTI = 6,    // a group over several arrays, one with a member on partition 3
+    SPACE_KIND_VG_MULTI = 6, // a group over several arrays, one with a member on partition 3
 };
 
 // SPACE_BUILD_STATUS.nState flags.
 enum : int {
     SPACE_STATE_RAID_CRASHED = 1,
-    SPACE_STATE_RAID_DEGRADED = 2,  // degraded and not resyncing
+    SPACE_STATE_RAID_DEGRADED = 2, // degraded and not resyncing
     SPACE_STATE_VG_CRASHED = 4,
-    SPACE_STATE_BUILDING = 8,       // a build task 3 or 14 works on it
+    SPACE_STATE_BUILDING = 8, // a build task 3 or 14 works on it
 };
 
 // SPACE_BUILD_STATUS.nStatusKind.
@@ -57,7 +59,7 @@ enum : int {
 
 // SPACE_INFO.nContainerType.
 enum : int {
-    SPACE_CONTAINER_ALL = 1,       // internal disks and disks of an expansion unit
+    SPACE_CONTAINER_ALL = 1, // internal disks and disks of an expansion unit
     SPACE_CONTAINER_INTERNAL = 2,
     SPACE_CONTAINER_EUNIT = 4,
 };
@@ -68,46 +70,46 @@ enum : int {
 };
 
 struct SPACE_BUILD_STATUS {
-    int nState;        // SPACE_STATE_* flags
-    int nStatusKind;   // SPACE_STATUS_*
-    int nBuildTask;    // the task's "build_task"; for a resync 12 (raid1) or 13 (raid5, 6, 10); -1 when nothing runs
-    int nStep;         // the task's "step"
-    uint64_t ullDone;  // progress, in the unit of the step
+    int nState;       // SPACE_STATE_* flags
+    int nStatusKind;  // SPACE_STATUS_*
+    int nBuildTask;   // the task's "build_task"; for a resync 12 (raid1) or 13 (raid5, 6, 10); -1 when nothing runs
+    int nStep;        // the task's "step"
+    uint64_t ullDone; // progress, in the unit of the step
     uint64_t ullTotal;
-    int nPid;          // process id of the build task
+    int nPid; // process id of the build task
 };
 
 // One space, a node of a chain; one heap block each, released for the
 // whole chain with QORVSpaceInfoFree.
 struct SPACE_INFO {
-    char szPath[SPACE_PATH_SIZE];            // /dev/mdN, /dev/vgN, /dev/vgN/<volume> or a disk device
-    char szReference[SPACE_REFERENCE_SIZE];  // by type, see SPACE_TYPE_*
-    char szDevice[SPACE_PATH_SIZE];          // container device: szPath, or the pool's path for a volume in a pool
-    char szSnapOrigin[SPACE_PATH_SIZE];      // snapshot-origin layer device
-    char szTopDevice[SPACE_PATH_SIZE];       // topmost virtual-layer device
-    int nKind;                               // SPACE_KIND_*
+    char szPath[SPACE_PATH_SIZE];           // /dev/mdN, /dev/vgN, /dev/vgN/<volume> or a disk device
+    char szReference[SPACE_REFERENCE_SIZE]; // by type, see SPACE_TYPE_*
+    char szDevice[SPACE_PATH_SIZE];         // container device: szPath, or the pool's path for a volume in a pool
+    char szSnapOrigin[SPACE_PATH_SIZE];     // snapshot-origin layer device
+    char szTopDevice[SPACE_PATH_SIZE];      // topmost virtual-layer device
+    int nKind;                              // SPACE_KIND_*
     SPACE_BUILD_STATUS stBuild;
-    int nContainerType;                      // SPACE_CONTAINER_*, 0 when not set
-    int nType;                               // SPACE_TYPE_*
-    int nRedundancy;                         // kind 1: 1 (raid5, raid1), 2 (raid6); 0 otherwise
-    uint64_t ullSize;                        // bytes
-    LVM_VG_INFO *pVgInfo;                    // shared by reference count; null without LVM
-    RAID_LIST *pRaidList;                    // the space's arrays
+    int nContainerType;   // SPACE_CONTAINER_*, 0 when not set
+    int nType;            // SPACE_TYPE_*
+    int nRedundancy;      // kind 1: 1 (raid5, raid1), 2 (raid6); 0 otherwise
+    uint64_t ullSize;     // bytes
+    LVM_VG_INFO *pVgInfo; // shared by reference count; null without LVM
+    RAID_LIST *pRaidList; // the space's arrays
     SPACE_INFO *pNext;
 };
 
 // What a caller selects; zeroed by the caller, a null member does not
 // restrict. A space passes when it passes every member that is set.
 struct SPACE_FILTER {
-    const char *szVolPath;    // type 1, 2 or 8 with this szReference
-    const char *szSpacePath;  // szPath
-    const char *szDisk;       // a member disk
-    const char *szPoolPath;   // its group's path
-    const char *szUuid;       // its group's UUID
-    const char *szRaidPath;   // one of its arrays
-    const char *szDevice;     // szDevice, when that differs from szPath
-    int *pnStatusKind;        // stBuild.nStatusKind
-    unsigned *pnTypeMask;     // nType has a bit of the mask
+    const char *szVolPath;   // type 1, 2 or 8 with this szReference
+    const char *szSpacePath; // szPath
+    const char *szDisk;      // a member disk
+    const char *szPoolPath;  // its group's path
+    const char *szUuid;      // its group's UUID
+    const char *szRaidPath;  // one of its arrays
+    const char *szDevice;    // szDevice, when that differs from szPath
+    int *pnStatusKind;       // stBuild.nStatusKind
+    unsigned *pnTypeMask;    // nType has a bit of the mask
 };
 
 // A zeroed space, or null.

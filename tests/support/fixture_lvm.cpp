@@ -12,9 +12,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 const char *const kStateFile = "/run/qorvemu/lvm/state";
 const char *const kFaultFile = "/run/qorvemu/lvm/faults";
@@ -38,7 +40,7 @@ std::string Escape(const std::string &name)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 LvmVg AppVg(int n, const std::string &pv)
 {
@@ -175,4 +177,4 @@ void RecordingUmount()
     FakeTool("/bin/umount", "", 0, "for a in \"$@\"; do last=\"$a\"; done\n" + real + " \"$last\" || exit 32");
 }
 
-}  // namespace fixture
+} // namespace fixture

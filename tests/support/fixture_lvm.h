@@ -11,27 +11,28 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 struct LvmLv {
     std::string name;
     std::string uuid;
     unsigned long long sizeBytes = 1ULL << 30;
-    std::string pv;      // the physical volume it lies on; "" the group's first
-    std::string origin;  // a snapshot's origin volume, "" for none
+    std::string pv;     // the physical volume it lies on; "" the group's first
+    std::string origin; // a snapshot's origin volume, "" for none
 };
 struct LvmVg {
-    std::string name;  // "vg1"
+    std::string name; // "vg1"
     std::string uuid;
     unsigned long long sizeBytes = 4ULL << 30;
     unsigned long long freeBytes = 0;
     unsigned long long extentBytes = 4ULL << 20;
-    std::vector<std::string> pvs;  // "/dev/md2", ... ("" entries are left out)
+    std::vector<std::string> pvs; // "/dev/md2", ... ("" entries are left out)
     std::vector<LvmLv> lvs;
 };
 struct Lvm {
-    std::vector<LvmVg> groups;              // in the order vgs lists them
-    std::vector<std::string> orphanPvs;     // physical volumes of no group
+    std::vector<LvmVg> groups;          // in the order vgs lists them
+    std::vector<std::string> orphanPvs; // physical volumes of no group
 };
 
 // A group "vg<n>" on one physical volume with one volume "volume_<n>";
@@ -53,4 +54,4 @@ std::vector<std::string> MapperEntries();
 // real (the appliance's "-k" is unknown to this machine's umount).
 void RecordingUmount();
 
-}  // namespace fixture
+} // namespace fixture

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVLvmGetLvpath(const char *szDev, char *szBuf, size_t cbBuf)
 {
@@ -16,8 +16,8 @@ int QORVLvmGetLvpath(const char *szDev, char *szBuf, size_t cbBuf)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::vector<std::string> argv = {LVM_PVS, "-o", "pv_name,vg_name,lv_name,origin", "--noheading", "--separator",
-                                     ":"};
+    std::vector<std::string> argv = {LVM_PVS,       "-o",          "pv_name,vg_name,lv_name,origin",
+                                     "--noheading", "--separator", ":"};
     std::string szOutput;
     if (lvm::RunRead(argv, szOutput) < 0) {
         QLIB_LOGERR("Failed to do '%s'", lvm::CommandText(argv).c_str());

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVLvmLvUuidGet(const char *szLvPath, char *szBuf, size_t cbBuf)
 {

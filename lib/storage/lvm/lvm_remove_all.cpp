@@ -12,7 +12,8 @@
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
 
-namespace {
+namespace
+{
 
 bool OnUnitDisk(const char *szPvName)
 {
@@ -20,7 +21,7 @@ bool OnUnitDisk(const char *szPvName)
     return port >= DISK_PORT_INTERNAL && port <= DISK_PORT_USB;
 }
 
-}  // namespace
+} // namespace
 
 int QORVLvmRemoveAll()
 {
@@ -43,8 +44,8 @@ int QORVLvmRemoveAll()
             }
             bool blOrphan = pPv->szVgPath[0] == '\0' && pPv->szVgUuid[0] == '\0';
             LVM_PATH stPath;
-            bool blOwnGroup = pPv->szVgPath[0] != '\0' && QORVLvmPathParse(pPv->szVgPath, &stPath) == 0 &&
-                              stPath.szLvName[0] == '\0';
+            bool blOwnGroup =
+                pPv->szVgPath[0] != '\0' && QORVLvmPathParse(pPv->szVgPath, &stPath) == 0 && stPath.szLvName[0] == '\0';
             if (!blOrphan && !blOwnGroup) {
                 continue;
             }

@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 struct Mount {
     std::string szSource;
     std::string szDir;
 };
 
-}  // namespace
+} // namespace
 
 int QORVLvmRmLvpath(const char *szPvDev)
 {

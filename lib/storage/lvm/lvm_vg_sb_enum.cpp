@@ -14,7 +14,8 @@
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
 
-namespace {
+namespace
+{
 
 // The physical volumes of a group, one per line, indented.
 void ReadPvNames(LVM_VG_SB *pVgSb)
@@ -38,8 +39,8 @@ void ReadPvNames(LVM_VG_SB *pVgSb)
 void ReadLvs(LVM_VG_SB *pVgSb)
 {
     std::string szOutput;
-    std::vector<std::string> argv = {LVM_VGS, "--noheading", pVgSb->szPath, "-o", "lv_name,lv_uuid,lv_size",
-                                     "--units", "b", "--nosuffix", "--separator", "|"};
+    std::vector<std::string> argv = {LVM_VGS,   "--noheading", pVgSb->szPath, "-o",          "lv_name,lv_uuid,lv_size",
+                                     "--units", "b",           "--nosuffix",  "--separator", "|"};
     if (lvm::RunRead(argv, szOutput) < 0) {
         return;
     }
@@ -69,7 +70,7 @@ void ReadLvs(LVM_VG_SB *pVgSb)
     pVgSb->pLvList = pList;
 }
 
-}  // namespace
+} // namespace
 
 int QORVLvmVgSbEnum(LVM_VG_SB_LIST **ppList)
 {
@@ -81,8 +82,9 @@ int QORVLvmVgSbEnum(LVM_VG_SB_LIST **ppList)
     if (!QLIBCConfSupportRaid()) {
         return 0;
     }
-    std::vector<std::string> argv = {LVM_VGS,     "--noheading", "-o",   "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
-                                     "--separator", "|",          "--unit", "b"};
+    std::vector<std::string> argv = {
+        LVM_VGS,       "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
+        "--separator", "|",           "--unit", "b"};
     std::string szOutput;
     if (lvm::RunRead(argv, szOutput) < 0) {
         QLIB_LOGERR("Failed to do '%s'", lvm::CommandText(argv).c_str());

@@ -11,7 +11,8 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 
-namespace lvm {
+namespace lvm
+{
 
 std::string CommandText(const std::vector<std::string> &argv)
 {
@@ -91,7 +92,8 @@ bool CopyField(const std::string &text, char *szField, size_t cbField)
     return true;
 }
 
-namespace {
+namespace
+{
 
 // The non-empty fields of a line split at any of szDelims.
 std::vector<std::string> Tokens(const std::string &line, const char *szDelims)
@@ -144,7 +146,7 @@ bool ByteCount(const std::string &text, uint64_t &ullValue)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseVgsLine(const std::string &line, VgsLine &out)
 {
@@ -231,4 +233,4 @@ bool RemoveGroup(const char *szVgPath)
     return blRemoved;
 }
 
-}  // namespace lvm
+} // namespace lvm

@@ -10,7 +10,8 @@
 
 #include "qorv_lvm.h"
 
-namespace lvm {
+namespace lvm
+{
 
 // The tools, always by their full path.
 #define LVM_VGS "/sbin/vgs"
@@ -82,9 +83,9 @@ struct PvsOriginLine {
 };
 enum class PvsOriginResult {
     Ok,
-    NoPvSeparator,  // no ":" after the physical volume
-    NoVgSeparator,  // no ":" after the group name
-    NoLvSeparator,  // no ":" after the logical-volume name
+    NoPvSeparator, // no ":" after the physical volume
+    NoVgSeparator, // no ":" after the group name
+    NoLvSeparator, // no ":" after the logical-volume name
 };
 PvsOriginResult ParsePvsOriginLine(const std::string &line, PvsOriginLine &out);
 
@@ -98,4 +99,4 @@ bool IsSnapshotMount(const char *szType, const char *szSource, const char *szLvP
 // failed. True when vgremove removed the group.
 bool RemoveGroup(const char *szVgPath);
 
-}  // namespace lvm
+} // namespace lvm

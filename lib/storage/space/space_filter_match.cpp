@@ -2,12 +2,13 @@
 // tested in a fixed order, the first failing one deciding.
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
 #include "qorv_space.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 bool HasRaid(const SPACE_INFO *pSpace, const char *szKey, int nKeyKind)
 {
@@ -46,8 +47,7 @@ bool DiskMatches(const SPACE_INFO *pSpace, const char *szDisk)
     case SPACE_KIND_DISK: {
         char szSpaceDisk[64];
         char szWanted[64];
-        return QORVDiskPartitionNumRemove(storage::WithoutDev(pSpace->szPath), szSpaceDisk, sizeof(szSpaceDisk)) ==
-                   0 &&
+        return QORVDiskPartitionNumRemove(storage::WithoutDev(pSpace->szPath), szSpaceDisk, sizeof(szSpaceDisk)) == 0 &&
                QORVDiskPartitionNumRemove(storage::WithoutDev(szDisk), szWanted, sizeof(szWanted)) == 0 &&
                strcmp(szSpaceDisk, szWanted) == 0;
     }
@@ -56,7 +56,7 @@ bool DiskMatches(const SPACE_INFO *pSpace, const char *szDisk)
     }
 }
 
-}  // namespace
+} // namespace
 
 int QORVSpaceFilterMatch(const SPACE_FILTER *pFilter, const SPACE_INFO *pSpace)
 {

@@ -22,7 +22,8 @@
 #include "qlib_fd.h"
 #include "qorv_space.h"
 
-namespace {
+namespace
+{
 
 // Sizes of the texts an attribute may give, as the records keep them.
 constexpr size_t kVolumePathSize = 257;
@@ -316,7 +317,7 @@ struct XmlDoc {
     }
 };
 
-}  // namespace
+} // namespace
 
 int QORVSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
 {

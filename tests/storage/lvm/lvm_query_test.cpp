@@ -14,7 +14,8 @@
 #include "qlib_err.h"
 #include "qorv_lvm.h"
 
-namespace {
+namespace
+{
 
 using Calls = std::vector<std::vector<std::string>>;
 
@@ -58,7 +59,7 @@ class LvmQuery : public ::testing::Test
     void SetUp() override { fixture::LayOut(RaidAppliance()); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LvmQuery, GroupsComeBackInTheReverseOrderOfVgsWithTheirVolumes)
 {
@@ -69,7 +70,7 @@ TEST_F(LvmQuery, GroupsComeBackInTheReverseOrderOfVgsWithTheirVolumes)
     fixture::LvmVg vg2;
     vg2.name = "vg2";
     vg2.uuid = "VgUuid-2";
-    vg2.pvs = {"/dev/md3", "/dev/md4"};  // a group without logical volumes
+    vg2.pvs = {"/dev/md3", "/dev/md4"}; // a group without logical volumes
     fixture::LayOutLvm({{vg1, vg2}, {"/dev/md5"}});
 
     LVM_VG_SB_LIST *pList = nullptr;
@@ -115,8 +116,8 @@ TEST_F(LvmQuery, ListingsByLayout)
         const char *szName;
         fixture::Lvm lvm;
         bool blRaid;
-        int vgs;           // QORVLvmVgSbEnum
-        size_t vgsCalls;   // calls of vgs it made
+        int vgs;         // QORVLvmVgSbEnum
+        size_t vgsCalls; // calls of vgs it made
     } cases[] = {
         {"no LVM on the unit", {}, true, 0, 1},
         {"a group without physical volumes fails the whole listing",
@@ -153,7 +154,7 @@ TEST_F(LvmQuery, GroupSearchByUuidOrWholePhysicalVolumeName)
     } cases[] = {
         {"VgUuid-1-aBcD-eFgH", nullptr, 1, "vg1"},
         {nullptr, "/dev/md11", 1, "vg10"},
-        {nullptr, "/dev/md1", 0, nullptr},  // not "/dev/md10" or "/dev/md11"
+        {nullptr, "/dev/md1", 0, nullptr}, // not "/dev/md10" or "/dev/md11"
         {"VgUuid-1", nullptr, 0, nullptr},
         {"nothing", "/dev/md2", 1, "vg1"},
         {nullptr, nullptr, 0, nullptr},
@@ -198,8 +199,8 @@ TEST_F(LvmQuery, PhysicalVolumesNewestFirstWithTheirGroups)
     };
     std::vector<Seen> seen;
     for (LVM_PV_SB_LIST *pNode = pList; pNode; pNode = pNode->pNext) {
-        seen.push_back({pNode->pInfo->szPvName, pNode->pInfo->szVgPath, pNode->pInfo->szVgUuid,
-                        pNode->pInfo->nPvCount});
+        seen.push_back(
+            {pNode->pInfo->szPvName, pNode->pInfo->szVgPath, pNode->pInfo->szVgUuid, pNode->pInfo->nPvCount});
     }
     EXPECT_EQ(seen, (std::vector<Seen>{{"/dev/sdf1", "", "", 0},
                                        {"/dev/sde1", "", "Foreign-Uuid", 1},
@@ -230,8 +231,8 @@ TEST_F(LvmQuery, LogicalVolumeOfExactlyThatPhysicalVolume)
         {"/dev/md101", 0, "/dev/vg2/volume_2"},
         {"/dev/md1", -1, nullptr},
         {"md10", -1, nullptr},
-        {"/dev/md3", -1, nullptr},  // only free extents
-        {"/dev/md4", -1, nullptr},  // no group
+        {"/dev/md3", -1, nullptr}, // only free extents
+        {"/dev/md4", -1, nullptr}, // no group
     };
     for (const Case &c : cases) {
         char szPath[256] = "untouched";
@@ -322,7 +323,7 @@ TEST(LvmText, VgsLines)
     EXPECT_EQ(lv.name, "volume_1");
     EXPECT_EQ(lv.uuid, "Lv-U");
     EXPECT_EQ(lv.ullSize, 1073741824u);
-    EXPECT_FALSE(lvm::ParseVgsLvLine("  ||", "/dev/vg1", lv));  // a group without volumes
+    EXPECT_FALSE(lvm::ParseVgsLvLine("  ||", "/dev/vg1", lv)); // a group without volumes
     EXPECT_FALSE(lvm::ParseVgsLvLine("  volume_1|Lv-U", "/dev/vg1", lv));
     EXPECT_FALSE(lvm::ParseVgsLvLine(std::string(LVM_LV_NAME_SIZE, 'l') + "|U|1", "/dev/vg1", lv));
 }

@@ -10,7 +10,8 @@
 #include "qlib_err.h"
 #include "qorv_lvm.h"
 
-namespace {
+namespace
+{
 
 LVM_LV_INFO *Lv(const char *szName, uint64_t ullSize)
 {
@@ -21,7 +22,7 @@ LVM_LV_INFO *Lv(const char *szName, uint64_t ullSize)
     return pLv;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LvmRecords, GroupRecordHeldTwiceIsFreedByTheSecondHolder)
 {
@@ -40,7 +41,7 @@ TEST(LvmRecords, GroupRecordHeldTwiceIsFreedByTheSecondHolder)
     EXPECT_EQ(pVg->nRefCount, 1);
     EXPECT_STREQ(QLIBCSzListGet(pVg->pslPvNames, 0), "/dev/md2");
     EXPECT_STREQ(pVg->pLvList->szName, "volume_1");
-    QORVLvmVgInfoFree(pVg);  // the sanitizer reports a leak or a double free
+    QORVLvmVgInfoFree(pVg); // the sanitizer reports a leak or a double free
     QORVLvmVgInfoFree(nullptr);
 }
 
@@ -49,7 +50,7 @@ TEST(LvmRecords, ChainsAppendAtTheTailAndCopyWhole)
     LVM_LV_INFO *pList = nullptr;
     LVM_LV_INFO *pFirst = Lv("volume_1", 10);
     LVM_LV_INFO *pSecond = Lv("volume_2", 20);
-    pSecond->pNext = pFirst;  // a stale link is cleared on append
+    pSecond->pNext = pFirst; // a stale link is cleared on append
     ASSERT_EQ(QORVLvmLvInfoListAppend(&pList, pFirst), 0);
     ASSERT_EQ(QORVLvmLvInfoListAppend(&pList, pSecond), 0);
     ASSERT_EQ(QORVLvmLvInfoListAppend(&pList, Lv("iscsi_3", 30)), 0);
@@ -89,7 +90,7 @@ TEST(LvmRecords, VgsAndPvsRecords)
         snprintf(pPv->szPvName, sizeof(pPv->szPvName), "%s", szName);
         ASSERT_EQ(QORVLvmPvSbListPush(&pList, pPv), 0);
     }
-    EXPECT_STREQ(pList->pInfo->szPvName, "/dev/md3");  // newest first
+    EXPECT_STREQ(pList->pInfo->szPvName, "/dev/md3"); // newest first
     EXPECT_STREQ(pList->pNext->pInfo->szPvName, "/dev/md2");
     EXPECT_EQ(QORVLvmPvSbListPush(&pList, nullptr), -1);
     EXPECT_EQ(QORVLvmPvSbListPush(nullptr, pList->pInfo), -1);
@@ -117,8 +118,8 @@ TEST(LvmPathParse, GroupAndVolumePaths)
         {"/dev/vgx", -1},
         {"/dev/vg2x", -1},
         {"/dev/vg-1", -1},
-        {"/dev/vg02", -1},  // would name group 2 under another path
-        {"/dev/vg2/", -1},  // an empty name would hand lvremove the group
+        {"/dev/vg02", -1}, // would name group 2 under another path
+        {"/dev/vg2/", -1}, // an empty name would hand lvremove the group
         {"/dev/vg2/volume_1/x", -1},
         {"/dev/vg2/..", -1},
         {"/dev/vg2/.", -1},

@@ -15,7 +15,8 @@
 #include "qorv_disk.h"
 #include "qorv_lvm.h"
 
-namespace {
+namespace
+{
 
 using Calls = std::vector<std::vector<std::string>>;
 
@@ -55,7 +56,7 @@ class LvmRemove : public ::testing::Test
     void TearDown() override { QORVExternalDiskPortCacheReset(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LvmRemove, VolumeGroupAndPhysicalVolume)
 {
@@ -73,7 +74,7 @@ TEST_F(LvmRemove, VolumeGroupAndPhysicalVolume)
     EXPECT_EQ(GroupNames(), (std::vector<std::string>{"vg2"}));
 
     EXPECT_EQ(QORVLvmPvRemove("/dev/md2"), 0);
-    EXPECT_EQ(QORVLvmPvRemove("/dev/md3"), 0);  // forced: its group still names it
+    EXPECT_EQ(QORVLvmPvRemove("/dev/md3"), 0); // forced: its group still names it
     EXPECT_EQ(fixture::ToolCalls("/sbin/pvremove"), (Calls{{"-ff", "-y", "/dev/md2"}, {"-ff", "-y", "/dev/md3"}}));
     EXPECT_EQ(AllPvs(), (std::vector<std::string>{"/dev/md4"}));
 }
@@ -84,9 +85,9 @@ TEST_F(LvmRemove, PathsThatAreNotTheAppliancesOwnReachNoTool)
     fixture::MakeDirs("/etc/keep");
     struct Case {
         const char *szVgPath;
-        const char *szLvName;  // null: a group removal
+        const char *szLvName; // null: a group removal
     } cases[] = {
-        {"/dev/vg1", ""},  // lvremove of the group would take every volume
+        {"/dev/vg1", ""}, // lvremove of the group would take every volume
         {"/dev/vg1", "../vg2/volume_2"},
         {"/dev/vg1", "volume_1/x"},
         {"/dev/md2", "volume_1"},
@@ -138,8 +139,7 @@ TEST_F(LvmRemove, DeviceMapperEntriesOfOneGroupOnly)
     fixture::LvmVg vg10 = fixture::AppVg(10, "/dev/md3");
     vg10.lvs[0].name = "volume_1";
     fixture::LayOutLvm({{vg1, vg10}, {}});
-    ASSERT_EQ(fixture::MapperEntries(),
-              (std::vector<std::string>{"vg1-iscsi--2", "vg1-volume_1", "vg10-volume_1"}));
+    ASSERT_EQ(fixture::MapperEntries(), (std::vector<std::string>{"vg1-iscsi--2", "vg1-volume_1", "vg10-volume_1"}));
 
     QORVLvmRemoveDev("/dev/vg1");
     EXPECT_EQ(fixture::MapperEntries(), (std::vector<std::string>{"vg10-volume_1"}));
@@ -209,7 +209,8 @@ TEST_F(LvmRemove, MountedSnapshotsOfTheVolumeOnlyAreUnmountedAndRemoved)
     EXPECT_TRUE(Mounted("/tmp/snap/volume_10"));
     EXPECT_TRUE(Mounted("/tmp/snap/volume_2"));
     EXPECT_TRUE(Mounted("/volume1"));
-    EXPECT_EQ(fixture::ToolCalls("/sbin/lvremove"), (Calls{{"-f", "/dev/vg1/volume_1s1"}, {"-f", "/dev/vg1/volume_1"}}));
+    EXPECT_EQ(fixture::ToolCalls("/sbin/lvremove"),
+              (Calls{{"-f", "/dev/vg1/volume_1s1"}, {"-f", "/dev/vg1/volume_1"}}));
     EXPECT_EQ(fixture::ToolCalls("/sbin/vgremove"), (Calls{{"-f", "/dev/vg1"}}));
     EXPECT_EQ(fixture::ToolCalls("/sbin/pvremove"), (Calls{{"-f", "/dev/md2"}}));
     EXPECT_EQ(GroupNames(), (std::vector<std::string>{"vg2"}));
@@ -240,12 +241,12 @@ TEST_F(LvmRemove, AllGroupsOfTheDisksButNeverSomeoneElsesAndAFailingRemovalEnds)
 {
     fixture::LvmVg own = fixture::AppVg(1, "/dev/sda3");
     own.pvs.push_back("/dev/sdb3");
-    fixture::LvmVg foreign;  // someone's own LVM on a USB disk
+    fixture::LvmVg foreign; // someone's own LVM on a USB disk
     foreign.name = "backup";
     foreign.uuid = "Foreign-Uuid";
     foreign.pvs = {"/dev/sde1"};
     foreign.lvs = {{"data", "Foreign-Lv", 1 << 30, "", ""}};
-    fixture::LvmVg named;  // begins with "vg" but is no group of the appliance
+    fixture::LvmVg named; // begins with "vg" but is no group of the appliance
     named.name = "vgdata";
     named.uuid = "Named-Uuid";
     named.pvs = {"/dev/sdf2"};
@@ -271,7 +272,7 @@ TEST_F(LvmRemove, AllEndsAtOnceWhenNothingIsLeft)
     EXPECT_EQ(fixture::ToolCalls("/sbin/lvm"), (Calls{{"pvscan"}}));
     EXPECT_TRUE(fixture::ToolCalls("/sbin/pvremove").empty());
 
-    fixture::LvmFault("pvs", "*", 0);  // pvs still runs; pvscan fails next
+    fixture::LvmFault("pvs", "*", 0); // pvs still runs; pvscan fails next
     fixture::LvmFault("lvm", "pvscan", 5);
     EXPECT_EQ(QORVLvmRemoveAll(), -1);
 }

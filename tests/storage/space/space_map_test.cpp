@@ -12,7 +12,8 @@
 #include "qlib_err.h"
 #include "qorv_space.h"
 
-namespace {
+namespace
+{
 
 const char *const kMap = "/tmp/space/space_mapping.xml";
 
@@ -47,11 +48,11 @@ struct Space {
     std::string path, reference, device;
     int type;
     std::vector<Raid> raids;
-    std::vector<Vg> vg;  // none or one
+    std::vector<Vg> vg; // none or one
     bool operator==(const Space &o) const
     {
-        return path == o.path && reference == o.reference && device == o.device && type == o.type &&
-               raids == o.raids && vg == o.vg;
+        return path == o.path && reference == o.reference && device == o.device && type == o.type && raids == o.raids &&
+               vg == o.vg;
     }
 };
 
@@ -83,8 +84,8 @@ std::vector<Space> Seen(const SPACE_INFO *pList)
             s.raids.push_back({r->pInfo->szPath, r->pInfo->nLevel, r->pInfo->szUuid});
         }
         if (const LVM_VG_INFO *v = p->pVgInfo) {
-            Vg vg{v->szPath, v->szName, v->szUuid, v->nDesignedPvCount, v->nStatus, v->ullTotalSize, v->ullFreeSize,
-                  v->ullPeSize, {}, {}};
+            Vg vg{v->szPath,    v->szName, v->szUuid, v->nDesignedPvCount, v->nStatus, v->ullTotalSize, v->ullFreeSize,
+                  v->ullPeSize, {},        {}};
             for (uint32_t i = 0; i < v->pslPvNames->nItem; ++i) {
                 vg.pvs.emplace_back(QLIBCSzListGet(v->pslPvNames, static_cast<int>(i)));
             }
@@ -135,7 +136,7 @@ Vg PoolVg()
              {"iscsi_1", "/dev/vg1/iscsi_1", "/dev/mapper/vg1-iscsi_1", "iqn.2000-01.com.qorv:box.target-1", 2}}};
 }
 
-}  // namespace
+} // namespace
 
 TEST(SpaceMap, SpacesAsTheMapDescribesThem)
 {
@@ -143,15 +144,21 @@ TEST(SpaceMap, SpacesAsTheMapDescribesThem)
         const char *szName;
         std::string xml;
         std::vector<Space> spaces;
-        const char *szLog = nullptr;  // a line the read must log
+        const char *szLog = nullptr; // a line the read must log
     } cases[] = {
         {"a volume on one array",
          "<space path=\"/dev/md2\" reference=\"/volume1\"><device>"
          "<raid path=\"/dev/md2\" level=\"raid5\" uuid=\"u-md2\" version=\"1.2\"><disks/></raid></device>"
          "<reference/></space>\n",
          {{"/dev/md2", "/volume1", "/dev/md2", 1, {{"/dev/md2", 4, "u-md2"}}, {}}}},
-        {"a pool with its group, volumes and a target", kPool,
-         {{"/dev/vg1", "@storage_pool", "/dev/vg1", 4, {{"/dev/md2", 8, "u-md2"}, {"/dev/md3", 16, "u-md3"}}, {PoolVg()}}}},
+        {"a pool with its group, volumes and a target",
+         kPool,
+         {{"/dev/vg1",
+           "@storage_pool",
+           "/dev/vg1",
+           4,
+           {{"/dev/md2", 8, "u-md2"}, {"/dev/md3", 16, "u-md3"}},
+           {PoolVg()}}}},
         {"reference forms",
          "<space path=\"/dev/md4\" reference=\"@unused\"/>"
          "<space path=\"/dev/md5\" reference=\"@ssd_cache:cache_1\"/>"
@@ -202,7 +209,11 @@ TEST(SpaceMap, SpacesAsTheMapDescribesThem)
            "/volume1",
            "/dev/md2",
            1,
-           {{"/dev/md2", 16, ""}, {"/dev/md3", 4, ""}, {"/dev/md4", 2, ""}, {"/dev/md5", 1, ""}, {"/dev/md6", 0, ""},
+           {{"/dev/md2", 16, ""},
+            {"/dev/md3", 4, ""},
+            {"/dev/md4", 2, ""},
+            {"/dev/md5", 1, ""},
+            {"/dev/md6", 0, ""},
             {"/dev/md7", 8, ""}},
            {}}},
          "bad parameters: raid_level='raid4'"},

@@ -15,7 +15,8 @@
 // Filters name only the members a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace {
+namespace
+{
 
 void Set(char *szField, size_t cb, const char *szText)
 {
@@ -99,7 +100,7 @@ struct Unit {
     ~Unit() { QORVSpaceInfoFree(pList); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SpaceChain, PushUnlinkAndFreeWithASharedGroup)
 {
@@ -108,10 +109,9 @@ TEST(SpaceChain, PushUnlinkAndFreeWithASharedGroup)
                                                            "/dev/vg1/iscsi_1", "/dev/sde", "/dev/md4"}));
     EXPECT_EQ(QORVSpaceSplitFromList(&unit.pList, unit.pTarget), unit.pTarget);
     EXPECT_EQ(unit.pTarget->pNext, nullptr);
-    EXPECT_EQ(QORVSpaceSplitFromList(&unit.pList, unit.pTarget), nullptr);  // no longer in it
+    EXPECT_EQ(QORVSpaceSplitFromList(&unit.pList, unit.pTarget), nullptr); // no longer in it
     EXPECT_EQ(QORVSpaceSplitFromList(&unit.pList, unit.pVolume), unit.pVolume);
-    EXPECT_EQ(Paths(unit.pList),
-              (std::vector<std::string>{"/dev/vg1", "/dev/vg1/volume_2", "/dev/sde", "/dev/md4"}));
+    EXPECT_EQ(Paths(unit.pList), (std::vector<std::string>{"/dev/vg1", "/dev/vg1/volume_2", "/dev/sde", "/dev/md4"}));
     EXPECT_EQ(QORVSpaceSplitFromList(nullptr, unit.pVolume), nullptr);
     EXPECT_TRUE(fixture::SyslogHas("bad parameters"));
 
@@ -210,10 +210,10 @@ TEST(SpaceBusy, CrashedOrBuildingSpacesAreBusy)
         int busy;
     } cases[] = {
         {0, 0},
-        {SPACE_STATE_RAID_DEGRADED, 0},  // degraded and not rebuilding: still writable
+        {SPACE_STATE_RAID_DEGRADED, 0}, // degraded and not rebuilding: still writable
         {SPACE_STATE_RAID_CRASHED, 1},
         {SPACE_STATE_VG_CRASHED, 1},
-        {SPACE_STATE_BUILDING, 1},  // under construction
+        {SPACE_STATE_BUILDING, 1}, // under construction
         {SPACE_STATE_RAID_DEGRADED | SPACE_STATE_BUILDING, 1},
         {-1, 0},
     };
@@ -239,7 +239,7 @@ TEST(SpaceUuid, ByTypeAndKind)
     struct Case {
         const char *szName;
         const SPACE_INFO *pSpace;
-        const char *szUuid;  // null: none
+        const char *szUuid; // null: none
     } cases[] = {
         {"a disk space is named by its path", unit.pDisk, "/dev/sde"},
         {"a volume on an array by the array's UUID", unit.pVolume, "u-md2"},

@@ -31,7 +31,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char *const kStateFile = "/run/qorvemu/lvm/state";
 const char *const kFaultFile = "/run/qorvemu/lvm/faults";
@@ -41,7 +42,7 @@ struct Vg {
     unsigned long long size = 0, free = 0, extent = 0;
 };
 struct Pv {
-    std::string name, vg;  // vg empty: no group
+    std::string name, vg; // vg empty: no group
 };
 struct Lv {
     std::string vg, name, uuid;
@@ -569,7 +570,7 @@ std::string ToolName(const char *argv0)
     return path.substr(path.rfind('/') + 1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
