@@ -4,6 +4,8 @@
 // that merge the two.
 #pragma once
 
+#include <string>
+
 #include "qorv_space.h"
 #include "qorv_spacebuild.h"
 
@@ -38,5 +40,35 @@ SPACE_INFO *BuildingSpaceMake(const SPACE_BUILD_TASK *pTask);
 // spaces of the result, and the spaces being made that the result lacks
 // appended to it. The building chain is consumed.
 void BuildingSpacesMerge(SPACE_INFO **ppResult, SPACE_INFO *pBuilding);
+
+// The space map's text, as the map (mode 1) or a history copy that also
+// lists the member disks of every array (mode 2).
+enum : int {
+    SPACE_MAP_MODE_MAP = 1,
+    SPACE_MAP_MODE_HISTORY = 2,
+};
+struct SpaceMapWriter {
+    std::string szText;
+    int nMode;
+};
+// Writes one element of a logical volume ("volume" or "iscsitrg" lines) at
+// a depth with its reference and path.
+typedef void (*SpaceMapElementWriter)(SpaceMapWriter *pWriter, int nDepth, const char *szReference,
+                                      const char *szPath);
+// Calls pfnWrite with the reference and path of every logical volume of
+// the chain whose kind is nKind, in chain order.
+void SpaceLvForEachKind(SpaceMapWriter *pWriter, int nDepth, int nKind, SpaceMapElementWriter pfnWrite,
+                        const LVM_VG_INFO *pVgInfo, const LVM_LV_INFO *pLvList);
+// Appends the text of the whole map of the chain to the writer.
+void SpaceMapTextWrite(SpaceMapWriter *pWriter, const SPACE_INFO *pList);
+// A text as an attribute value: the XML specials escaped, so no name from
+// a disk or a peer can close the attribute or open an element.
+std::string SpaceXmlEscape(const char *szText);
+// Replaces a file of a root-owned folder with the text: written to
+// "<file>.tmp" created exclusively with mode 0644 (a file or link left at
+// that name is removed first, never followed), synced and renamed over the
+// file. On failure *pszStep names the failed step ("fopen", "rename") and
+// errno is kept; the temporary file is removed.
+bool SpaceFileReplace(const std::string &szPath, const std::string &szText, const char **pszStep);
 
 }  // namespace space
