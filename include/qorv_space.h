@@ -154,6 +154,40 @@ int QORVSpaceMetaDump2File(const SPACE_META *pMetaList);
 // made or is not a folder owned by root.
 int QORVSpaceTmpFolderCreate();
 
+// Discovery: the space map rebuilt from what the disks say. The md arrays
+// the kernel runs are joined into spaces by the super blocks of their
+// member disks, volume groups completed from vgs and the pool meta stores,
+// and spaces the previous map knew are kept where an array cannot speak
+// for itself. Returns the number of spaces written, or -1 (the map then
+// stays as it was).
+int QORVSpaceMapFileDump();
+
+struct QORV_BLOCK;
+
+// What a logical volume of a storage pool is named from.
+struct SPACE_POOL_LV_CONTEXT {
+    const QORV_BLOCK *pBlock; // the pool's super block (needed for "lv")
+    const char *szLvName;     // "volume_1", "iscsi_0", "lv", "qorv_vg_reserved_area"
+    const char *szVgPath;     // "/dev/vg1"
+};
+// What lives on a logical volume, from its name: "volume_<n>" is the
+// volume "/volume<n>" (kind 1), "iscsi_<n>" the target named under that
+// key in the pool's meta store (kind 2), "lv" the space of the super block
+// (its type and reference); "qorv_vg_reserved_area" gives 0 and sets
+// nothing. 0, or -1 for an unknown name, a target without a stored name or
+// a reference that does not fit.
+int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference,
+                             int *pnKind);
+
+struct SPACE_POOL_LV_REFERENCE {
+    const char *szReference; // "/volume1", "lv" or a target's name
+    const char *szVgPath;    // the pool; needed for a target
+};
+// The reverse: the logical-volume name for a reference. A target already
+// stored in the pool's meta store keeps its key; a new one gets the first
+// "iscsi_<n>" (0 to 999) no logical volume of the pool bears. 0 or -1.
+int QORVSpacePoolLvNameGet(const SPACE_POOL_LV_REFERENCE *pReference, char *szBuf, size_t cbBuf);
+
 // A zeroed space, or null.
 SPACE_INFO *QORVSpaceInfoAlloc();
 // Frees the chain from pSpace on: each node's hold on its group record,

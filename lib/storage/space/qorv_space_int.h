@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qorv_space.h"
+#include "qorv_spaceblock.h"
 #include "qorv_spacebuild.h"
 
 namespace space {
@@ -70,5 +71,19 @@ std::string SpaceXmlEscape(const char *szText);
 // file. On failure *pszStep names the failed step ("fopen", "rename") and
 // errno is kept; the temporary file is removed.
 bool SpaceFileReplace(const std::string &szPath, const std::string &szText, const char **pszStep);
+
+// Discovery's pieces.
+
+// Appends a meta record with the space's path and the block's reuse
+// identifier and description. 0 or -1.
+int SpaceMapMetaCollect(const SPACE_INFO *pSpace, const QORV_BLOCK *pBlock, SPACE_META **ppMetaList);
+// 1 when a space of the chain has the path, else 0 (also for null).
+int SpaceListContains(SPACE_INFO *pList, const char *szPath);
+// A space the previous map knew over the array and the chain being built
+// does not hold yet: the first pool with the array (its reference set back
+// to "@storage_pool"), else the first volume or target of its own with it.
+// 1 with the space in *ppSpace (the caller's), 0 when none, -1 when the
+// current spaces cannot be listed.
+int SpaceMapKnownSpaceTake(const RAID_INFO *pRaid, SPACE_INFO *pChain, SPACE_INFO **ppSpace);
 
 }  // namespace space

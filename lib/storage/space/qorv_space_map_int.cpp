@@ -322,4 +322,62 @@ bool SpaceFileReplace(const std::string &szPath, const std::string &szText, cons
     return blOk;
 }
 
+int SpaceMapMetaCollect(const SPACE_INFO *pSpace, const QORV_BLOCK *pBlock, SPACE_META **ppMetaList)
+{
+    if (!pSpace || !pBlock || !ppMetaList) {
+        QLIB_LOGERR("bad parameters");
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    SPACE_META *pMeta = SpaceMetaAlloc();
+    if (!pMeta) {
+        QLIB_LOGERR("failed to alloc space meta, errno=%m");
+        return -1;
+    }
+    snprintf(pMeta->szPath, sizeof(pMeta->szPath), "%s", pSpace->szPath);
+    snprintf(pMeta->szReuseSpaceId, sizeof(pMeta->szReuseSpaceId), "%s", pBlock->szReuseSpaceId);
+    snprintf(pMeta->szDesc, sizeof(pMeta->szDesc), "%s", pBlock->szDesc);
+    return QORVSpaceMetaPush(ppMetaList, pMeta);
+}
+
+int SpaceListContains(SPACE_INFO *pList, const char *szPath)
+{
+    if (!szPath) {
+        return 0;
+    }
+    SPACE_FILTER filter = {};
+    filter.szSpacePath = szPath;
+    return QORVSpaceInfoSearch(pList, &filter, nullptr) == 1 ? 1 : 0;
+}
+
+int SpaceMapKnownSpaceTake(const RAID_INFO *pRaid, SPACE_INFO *pChain, SPACE_INFO **ppSpace)
+{
+    *ppSpace = nullptr;
+    SPACE_INFO *pPools = nullptr;
+    if (QORVSpaceInfoEnumByType(SPACE_TYPE_POOL, &pPools) < 0) {
+        QLIB_LOGERR("failed to enum pool. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        return -1;
+    }
+    SPACE_INFO *pVolumes = nullptr;
+    if (QORVSpaceInfoEnumByType(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI, &pVolumes) < 0) {
+        QLIB_LOGERR("failed to enum volume/Lun. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        QORVSpaceInfoFree(pPools);
+        return -1;
+    }
+    SPACE_FILTER filter = {};
+    filter.szRaidPath = pRaid->szPath;
+    SPACE_INFO *pFound = nullptr;
+    if (QORVSpaceInfoSearch(pPools, &filter, &pFound) == 1 && !SpaceListContains(pChain, pFound->szPath)) {
+        snprintf(pFound->szReference, sizeof(pFound->szReference), "%s", "@storage_pool");
+        *ppSpace = QORVSpaceSplitFromList(&pPools, pFound);
+    } else if (QORVSpaceInfoSearch(pVolumes, &filter, &pFound) == 1 &&
+               strcmp(pFound->szDevice, pFound->szPath) == 0 && !SpaceListContains(pChain, pFound->szPath)) {
+        *ppSpace = QORVSpaceSplitFromList(&pVolumes, pFound);
+    }
+    QORVSpaceInfoFree(pPools);
+    QORVSpaceInfoFree(pVolumes);
+    return *ppSpace ? 1 : 0;
+}
+
 } // namespace space
