@@ -71,8 +71,8 @@ void LayOut()
             pVg->ullTotalSize = 3998614552576ULL;
             pVg->ullFreeSize = 1ULL << 30;
             pVg->ullPeSize = 4ULL << 20;
-            const char *rgszLvs[][2] = {{"volume_1", "/volume1"}, {"volume_2", "/volume2"},
-                                        {"iscsi_0", "iqn.2000-01.com.qorv:box.target-1"}};
+            const char *rgszLvs[][2] = {
+                {"volume_1", "/volume1"}, {"volume_2", "/volume2"}, {"iscsi_0", "iqn.2000-01.com.qorv:box.target-1"}};
             for (const auto &lv : rgszLvs) {
                 LVM_LV_INFO *pLv = QORVLvmLvInfoAlloc();
                 pLv->nKind = lv[0][0] == 'v' ? LVM_LV_KIND_VOLUME : LVM_LV_KIND_ISCSI;

@@ -160,8 +160,7 @@ void Compare(const SPACE_INFO *w, const SPACE_INFO *r)
     Check(strcmp(wv->szPath, rv->szPath) == 0 && strcmp(wv->szName, rv->szName) == 0, "group path", where);
     Check(strcmp(wv->szUuid, rv->szUuid) == 0, "group uuid", where);
     Check(wv->nDesignedPvCount == rv->nDesignedPvCount && wv->nStatus == rv->nStatus, "group counts", where);
-    Check(wv->ullTotalSize == rv->ullTotalSize && wv->ullFreeSize == rv->ullFreeSize &&
-              wv->ullPeSize == rv->ullPeSize,
+    Check(wv->ullTotalSize == rv->ullTotalSize && wv->ullFreeSize == rv->ullFreeSize && wv->ullPeSize == rv->ullPeSize,
           "group sizes", where);
     // Volumes are read before targets.
     const LVM_LV_INFO *pLvRead = rv->pLvList;

@@ -34,7 +34,7 @@ enum : int {
 
 // An open store; zeroed by the caller before opening.
 struct SPACE_POOL_META {
-    int nFd;                         // -1 when closed
+    int nFd;                          // -1 when closed
     char szPath[POOL_META_PATH_SIZE]; // "<group path>/qorv_vg_reserved_area"
     char szMagic[POOL_META_MAGIC_SIZE];
     uint32_t nVersion;

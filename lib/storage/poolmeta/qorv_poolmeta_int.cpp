@@ -201,7 +201,8 @@ int GetValue(SPACE_POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf)
     }
     Slot slot;
     uint32_t nFound = 0;
-    int ret = Walk(pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
+    int ret = Walk(
+        pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
     if (ret == 1) {
         CopyCut(slot.szValue, szBuf, cbBuf);
     }
@@ -215,7 +216,8 @@ int GetKey(SPACE_POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf)
     }
     Slot slot;
     uint32_t nFound = 0;
-    int ret = Walk(pMeta, slot, [szValue](const Slot &s) { return strcmp(s.szValue, szValue) == 0; }, &nFound);
+    int ret = Walk(
+        pMeta, slot, [szValue](const Slot &s) { return strcmp(s.szValue, szValue) == 0; }, &nFound);
     if (ret == 1) {
         CopyCut(slot.szKey, szBuf, cbBuf);
     }
@@ -229,7 +231,8 @@ int SetValue(SPACE_POOL_META *pMeta, const char *szKey, const char *szValue)
     }
     Slot slot;
     uint32_t nFound = 0;
-    int ret = Walk(pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
+    int ret = Walk(
+        pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
     if (ret != 1) {
         return ret;
     }
@@ -254,7 +257,8 @@ int Delete(SPACE_POOL_META *pMeta, const char *szKey)
     }
     Slot slot;
     uint32_t nFound = 0;
-    int ret = Walk(pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
+    int ret = Walk(
+        pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
     if (ret != 1) {
         return ret;
     }

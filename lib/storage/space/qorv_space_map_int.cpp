@@ -371,8 +371,8 @@ int SpaceMapKnownSpaceTake(const RAID_INFO *pRaid, SPACE_INFO *pChain, SPACE_INF
     if (QORVSpaceInfoSearch(pPools, &filter, &pFound) == 1 && !SpaceListContains(pChain, pFound->szPath)) {
         snprintf(pFound->szReference, sizeof(pFound->szReference), "%s", "@storage_pool");
         *ppSpace = QORVSpaceSplitFromList(&pPools, pFound);
-    } else if (QORVSpaceInfoSearch(pVolumes, &filter, &pFound) == 1 &&
-               strcmp(pFound->szDevice, pFound->szPath) == 0 && !SpaceListContains(pChain, pFound->szPath)) {
+    } else if (QORVSpaceInfoSearch(pVolumes, &filter, &pFound) == 1 && strcmp(pFound->szDevice, pFound->szPath) == 0 &&
+               !SpaceListContains(pChain, pFound->szPath)) {
         *ppSpace = QORVSpaceSplitFromList(&pVolumes, pFound);
     }
     QORVSpaceInfoFree(pPools);

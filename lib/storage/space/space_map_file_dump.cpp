@@ -183,7 +183,8 @@ SPACE_INFO *SpaceMake(const QORV_BLOCK *pBlock, const RAID_INFO *pRaid, const LV
     pSpace->nType = static_cast<int>(pBlock->nSpaceType);
     switch (pSpace->nType) {
     case SPACE_TYPE_SSD_CACHE:
-        Copy(pSpace->szReference, sizeof(pSpace->szReference), (std::string("@ssd_cache:") + pBlock->szReference).c_str());
+        Copy(pSpace->szReference, sizeof(pSpace->szReference),
+             (std::string("@ssd_cache:") + pBlock->szReference).c_str());
         break;
     case SPACE_TYPE_UNUSED:
         Copy(pSpace->szReference, sizeof(pSpace->szReference), "@unused");

@@ -41,8 +41,7 @@ int CopyOut(const std::string &szText, char *szBuf, size_t cbBuf)
 
 } // namespace
 
-int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference,
-                             int *pnKind)
+int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference, int *pnKind)
 {
     if (!pContext || !pContext->szLvName || !pContext->szVgPath || !szReference || cbReference == 0 || !pnKind ||
         (strcmp(pContext->szLvName, "lv") == 0 && !pContext->pBlock)) {

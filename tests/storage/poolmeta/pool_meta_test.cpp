@@ -90,8 +90,8 @@ TEST(PoolMeta, LookUpsSkipFreeSlots)
     EXPECT_EQ(Get("@deleted", nullptr), "");
     Hash hash;
     ASSERT_EQ(QORVSpacePoolMetaEnum(kVg, &hash.p), 0);
-    EXPECT_EQ(hash.Items(), (std::map<std::string, std::string>{
-                                {"iscsi_0", "iqn.2000-01.com.qorv:box.target-1"}, {"volume_1", "office files"}}));
+    EXPECT_EQ(hash.Items(), (std::map<std::string, std::string>{{"iscsi_0", "iqn.2000-01.com.qorv:box.target-1"},
+                                                                {"volume_1", "office files"}}));
 
     // A value longer than the buffer is cut to it.
     char szSmall[8] = "";
@@ -138,8 +138,7 @@ TEST(PoolMeta, AddRefusesAKeyThatLiesBehindAFreeSlot)
     EXPECT_EQ(fixture::ReadFile(std::string(kVg) + "/qorv_vg_reserved_area"), before);
     std::string longest(1023, 'v');
     EXPECT_EQ(store.ops.pfnAdd(&store.meta, "volume_9", longest.c_str()), 0);
-    EXPECT_EQ(fixture::PoolMetaRecords(kVg),
-              (Records{{"volume_1", "a"}, {"volume_9", longest}, {"iscsi_0", "iqn.x"}}));
+    EXPECT_EQ(fixture::PoolMetaRecords(kVg), (Records{{"volume_1", "a"}, {"volume_9", longest}, {"iscsi_0", "iqn.x"}}));
 }
 
 TEST(PoolMeta, StoresThatDoNotOpen)

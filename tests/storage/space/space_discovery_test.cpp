@@ -192,20 +192,20 @@ TEST_F(SpaceDiscovery, SpacesFromTheDisksTheGroupsAndThePreviousMap)
     EXPECT_NE(map0.find("<volume path=\"/volume2\" dev_path=\"/dev/vg2/lv\">"), std::string::npos) << map0;
 
     EXPECT_EQ(fixture::ReadFile("/tmp/space/space_meta.status"), "[/dev/vg3]\n"
-                                                                   "\t desc=\"gone pool\"\n"
-                                                                   "\t reuse_space_id=\"reuse-gone pool\"\n"
-                                                                   "[/dev/vg2/lv]\n"
-                                                                   "\t desc=\"whole\"\n"
-                                                                   "\t reuse_space_id=\"reuse-whole\"\n"
-                                                                   "[/dev/vg1/volume_1]\n"
-                                                                   "\t desc=\"office\"\n"
-                                                                   "\t reuse_space_id=\"\"\n"
-                                                                   "[/dev/vg1]\n"
-                                                                   "\t desc=\"pool one\"\n"
-                                                                   "\t reuse_space_id=\"reuse-pool one\"\n"
-                                                                   "[/dev/md102]\n"
-                                                                   "\t desc=\"\"\n"
-                                                                   "\t reuse_space_id=\"\"\n");
+                                                                 "\t desc=\"gone pool\"\n"
+                                                                 "\t reuse_space_id=\"reuse-gone pool\"\n"
+                                                                 "[/dev/vg2/lv]\n"
+                                                                 "\t desc=\"whole\"\n"
+                                                                 "\t reuse_space_id=\"reuse-whole\"\n"
+                                                                 "[/dev/vg1/volume_1]\n"
+                                                                 "\t desc=\"office\"\n"
+                                                                 "\t reuse_space_id=\"\"\n"
+                                                                 "[/dev/vg1]\n"
+                                                                 "\t desc=\"pool one\"\n"
+                                                                 "\t reuse_space_id=\"reuse-pool one\"\n"
+                                                                 "[/dev/md102]\n"
+                                                                 "\t desc=\"\"\n"
+                                                                 "\t reuse_space_id=\"\"\n");
 }
 
 TEST_F(SpaceDiscovery, ATargetWithoutStoredNameGetsNoReference)
@@ -257,8 +257,11 @@ TEST_F(SpaceDiscovery, LvNameGetKeepsAStoredTargetAndFindsAFreeName)
     fixture::WritePoolMeta("/dev/vg1", meta);
     fixture::MapVg vg1;
     vg1.raids = {fixture::MapRaid("/dev/md2")};
-    fixture::WriteSpaceMap(
-        {{"/dev/vg1", "@storage_pool", {}, {vg1}, {{"iqn.a", "/dev/vg1/iscsi_0", true}, {"iqn.b", "/dev/vg1/iscsi_1", true}}}});
+    fixture::WriteSpaceMap({{"/dev/vg1",
+                             "@storage_pool",
+                             {},
+                             {vg1},
+                             {{"iqn.a", "/dev/vg1/iscsi_0", true}, {"iqn.b", "/dev/vg1/iscsi_1", true}}}});
     struct Case {
         const char *reference;
         int ret;

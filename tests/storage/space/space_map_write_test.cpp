@@ -240,7 +240,8 @@ TEST_F(SpaceMapWrite, DisksAreOnlyInTheHistoryCopy)
     sdb.serial = "Z9XY8";
     fixture::AddDisk(sdb);
     Chain chain;
-    chain.Add(Pool({{"/dev/sdb3", RAID_DISK_IN_SYNC, 1}, {"/dev/sda3", RAID_DISK_IN_SYNC, 0},
+    chain.Add(Pool({{"/dev/sdb3", RAID_DISK_IN_SYNC, 1},
+                    {"/dev/sda3", RAID_DISK_IN_SYNC, 0},
                     {"/dev/sdc3", RAID_DISK_IN_SYNC, 2}}));
     ASSERT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     EXPECT_EQ(fixture::ReadFile(kMapFile), Replace(kPoolText, "%DISKS%", ""));
@@ -373,11 +374,11 @@ TEST_F(SpaceMapWrite, MetaFileDropsControlCharactersAndItsFailureIsNotTheWrites)
     chain.Meta("/dev/md2", "", "");
     ASSERT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     EXPECT_EQ(fixture::ReadFile("/tmp/space/space_meta.status"), "[/dev/vg1/volume_1]\n"
-                                                                   "\t desc=\"office[/dev/vg9] desc=\"x\"\"\n"
-                                                                   "\t reuse_space_id=\"reuse1\"\n"
-                                                                   "[/dev/md2]\n"
-                                                                   "\t desc=\"\"\n"
-                                                                   "\t reuse_space_id=\"\"\n");
+                                                                 "\t desc=\"office[/dev/vg9] desc=\"x\"\"\n"
+                                                                 "\t reuse_space_id=\"reuse1\"\n"
+                                                                 "[/dev/md2]\n"
+                                                                 "\t desc=\"\"\n"
+                                                                 "\t reuse_space_id=\"\"\n");
 
     // A meta file that cannot be written leaves the map written.
     fixture::RemoveTree("/tmp/space/space_meta.status");
@@ -393,8 +394,8 @@ TEST_F(SpaceMapWrite, FilesAreRootsAndNoPlantedLinkOrFolderIsWrittenThrough)
     mode_t maskBefore = umask(022);
     ASSERT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     EXPECT_EQ(umask(maskBefore), 022u) << "the mask is the caller's again";
-    for (const std::string &path : {std::string(kMapFile), std::string("/tmp/space/space_meta.status"),
-                                     "/etc/space/" + HistoryFiles().back()}) {
+    for (const std::string &path :
+         {std::string(kMapFile), std::string("/tmp/space/space_meta.status"), "/etc/space/" + HistoryFiles().back()}) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_mode & 07777, 0644u) << path;

@@ -140,8 +140,8 @@ TEST_F(SpaceBlock, EveryVersionAndByteOrderReadsTheSameFields)
         uint32_t version;
         bool little;
     };
-    for (const Case &c : {Case{"v1 big-endian", 1, false}, Case{"v1 little-endian", 1, true},
-                          Case{"v2", 2, false}, Case{"v3", 3, false}, Case{"v4", 4, false}}) {
+    for (const Case &c : {Case{"v1 big-endian", 1, false}, Case{"v1 little-endian", 1, true}, Case{"v2", 2, false},
+                          Case{"v3", 3, false}, Case{"v4", 4, false}}) {
         SCOPED_TRACE(c.name);
         fixture::SpaceBlock stored = PoolBlock(c.version);
         stored.littleEndian = c.little;
@@ -198,8 +198,8 @@ TEST_F(SpaceBlock, DamagedBlocksFailTheRead)
     hugeCount.raidCount = 0x7FFFFFFF;
     fixture::SpaceBlock pastBound = PoolBlock(4);
     pastBound.raidCount = QORV_BLOCK_MAX_RAIDS + 1;
-    for (const Case &c : {Case{"version 5", future}, Case{"count 0x7FFFFFFF", hugeCount},
-                          Case{"count past the bound", pastBound}}) {
+    for (const Case &c :
+         {Case{"version 5", future}, Case{"count 0x7FFFFFFF", hugeCount}, Case{"count past the bound", pastBound}}) {
         SCOPED_TRACE(c.name);
         fixture::WriteSpaceBlock("/dev/sdc", c.block);
         Block block;
