@@ -22,7 +22,8 @@
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 void Check(bool ok, const char *what)
 {
@@ -70,7 +71,7 @@ void ParseLine(const std::string &text)
         Check(strchr(pChain->szName, ':') == nullptr && strchr(pChain->szName, ',') == nullptr, "entry name");
         Check(strchr(pChain->szValue, ',') == nullptr, "entry value holds no ','");
         Check(pChain->nId == IdOf(pChain->szName), "entry id follows its name");
-        fromChain[pChain->szName] = pChain->szValue;  // a later item wins, as in the hash
+        fromChain[pChain->szName] = pChain->szValue; // a later item wins, as in the hash
         ++cItems;
         free(pChain->szName);
         free(pChain->szValue);
@@ -174,7 +175,7 @@ void ReadFile(const std::string &text)
     QLIBCSzHashFree(psh);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,7 +7,8 @@
 #include "qorv_space.h"
 #include "qorv_spacebuild.h"
 
-namespace space {
+namespace space
+{
 
 // Copies a text with its NUL into a field of cbDst bytes; false, with
 // nothing copied, when it does not fit.
@@ -39,4 +40,4 @@ SPACE_INFO *BuildingSpaceMake(const SPACE_BUILD_TASK *pTask);
 // appended to it. The building chain is consumed.
 void BuildingSpacesMerge(SPACE_INFO **ppResult, SPACE_INFO *pBuilding);
 
-}  // namespace space
+} // namespace space
