@@ -25,17 +25,17 @@ enum : int {
 // block each, with its two lists. A key missing from the task file leaves
 // its field 0 or empty.
 struct SPACE_BUILD_TASK {
-    int nPid;                               // "pid": process id of the job
-    int nSpaceType;                         // "space_type" (SPACE_TYPE_*)
-    int nDeviceType;                        // "device_type": device kind of the space built (SPACE_KIND_*)
-    int nBuildTask;                         // "build_task": the kind of job
-    int nStep;                              // "step": the job's current step
-    char szPath[SPACE_BUILD_PATH_SIZE];     // "path": the reference, or a pool's path
-    PQLIBSZLIST pslBuildingDevices;         // "building_devices", split at ","
-    PQLIBSZLIST pslDisks;                   // "disks" of the array built, split at ","
-    char szPoolPath[SPACE_BUILD_POOL_PATH_SIZE];  // "pool_path": the pool the space is built in
-    int nRaidLevel;                         // "raid_level": level bit of that array
-    int blAddSpare;                         // "is_add_spare": the last disk is added as a spare
+    int nPid;                                    // "pid": process id of the job
+    int nSpaceType;                              // "space_type" (SPACE_TYPE_*)
+    int nDeviceType;                             // "device_type": device kind of the space built (SPACE_KIND_*)
+    int nBuildTask;                              // "build_task": the kind of job
+    int nStep;                                   // "step": the job's current step
+    char szPath[SPACE_BUILD_PATH_SIZE];          // "path": the reference, or a pool's path
+    PQLIBSZLIST pslBuildingDevices;              // "building_devices", split at ","
+    PQLIBSZLIST pslDisks;                        // "disks" of the array built, split at ","
+    char szPoolPath[SPACE_BUILD_POOL_PATH_SIZE]; // "pool_path": the pool the space is built in
+    int nRaidLevel;                              // "raid_level": level bit of that array
+    int blAddSpare;                              // "is_add_spare": the last disk is added as a spare
     SPACE_BUILD_TASK *pNext;
 };
 
@@ -43,8 +43,8 @@ struct SPACE_BUILD_TASK {
 // SPACE_CONTAINER_INTERNAL (2) or SPACE_CONTAINER_EUNIT (4).
 struct SPACE_DISK_CONTAINER {
     int nType;
-    int nInternal;  // disks in internal bays
-    int nEunit;     // disks of an expansion unit
+    int nInternal; // disks in internal bays
+    int nEunit;    // disks of an expansion unit
 };
 
 // Reads every task file of a running job into *ppList, which must hold

@@ -39,33 +39,33 @@ enum : int { VSPACE_DEV_SIZE = 128 };
 
 // Flags of VSPACE_CHANGE_ARG.uFlags.
 enum : unsigned {
-    VSPACE_CHANGE_REFERENCE = 0x1,  // szNewReference is given
-    VSPACE_CHANGE_RAID_UUID = 0x2,  // szNewRaidUuid is given
+    VSPACE_CHANGE_REFERENCE = 0x1, // szNewReference is given
+    VSPACE_CHANGE_RAID_UUID = 0x2, // szNewRaidUuid is given
 };
 
 // Argument records of the layer operations; the caller owns them and
 // zero-fills them before use.
 struct VSPACE_OP_ARG {
-    const char *szDev;  // a device path; for ConfSearch the space's UUID
+    const char *szDev; // a device path; for ConfSearch the space's UUID
     SPACE_INFO *pSpace;
-    void *pConf;        // the configuration entry ConfSearch found, or null
+    void *pConf; // the configuration entry ConfSearch found, or null
 };
 struct VSPACE_RESIZE_ARG {
     SPACE_INFO *pSpace;
-    const char *szUnderDev;  // the device below the layer
+    const char *szUnderDev; // the device below the layer
 };
 struct VSPACE_CHANGE_ARG {
-    unsigned uFlags;  // VSPACE_CHANGE_*
+    unsigned uFlags; // VSPACE_CHANGE_*
     SPACE_INFO *pSpace;
     const char *szOldRaidUuid;
     const char *szNewRaidUuid;
     const char *szNewReference;
 };
 struct VSPACE_MATCH_ARG {
-    int nSpaceType;  // the space's nType
-    void *pFound;    // the entry ConfSearch found, or null
-    int nAction;     // the layer action asked for
-    int blCreate;    // 1 when the action is the creation, in the can-do check
+    int nSpaceType; // the space's nType
+    void *pFound;   // the entry ConfSearch found, or null
+    int nAction;    // the layer action asked for
+    int blCreate;   // 1 when the action is the creation, in the can-do check
 };
 
 // One layer implementation: a row of the layer table. A null slot means
@@ -101,7 +101,7 @@ extern const VSPACE_IMPL gVSpaceImplTable[];
 // One item of a line, a node of a chain in line order. The caller frees
 // each node and its two strings with free().
 struct VSPACE_LAYER_ENTRY {
-    int nId;  // the layer's id, VSPACE_ID_NONE for any other name
+    int nId; // the layer's id, VSPACE_ID_NONE for any other name
     char *szName;
     char *szValue;
     VSPACE_LAYER_ENTRY *pNext;

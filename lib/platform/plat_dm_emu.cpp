@@ -14,7 +14,8 @@
 
 #include "plat_emu.h"
 
-namespace plat {
+namespace plat
+{
 
 bool IsDmPath(const std::string &szDevPath)
 {
@@ -24,8 +25,7 @@ bool IsDmPath(const std::string &szDevPath)
         szRest = szDevPath.substr(12);
     } else if (szDevPath.compare(0, 7, "/dev/vg") == 0) {
         size_t slash = szDevPath.find('/', 7);
-        if (slash == std::string::npos || slash == 7 ||
-            szDevPath.find_first_not_of("0123456789", 7) != slash) {
+        if (slash == std::string::npos || slash == 7 || szDevPath.find_first_not_of("0123456789", 7) != slash) {
             return false;
         }
         szRest = szDevPath.substr(slash + 1);
@@ -58,4 +58,4 @@ int DmIoctl(int fd, const std::string &szDevPath, unsigned long request, void *a
     return 0;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -6,9 +6,10 @@
 
 #include <string>
 
-namespace plat {
+namespace plat
+{
 
 bool IsDmPath(const std::string &szDevPath);
 int DmIoctl(int fd, const std::string &szDevPath, unsigned long request, void *arg);
 
-}  // namespace plat
+} // namespace plat

@@ -15,7 +15,8 @@
 #include "fixture_lvm.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 struct Fd {
     int fd;
@@ -42,7 +43,7 @@ long long SizeOf(const std::string &path)
     return static_cast<long long>(size);
 }
 
-}  // namespace
+} // namespace
 
 TEST(DmEmulation, MappedDevicesTellTheirSize)
 {

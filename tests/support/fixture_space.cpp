@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 const char *const kMap = "/tmp/space/space_mapping.xml";
 
@@ -26,7 +28,7 @@ std::string RaidXml(const MapRaid &raid)
            "\" version=\"1.2\"><disks/></raid>";
 }
 
-}  // namespace
+} // namespace
 
 std::string MapSpaceXml(const MapSpace &space)
 {
@@ -91,4 +93,4 @@ void WriteBuildTask(pid_t pid, int n, const std::vector<std::pair<std::string, s
     WriteFile("/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(n), text);
 }
 
-}  // namespace fixture
+} // namespace fixture

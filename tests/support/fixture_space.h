@@ -11,13 +11,14 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
 // One array of a space in the map.
 struct MapRaid {
-    std::string path;   // "/dev/md2"
-    std::string level;  // the map's level text
-    std::string uuid;   // "" gives one made from the path: "uuid-of-md2"
+    std::string path;  // "/dev/md2"
+    std::string level; // the map's level text
+    std::string uuid;  // "" gives one made from the path: "uuid-of-md2"
     MapRaid(std::string p, std::string l = "raid5", std::string u = "")
         : path(std::move(p)), level(std::move(l)), uuid(std::move(u))
     {
@@ -25,8 +26,8 @@ struct MapRaid {
 };
 // A volume or iSCSI target on a logical volume of a pool.
 struct MapLv {
-    std::string reference;  // "/volume1", or a target's name
-    std::string devPath;    // "/dev/vg1/volume_1"
+    std::string reference; // "/volume1", or a target's name
+    std::string devPath;   // "/dev/vg1/volume_1"
     bool iscsi;
     MapLv(std::string r, std::string d, bool i = false) : reference(std::move(r)), devPath(std::move(d)), iscsi(i) {}
 };
@@ -42,11 +43,11 @@ struct MapVg {
     std::vector<MapRaid> raids;
 };
 struct MapSpace {
-    std::string path;       // "path" of "space"
-    std::string reference;  // "reference" of "space": "/volume1", "@storage_pool", ...
-    std::vector<MapRaid> raids;  // arrays directly under "device"
-    std::vector<MapVg> vg;       // none, or the one "lvm" of the space
-    std::vector<MapLv> lvs;      // a pool's volumes and targets
+    std::string path;           // "path" of "space"
+    std::string reference;      // "reference" of "space": "/volume1", "@storage_pool", ...
+    std::vector<MapRaid> raids; // arrays directly under "device"
+    std::vector<MapVg> vg;      // none, or the one "lvm" of the space
+    std::vector<MapLv> lvs;     // a pool's volumes and targets
 };
 
 // The "space" element of one space.
@@ -60,4 +61,4 @@ void WriteSpaceMapXml(const std::string &spacesXml);
 // in the order given.
 void WriteBuildTask(pid_t pid, int n, const std::vector<std::pair<std::string, std::string>> &keys);
 
-}  // namespace fixture
+} // namespace fixture

@@ -14,9 +14,11 @@
 #include "qorv_disk.h"
 #include "qorv_fs.h"
 
-namespace space {
+namespace space
+{
 
-namespace {
+namespace
+{
 
 bool StartsWith(const char *sz, const char *szPrefix)
 {
@@ -339,7 +341,7 @@ void StatusCopy(SPACE_INFO *pTarget, const SPACE_INFO *pSource)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool TextCopy(char *szDst, size_t cbDst, const char *szSrc)
 {
@@ -519,9 +521,9 @@ SPACE_INFO *BuildingSpaceMake(const SPACE_BUILD_TASK *pTask)
     st.nStep = pTask->nStep;
     st.nPid = pTask->nPid;
     Progress(pSpace, pTask);
-    if (pTask->nBuildTask == 1 && (pTask->nDeviceType == SPACE_KIND_VG_UNEQUAL ||
-                                   pTask->nDeviceType == SPACE_KIND_SIMPLE ||
-                                   pTask->nDeviceType == SPACE_KIND_VG_MULTI)) {
+    if (pTask->nBuildTask == 1 &&
+        (pTask->nDeviceType == SPACE_KIND_VG_UNEQUAL || pTask->nDeviceType == SPACE_KIND_SIMPLE ||
+         pTask->nDeviceType == SPACE_KIND_VG_MULTI)) {
         TaskArray(pSpace, pTask);
     }
     return pSpace;
@@ -563,4 +565,4 @@ void BuildingSpacesMerge(SPACE_INFO **ppResult, SPACE_INFO *pBuilding)
     QORVSpaceInfoFree(pBuilding);
 }
 
-}  // namespace space
+} // namespace space

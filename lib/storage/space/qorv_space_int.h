@@ -10,7 +10,8 @@
 #include "qorv_spaceblock.h"
 #include "qorv_spacebuild.h"
 
-namespace space {
+namespace space
+{
 
 // Copies a text with its NUL into a field of cbDst bytes; false, with
 // nothing copied, when it does not fit.
@@ -86,4 +87,4 @@ int SpaceListContains(SPACE_INFO *pList, const char *szPath);
 // current spaces cannot be listed.
 int SpaceMapKnownSpaceTake(const RAID_INFO *pRaid, SPACE_INFO *pChain, SPACE_INFO **ppSpace);
 
-}  // namespace space
+} // namespace space

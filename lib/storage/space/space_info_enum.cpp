@@ -12,7 +12,8 @@
 #include "qorv_spacebuild.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 void PushOrFree(SPACE_INFO **ppList, SPACE_INFO *pSpace, const SPACE_FILTER &filter)
 {
@@ -69,7 +70,7 @@ void PoolSpaces(SPACE_INFO **ppList, const SPACE_INFO *pParsed, const SPACE_FILT
     PushOrFree(ppList, pPool, filter);
 }
 
-}  // namespace
+} // namespace
 
 int QORVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList)
 {
@@ -87,7 +88,7 @@ int QORVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList)
         if (QORVVirtualSpaceLayerSpacepathGet(filter.szSpacePath, szSpacePath, sizeof(szSpacePath)) == 0) {
             filter.szSpacePath = szSpacePath;
         } else {
-            QLIBCErrSetCode(ERR_NONE);  // no layer stands for it
+            QLIBCErrSetCode(ERR_NONE); // no layer stands for it
         }
     }
 

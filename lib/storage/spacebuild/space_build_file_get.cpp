@@ -23,12 +23,13 @@
 #include "qlib_str.h"
 #include "qorv_spacebuild.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kPrefix = "space_building_";
 constexpr size_t kPathMax = 63;
-const char *const kKeys[] = {"pid",          "path",      "space_type", "device_type", "build_task", "step",
-                             "is_add_spare", "pool_path", "building_devices", "disks", "raid_level"};
+const char *const kKeys[] = {"pid",          "path",      "space_type",       "device_type", "build_task", "step",
+                             "is_add_spare", "pool_path", "building_devices", "disks",       "raid_level"};
 
 struct Dir {
     DIR *p;
@@ -125,7 +126,7 @@ int ReadTask(const std::string &szPath, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, 
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int QORVSpaceBuildFileGet(SPACE_BUILD_TASK **ppList)
 {

@@ -6,7 +6,8 @@
 
 #include "qlib_err.h"
 
-namespace vspace {
+namespace vspace
+{
 
 const VSPACE_IMPL *ImplByName(std::string_view name)
 {
@@ -89,4 +90,4 @@ int WalkLines(const LineVisitor &visit)
     return 0;
 }
 
-}  // namespace vspace
+} // namespace vspace

@@ -14,7 +14,8 @@
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
 
-namespace vspace {
+namespace vspace
+{
 
 // Codes of the whole-file look-ups: the layer file cannot be read, no line
 // matched.
@@ -74,4 +75,4 @@ enum class Walk { Next, Stop };
 using LineVisitor = std::function<Walk(const std::string &value, PQLIBSZHASH psh, bool blParsed)>;
 int WalkLines(const LineVisitor &visit);
 
-}  // namespace vspace
+} // namespace vspace

@@ -36,7 +36,7 @@ int QORVVirtualSpaceCommonInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHA
         VSPACE_LAYER_KEY key = {szUuid, nullptr};
         int ret = QORVVirtualSpaceLayerGet(VSPACE_LAYER_FILE, &key, ppsh, nullptr);
         if (ret != 0 && QLIBCErrGet() == ERR_NOT_FOUND) {
-            QLIBCErrSetCode(ERR_NONE);  // a space without layers
+            QLIBCErrSetCode(ERR_NONE); // a space without layers
             ret = QORVVirtualSpaceLayerInit(pSpace, ppsh);
         } else if (ret != 0) {
             QLIB_LOGERR("Failed to get vspace mapping list, [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),

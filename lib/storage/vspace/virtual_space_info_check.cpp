@@ -15,8 +15,7 @@ int QORVVirtualSpaceInfoCheck(SPACE_INFO *pSpace)
     pSpace->szTopDevice[0] = '\0';
     vspace::Hash hash(QLIBCSzHashAlloc(1024));
     if (!hash.p) {
-        QLIB_LOGERR("Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     VSPACE_LAYER_KEY key = {nullptr, pSpace->szPath};

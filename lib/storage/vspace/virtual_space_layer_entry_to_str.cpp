@@ -11,7 +11,8 @@
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
-namespace {
+namespace
+{
 
 // Appends "<sep>NAME:device" when the listed keys hold the name.
 void AppendItem(std::string &text, const char *szSep, const char *szName, PQLIBSZHASH psh, PQLIBSZLIST pslKeys)
@@ -29,7 +30,7 @@ void AppendItem(std::string &text, const char *szSep, const char *szName, PQLIBS
     text += szDevice;
 }
 
-}  // namespace
+} // namespace
 
 char *QORVVirtualSpaceLayerEntryToStr(PQLIBSZHASH psh)
 {
@@ -38,8 +39,7 @@ char *QORVVirtualSpaceLayerEntryToStr(PQLIBSZHASH psh)
     }
     vspace::List keys(QLIBCSzListAlloc(512));
     if (!keys.p) {
-        QLIB_LOGERR("failed to alloc list. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("failed to alloc list. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return nullptr;
     }
     // A line written from an incomplete listing would lose layers.

@@ -14,7 +14,8 @@
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
-namespace {
+namespace
+{
 
 constexpr int kValueSize = 1024;
 
@@ -39,8 +40,8 @@ bool FindBySpacePath(const char *szFile, const char *szSpacePath, std::string &v
         }
         std::string_view rest = line.substr(open + 2);
         size_t close = rest.rfind('"');
-        std::string_view lineValue = close == std::string_view::npos ? rest.substr(0, rest.find('\n'))
-                                                                     : rest.substr(0, close);
+        std::string_view lineValue =
+            close == std::string_view::npos ? rest.substr(0, rest.find('\n')) : rest.substr(0, close);
         // Names compare whole: the item must start the value or follow a ','.
         size_t at = lineValue.find(item);
         while (at != std::string_view::npos && at != 0 && lineValue[at - 1] != ',') {
@@ -62,7 +63,7 @@ bool FindBySpacePath(const char *szFile, const char *szSpacePath, std::string &v
     return blFound;
 }
 
-}  // namespace
+} // namespace
 
 int QORVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, PQLIBSZHASH *ppsh,
                              VSPACE_LAYER_ENTRY **ppEntry)

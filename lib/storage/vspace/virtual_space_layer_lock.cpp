@@ -13,12 +13,13 @@
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 constexpr int kTries = 201;
 constexpr useconds_t kPauseUs = 50 * 1000;
 
-}  // namespace
+} // namespace
 
 int QORVVirtualSpaceLayerLock(int nOp, FILE **ppLock)
 {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVVirtualSpaceLayerPathGet(int nId, const VSPACE_PATH_KEY *pKey, char *szBuf, int cbBuf)
 {

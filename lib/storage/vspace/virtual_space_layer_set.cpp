@@ -10,7 +10,8 @@
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
-namespace {
+namespace
+{
 
 bool OnlySpaceAndReference(PQLIBSZHASH psh)
 {
@@ -18,7 +19,7 @@ bool OnlySpaceAndReference(PQLIBSZHASH psh)
            QLIBCSzHashGetValue(psh, VSPACE_ITEM_REFERENCE);
 }
 
-}  // namespace
+} // namespace
 
 int QORVVirtualSpaceLayerSet(const char *szUuid, PQLIBSZHASH psh)
 {

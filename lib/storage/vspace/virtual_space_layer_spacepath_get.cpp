@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVVirtualSpaceLayerSpacepathGet(const char *szDev, char *szBuf, int cbBuf)
 {

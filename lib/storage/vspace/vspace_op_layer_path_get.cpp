@@ -1,7 +1,7 @@
 // The device of one layer in a space's layer hash.
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_vspace.h"
-#include "../qorv_storage_int.h"
 
 int VSpaceOpLayerPathGet(PQLIBSZHASH psh, int nId, char *szBuf, int cbBuf)
 {

@@ -1,8 +1,8 @@
 // The device of the highest layer a space carries: what its users mount
 // and read, since every layer offers its device on top of the one below.
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_vspace.h"
-#include "../qorv_storage_int.h"
 
 int VSpaceOpTopPathGet(PQLIBSZHASH psh, char *szBuf, int cbBuf)
 {

@@ -17,7 +17,8 @@
 #include "qorv_space.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned long long kGiB = 1ULL << 30;
 
@@ -85,7 +86,7 @@ const Build kIdle = {0, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0};
 
 fixture::RaidArray Array(fixture::RaidArray array)
 {
-    array.uuid.clear();  // no superblocks needed: the kernel's view is enough
+    array.uuid.clear(); // no superblocks needed: the kernel's view is enough
     return array;
 }
 
@@ -95,7 +96,8 @@ fixture::MapSpace MdVolume(int md, const std::string &reference)
     return {path, reference, {{path}}, {}, {}};
 }
 
-class SpaceEnum : public ::testing::Test {
+class SpaceEnum : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -103,13 +105,10 @@ class SpaceEnum : public ::testing::Test {
         fixture::LayOut(fixture::StorageAppliance());
         fixture::MakeDirs("/tmp/space");
     }
-    static int Enum(const SPACE_FILTER *pFilter, Spaces &spaces)
-    {
-        return QORVSpaceInfoEnum(pFilter, &spaces.p);
-    }
+    static int Enum(const SPACE_FILTER *pFilter, Spaces &spaces) { return QORVSpaceInfoEnum(pFilter, &spaces.p); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SpaceEnum, NoMapAndNoTasksIsAnEmptyList)
 {
@@ -273,9 +272,8 @@ TEST_F(SpaceEnum, BuildTaskForANewVolumeWithASpare)
     for (const RAID_DISK *d = pArray->pDisks; d; d = d->pNext) {
         members.emplace_back(d->szName, d->nState);
     }
-    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"/dev/sdb5", RAID_DISK_IN_SYNC},
-                                                        {"/dev/sdc5", RAID_DISK_IN_SYNC},
-                                                        {"/dev/sdd5", RAID_DISK_SPARE}}),
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{
+                  {"/dev/sdb5", RAID_DISK_IN_SYNC}, {"/dev/sdc5", RAID_DISK_IN_SYNC}, {"/dev/sdd5", RAID_DISK_SPARE}}),
               members);
     EXPECT_EQ(kIdle, BuildOf(spaces.ByReference("/volume1")));
 
@@ -400,30 +398,71 @@ TEST_F(SpaceEnum, KindRedundancyAndContainerOfEachLayout)
         fixture::MapSpace space;
         int kind, redundancy, container;
     } cases[] = {
-        {"one array", {md(2, 5, {"sda3", "sdb3"})}, MdVolume(2, "/volume1"), SPACE_KIND_SIMPLE, 0,
+        {"one array",
+         {md(2, 5, {"sda3", "sdb3"})},
+         MdVolume(2, "/volume1"),
+         SPACE_KIND_SIMPLE,
+         0,
          SPACE_CONTAINER_INTERNAL},
-        {"arrays above 100 only", {md(101, 1, {"sda6", "sdb6"})}, MdVolume(101, "/volume1"),
-         SPACE_KIND_MD_ABOVE_100, 0, SPACE_CONTAINER_INTERNAL},
+        {"arrays above 100 only",
+         {md(101, 1, {"sda6", "sdb6"})},
+         MdVolume(101, "/volume1"),
+         SPACE_KIND_MD_ABOVE_100,
+         0,
+         SPACE_CONTAINER_INTERNAL},
         {"arrays above 100 and at most 100",
          {md(2, 1, {"sda3", "sdb3"}), md(101, 1, {"sda6", "sdb6"})},
          {"/dev/md2", "/volume1", {{"/dev/md2"}, {"/dev/md101", "raid1"}}, {}, {}},
-         SPACE_KIND_MD_MIXED_100, 0, SPACE_CONTAINER_INTERNAL},
-        {"a group with a member on partition 5, raid5 first", {md(2, 5, {"sda5", "sdb5", "sdc5"})},
-         pool({"/dev/md2"}), SPACE_KIND_VG_UNEQUAL, 1, SPACE_CONTAINER_INTERNAL},
-        {"a group with a member on partition 5, raid6 first", {md(2, 6, {"sda5", "sdb5", "sdc5", "sdd5"})},
-         pool({"/dev/md2"}, "raid6"), SPACE_KIND_VG_UNEQUAL, 2, SPACE_CONTAINER_INTERNAL},
-        {"a group over two arrays, one on partition 3",
-         {md(2, 1, {"sda3", "sdb3"}), md(3, 1, {"sda4", "sdb4"})}, pool({"/dev/md2", "/dev/md3"}),
-         SPACE_KIND_VG_MULTI, 0, SPACE_CONTAINER_INTERNAL},
-        {"a group over one array on partition 3", {md(2, 1, {"sda3", "sdb3"})}, pool({"/dev/md2"}),
-         SPACE_KIND_SIMPLE, 0, SPACE_CONTAINER_INTERNAL},
-        {"an array over internal and expansion-unit disks", {md(2, 5, {"sda3", "sdga3", "sdgb3"})},
-         MdVolume(2, "/volume1"), SPACE_KIND_SIMPLE, 0, SPACE_CONTAINER_ALL},
-        {"an array of expansion-unit disks", {md(2, 1, {"sdga3", "sdgb3"})}, MdVolume(2, "/volume1"),
-         SPACE_KIND_SIMPLE, 0, SPACE_CONTAINER_EUNIT},
-        {"an internal disk partition", {}, {"/dev/sdc3", "/volume1", {}, {}, {}}, SPACE_KIND_DISK, 0,
+         SPACE_KIND_MD_MIXED_100,
+         0,
          SPACE_CONTAINER_INTERNAL},
-        {"a USB disk partition", {}, {"/dev/sde1", "/volume1", {}, {}, {}}, SPACE_KIND_DISK, 0,
+        {"a group with a member on partition 5, raid5 first",
+         {md(2, 5, {"sda5", "sdb5", "sdc5"})},
+         pool({"/dev/md2"}),
+         SPACE_KIND_VG_UNEQUAL,
+         1,
+         SPACE_CONTAINER_INTERNAL},
+        {"a group with a member on partition 5, raid6 first",
+         {md(2, 6, {"sda5", "sdb5", "sdc5", "sdd5"})},
+         pool({"/dev/md2"}, "raid6"),
+         SPACE_KIND_VG_UNEQUAL,
+         2,
+         SPACE_CONTAINER_INTERNAL},
+        {"a group over two arrays, one on partition 3",
+         {md(2, 1, {"sda3", "sdb3"}), md(3, 1, {"sda4", "sdb4"})},
+         pool({"/dev/md2", "/dev/md3"}),
+         SPACE_KIND_VG_MULTI,
+         0,
+         SPACE_CONTAINER_INTERNAL},
+        {"a group over one array on partition 3",
+         {md(2, 1, {"sda3", "sdb3"})},
+         pool({"/dev/md2"}),
+         SPACE_KIND_SIMPLE,
+         0,
+         SPACE_CONTAINER_INTERNAL},
+        {"an array over internal and expansion-unit disks",
+         {md(2, 5, {"sda3", "sdga3", "sdgb3"})},
+         MdVolume(2, "/volume1"),
+         SPACE_KIND_SIMPLE,
+         0,
+         SPACE_CONTAINER_ALL},
+        {"an array of expansion-unit disks",
+         {md(2, 1, {"sdga3", "sdgb3"})},
+         MdVolume(2, "/volume1"),
+         SPACE_KIND_SIMPLE,
+         0,
+         SPACE_CONTAINER_EUNIT},
+        {"an internal disk partition",
+         {},
+         {"/dev/sdc3", "/volume1", {}, {}, {}},
+         SPACE_KIND_DISK,
+         0,
+         SPACE_CONTAINER_INTERNAL},
+        {"a USB disk partition",
+         {},
+         {"/dev/sde1", "/volume1", {}, {}, {}},
+         SPACE_KIND_DISK,
+         0,
          SPACE_CONTAINER_INTERNAL},
         {"the boot device", {}, {"/dev/qorvboot3", "/volume1", {}, {}, {}}, SPACE_KIND_SIMPLE, 0, 0},
     };
@@ -457,12 +496,18 @@ TEST_F(SpaceEnum, HealthAndResyncOfTheArrays)
     } cases[] = {
         {"healthy", Array(fixture::HealthyRaid5(2, 3)), true, kIdle},
         {"degraded and not resyncing", degraded, true, {SPACE_STATE_RAID_DEGRADED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
-        {"raid1 resyncing", Array(fixture::DegradedRaid1Resyncing(2, 3)), true,
+        {"raid1 resyncing",
+         Array(fixture::DegradedRaid1Resyncing(2, 3)),
+         true,
          {0, SPACE_STATUS_RESYNC, 12, 0, 2048, 122880, 0}},
         {"raid5 waiting to resync", waiting, true, {0, SPACE_STATUS_RESYNC, 13, 0, 0, 5000, 0}},
-        {"crashed", Array(fixture::Raid0MissingMember(2, 3)), true,
+        {"crashed",
+         Array(fixture::Raid0MissingMember(2, 3)),
+         true,
          {SPACE_STATE_RAID_CRASHED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
-        {"group crashed", Array(fixture::HealthyRaid5(2, 3)), false,
+        {"group crashed",
+         Array(fixture::HealthyRaid5(2, 3)),
+         false,
          {SPACE_STATE_VG_CRASHED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -505,14 +550,14 @@ TEST_F(SpaceEnum, ProgressOfEachStepFromItsSource)
         std::string devices;
         unsigned long long done, total;
     } cases[] = {
-        {2, "sdc sdd", 150, 800},      // disk copies, MiB
-        {4, "/dev/md3,/dev/md4", 300, 3000},  // resync of every building device
-        {6, "/dev/vg1/volume_6", 300, 1200},  // mkfs blocks
-        {7, "/dev/vg1/volume_7", 42, 100},    // grow percentage
+        {2, "sdc sdd", 150, 800},            // disk copies, MiB
+        {4, "/dev/md3,/dev/md4", 300, 3000}, // resync of every building device
+        {6, "/dev/vg1/volume_6", 300, 1200}, // mkfs blocks
+        {7, "/dev/vg1/volume_7", 42, 100},   // grow percentage
         {11, "/dev/md3", 1, 0},
         {14, "/dev/md3", 0, 0},
         {1, "/dev/md3", 0, 0},
-        {6, "", 0, 0},  // no building device: no progress
+        {6, "", 0, 0}, // no building device: no progress
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -20,7 +20,8 @@
 #include "qorv_space.h"
 #include "qorv_spacebuild.h"
 
-namespace {
+namespace
+{
 
 struct Tasks {
     SPACE_BUILD_TASK *p = nullptr;
@@ -53,8 +54,8 @@ struct Task {
 };
 std::ostream &operator<<(std::ostream &os, const Task &t)
 {
-    os << "{pid " << t.pid << " type " << t.spaceType << " dev " << t.deviceType << " task " << t.buildTask
-       << " step " << t.step << " path " << t.path << " building";
+    os << "{pid " << t.pid << " type " << t.spaceType << " dev " << t.deviceType << " task " << t.buildTask << " step "
+       << t.step << " path " << t.path << " building";
     for (const std::string &s : t.building) {
         os << " " << s;
     }
@@ -88,7 +89,8 @@ pid_t EndedPid()
     return pid;
 }
 
-class BuildTasks : public ::testing::Test {
+class BuildTasks : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -103,7 +105,7 @@ class BuildTasks : public ::testing::Test {
     pid_t job_ = -1;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BuildTasks, NoSpaceFolderIsNoTask)
 {
@@ -130,15 +132,24 @@ TEST_F(BuildTasks, TasksOfRunningJobsAreRead)
     // No raid_level, no disks; keys in any order, unquoted.
     fixture::WriteFile(TaskFile(job_, 2), "step=6\nbuild_task=14\npath=/dev/vg2\nspace_type=4\npid=" + pid +
                                               "\ndevice_type=2\nbuilding_devices=/dev/vg2/volume_3\n");
-    fixture::WriteFile(TaskFile(job_, 3), "");  // just created by the storage manager
+    fixture::WriteFile(TaskFile(job_, 3), ""); // just created by the storage manager
     Tasks tasks;
     ASSERT_EQ(0, QORVSpaceBuildFileGet(&tasks.p));
     std::vector<Task> seen = Seen(tasks.p);
     std::sort(seen.begin(), seen.end());
     std::vector<Task> expected = {
         {job_, 4, 2, 14, 6, "/dev/vg2", {"/dev/vg2/volume_3"}, {}, "", 0, 0},
-        {job_, 1, 2, 1, 3, "/volume2", {"/dev/md3", "/dev/md4"}, {"/dev/sdc3", "/dev/sdd3", "/dev/sde3"},
-         "/dev/vg1", 4, 1},
+        {job_,
+         1,
+         2,
+         1,
+         3,
+         "/volume2",
+         {"/dev/md3", "/dev/md4"},
+         {"/dev/sdc3", "/dev/sdd3", "/dev/sde3"},
+         "/dev/vg1",
+         4,
+         1},
     };
     EXPECT_EQ(expected, seen);
     EXPECT_TRUE(fixture::Exists(TaskFile(job_, 3))) << "a file still empty stays for its job";

@@ -22,7 +22,8 @@
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 using Items = std::map<std::string, std::string>;
 
@@ -86,7 +87,8 @@ std::string ToStr(const Items &items)
 
 // A child that holds the layer lock with flock operation op until the
 // holder ends.
-class LayerLockHolder {
+class LayerLockHolder
+{
   public:
     explicit LayerLockHolder(int op)
     {
@@ -126,7 +128,8 @@ class LayerLockHolder {
     bool held_ = false;
 };
 
-class LayerFile : public ::testing::Test {
+class LayerFile : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -136,7 +139,7 @@ class LayerFile : public ::testing::Test {
     static std::string File() { return fixture::ReadFile(VSPACE_LAYER_FILE); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(LayerEntry, ItemsParseIntoHashAndChainInLineOrder)
 {
@@ -145,7 +148,7 @@ TEST(LayerEntry, ItemsParseIntoHashAndChainInLineOrder)
         const char *szValue;
         int ret;
         Items hash;
-        std::vector<Entry> chain;  // what a parse that asks only for the chain gives
+        std::vector<Entry> chain; // what a parse that asks only for the chain gives
     } cases[] = {
         {"a whole line",
          "SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1",
@@ -223,7 +226,9 @@ TEST(LayerEntry, LineValueIsWrittenInStackOrder)
         {"no SPACE leaves the line starting with ','",
          {{"FCACHE", "/dev/x"}, {"REFERENCE", "/volume2"}},
          ",FCACHE:/dev/x,REFERENCE:/volume2"},
-        {"only SPACE and REFERENCE", {{"SPACE", "/dev/md2"}, {"REFERENCE", "/volume1"}}, "SPACE:/dev/md2,REFERENCE:/volume1"},
+        {"only SPACE and REFERENCE",
+         {{"SPACE", "/dev/md2"}, {"REFERENCE", "/volume1"}},
+         "SPACE:/dev/md2,REFERENCE:/volume1"},
         {"an empty hash gives no text", {}, "(null)"},
     };
     for (const Case &c : cases) {
@@ -333,9 +338,8 @@ TEST_F(LayerFile, LinesReadBackByUuidAndBySpaceDevice)
     VSPACE_LAYER_ENTRY *pChain = nullptr;
     VSPACE_LAYER_KEY key = {"uuid-a", nullptr};
     ASSERT_EQ(0, QORVVirtualSpaceLayerGet(VSPACE_LAYER_FILE, &key, nullptr, &pChain));
-    EXPECT_EQ((std::vector<Entry>{{-1, "SPACE", "/dev/md2"},
-                                  {1, "FCACHE", "/dev/mapper/cachedev_0"},
-                                  {-1, "REFERENCE", "/volume1"}}),
+    EXPECT_EQ((std::vector<Entry>{
+                  {-1, "SPACE", "/dev/md2"}, {1, "FCACHE", "/dev/mapper/cachedev_0"}, {-1, "REFERENCE", "/volume1"}}),
               Take(pChain));
 }
 
@@ -443,7 +447,8 @@ TEST_F(LayerFile, OpenForWritingArchivesOnClose)
 
 // Every operation that needs the lock gives up on a lock another process
 // holds, after about 10 seconds of tries, without touching the file.
-namespace {
+namespace
+{
 
 struct BusyCase {
     const char *szName;
@@ -472,7 +477,10 @@ int GetLine()
     QLIBCSzHashFree(psh);
     return ret;
 }
-int DeleteLine() { return QORVVirtualSpaceLayerDelete("uuid-a", 1); }
+int DeleteLine()
+{
+    return QORVVirtualSpaceLayerDelete("uuid-a", 1);
+}
 int SpacePath()
 {
     char szBuf[128];
@@ -485,9 +493,11 @@ int LayerPath()
     return QORVVirtualSpaceLayerPathGet(VSPACE_ID_FCACHE, &key, szBuf, sizeof(szBuf));
 }
 
-class BusyLock : public ::testing::TestWithParam<BusyCase> {};
+class BusyLock : public ::testing::TestWithParam<BusyCase>
+{
+};
 
-}  // namespace
+} // namespace
 
 TEST_P(BusyLock, OperationFailsAfterAboutTenSeconds)
 {

@@ -14,7 +14,8 @@
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
 
-namespace {
+namespace
+{
 
 using Items = std::map<std::string, std::string>;
 
@@ -50,7 +51,8 @@ const char *const kLayers =
     "uuid-ha=\"SPACE:/dev/md5,HA:/dev/drbd5,REFERENCE:/volume5\"\n"
     "no-space=\"FCACHE:/dev/mapper/cachedev_7,REFERENCE:/volume7\"\n";
 
-class LayerLookup : public ::testing::Test {
+class LayerLookup : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -82,7 +84,7 @@ std::string LayerPath(int nId, const char *szReference, const char *szSpacePath,
     return ret == 0 ? szBuf : "-1";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(LayerLookup, SpaceUnderADevice)
 {
@@ -96,7 +98,7 @@ TEST_F(LayerLookup, SpaceUnderADevice)
         {"/volume4", "/dev/sdd1", 0},
         {"/dev/sdd1", "/dev/sdd1", 0},
         {"/dev/drbd5", "/dev/md5", 0},
-        {"/dev/mapper/cachedev_7", "-1", ERR_NO_DEVICE},  // its line names no space
+        {"/dev/mapper/cachedev_7", "-1", ERR_NO_DEVICE}, // its line names no space
         {"/dev/mapper/cachedev", "-1", ERR_NO_DEVICE},
     };
     for (const Case &c : cases) {
@@ -180,13 +182,13 @@ TEST_F(LayerLookup, LineEndsAreCutOnlyWhereTheyAre)
     } cases[] = {
         {"a last line without line feed keeps its last character",
          "u=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1\"", "/volume1", "/dev/md2"},
-        {"nor line feed nor quote", "u=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1",
-         "/volume1", "/dev/md2"},
+        {"nor line feed nor quote", "u=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1", "/volume1",
+         "/dev/md2"},
         {"no quotes at all", "u=SPACE:/dev/md2,REFERENCE:/volume1\n", "/volume1", "/dev/md2"},
         {"lines shorter than the quotes are passed over",
          "a=\nb=\"\nc=\"\"\nd\n=\nu=\"SPACE:/dev/md3,REFERENCE:/volume3\"\n", "/volume3", "/dev/md3"},
-        {"the value ends before the line's last character", "u=\"SPACE:/dev/md2,REFERENCE:/volume1\"\n",
-         "/volume1\"", "-1"},
+        {"the value ends before the line's last character", "u=\"SPACE:/dev/md2,REFERENCE:/volume1\"\n", "/volume1\"",
+         "-1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.szName);
@@ -287,8 +289,8 @@ TEST(LayerHash, TopAndNamedLayers)
     struct Case {
         const char *szName;
         Items hash;
-        std::string top;     // "-1" for none
-        std::string origin;  // "-1" for none
+        std::string top;    // "-1" for none
+        std::string origin; // "-1" for none
     } cases[] = {
         {"all three", {{"FCACHE", "/dev/c"}, {"HA", "/dev/h"}, {"SNAPSHOT_ORG", "/dev/s"}}, "/dev/s", "/dev/s"},
         {"cache and HA", {{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/c"}, {"HA", "/dev/h"}}, "/dev/h", "-1"},
@@ -303,7 +305,8 @@ TEST(LayerHash, TopAndNamedLayers)
         }
         char szBuf[128];
         EXPECT_EQ(c.top, VSpaceOpTopPathGet(psh, szBuf, sizeof(szBuf)) == 0 ? szBuf : "-1");
-        EXPECT_EQ(c.origin, VSpaceOpLayerPathGet(psh, VSPACE_ID_SNAPSHOT_ORG, szBuf, sizeof(szBuf)) == 0 ? szBuf : "-1");
+        EXPECT_EQ(c.origin,
+                  VSpaceOpLayerPathGet(psh, VSPACE_ID_SNAPSHOT_ORG, szBuf, sizeof(szBuf)) == 0 ? szBuf : "-1");
         SPACE_INFO space{};
         strcpy(space.szTopDevice, "kept");
         strcpy(space.szSnapOrigin, "kept");
