@@ -1,7 +1,8 @@
 // What the space enumeration is made of: the completed copy of a space read
 // from the map (live arrays, volume group, size, kind, health, where its
 // disks sit), the spaces the storage manager is building, and the rules
-// that merge the two.
+// that merge the two; and the pieces of the map writer (the map's text,
+// safe file replacement) and of discovery.
 #pragma once
 
 #include <string>
