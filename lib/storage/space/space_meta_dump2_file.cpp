@@ -29,9 +29,13 @@ int QORVSpaceMetaDump2File(const SPACE_META *pMetaList)
 {
     std::string szText;
     for (const SPACE_META *pMeta = pMetaList; pMeta; pMeta = pMeta->pNext) {
-        szText += "[" + Printable(pMeta->szPath, sizeof(pMeta->szPath)) + "]\n";
-        szText += "\t desc=\"" + Printable(pMeta->szDesc, sizeof(pMeta->szDesc)) + "\"\n";
-        szText += "\t reuse_space_id=\"" + Printable(pMeta->szReuseSpaceId, sizeof(pMeta->szReuseSpaceId)) + "\"\n";
+        // Appended piece by piece: GCC 12 misreads "literal" + std::string
+        // as an overlapping copy at -O3.
+        szText.append("[").append(Printable(pMeta->szPath, sizeof(pMeta->szPath))).append("]\n");
+        szText.append("\t desc=\"").append(Printable(pMeta->szDesc, sizeof(pMeta->szDesc))).append("\"\n");
+        szText.append("\t reuse_space_id=\"")
+            .append(Printable(pMeta->szReuseSpaceId, sizeof(pMeta->szReuseSpaceId)))
+            .append("\"\n");
     }
     const char *szStep = nullptr;
     if (!space::SpaceFileReplace(SPACE_META_FILE, szText, &szStep)) {
