@@ -54,3 +54,12 @@ long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);
 // with the mount; while another mount holds the image it answers EBUSY.
 int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
               const void *data);
+
+// Opens a kernel file for reading (O_RDONLY with flags such as O_CLOEXEC).
+// A kernel file this machine's kernel cannot show is answered from the
+// emulation: the bonding driver's status "/proc/net/bonding/<bond>".
+int PLATOpenKernelFile(const char *szPath, int flags);
+// Sets the kernel's time zone, as settimeofday() without a time does. Where
+// the clock is this machine's and not the appliance's (the emulation's
+// "<root>/clock" folder exists), the zone is kept there instead.
+int PLATSetTimeZone(int minutesWest, int dstTime);
