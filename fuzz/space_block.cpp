@@ -1,6 +1,7 @@
 // Fuzz target for the super-block reader: arbitrary bytes at byte 20480 of
 // a stand-in disk. A block read must be whole: every text terminated
-// within its field, the version 1 to 4, the array list within the bound.
+// within its field, the version 1 to 4, the array list within the bound
+// and each array UUID no longer than its field.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckText(pBlock->szVgUuid, sizeof(pBlock->szVgUuid), "szVgUuid");
         Check(pBlock->pslRaidUuids->nItem <= QORV_BLOCK_MAX_RAIDS, "array count");
         for (uint32_t i = 0; i < pBlock->pslRaidUuids->nItem; ++i) {
-            Check(strlen(QLIBCSzListGet(pBlock->pslRaidUuids, static_cast<int>(i))) < QORV_BLOCK_RAID_UUID_SIZE,
+            // A UUID that fills its field keeps all 64 characters: the writer
+            // puts them back the same.
+            Check(strlen(QLIBCSzListGet(pBlock->pslRaidUuids, static_cast<int>(i))) <= QORV_BLOCK_RAID_UUID_SIZE,
                   "array UUID");
         }
     }

@@ -109,7 +109,9 @@ SPACE_INFO *MakeSpace(FuzzedDataProvider &fdp)
             Copy(pLv->szName, sizeof(pLv->szName), szName);
             Copy(pLv->szPath, sizeof(pLv->szPath), std::string(pVg->szPath) + "/" + szName);
             Copy(pLv->szMapperDev, sizeof(pLv->szMapperDev), "/dev/mapper/" + szVg + "-" + szName);
-            Copy(pLv->szReference, sizeof(pLv->szReference), Name(fdp, 300));
+            // The map keeps a volume's or target's reference up to 256
+            // characters, what the volume path of the map holds.
+            Copy(pLv->szReference, sizeof(pLv->szReference), Name(fdp, 256));
             QORVLvmLvInfoListAppend(&pVg->pLvList, pLv);
         }
         pSpace->pVgInfo = pVg;
