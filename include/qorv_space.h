@@ -143,3 +143,19 @@ char *QORVSpaceUuidGet(const SPACE_INFO *pSpace);
 // when it cannot be read, is no space map, or is not a regular file owned
 // by root (the removals of spaces act on what it names).
 int QORVSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList);
+
+// Enumeration: the spaces of the map completed with live facts (arrays as
+// the kernel runs them, sizes, health, progress), a pool followed by the
+// volumes and targets cut from it, the spaces the storage manager is
+// building, and the layer devices of each. The chain is new for every call
+// and the caller's (QORVSpaceInfoFree).
+//
+// The spaces that pass the filter (null or all members null: every space)
+// go into *ppList, which must hold null; the number of them, or -1 when
+// the map or the task folder cannot be read.
+int QORVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+// The spaces whose type has a bit of uTypeMask.
+int QORVSpaceInfoEnumByType(unsigned uTypeMask, SPACE_INFO **ppList);
+// 1 with the spaces whose path is szSpacePath (or that stand under that
+// layer device) in *ppList, 0 when there is none, -1 on failure.
+int QORVSpaceInfoGet(const char *szSpacePath, SPACE_INFO **ppList);
