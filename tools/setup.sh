@@ -20,6 +20,10 @@ packages+=(samba-common-bin)
 # folder and read each zone's rule from its footer.
 packages+=(tzdata)
 
+# The space map: xmllint reads every map the tests write and is the
+# reference of the map benchmark.
+packages+=(libxml2-utils)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
