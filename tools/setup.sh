@@ -16,6 +16,10 @@ packages+=(mdadm)
 # Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
 packages+=(samba-common-bin)
 
+# exportfs: the peer that reads the exports files the NFS rules write (it
+# runs in the sandbox without nfsd, writing only its export table).
+packages+=(nfs-kernel-server)
+
 # Real zone files: the time-zone tests copy them into the appliance's zone
 # folder and read each zone's rule from its footer.
 packages+=(tzdata)

@@ -1,0 +1,41 @@
+// The NFS rule operations' inner helpers.
+#include "qorv_nfs_int.h"
+
+#include <cstring>
+
+namespace nfs
+{
+
+void *g_pExportLib = nullptr;
+
+bool Library::Load()
+{
+    if (NFSDlOpenFunc(&pfnSet, &pfnGet, &pfnEnd) != 0) {
+        return false;
+    }
+    loaded_ = true;
+    return true;
+}
+
+void Library::Unload()
+{
+    if (loaded_) {
+        NFSDlClose();
+        loaded_ = false;
+    }
+}
+
+bool HostIsWritable(const char *szHost)
+{
+    if (!szHost || !*szHost) {
+        return false;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szHost); *p; ++p) {
+        if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,", *p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace nfs

@@ -1,0 +1,27 @@
+// Writes a list section ("global", "home", "printers") back as it was read:
+// its header and every line after a tab, comments and blank lines included.
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_share.h"
+
+int ReservedSectionDump(FILE *fp, PQLIBSZLIST pslSection)
+{
+    if (!fp || !pslSection || pslSection->nItem == 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string out = "[";
+    out += QLIBCSzListGet(pslSection, 0);
+    out += "]\n";
+    for (uint32_t i = 1; i < pslSection->nItem; ++i) {
+        out += '\t';
+        out += QLIBCSzListGet(pslSection, static_cast<int>(i));
+        out += '\n';
+    }
+    if (fwrite(out.data(), 1, out.size(), fp) != out.size()) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
