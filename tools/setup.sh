@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux iproute2 e2fsprogs dosfstools xz-utils tar procps coreutils
 )
+# Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
+packages+=(samba-common-bin)
 
 missing=()
 for p in "${packages[@]}"; do
