@@ -29,14 +29,25 @@ const LogIClass kClasses[] = {
     {"surlogfile", "/var/log/qorvsur.log", "surlogfilesize_MAX"},
 };
 
-// Waits for the exclusive flock for about as long as ten retries one second
-// apart would, but polls often: a log's lock is held for a few
-// microseconds, and a writer that slept a whole second at every collision
-// would stall busy loggers.
-bool WaitLock(int fd)
+timespec Now()
 {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+bool Passed(const timespec &deadline)
+{
+    timespec now = Now();
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// Waits for the exclusive flock until the deadline, which gives a log's
+// users as long as ten retries one second apart would, but polls often: a
+// log's lock is held for a few microseconds, and a writer that slept a
+// whole second at every collision would stall busy loggers.
+bool WaitLock(int fd, const timespec &deadline)
+{
     long pauseUs = 100;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -45,9 +56,7 @@ bool WaitLock(int fd)
         if (errno != EWOULDBLOCK && errno != EINTR) {
             return false;
         }
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec >= LOGI_RETRIES) {
+        if (Passed(deadline)) {
             errno = EWOULDBLOCK;
             return false;
         }
@@ -112,9 +121,11 @@ LogIUmaskZero::~LogIUmaskZero()
 
 int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
 {
-    // A replaced file is opened again; more rounds than a busy size change
-    // can cause mean something keeps replacing it.
-    for (int round = 0; round <= LOGI_RETRIES; ++round) {
+    timespec deadline = Now();
+    deadline.tv_sec += LOGI_RETRIES;
+    // A file replaced by a size change is opened again: each round means
+    // another process got on, so only the deadline ends the rounds.
+    for (;;) {
         FdGuard fd;
         for (int count = 0;; ++count) {
             {
@@ -130,7 +141,7 @@ int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
             sleep(1);
             syslog(LOG_ERR, "count=%d, errno=%d/%m", count + 1, errno);
         }
-        if (!WaitLock(fd.fd)) {
+        if (!WaitLock(fd.fd, deadline)) {
             int err = errno;
             QLIB_LOGERR("logfile %s lock failed, errno=%d", szPath, err);
             errno = err;
@@ -142,10 +153,12 @@ int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
             fd.fd = -1;
             return 0;
         }
+        if (Passed(deadline)) {
+            QLIB_LOGERR("logfile %s keeps being replaced", szPath);
+            errno = EAGAIN;
+            return -1;
+        }
     }
-    QLIB_LOGERR("logfile %s keeps being replaced", szPath);
-    errno = EAGAIN;
-    return -1;
 }
 
 int32_t LogIFirstGet(int fd)
