@@ -314,9 +314,10 @@ TEST(LogRing, ChangeSizeLeavesASmallerOrMissingLogAlone)
 
 // Several writers append while another process keeps shrinking the log.
 // Every append that succeeded must be in the log unless newer records
-// pushed it out: a writer's records form an unbroken run ending at its last
-// one (the writers run side by side, so the newest records hold each
-// writer's last).
+// pushed it out: the log holds as much as the last size change left plus
+// what came after, and a writer's records form an unbroken run ending at
+// its last one (the writers run side by side, so the newest records hold
+// each writer's last).
 TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
 {
     constexpr int kWriters = 4, kAppends = 500;
@@ -363,8 +364,8 @@ TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
         waitForGo();
         int failed = 0;
         for (int i = 0; i < 200000 && access("/run/writers.done", F_OK) != 0; ++i) {
-            // Each limit a little below the last: nearly every call rewrites the log.
-            failed += QORVLogChangeSize(30000 - (i % 50) * 20, QORV_LOG_SYSTEM) != 0;
+            // Below the writers' limit: nearly every append makes the log too large.
+            failed += QORVLogChangeSize(30000, QORV_LOG_SYSTEM) != 0;
             usleep(100);
         }
         _exit(failed == 0 ? 0 : 1);
@@ -389,6 +390,13 @@ TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
         EXPECT_EQ(r.eventId, kEventId);
         seen[std::stoi(r.texts[0].substr(0, colon))].push_back(std::stoi(r.texts[0].substr(colon + 1)));
     }
+    // The last size change left the log just under 30000 bytes, and the
+    // appends after it only added to that: a smaller log lost appends.
+    size_t cbKept = 0;
+    for (const fixture::LogRecord &r : ring.records) {
+        cbKept += fixture::LogRecordBytes(r).size();
+    }
+    EXPECT_GE(cbKept, 30000u - 16 - 100) << "appends were lost to the size change";
     for (int w = 0; w < kWriters; ++w) {
         const std::vector<int> &got = seen[w];
         ASSERT_FALSE(got.empty()) << "writer " << w << " has no record left";
