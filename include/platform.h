@@ -8,6 +8,7 @@
 // logic runs unchanged. Results follow the kernel's: -1 with errno set.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -33,12 +34,32 @@ enum : unsigned long {
     PLAT_MTD_SET_FIS_ENTRY = 0x401C4D17UL,
 };
 
+// The appliance md driver's own requests on an md device: the array status
+// (an int: 0 normal, 1 degraded, 2 crashed) and the sync status (three
+// 64-bit words: activity, done, total).
+enum : unsigned long {
+    PLAT_MD_ARRAY_STATUS = 0x80040961UL,
+    PLAT_MD_SYNC_STATUS = 0x80180960UL,
+};
+
 int PLATIoctl(int fd, unsigned long request, void *arg);
 ssize_t PLATRead(int fd, void *buf, size_t cb);
 ssize_t PLATWrite(int fd, const void *buf, size_t cb);
+// fstat(2); a stand-in md array reads as the block device it stands for
+// (major 9 and its number, or the "mdp" major for "/dev/md_dN").
+int PLATFstat(int fd, struct stat *pst);
 long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);
 // Mounts a block device at a folder, as mount(2). A stand-in image file at
 // a "/dev/" path is mounted through a loop device of its own that goes away
 // with the mount; while another mount holds the image it answers EBUSY.
 int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
               const void *data);
+
+// Opens a kernel file for reading (O_RDONLY with flags such as O_CLOEXEC).
+// A kernel file this machine's kernel cannot show is answered from the
+// emulation: the bonding driver's status "/proc/net/bonding/<bond>".
+int PLATOpenKernelFile(const char *szPath, int flags);
+// Sets the kernel's time zone, as settimeofday() without a time does. Where
+// the clock is this machine's and not the appliance's (the emulation's
+// "<root>/clock" folder exists), the zone is kept there instead.
+int PLATSetTimeZone(int minutesWest, int dstTime);

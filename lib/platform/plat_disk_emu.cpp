@@ -1,6 +1,7 @@
 // Disks emulated on stand-in image files.
 //
-// BLKGETSIZE64 answers the image file's size. ATA commands are answered
+// BLKGETSIZE64 answers the image file's size; the md requests of an array
+// stand-in go to plat_md_emu.cpp. ATA commands are answered
 // from the state folder of the whole disk (a partition's requests reach its
 // disk, as in the kernel):
 //   "controller"        "libata" (HDIO_DRIVE_CMD, HDIO_GET_IDENTITY),
@@ -283,6 +284,9 @@ bool IsDiskPath(const std::string &szDevPath)
 
 int DiskIoctl(int fd, const std::string &szDevPath, unsigned long request, void *arg)
 {
+    if (IsMdPath(szDevPath) && IsMdRequest(request)) {
+        return MdIoctl(szDevPath, request, arg);
+    }
     std::string szDiskState = StateDir(WholeDisk(szDevPath));
     std::string szController = Trimmed(ReadText(szDiskState + "/controller"));
     switch (request) {

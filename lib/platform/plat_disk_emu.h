@@ -3,6 +3,8 @@
 // the Marvell vendor SCSI command.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace plat {
@@ -11,5 +13,13 @@ namespace plat {
 // "/dev/isd*", "/dev/md*", "/dev/qorvboot*".
 bool IsDiskPath(const std::string &szDevPath);
 int DiskIoctl(int fd, const std::string &szDevPath, unsigned long request, void *arg);
+
+// md arrays among them, "/dev/md<N>" and "/dev/md_d<N>" (plat_md_emu.cpp):
+// the md driver's requests that describe a running array, and the device
+// numbers the kernel gives the array's node.
+bool IsMdPath(const std::string &szDevPath);
+bool IsMdRequest(unsigned long request);
+int MdIoctl(const std::string &szDevPath, unsigned long request, void *arg);
+void MdStat(const std::string &szDevPath, struct stat &st);
 
 }  // namespace plat

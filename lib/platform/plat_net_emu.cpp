@@ -10,8 +10,14 @@
 //               answers. Without the module folder ENOPKG stands.
 //   "speed"     Mb/s, and "duplex" (0 half, 1 full): what the card reports
 //               to ETHTOOL_GSET in place of the veth's own figures.
+//   "bonding"   the bonding driver's status of a bond, read in place of
+//               "/proc/net/bonding/<bond>" while this kernel has no bonding
+//               driver and "/sys/module/bonding" says the appliance's is
+//               loaded (a bind mount over /proc/net would reach no other
+//               process); a bond without the file does not exist (ENOENT).
 // Faults armed for the ops "ethtool" (ETHTOOL_GSET; EOPNOTSUPP makes a
-// driver without link facts) and "vlan" fail that request with the errno.
+// driver without link facts), "vlan" and "bonding" (opening the status)
+// fail that request with the errno.
 #include "plat_net_emu.h"
 
 #include <linux/ethtool.h>
@@ -19,6 +25,7 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -55,13 +62,18 @@ std::string NetStateDir(const std::string &szName)
     return std::string(PLAT_EMU_ROOT) + "/net/" + szName;
 }
 
-bool VlanDriverLoaded()
+bool DriverLoaded(const char *szModuleDir)
 {
     int savedErrno = errno;
     struct stat st;
-    bool bLoaded = stat("/sys/module/8021q", &st) == 0 && S_ISDIR(st.st_mode);
+    bool bLoaded = stat(szModuleDir, &st) == 0 && S_ISDIR(st.st_mode);
     errno = savedErrno;
     return bLoaded;
+}
+
+bool VlanDriverLoaded()
+{
+    return DriverLoaded("/sys/module/8021q");
 }
 
 int VlanIoctl(int fd, unsigned long request, struct vlan_ioctl_args *pArgs)
@@ -137,6 +149,26 @@ bool IsNetRequest(int fd, unsigned long request)
     }
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int BondingStatusOpen(const char *szPath, int flags)
+{
+    static const char kStatusDir[] = "/proc/net/bonding/";
+    std::string szFile = szPath ? szPath : "";
+    int fd = open(szFile.c_str(), O_RDONLY | flags);
+    if (fd >= 0 || errno != ENOENT || szFile.compare(0, sizeof(kStatusDir) - 1, kStatusDir) != 0) {
+        return fd;
+    }
+    std::string szBond = szFile.substr(sizeof(kStatusDir) - 1);
+    if (!IsInterfaceName(szBond) || !DriverLoaded("/sys/module/bonding")) {
+        return Fail(ENOENT);
+    }
+    std::string szDir = NetStateDir(szBond);
+    if (int err = NextFault(szDir, "bonding")) {
+        return Fail(err);
+    }
+    // The state file stands for a file of the kernel: never a link planted there.
+    return open((szDir + "/bonding").c_str(), O_RDONLY | O_NOFOLLOW | flags);
 }
 
 int NetIoctl(int fd, unsigned long request, void *arg)

@@ -11,4 +11,10 @@ namespace plat
 bool IsNetRequest(int fd, unsigned long request);
 int NetIoctl(int fd, unsigned long request, void *arg);
 
+// "/proc/net/bonding/<bond>" when the kernel has no bonding driver and
+// "/sys/module/bonding" says the appliance's is loaded: opened from
+// "<emu root>/net/<bond>/bonding". -1 with errno otherwise (ENOENT for a
+// path that is no bond's status file).
+int BondingStatusOpen(const char *szPath, int flags);
+
 } // namespace plat

@@ -17,6 +17,7 @@
 //
 // Usage: sandbox [--echo-syslog] [--] command [argument...]
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
@@ -424,6 +425,9 @@ void HandleDatagram(int sock, int fdLog)
     MakeProc();
     MkdirAll("/run/sandbox", 0755);
     MkdirAll("/var/log", 0755);
+    // The kernel's time zone is the machine's: with this folder the platform
+    // layer keeps a zone change in it instead of handing it to the kernel.
+    MkdirAll("/run/qorvemu/clock", 0755);
     InstallStandIns(self);
     if (!gUserNs) {
         BringUpNetwork();
@@ -452,6 +456,9 @@ void HandleDatagram(int sock, int fdLog)
     }
     if (child == 0) {
         sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+        // The clock and its time zone are the machine's, not the namespace's:
+        // nothing the command runs may set them.
+        prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0);
         execvp(argv[0], argv);
         fprintf(stderr, "sandbox: cannot run %s: %s\n", argv[0], strerror(errno));
         _exit(127);

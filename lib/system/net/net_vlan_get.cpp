@@ -31,7 +31,9 @@ int QORVNetVlanGet(const char *szIfname, QORVNETVLANINFO *pVlan)
     if (PLATIoctl(sock.Fd(), SIOCGIFVLAN, &args) != 0) {
         return 0;
     }
-    strncpy(pVlan->szRealDev, args.u.device2, sizeof(pVlan->szRealDev) - 1);
+    // Interface names hold at most 15 characters; the record was zeroed, so
+    // the copy ends in a NUL.
+    memcpy(pVlan->szRealDev, args.u.device2, strnlen(args.u.device2, sizeof(pVlan->szRealDev) - 1));
 
     memset(&args, 0, sizeof(args));
     args.cmd = GET_VLAN_VID_CMD;
