@@ -103,7 +103,10 @@ class LinkAggr : public testing::Test
             for (const char *szVar : {"ORIGIN_IFNAME_NUM", "ORIGIN_IFNAME_1", "ORIGIN_IFNAME_2", "IFNAME_NUM",
                                       "IFNAME_1", "IFNAME_2", "RESULT"}) {
                 auto it = run.env.find(szVar);
-                text += " " + std::string(szVar) + "=" + (it == run.env.end() ? "-" : it->second);
+                // Appended piece by piece: GCC 12 at -O3 misreads `" " + std::string`
+                // as an overlapping copy.
+                text.append(" ").append(szVar).append("=");
+                text.append(it == run.env.end() ? std::string("-") : it->second);
             }
             out.push_back(text);
         }
