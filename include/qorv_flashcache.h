@@ -90,8 +90,7 @@ typedef int (*FLASHCACHE_DELETE)(const char *szDev, FLASHCACHE_STAT *pStat);
 // pullResult[1]: the memory in bytes a cache of ullBytes needs.
 typedef int (*FLASHCACHE_RAM_NEED_GET)(uint64_t ullBytes, uint64_t ullBlock, int nReserved, uint64_t *pullResult);
 // *pullBytes: the cache size in bytes that ullMem bytes of memory serve.
-typedef int (*FLASHCACHE_COUNT_BY_MEM_SIZE)(uint64_t ullMem, uint64_t ullBlock, int nReserved,
-                                            uint64_t *pullBytes);
+typedef int (*FLASHCACHE_COUNT_BY_MEM_SIZE)(uint64_t ullMem, uint64_t ullBlock, int nReserved, uint64_t *pullBytes);
 
 } // extern "C"
 

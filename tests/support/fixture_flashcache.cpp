@@ -44,8 +44,8 @@ std::vector<std::string> Fields(const std::string &line, size_t n)
 std::string ConfLine(const CacheConf &c)
 {
     return c.raidUuid + "|" + c.ssdSpaceUuid + "|" + c.ssdDevice + "|" + c.dataDevice + "|" + c.reference + "|" +
-           std::to_string(c.settings[0]) + "," + std::to_string(c.settings[1]) + "," +
-           std::to_string(c.settings[2]) + "," + std::to_string(c.settings[3]);
+           std::to_string(c.settings[0]) + "," + std::to_string(c.settings[1]) + "," + std::to_string(c.settings[2]) +
+           "," + std::to_string(c.settings[3]);
 }
 
 } // namespace
@@ -82,8 +82,8 @@ void SetFlashCacheMemory(uint64_t needBytes, uint64_t servedBytes)
 void AddCacheDevice(const CacheDevice &device)
 {
     WriteFile(device.device, "");
-    WriteFile(kDir + "/devices", (Exists(kDir + "/devices") ? ReadFile(kDir + "/devices") : "") + device.device +
-                                     "|" + device.ssdSpace + "|" + device.dataDevice + "\n");
+    WriteFile(kDir + "/devices", (Exists(kDir + "/devices") ? ReadFile(kDir + "/devices") : "") + device.device + "|" +
+                                     device.ssdSpace + "|" + device.dataDevice + "\n");
 }
 
 std::vector<std::string> FlashCacheCalls()

@@ -46,8 +46,8 @@ int FlashCache_Create(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
     if (configSet(pEntry) < 0) {
         QLIB_LOGERR("failed to remove cache config %s", flashcache::Text(pEntry->szDataDevice));
         if (cacheDelete(szNew, nullptr) < 0) {
-            QLIB_LOGERR("failed to remove flashcache %s [0x%04X %s:%d]", szNew, QLIBCErrGet(),
-                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("failed to remove flashcache %s [0x%04X %s:%d]", szNew, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                        QLIBCErrGetLine());
         }
         return -1;
     }

@@ -1,11 +1,11 @@
 // Removes a space's cache for good: the cache device, then the SSD cache
 // space under it, then its configuration entry. A step that fails keeps
 // everything after it, so a later delete can finish the job.
+#include <string>
+
 #include "qlib_err.h"
 #include "qorv_flashcache.h"
 #include "qorv_flashcache_int.h"
-
-#include <string>
 
 int FlashCache_Delete(VSPACE_OP_ARG *pArg)
 {

@@ -43,7 +43,10 @@ struct Stat {
 };
 
 // The text of a possibly null string, for logs.
-inline const char *Text(const char *sz) { return sz ? sz : ""; }
+inline const char *Text(const char *sz)
+{
+    return sz ? sz : "";
+}
 
 // Replaces a library-owned text member with a copy of szValue. false when
 // the copy cannot be made (the member is kept).

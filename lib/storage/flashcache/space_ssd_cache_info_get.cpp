@@ -21,9 +21,9 @@ int QORVSpaceSsdCacheInfoGet(const SSD_CACHE_QUERY *pQuery, SPACE_INFO **ppList)
         char szCache[VSPACE_DEV_SIZE] = {};
         VSPACE_PATH_KEY key = {pQuery->szReference, pQuery->szSpacePath};
         if (QORVVirtualSpaceLayerPathGet(VSPACE_ID_FCACHE, &key, szCache, sizeof(szCache)) != 0) {
-            QLIB_LOGERR("failed to get layer path of [%s] or [%s][0x%04X %s:%d]",
-                        flashcache::Text(pQuery->szSpacePath), flashcache::Text(pQuery->szReference), QLIBCErrGet(),
-                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("failed to get layer path of [%s] or [%s][0x%04X %s:%d]", flashcache::Text(pQuery->szSpacePath),
+                        flashcache::Text(pQuery->szReference), QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                        QLIBCErrGetLine());
             return -1;
         }
         auto statGet = lib.Get<FLASHCACHE_STAT_GET>("QORVFlashCacheStatGet");

@@ -3,6 +3,7 @@
 // carries it in a pool, or its own volume group, md arrays and super
 // blocks; the space map is then rebuilt from what the disks still say.
 // A failing step stops the deletion and keeps everything after it.
+#include <cstring>
 #include <memory>
 
 #include "qlib_err.h"
@@ -11,8 +12,6 @@
 #include "qorv_space.h"
 #include "qorv_spaceblock.h"
 #include "qorv_vspace.h"
-
-#include <cstring>
 
 namespace
 {

@@ -9,8 +9,7 @@ int VSpaceOpLoad(int nId, SPACE_INFO *pSpace, const char *szUnder, void *pConf, 
 {
     if (!pSpace || !szUnder || !ppsh || !*ppsh || !szBuf || cbBuf <= 0) {
         QLIB_LOGERR("Bad Parameters, space(%s), under(%s), hash(%s), hash content(%s)", pSpace ? "Not NULL" : "NULL",
-                    szUnder ? "Not NULL" : "NULL", ppsh ? "Not NULL" : "NULL",
-                    (ppsh && *ppsh) ? "Not NULL" : "NULL");
+                    szUnder ? "Not NULL" : "NULL", ppsh ? "Not NULL" : "NULL", (ppsh && *ppsh) ? "Not NULL" : "NULL");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

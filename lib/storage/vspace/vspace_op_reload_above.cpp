@@ -1,11 +1,11 @@
 // Loads the layers above one layer again, bottom up, each on the device the
 // one below it now offers. The hash is read, not updated: it still holds
 // the devices the layers had.
+#include <string>
+
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-
-#include <string>
 
 int VSpaceOpReloadAbove(int nId, const char *szDev, const char *szUuid, SPACE_INFO *pSpace, PQLIBSZHASH psh,
                         char *szBuf, int cbBuf)

@@ -1,11 +1,11 @@
 // Grows the layers of a space after its device grew, bottom up, each on
 // the device below it. A layer that cannot follow a resize is refused
 // before any is touched.
+#include <string>
+
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-
-#include <string>
 
 int VSpaceOpResize(SPACE_INFO *pSpace, int nMask, PQLIBSZHASH psh, char *szBuf, int cbBuf)
 {

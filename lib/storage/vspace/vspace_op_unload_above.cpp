@@ -2,11 +2,11 @@
 // layer itself can be created or deleted underneath them. The hash keeps
 // them: they are loaded again from it afterwards. Layers below the given
 // one are never touched, also when the given layer is absent.
+#include <string>
+
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-
-#include <string>
 
 int VSpaceOpUnloadAbove(const char *szUuid, SPACE_INFO *pSpace, int nId, PQLIBSZHASH psh, int nMode, char *szBuf,
                         int cbBuf)
@@ -41,8 +41,7 @@ int VSpaceOpUnloadAbove(const char *szUuid, SPACE_INFO *pSpace, int nId, PQLIBSZ
         }
         VSPACE_OP_ARG arg = {szDev, pSpace, nullptr};
         if (!pImpl->UnLoad || pImpl->UnLoad(&arg) < 0) {
-            QLIB_LOGERR("Failed to unload layer [%s] on [%s/%s]", pImpl->szName, pSpace->szPath,
-                        szUuid ? szUuid : "");
+            QLIB_LOGERR("Failed to unload layer [%s] on [%s/%s]", pImpl->szName, pSpace->szPath, szUuid ? szUuid : "");
             return -1;
         }
     }

@@ -1,10 +1,10 @@
 // Takes every layer of a space down, top first, leaving the space's own
 // device bare (before the device itself is taken apart or grown).
+#include <string>
+
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
-
-#include <string>
 
 int VSpaceOpUnloadAll(SPACE_INFO *pSpace, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf, int *pnMask)
 {

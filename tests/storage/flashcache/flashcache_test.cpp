@@ -127,8 +127,7 @@ TEST_F(FlashCache, MaxSizeByDevicesLimitAndMemory)
         {"limited by the data", nullptr, 100 * kGiB, 30 * kGiB, 0, 0, 30 * kKiBPerGiB},
         {"a data size of 0 is no limit", nullptr, 100 * kGiB, 0, 0, 0, 100 * kKiBPerGiB},
         {"memory lowers the size", "64", 128 * kGiB, 2048 * kGiB, kHuge, 10 * kGiB, 10 * kKiBPerGiB},
-        {"memory serves more than the size", nullptr, 100 * kGiB, 2048 * kGiB, kHuge, 200 * kGiB,
-         100 * kKiBPerGiB},
+        {"memory serves more than the size", nullptr, 100 * kGiB, 2048 * kGiB, kHuge, 200 * kGiB, 100 * kKiBPerGiB},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.szName);
@@ -282,9 +281,13 @@ TEST_F(FlashCache, ChangeReKeysTheEntryAndTheSsdSuperBlock)
     } bad[] = {
         {"no flags", {0, &space, nullptr, nullptr, nullptr}, -1, "bad parameters"},
         {"other flags only", {4, &space, nullptr, nullptr, nullptr}, 0, nullptr},
-        {"no new reference", {VSPACE_CHANGE_REFERENCE, &space, nullptr, nullptr, nullptr}, -1,
+        {"no new reference",
+         {VSPACE_CHANGE_REFERENCE, &space, nullptr, nullptr, nullptr},
+         -1,
          "please provide szNewReferencePath"},
-        {"no new UUID", {VSPACE_CHANGE_RAID_UUID, &space, "/dev/sdc", nullptr, nullptr}, -1,
+        {"no new UUID",
+         {VSPACE_CHANGE_RAID_UUID, &space, "/dev/sdc", nullptr, nullptr},
+         -1,
          "please provide RAID UUID (old: /dev/sdc, new: )"},
         {"no entry", {VSPACE_CHANGE_RAID_UUID, &space, "gone", "new", nullptr}, -1, "Failed to get cache config"},
     };
@@ -315,9 +318,9 @@ TEST_F(FlashCache, LoadFromTheSsdSpaceAndStatus)
     EXPECT_STREQ("/dev/mapper/cachedev_1", QLIBCSzHashGetValue(psh, "FCACHE"));
     uint64_t md5KiB = FlashCacheMaxSizeGet("/dev/md5", "/dev/sdc");
     std::vector<std::string> calls = fixture::FlashCacheCalls();
-    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(),
-                                     "Create ssd=/dev/md5 data=/dev/sdc size=" + std::to_string(md5KiB) +
-                                         " settings=7,0,0,0"))
+    EXPECT_NE(calls.end(),
+              std::find(calls.begin(), calls.end(),
+                        "Create ssd=/dev/md5 data=/dev/sdc size=" + std::to_string(md5KiB) + " settings=7,0,0,0"))
         << "loaded on the SSD space found by its UUID";
     FlashCache_ConfFree(pConf);
 

@@ -174,7 +174,8 @@ TEST_F(SpaceDelete, AVolumeOfAPoolTakesOnlyItsLogicalVolumeAndMetaKey)
     EXPECT_FALSE(HasBlock("/dev/sdd"));
     EXPECT_EQ(kOtherLine, fixture::ReadFile(VSPACE_LAYER_FILE));
 
-    EXPECT_EQ(fixture::ToolCalls("/sbin/lvremove"), (std::vector<std::vector<std::string>>{{"-f", "/dev/vg1/volume_1"}}));
+    EXPECT_EQ(fixture::ToolCalls("/sbin/lvremove"),
+              (std::vector<std::vector<std::string>>{{"-f", "/dev/vg1/volume_1"}}));
     EXPECT_EQ((std::vector<std::string>{"iscsi_0", "qorv_vg_reserved_area"}), LvNames("vg1"));
     EXPECT_TRUE(fixture::ToolCalls("/sbin/vgremove").empty());
     EXPECT_FALSE(Called("/sbin/mdadm", {"-S", "/dev/md2"}));

@@ -243,10 +243,10 @@ TEST_F(VSpaceOps, ACreateWithTheCallersEntryAndWithoutLibrary)
     EXPECT_STREQ("/dev/mapper/cachedev_0", szTop);
     ASSERT_EQ(1u, fixture::FlashCacheConf().size());
     EXPECT_EQ("/volume1", fixture::FlashCacheConf()[0].reference);
-    for (char *sz : {entry.szSsdSpaceUuid, entry.szSsdDevice, entry.szRaidUuid, entry.szDataDevice, entry.szReference}) {
+    for (char *sz :
+         {entry.szSsdSpaceUuid, entry.szSsdDevice, entry.szRaidUuid, entry.szDataDevice, entry.szReference}) {
         free(sz);
     }
-
 }
 
 TEST_F(VSpaceOps, WithoutTheLibraryNoCacheIsMade)

@@ -89,9 +89,15 @@ std::vector<std::string> Split(const std::string &text, char sep)
     return parts;
 }
 
-const char *S(const char *sz) { return sz ? sz : "(null)"; }
+const char *S(const char *sz)
+{
+    return sz ? sz : "(null)";
+}
 
-char *Dup(const std::string &text) { return strdup(text.c_str()); }
+char *Dup(const std::string &text)
+{
+    return strdup(text.c_str());
+}
 
 FLASHCACHE_CONF *EntryFromLine(const std::string &line)
 {
@@ -224,8 +230,8 @@ int QORVFlashCacheConfigDelete(FLASHCACHE_CRITERIA *pCriteria)
 int QORVFlashCacheStatGet(FLASHCACHE_CRITERIA *pCriteria, FLASHCACHE_STAT **ppStat)
 {
     Log("StatGet kind=%d key=%s", pCriteria ? pCriteria->nKind : -1, pCriteria ? S(pCriteria->szKey) : "");
-    if (Fails("QORVFlashCacheStatGet") || !pCriteria || pCriteria->nKind != FLASHCACHE_BY_DEVICE ||
-        !pCriteria->szKey || !ppStat) {
+    if (Fails("QORVFlashCacheStatGet") || !pCriteria || pCriteria->nKind != FLASHCACHE_BY_DEVICE || !pCriteria->szKey ||
+        !ppStat) {
         return -1;
     }
     for (const std::string &line : Lines("devices")) {
