@@ -325,6 +325,23 @@ TEST_F(VSpaceOps, ResizeAndChangeThroughTheStack)
     EXPECT_EQ(0, VSpaceOpUnderPathGet(VSPACE_ID_FCACHE, psh, szUnder, sizeof(szUnder)));
     EXPECT_STREQ("/dev/sdc", szUnder);
 
+    // Unloading above a layer the space lacks leaves the layers below it up.
+    fixture::AddCacheDevice({"/dev/mapper/cachedev_0", "", "/dev/sdc"});
+    fixture::ClearFlashCacheCalls();
+    strcpy(szBuf, "untouched");
+    EXPECT_EQ(0, VSpaceOpUnloadAbove("/dev/sdc", &space, VSPACE_ID_SNAPSHOT_ORG, psh, VSPACE_UNLOAD_UNDER, szBuf,
+                                     sizeof(szBuf)));
+    EXPECT_STREQ("/dev/sdc", szBuf);
+    EXPECT_TRUE(Changes().empty()) << "the cache below stays loaded";
+    int nMask = 0;
+    EXPECT_EQ(0, VSpaceOpUnloadAll(&space, &psh, szBuf, sizeof(szBuf), &nMask));
+    EXPECT_EQ(VSPACE_ID_FCACHE, nMask);
+    EXPECT_STREQ("/dev/sdc", szBuf);
+    EXPECT_EQ((std::vector<std::string>{"Delete dev=/dev/mapper/cachedev_0 stat=null"}), Changes());
+    EXPECT_EQ(nullptr, QLIBCSzHashGetValue(psh, "FCACHE"));
+    EXPECT_EQ(1u, fixture::FlashCacheConf().size()) << "an unloaded cache keeps its entry";
+    EXPECT_EQ(kCacheLine, fixture::ReadFile(VSPACE_LAYER_FILE)) << "and its line";
+
     EXPECT_EQ(0, VSpaceOpChange(&space, VSPACE_CHANGE_REFERENCE, "/volume3", nullptr, nullptr, VSPACE_ID_SNAPSHOT_ORG))
         << "a layer without a change step is passed over";
     EXPECT_EQ(0, VSpaceOpChange(&space, VSPACE_CHANGE_REFERENCE, "/volume3", nullptr, nullptr, VSPACE_ID_FCACHE));
