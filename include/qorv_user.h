@@ -15,10 +15,16 @@
 #include <pwd.h>
 #include <shadow.h>
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "qlib_bdb.h"
+#include "qlib_szlist.h"
+
+struct QORVGROUPDB;
 
 // A user record: one heap block, this header followed by its six strings
 // (name, password, description, home folder, shell, mail) with their NULs.
@@ -117,6 +123,7 @@ enum : int {
     ERR_NO_SUCH_USER = 0x1D00,   // no such user
     ERR_NO_FREE_UID = 0x1F00,    // every uid 1024..5120 is taken
     ERR_SYSTEM_ACCOUNT = 0xB800, // a system account: not deleted, not renamed
+    ERR_ENUM_CURSOR = 0x9900,    // an enumeration's walk failed
 };
 
 // ---- The user record ----
@@ -221,3 +228,81 @@ int QORVUserDBDump(PQORVUSERDB pUserDB);
 // Commit or discard the dump's temporary files. 0 or -1.
 int USERIRenameTmpFiles();
 int USERIRemoveTmpFiles();
+
+// ---- Lookups and enumeration ----
+//
+// The readers below take "/tmp/lock/lock_pw" shared (5 seconds) around
+// their database work; the name-service lookups take no lock.
+
+// Mask bit of QORVUserEnum besides the kinds: the domain users named in the
+// write lists of the shares.
+enum : int { QORV_USER_ENUM_SHARE_DOMAIN = 4 };
+
+// One node of the local-user list; the list is freed with
+// QORVLocalUserInfoFree.
+struct QORVLOCALUSERINFO {
+    int32_t uid;
+    int32_t gid;
+    char *szName; // the name in its stored case, owned by the node
+    QORVLOCALUSERINFO *pNext;
+};
+typedef QORVLOCALUSERINFO *PQORVLOCALUSERINFO;
+
+// The user of a name into *ppUser (refilled like QORVUserAlloc): a local
+// name from the database, a domain or directory name through the name
+// service. 0, or -1 (0x1D00 no such user, 0x2A00 a failed lookup).
+int QORVUserGet(const char *szUserName, PQORVUSER *ppUser);
+int UserGetFromDB(const char *szName, PQORVUSER *ppUser);
+int UserGetFromNss(const char *szName, PQORVUSER *ppUser);
+// The uid and gid of a name (either output may be null, not both). 0, or
+// -1 also for a user whose uid or gid is -1.
+int QORVUserGetUGID(const char *szName, int *pUid, int *pGid);
+// 1 when the user's account has expired, 0 when not, -1 when the user is
+// not found.
+int QORVUserIsExpired(const char *szName);
+// 1 when the expiry day (days since 1970-01-01) is over in local time (the
+// zone of "/etc/TZ"), else 0; a negative day never expires. Sets "TZ" in
+// the environment from "/etc/TZ".
+int QORVUserCheckExpired(int iExpireDay);
+// Adds the names of the users of the kinds in iMask (bits 1, 2, 8) to the
+// caller's list, hidden accounts left out. The number added, or -1.
+int QORVUserEnum(PQLIBSZLIST *ppList, int iMask);
+// The number of users QORVUserEnum lists for the mask (bits 1, 2, 8), or -1.
+int QORVUserTotalNum(int iMask);
+// "maxaccounts" of the model less the local users listed (0 when the key
+// is absent or empty), or -1.
+int QORVUserRemainingNum();
+// The local users with their ids, hidden accounts left out, in database key
+// order. The number of nodes, or -1 with *ppList null.
+int QORVLocalUserInfoEnum(PQORVLOCALUSERINFO *ppList);
+void QORVLocalUserInfoFree(PQORVLOCALUSERINFO *ppList);
+// The valid-user list of names (users, and groups as "@name"): those that
+// exist, in input order, each once, spelled as stored, joined by ',' into
+// the growing buffer *ppOut of *pcbOut bytes (free()). "nobody" is left
+// out, and domain names unless the system is a domain member with SMB on.
+// 0, or -1.
+// ...of a null-terminated array, with the user database opened here and no
+// group database (a group name fails with 0x4000):
+int QORVUserGetValidUserList(const char *const *apszNames, char **ppOut, size_t *pcbOut);
+// ...of a comma-separated text, with the caller's open databases:
+int QORVUserGetValidUserList2(const char *szNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
+                              PQORVUSERDB pUserDB);
+int USERIGetValidUserList(const char *const *apszNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
+                          PQORVUSERDB pUserDB);
+// The passwd facts of a name through the name service: the outputs given
+// (a text with its buffer and size), the change-locked flag and the expiry
+// day from the shadow entry (0 and 100000 without one). 1 found, or -1
+// (0x1D00 not found, 0x2A00 a failed lookup).
+int QORVUserInfoGetFromNssByName(const char *szName, int *pUid, int *pGid, char *szGecos, size_t cbGecos, char *szDir,
+                                 size_t cbDir, char *szShell, size_t cbShell, int *pChangeLocked, int *pExpireDay);
+// The same by uid, the name among the outputs. 1 found, 0 no such uid, -1.
+int QORVUserInfoGetFromNssByUid(uid_t uid, char *szName, size_t cbName, int *pGid, char *szGecos, size_t cbGecos,
+                                char *szDir, size_t cbDir, char *szShell, size_t cbShell, int *pChangeLocked,
+                                int *pExpireDay);
+// The shadow entry of a name through the name service: the password field
+// and the numbers asked for. 1 found, 0 no entry, -1 (0x2A00).
+int UserInfoGetShadowFromNss(const char *szName, char *szPasswd, size_t cbPasswd, long *pLastChange, long *pMin,
+                             long *pMax, long *pWarn, long *pInactive, long *pExpireDay);
+// The LM and NT fields of a user's Samba password line into two buffers of
+// exactly 33 bytes. 0, or -1 (0x1D00 no such user, 0x4000 a bad line).
+int QORVUserSmbHashGet(const char *szName, char *szLM, size_t cbLM, char *szNT, size_t cbNT);

@@ -386,4 +386,37 @@ bool TempWriter::Close()
     return ok;
 }
 
+int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *pValues)
+{
+    pValues->clear();
+    size_t cbKey = key.size() + 1;
+    void *pKey = malloc(cbKey);
+    if (!pKey) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    memcpy(pKey, key.c_str(), cbKey);
+    int cbKeyBuf = static_cast<int>(cbKey);
+    void *pValue = nullptr;
+    int cbValue = 0;
+    int ret = 0;
+    QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_SET_RANGE);
+    for (;;) {
+        if (QLIBCBdbCursorGet(pDb, 0, &pKey, &cbKeyBuf, &pValue, &cbValue) != 0) {
+            ret = QLIBCErrGet() == ERR_DB_END ? 0 : -1;
+            break;
+        }
+        if (static_cast<size_t>(cbKeyBuf) != cbKey || memcmp(pKey, key.c_str(), cbKey) != 0) {
+            break;
+        }
+        const char *p = static_cast<const char *>(pValue);
+        pValues->emplace_back(p, strnlen(p, static_cast<size_t>(cbValue)));
+        QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_NEXT);
+    }
+    QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_NEXT);
+    QLIBCBdbFree(pKey);
+    QLIBCBdbFree(pValue);
+    return ret;
+}
+
 } // namespace accounts

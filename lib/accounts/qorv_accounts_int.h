@@ -11,9 +11,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "qlib_bdb.h"
 #include "qlib_fd.h"
+
+struct QORVUSERDB;
+struct QORVGROUPDB;
 
 namespace accounts {
 
@@ -169,5 +173,23 @@ private:
     FILE *fp_ = nullptr;
     int err_ = 0;
 };
+
+// Every value stored under one key of a part with duplicate keys, in
+// their stored order. 0, or -1 on a read error. Moves the part's cursor.
+int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *pValues);
+
+// What a valid-user list depends on besides the names; asked once per list,
+// or once for a build that reduces many member lists.
+struct ValidListFacts {
+    bool blDomainOn;         // a domain member whose SMB service runs
+    bool blUserDomainStale;  // the user database's domain records are stale
+    bool blGroupDomainStale; // the group database's domain records are stale
+};
+ValidListFacts ValidListFactsGet(QORVUSERDB *pUserDB, QORVGROUPDB *pGroupDB);
+// The names of the null-terminated array that exist, spelled as stored,
+// each once, joined by ',' into the growing buffer *ppOut of *pcbOut bytes.
+// 0, or -1 (0x0D00, 0x4000 a group without a group database, 0x0200).
+int ValidUserListBuild(const char *const *apszNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
+                       QORVUSERDB *pUserDB, const ValidListFacts &facts);
 
 } // namespace accounts

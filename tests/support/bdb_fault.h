@@ -1,7 +1,8 @@
 // Faults of one open database for the tests of the account databases: the
 // handle's Berkeley DB is replaced by one that forwards every call to it
 // but fails the chosen operation (get, put or del) with an errno, every
-// time or from the nth call on, optionally only for one key.
+// time or from the nth call on (for nTimes calls, 0: for good), optionally
+// only for one key.
 #pragma once
 
 #include <cerrno>
@@ -19,8 +20,8 @@ class Fault
   public:
     enum Op { Get, Put, Del };
     // Arms the fault on the handle until the Fault ends (or Disarm()).
-    Fault(PQLIBBDB pDb, Op op, int err, unsigned fromNth = 1, std::string key = "")
-        : pDb_(pDb), real_(pDb->pDb), op_(op), err_(err), fromNth_(fromNth), key_(std::move(key))
+    Fault(PQLIBBDB pDb, Op op, int err, unsigned fromNth = 1, std::string key = "", unsigned nTimes = 0)
+        : pDb_(pDb), real_(pDb->pDb), op_(op), err_(err), fromNth_(fromNth), key_(std::move(key)), nTimes_(nTimes)
     {
         memset(&db_, 0, sizeof(db_));
         db_.type = real_->type;
@@ -53,7 +54,7 @@ class Fault
         if (op != op_ || (!key_.empty() && (key->size != key_.size() || memcmp(key->data, key_.data(), key->size)))) {
             return false;
         }
-        if (++calls_ < fromNth_) {
+        if (++calls_ < fromNth_ || (nTimes_ && hits_ >= nTimes_)) {
             return false;
         }
         ++hits_;
@@ -91,6 +92,7 @@ class Fault
     int err_;
     unsigned fromNth_;
     std::string key_;
+    unsigned nTimes_;
     unsigned calls_ = 0;
     unsigned hits_ = 0;
 };

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
+#include "qlib_lock.h"
 #include "qlib_str.h"
 #include "qlib_szlist.h"
 
@@ -265,35 +267,7 @@ int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
 
 int UserDbUidRecords(PQLIBBDB pUidDb, const std::string &key, std::vector<std::string> *pValues)
 {
-    pValues->clear();
-    size_t cbKey = key.size() + 1;
-    void *pKey = malloc(cbKey);
-    if (!pKey) {
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    memcpy(pKey, key.c_str(), cbKey);
-    int cbKeyBuf = static_cast<int>(cbKey);
-    void *pValue = nullptr;
-    int cbValue = 0;
-    int ret = 0;
-    QLIBCBdbCursorSetType(pUidDb, QLIB_BDB_CURSOR_SET_RANGE);
-    for (;;) {
-        if (QLIBCBdbCursorGet(pUidDb, 0, &pKey, &cbKeyBuf, &pValue, &cbValue) != 0) {
-            ret = QLIBCErrGet() == ERR_DB_END ? 0 : -1;
-            break;
-        }
-        if (static_cast<size_t>(cbKeyBuf) != cbKey || memcmp(pKey, key.c_str(), cbKey) != 0) {
-            break;
-        }
-        const char *p = static_cast<const char *>(pValue);
-        pValues->emplace_back(p, strnlen(p, static_cast<size_t>(cbValue)));
-        QLIBCBdbCursorSetType(pUidDb, QLIB_BDB_CURSOR_NEXT);
-    }
-    QLIBCBdbCursorSetType(pUidDb, QLIB_BDB_CURSOR_NEXT);
-    QLIBCBdbFree(pKey);
-    QLIBCBdbFree(pValue);
-    return ret;
+    return accounts::KeyRecords(pUidDb, key, pValues);
 }
 
 std::vector<std::string> UserSplitLine(const char *szLine)
@@ -326,4 +300,260 @@ int UserGrowBlock(void **ppBlock, int *pcbBlock, size_t cbNeed)
     *pcbBlock = static_cast<int>(cbAlloc);
     memset(*ppBlock, 0, cbAlloc);
     return 0;
+}
+
+UserDbRead::UserDbRead()
+{
+    if (QLIBCFileLock(QLIB_LOCK_PW | QLIB_LOCK_SHARED, 5) != 0) {
+        return;
+    }
+    blLocked_ = true;
+    pUserDB_ = QORVUserDBOpen();
+    if (!pUserDB_) {
+        QLIB_ERR_SET(ERR_OPEN);
+    }
+}
+
+int UserDbRead::Finish(int ret)
+{
+    int code = QLIBCErrGet();
+    const char *szFile = QLIBCErrGetFile();
+    int line = QLIBCErrGetLine();
+    if (pUserDB_) {
+        QORVUserDBClose(pUserDB_);
+        pUserDB_ = nullptr;
+    }
+    if (blLocked_) {
+        blLocked_ = false;
+        if (QLIBCFileUnlock(QLIB_LOCK_PW) != 0) {
+            QLIB_ERR_SET(ERR_UNLOCK);
+            return -1;
+        }
+    }
+    if (ret < 0) {
+        QLIBCErrSet(code, szFile, line);
+    }
+    return ret;
+}
+
+bool UserIsHidden(uint32_t uid)
+{
+    if (uid < QORV_UID_FIRST && uid != QORV_UID_KEPT) {
+        return true;
+    }
+    return uid == QORV_UID_GUEST && !QORVUserGuestSupport();
+}
+
+namespace
+{
+
+// A decimal id field of a passwd line ("-1" for domain and directory
+// accounts), as its 32 bits. False when it is no number.
+bool ParseId(const char *szField, size_t cch, int32_t *pId)
+{
+    std::string text(szField, cch);
+    errno = 0;
+    char *pEnd = nullptr;
+    long long ll = strtoll(text.c_str(), &pEnd, 10);
+    if (errno != 0 || pEnd == text.c_str() || *pEnd != '\0' || ll < INT32_MIN || ll > UINT32_MAX) {
+        return false;
+    }
+    *pId = static_cast<int32_t>(static_cast<uint32_t>(ll));
+    return true;
+}
+
+} // namespace
+
+int UserDbForEachListed(PQORVUSERDB pUserDB, int iMask, bool blGid,
+                        const std::function<bool(const std::string &, int32_t, int32_t)> &fn)
+{
+    if (!pUserDB || !pUserDB->pPWDName) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    PQLIBBDB pDb = pUserDB->pPWDName;
+    if (QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_FIRST) != 0) {
+        return -1;
+    }
+    // One key and one value buffer serve the whole walk.
+    void *pKey = nullptr;
+    void *pValue = nullptr;
+    int cbKey = 0;
+    int cbValue = 0;
+    bool blStarted = false;
+    int nListed = 0;
+    int ret = 0;
+    std::string name;
+    for (;;) {
+        if (QLIBCBdbCursorGet(pDb, 1, &pKey, &cbKey, &pValue, &cbValue) != 0) {
+            if (QLIBCErrGet() != ERR_DB_END) {
+                QLIB_ERR_SET(ERR_ENUM_CURSOR);
+                ret = -1;
+            }
+            break;
+        }
+        if (!blStarted) {
+            blStarted = true;
+            QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_NEXT);
+        }
+        const char *szKey = static_cast<const char *>(pKey);
+        if (!(AccountTypeOfName(std::string(szKey, strnlen(szKey, cbKey)).c_str()) & iMask)) {
+            continue;
+        }
+        // name:x:uid:gid:...
+        const char *szLine = static_cast<const char *>(pValue);
+        size_t cchLine = strnlen(szLine, static_cast<size_t>(cbValue));
+        const char *pEndLine = szLine + cchLine;
+        const char *pColon1 = static_cast<const char *>(memchr(szLine, ':', cchLine));
+        const char *pColon2 = pColon1 ? static_cast<const char *>(memchr(pColon1 + 1, ':', pEndLine - pColon1 - 1))
+                                      : nullptr;
+        const char *pUid = pColon2 ? pColon2 + 1 : nullptr;
+        const char *pColon3 = pUid ? static_cast<const char *>(memchr(pUid, ':', pEndLine - pUid)) : nullptr;
+        int32_t uid = 0;
+        int32_t gid = 0;
+        if (!pUid || !ParseId(pUid, static_cast<size_t>((pColon3 ? pColon3 : pEndLine) - pUid), &uid)) {
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
+            ret = -1;
+            break;
+        }
+        if (UserIsHidden(static_cast<uint32_t>(uid))) {
+            continue;
+        }
+        if (blGid) {
+            const char *pGid = pColon3 ? pColon3 + 1 : nullptr;
+            const char *pColon4 = pGid ? static_cast<const char *>(memchr(pGid, ':', pEndLine - pGid)) : nullptr;
+            if (!pGid || !ParseId(pGid, static_cast<size_t>((pColon4 ? pColon4 : pEndLine) - pGid), &gid)) {
+                QLIB_ERR_SET(ERR_BAD_FORMAT);
+                ret = -1;
+                break;
+            }
+        }
+        name.assign(szLine, static_cast<size_t>(pColon1 - szLine));
+        if (!fn(name, uid, gid)) {
+            ret = -1;
+            break;
+        }
+        ++nListed;
+    }
+    QLIBCBdbFree(pKey);
+    QLIBCBdbFree(pValue);
+    return ret < 0 ? -1 : nListed;
+}
+
+int UserNssPasswd(const char *szName, uid_t uid, bool blGrow, struct passwd *pPw, std::vector<char> *pBuf)
+{
+    pBuf->assign(4096, '\0');
+    for (int nDoubled = 0;;) {
+        struct passwd *pResult = nullptr;
+        int err = szName ? getpwnam_r(szName, pPw, pBuf->data(), pBuf->size(), &pResult)
+                         : getpwuid_r(uid, pPw, pBuf->data(), pBuf->size(), &pResult);
+        if (err == 0 || err == ENOENT) {
+            return pResult ? 1 : 0;
+        }
+        if (err != ERANGE || !blGrow) {
+            errno = err;
+            QLIB_ERR_SET(ERR_EXEC);
+            return -1;
+        }
+        if (nDoubled == 16) {
+            if (szName) {
+                QLIB_LOGERR("getpwnam_r failed. [%s]. Too many buffer needed.", szName);
+            } else {
+                QLIB_LOGERR("getpwuid_r failed. [%u]. Too many buffer needed.", static_cast<unsigned>(uid));
+            }
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        ++nDoubled;
+        try {
+            pBuf->assign(pBuf->size() * 2, '\0');
+        } catch (const std::bad_alloc &) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+    }
+}
+
+int UserNssShadow(const char *szName, bool blGrow, struct spwd *pSp, std::vector<char> *pBuf)
+{
+    pBuf->assign(4096, '\0');
+    for (int nDoubled = 0;;) {
+        struct spwd *pResult = nullptr;
+        int err = getspnam_r(szName, pSp, pBuf->data(), pBuf->size(), &pResult);
+        if (err == 0 || err == ENOENT) {
+            return pResult ? 1 : 0;
+        }
+        if (err != ERANGE || !blGrow) {
+            errno = err;
+            QLIB_ERR_SET(ERR_EXEC);
+            return -1;
+        }
+        if (nDoubled == 16) {
+            QLIB_LOGERR("getspnam_r failed. [%s]. Too many buffer needed.", szName);
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        ++nDoubled;
+        try {
+            pBuf->assign(pBuf->size() * 2, '\0');
+        } catch (const std::bad_alloc &) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+    }
+}
+
+bool UserCopyOut(const char *szText, char *szBuf, size_t cbBuf)
+{
+    size_t cb = strlen(szText) + 1;
+    if (cb > cbBuf) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return false;
+    }
+    memcpy(szBuf, szText, cb);
+    return true;
+}
+
+bool UserNssFactsOut(const struct passwd &pw, int *pGid, char *szGecos, size_t cbGecos, char *szDir, size_t cbDir,
+                     char *szShell, size_t cbShell, int *pChangeLocked, int *pExpireDay)
+{
+    if (pGid) {
+        *pGid = static_cast<int>(pw.pw_gid);
+    }
+    const struct {
+        const char *szText;
+        char *szBuf;
+        size_t cbBuf;
+    } rgTexts[] = {
+        {pw.pw_gecos, szGecos, cbGecos},
+        {pw.pw_dir, szDir, cbDir},
+        {pw.pw_shell, szShell, cbShell},
+    };
+    for (const auto &t : rgTexts) {
+        if (t.szBuf && t.cbBuf > 0 && !UserCopyOut(t.szText ? t.szText : "", t.szBuf, t.cbBuf)) {
+            return false;
+        }
+    }
+    if (!pChangeLocked && !pExpireDay) {
+        return true;
+    }
+    if (pChangeLocked) {
+        *pChangeLocked = 0;
+    }
+    if (pExpireDay) {
+        *pExpireDay = 100000;
+    }
+    long lLastChange = 0;
+    long lMin = 0;
+    long lExpire = 0;
+    if (UserInfoGetShadowFromNss(pw.pw_name, nullptr, 0, &lLastChange, &lMin, nullptr, nullptr, nullptr, &lExpire) ==
+        1) {
+        if (pExpireDay) {
+            *pExpireDay = static_cast<int>(lExpire);
+        }
+        if (pChangeLocked && time(nullptr) / 86400 - lLastChange < lMin) {
+            *pChangeLocked = 1;
+        }
+    }
+    return true;
 }

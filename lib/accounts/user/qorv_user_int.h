@@ -3,6 +3,10 @@
 // open of the six parts at a prefix.
 #pragma once
 
+#include <pwd.h>
+#include <shadow.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,3 +49,55 @@ std::vector<std::string> UserSplitLine(const char *szLine);
 // Makes the growing block *ppBlock of recorded size *pcbBlock hold cbNeed
 // zeroed bytes. 0, or -1 (0x0D00 for a block without its size, 0x0200).
 int UserGrowBlock(void **ppBlock, int *pcbBlock, size_t cbNeed);
+
+// ---- The read side ----
+
+// Holds "/tmp/lock/lock_pw" shared and the live user database for one
+// lookup; what it holds is given back when it ends.
+class UserDbRead {
+public:
+    // Takes the lock (5 seconds; 0x0400) and opens the database (0x0900):
+    // Db() is null when either failed.
+    UserDbRead();
+    UserDbRead(const UserDbRead &) = delete;
+    UserDbRead &operator=(const UserDbRead &) = delete;
+    ~UserDbRead() { Finish(0); }
+    PQORVUSERDB Db() const { return pUserDB_; }
+    // Closes the database and releases the lock. The result ret, or -1
+    // (0x0500) when the lock could not be released; a failed ret keeps its
+    // own error record.
+    int Finish(int ret);
+
+private:
+    PQORVUSERDB pUserDB_ = nullptr;
+    bool blLocked_ = false;
+};
+
+// Whether the enumerations leave an account out: a uid below 1024 but
+// 1022, and the guest account (1025) on a model without it.
+bool UserIsHidden(uint32_t uid);
+
+// Walks the name part with its cursor from the first record: for every
+// record of a kind in iMask whose account is not hidden, calls fn with the
+// name as stored, the uid and the gid (the gid is read only with blGid).
+// fn returns false to fail the walk. The number of records passed to fn,
+// or -1 (0x4000 a bad id field, 0x9900 a cursor failure).
+int UserDbForEachListed(PQORVUSERDB pUserDB, int iMask, bool blGid,
+                        const std::function<bool(const std::string &, int32_t, int32_t)> &fn);
+
+// The passwd entry of a name (szName given) or of a uid through the name
+// service, its strings in *pBuf, which starts at 4096 bytes and doubles on
+// each ERANGE, at most 16 times when blGrow (else it stays). 1 found, 0 not
+// found, -1 (0x0200 memory or buffer limit, 0x2A00 a failed lookup; errno
+// kept for the caller's log).
+int UserNssPasswd(const char *szName, uid_t uid, bool blGrow, struct passwd *pPw, std::vector<char> *pBuf);
+// The shadow entry of a name the same way.
+int UserNssShadow(const char *szName, bool blGrow, struct spwd *pSp, std::vector<char> *pBuf);
+// Copies a text into a caller's buffer; false (0x0100) when it does not fit.
+bool UserCopyOut(const char *szText, char *szBuf, size_t cbBuf);
+// Fills the outputs of the passwd facts a caller asks for from an entry:
+// the texts whose buffer and size are given, the gid, and the change-locked
+// flag and expiry day from the shadow entry (0 and 100000 without one).
+// False (0x0100) when a text does not fit.
+bool UserNssFactsOut(const struct passwd &pw, int *pGid, char *szGecos, size_t cbGecos, char *szDir, size_t cbDir,
+                     char *szShell, size_t cbShell, int *pChangeLocked, int *pExpireDay);

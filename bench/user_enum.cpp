@@ -1,0 +1,267 @@
+// Reading the account databases at scale: QORVUserEnum over 100,000 local
+// users against `getent passwd` enumerating the same "/etc/passwd" through
+// the name service; and QORVGroupDBRebuild of 20,000 groups holding
+// 100,000 member names (each checked against the user database) against
+// db5.3_load of the same records into three files. The rounds of each
+// pair are interleaved. Goals: at most 1.5 and 2 times the tools.
+// Writes "/etc/passwd", "/etc/group" and the other account files: sandbox
+// only.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "qlib_err.h"
+#include "qlib_szlist.h"
+#include "qorv_group.h"
+#include "qorv_user.h"
+
+extern char **environ;
+
+namespace
+{
+
+constexpr int kUsers = 100000;
+constexpr int kGroups = 20000;
+constexpr int kMembersPerGroup = 5;
+const char *const kGroupSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
+const char *const kToolDir = "/tmp/bench_tool";
+
+void Fail(const char *what)
+{
+    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
+    exit(1);
+}
+
+int Spawn(const std::vector<std::string> &args, const char *szStdout)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args) {
+        argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int status = 0;
+    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFile(const char *szPath, const std::string &content, mode_t mode)
+{
+    FILE *fp = fopen(szPath, "w");
+    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
+        Fail(szPath);
+    }
+    chmod(szPath, mode);
+}
+
+size_t Lines(const char *szPath)
+{
+    FILE *fp = fopen(szPath, "r");
+    size_t n = 0;
+    int c;
+    while (fp && (c = getc(fp)) != EOF) {
+        n += c == '\n';
+    }
+    if (fp) {
+        fclose(fp);
+    }
+    return n;
+}
+
+void LayOutFiles()
+{
+    mkdir("/usr/qorv", 0755);
+    mkdir("/usr/qorv/etc", 0755);
+    mkdir("/usr/qorv/etc/private", 0700);
+    WriteFile("/etc/qorvinfo.conf", "codepage=\"enu\"\n", 0644);
+    std::string passwd = "root:x:0:0:root:/root:/bin/ash\n";
+    std::string shadow = "root:*:10933:0:99999:7:::\n";
+    std::string conf = "#$_@UID__INDEX@_$5120$\n";
+    char line[512];
+    for (int i = 0; i < kUsers; ++i) {
+        snprintf(line, sizeof(line), "user%06d:x:%d:100:User number %d:/var/services/homes/user%06d:/bin/sh\n", i,
+                 2000 + i, i, i);
+        passwd += line;
+        snprintf(line, sizeof(line), "user%06d:$1$abcdefgh$0123456789abcdefghijkl:19000:0:99999:7:::\n", i);
+        shadow += line;
+    }
+    WriteFile("/etc/passwd", passwd, 0644);
+    WriteFile("/etc/shadow", shadow, 0600);
+    WriteFile("/etc/qorvuser.conf", conf, 0644);
+    WriteFile("/usr/qorv/etc/private/smbpasswd", "", 0600);
+    WriteFile("/etc/qorvappprivilege.conf", "", 0644);
+
+    // Every user is a member of one group; the names are written in
+    // capitals, so each is looked up and spelled as stored.
+    std::string group = "#$_@GID__INDEX@_$85535$\nroot:x:0:\nusers:x:100:\n";
+    std::string desc;
+    for (int g = 0; g < kGroups; ++g) {
+        std::string members;
+        for (int m = 0; m < kMembersPerGroup; ++m) {
+            snprintf(line, sizeof(line), "%sUSER%06d", m ? "," : "", g * kMembersPerGroup + m);
+            members += line;
+        }
+        snprintf(line, sizeof(line), "group%05d:x:%d:", g, 65536 + g);
+        group += line + members + "\n";
+        if (g % 4 == 0) {
+            snprintf(line, sizeof(line), "group%05d:Group number %d\n", g, g);
+            desc += line;
+        }
+    }
+    WriteFile("/etc/group", group, 0644);
+    WriteFile("/etc/group_desc", desc, 0644);
+}
+
+// The records of the built group database as db5.3_load reads them.
+void PrepareToolInput()
+{
+    if (QORVGroupDBRebuild() != 0) {
+        Fail("QORVGroupDBRebuild");
+    }
+    mkdir(kToolDir, 0700);
+    for (const char *suffix : kGroupSuffixes) {
+        std::string part = std::string(QORV_GROUP_DB_PREFIX) + suffix;
+        std::string input = std::string(kToolDir) + "/" + suffix + ".txt";
+        if (Spawn({"db5.3_dump", part}, input.c_str()) != 0) {
+            Fail("db5.3_dump");
+        }
+    }
+}
+
+void BM_UserEnum(benchmark::State &state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+        n = psl ? QORVUserEnum(&psl, QORV_ACCOUNT_LOCAL) : -1;
+        QLIBCSzListFree(psl);
+        if (n < 0) {
+            state.SkipWithError("QORVUserEnum failed");
+            break;
+        }
+    }
+    if (n != kUsers) {
+        state.SkipWithError("QORVUserEnum did not list every user");
+    }
+}
+
+void BM_GetentPasswd(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (Spawn({"getent", "passwd"}, "/tmp/bench_getent.out") != 0) {
+            state.SkipWithError("getent failed");
+            return;
+        }
+    }
+    if (Lines("/tmp/bench_getent.out") < static_cast<size_t>(kUsers)) {
+        state.SkipWithError("getent did not list every user");
+    }
+}
+
+void BM_GroupDbRebuild(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (QORVGroupDBRebuild() != 0) {
+            state.SkipWithError("QORVGroupDBRebuild failed");
+            break;
+        }
+    }
+    PQORVGROUPDB pGroupDB = QORVGroupDBOpen();
+    char szName[16];
+    if (!pGroupDB || QORVGroupDBCheckExists(pGroupDB, "GROUP19999", 10, szName, sizeof(szName)) != 1) {
+        state.SkipWithError("the rebuilt database lacks its last group");
+    }
+    QORVGroupDBClose(pGroupDB);
+}
+
+void BM_Db53Load(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const char *suffix : kGroupSuffixes) {
+            std::string db = std::string(kToolDir) + "/" + suffix;
+            std::string input = db + ".txt";
+            unlink(db.c_str());
+            if (Spawn({"db5.3_load", "-f", input, db}, "/dev/null") != 0) {
+                state.SkipWithError("db5.3_load failed");
+                return;
+            }
+        }
+    }
+}
+
+BENCHMARK(BM_UserEnum)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetentPasswd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GroupDbRebuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Db53Load)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+bool InSandbox()
+{
+    const char *mark = getenv("QORV_SANDBOX");
+    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!InSandbox()) {
+        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+        return 2;
+    }
+    LayOutFiles();
+    PrepareToolInput();
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int cArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&cArgs, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char *ours, const char *theirs, const char *what, double goal) {
+        double a = reporter.times[ours], b = reporter.times[theirs];
+        if (a > 0 && b > 0) {
+            printf("ratio %s / %s, %s (medians): %.2f (goal: at most %.1f)\n", ours, theirs, what, a / b, goal);
+        }
+    };
+    ratio("BM_UserEnum", "BM_GetentPasswd", "listing 100000 local users", 1.5);
+    ratio("BM_GroupDbRebuild", "BM_Db53Load", "rebuilding 20000 groups of 100000 members", 2.0);
+    benchmark::Shutdown();
+    return 0;
+}

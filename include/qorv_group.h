@@ -1,0 +1,168 @@
+// Groups: the group record and the group database, three key/value files
+// under "/tmp" that cache "/etc/group", "/etc/group_desc" and the domain and
+// directory group lists.
+//
+// The database is rebuilt from those files whenever it is missing, small or
+// older than they are, and "/etc/group" and "/etc/group_desc" are written
+// back from it whole after every change (the dump). Nothing here takes a
+// lock: readers hold "/tmp/lock/lock_pw" and "/tmp/lock/lock_gr" shared
+// around open, reads and close, writers hold them exclusively around open,
+// changes, dump and close.
+#pragma once
+
+#include <grp.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+
+#include "qlib_bdb.h"
+#include "qorv_user.h"
+
+// A group record: one heap block, this header followed by the member
+// pointer array (ended by null), the name and the member names, each with
+// its NUL. "nobody" and empty names are never members.
+struct QORVGROUP {
+    char *szName;      // the name in its stored case
+    gid_t gid;         // (gid_t)-1 for domain and directory groups
+    char **rgszMember; // member names, null-terminated
+    int iType;         // QORV_ACCOUNT_* of the name
+    size_t cbAlloc;    // size of the block
+};
+typedef QORVGROUP *PQORVGROUP;
+
+// The handle of the group database: its three parts.
+struct QORVGROUPDB {
+    PQLIBBDB pGRPName; // group lines by upper-cased name
+    PQLIBBDB pGRPGID;  // "%016u" gid -> upper-cased name (duplicates), "#CURRENT_GID"
+    PQLIBBDB pGRPDesc; // "/etc/group_desc" lines by upper-cased name
+};
+typedef QORVGROUPDB *PQORVGROUPDB;
+
+// The live database and the prefix a rebuild builds under ("<tmp>.<pid>").
+#define QORV_GROUP_DB_PREFIX "/tmp/.db.group"
+#define QORV_GROUP_DB_TMP_PREFIX "/tmp/.db.group.tmp"
+#define QORV_GROUP_DB_SUFFIX_NAME ".name.2668"
+#define QORV_GROUP_DB_SUFFIX_GID ".id.2668"
+#define QORV_GROUP_DB_SUFFIX_DESC ".desc.2668"
+
+// Key of the last gid handed out (12 bytes, no NUL; 4-byte value).
+#define QORV_GROUP_CURRENT_GID_KEY "#CURRENT_GID"
+#define QORV_GROUP_CURRENT_GID_KEY_LEN 12
+
+// The group files, and what the dump writes before renaming over them.
+#define QORV_GROUP_FILE "/etc/group"
+#define QORV_GROUP_DESC_FILE "/etc/group_desc"
+#define QORV_GROUP_TMP_FILE "/etc/group_tmp"
+#define QORV_GROUP_DESC_TMP_FILE "/etc/group_desc.tmp"
+#define QORV_DOMAIN_GROUP_FILE "/usr/qorv/etc/private/domain_group"
+#define QORV_LDAP_GROUP_FILE "/usr/qorv/etc/private/ldap_group"
+
+// The gid index line of "/etc/group" and its marker.
+#define QORV_GROUP_GID_INDEX_MARKER "_@GID__INDEX@_"
+#define QORV_GROUP_GID_INDEX_FORMAT "#$%s$%d$\n"
+
+// Local gids handed out; the system groups below them.
+enum : unsigned {
+    QORV_GID_FIRST = 65536,
+    QORV_GID_LAST = 95536,
+    QORV_GID_ADMINISTRATORS = 101,
+    QORV_GID_KEPT = 102, // the one group below 65536 that is listed and may be deleted
+};
+
+// Sizes of the fixed buffers of the stored forms.
+enum : int {
+    QORV_GROUP_KEY_SIZE = 129, // an upper-cased name with its NUL
+    QORV_GROUP_NAME_MAX_CHARS = 15,
+};
+
+// Error codes of the group layer.
+enum : int {
+    ERR_BAD_GROUP_NAME = 0x1600, // empty or invalid group name
+    ERR_GROUP_EXISTS = 0x1700,   // the group exists already
+    ERR_NO_SUCH_GROUP = 0x1800,  // no such group, or the walk failed
+    ERR_NO_FREE_GID = 0x1900,    // every gid 65536..95536 is taken
+    ERR_SYSTEM_GROUP = 0xB700,   // a system group: not deleted, not renamed
+};
+
+// ---- The group record ----
+
+// Fills *ppGroup (allocating it when none, growing it when too small) with
+// the name, the gid and the members of the null-terminated array, "nobody"
+// and empty names left out. 0, or -1 (0x0D00 for a missing argument or a
+// text inside the block being refilled; 0x0200).
+int QORVGroupAlloc2(PQORVGROUP *ppGroup, const char *szName, gid_t gid, const char *const *rgszMember);
+void QORVGroupFree(PQORVGROUP pGroup);
+// Parses a stored line "name:password:gid:members" into *ppGroup (refilled
+// like QORVGroupAlloc2). 0, or -1 (0x4000 not four fields or a bad gid,
+// 0x1600 empty name).
+int QORVGroupDBUnpack(const char *szLine, PQORVGROUP *ppGroup);
+// A new record of a stored line, or null.
+PQORVGROUP QORVGroupAllocFromLine(const char *szLine);
+// Points a system group structure at the record's fields (password "x";
+// the member array is the record's, not copied). 0 or -1.
+int QORVGroupToUnixGroup(PQORVGROUP pGroup, struct group *pGrp);
+// Writes the "/etc/group" line of a group into the growing buffer *ppBuf of
+// *pcbBuf bytes, its members reduced to existing accounts in their stored
+// case. The line's length with its NUL, or -1.
+int QORVGroupDBPackFromUnix(const struct group *pGrp, char **ppBuf, size_t *pcbBuf);
+// 1 when the name may be a local group's name, else 0.
+int QORVGroupNameIsValid(const char *szName);
+
+// ---- Opening and closing ----
+
+// Opens the live database, rebuilding it when it is missing or stale. The
+// handle, or null.
+PQORVGROUPDB QORVGroupDBOpen();
+// Opens the three parts at a prefix, creating and building missing ones
+// (never at the live prefix). 1 when built, 0 when all existed, -1; on
+// success the handle in *ppGroupDB is closed and replaced.
+int QORVGroupDBOpenFile(PQORVGROUPDB *ppGroupDB, const char *szPrefix);
+// Closes every open part (the changes are written now) and frees the
+// handle; null is allowed. 0, or -1 when a part failed to close.
+int QORVGroupDBClose(PQORVGROUPDB pGroupDB);
+
+// ---- One group ----
+
+// 1 when the upper-cased name szKey (cbKeyLen bytes) has a name record, its
+// stored name copied into szName when given; else 0 (0x1800 absent, 0x4000
+// a line without ':', no code for a name that does not fit).
+int QORVGroupDBCheckExists(PQORVGROUPDB pGroupDB, const char *szKey, int cbKeyLen, char *szName, int cbName);
+// The next group of the walk over the name part into *ppGroup: kinds in
+// iMask only, system groups only with blIncludeSystem. 0, or -1 (0xB500 at
+// the end, 0x1800 a failed walk).
+int QORVGroupDBGetByCursor(PQORVGROUPDB pGroupDB, PQORVGROUP *ppGroup, int iMask, int blIncludeSystem);
+// Stores a local group: new (szOldKey null) or changed (szOldKey its current
+// upper-cased name). A failed write puts the old records back. 0 or -1.
+int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen, PQORVGROUP pGroup);
+// Removes a local group's records. 0, or -1 (0xB700 for a system group).
+int QORVGroupDBDelete(PQORVGROUPDB pGroupDB, const char *szKey, int cbKeyLen);
+// The next free local gid from "#CURRENT_GID" on. 0, or -1 (0x1900 none
+// free, 0xB200 a read that failed for another reason than absence).
+int QORVGroupGetFreeGid(PQORVGROUPDB pGroupDB, gid_t *pGid);
+
+// ---- Build, rebuild and dump ----
+
+// Fills an open handle of new parts from the group files. 0 or -1.
+int QORVGroupDBBuild(PQORVGROUPDB pGroupDB);
+// Checks the live database behind *ppGroupDB; rebuilds it when stale and
+// reopens it when it was rebuilt (here or by another process). 1 when the
+// handle was replaced, 0 when current, -1.
+int QORVGroupDBCheckAndRebuild(PQORVGROUPDB *ppGroupDB);
+// Builds a new database under the temporary prefix and moves it into
+// place. 0 or -1.
+int QORVGroupDBRebuild();
+// Records the modification times of "/etc/group" (name and gid parts) and
+// "/etc/group_desc" (description part), read from the open streams when
+// given, else from the files. 0 or -1.
+int GroupDbConfSyncTimeSet(PQORVGROUPDB pGroupDB, FILE *fpGroup, FILE *fpDesc);
+// Adds the groups of the domain and directory lists to the name part (when
+// the system is a domain member with SMB on / bound to a directory). 0 or -1.
+int GroupDBDomainBuild(PQLIBBDB pNameDb);
+int GroupDBLDAPBuild(PQLIBBDB pNameDb);
+// Writes "/etc/group" and "/etc/group_desc" from the database. 0 or -1;
+// after a failure the files are as they were and the next open rebuilds.
+int QORVGroupDBDump(PQORVGROUPDB pGroupDB);
+// Commit or discard the dump's temporary files. 0 or -1.
+int GROUPIRenameTempFiles();
+int GROUPIRemoveTempFiles();

@@ -1,0 +1,208 @@
+// Stores a local group: a new one, or a change (also of the name) of one
+// that exists. The line is made before anything is written; when a write
+// fails once the old group is gone, its records are put back as they were,
+// so a failed store never drops a group from the next dump.
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../qorv_accounts_int.h"
+#include "qlib_err.h"
+#include "qorv_group.h"
+#include "qorv_group_int.h"
+
+namespace
+{
+
+// What the records of a few keys were before the change.
+class Snapshot
+{
+  public:
+    // Remembers a name-keyed text record. False on a read error.
+    bool Text(PQLIBBDB pPart, const std::string &key)
+    {
+        std::string value;
+        if (accounts::GetText(pPart, key, &value) == 0) {
+            texts_.push_back({pPart, key, value});
+        } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
+            texts_.push_back({pPart, key, std::nullopt});
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // Remembers every record of a gid key.
+    bool Gid(PQLIBBDB pGidDb, const std::string &key)
+    {
+        for (const auto &g : gids_) {
+            if (g.key == key) {
+                return true;
+            }
+        }
+        std::vector<std::string> values;
+        if (accounts::KeyRecords(pGidDb, key, &values) != 0) {
+            return false;
+        }
+        gids_.push_back({pGidDb, key, values});
+        return true;
+    }
+    // Puts every remembered record back; logs what it cannot.
+    void Restore() const
+    {
+        for (const auto &t : texts_) {
+            int ret = t.value ? accounts::SetText(t.pPart, t.key, *t.value) : accounts::DeleteText(t.pPart, t.key);
+            if (ret != 0) {
+                QLIB_LOGERR("restoring [%s] failed. qorverr=0x%04X", t.key.c_str(), QLIBCErrGet());
+            }
+        }
+        for (const auto &g : gids_) {
+            int ret = accounts::DeleteText(g.pGidDb, g.key);
+            for (const std::string &value : g.values) {
+                if (ret == 0) {
+                    ret = accounts::SetText(g.pGidDb, g.key, value);
+                }
+            }
+            if (ret != 0) {
+                QLIB_LOGERR("restoring gid record [%s] failed. qorverr=0x%04X", g.key.c_str(), QLIBCErrGet());
+            }
+        }
+    }
+
+  private:
+    struct TextRecord {
+        PQLIBBDB pPart;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    struct GidRecords {
+        PQLIBBDB pGidDb;
+        std::string key;
+        std::vector<std::string> values;
+    };
+    std::vector<TextRecord> texts_;
+    std::vector<GidRecords> gids_;
+};
+
+// Fails the store after the old records were touched: they go back, and
+// the cause of the failure stays in the error record.
+int Undo(const Snapshot &before)
+{
+    int code = QLIBCErrGet();
+    const char *szFile = QLIBCErrGetFile();
+    int line = QLIBCErrGetLine();
+    before.Restore();
+    QLIBCErrSet(code, szFile, line);
+    return -1;
+}
+
+} // namespace
+
+int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen, PQORVGROUP pGroup)
+{
+    if (!pGroupDB || !pGroupDB->pGRPName || !pGroupDB->pGRPGID || !pGroupDB->pGRPDesc || !pGroup ||
+        (szOldKey && cbOldKeyLen < 0)) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!QORVGroupNameIsValid(pGroup->szName)) {
+        QLIB_ERR_SET(ERR_BAD_GROUP_NAME);
+        return -1;
+    }
+    if (strchr(pGroup->szName, '\\') || strchr(pGroup->szName, '@')) {
+        QLIB_LOGERR("Cannot set not-local group. group name=[%s]", pGroup->szName);
+        return -1;
+    }
+    std::string newKey;
+    if (!accounts::UpperName(pGroup->szName, QORV_GROUP_KEY_SIZE, &newKey)) {
+        QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed, str=%s.", pGroup->szName);
+        return -1;
+    }
+
+    // The new line, before anything changes.
+    struct group grp;
+    if (QORVGroupToUnixGroup(pGroup, &grp) != 0) {
+        QLIB_LOGERR("QORVGroupToUnixGroup failed. qorverr=0x%04X", QLIBCErrGet());
+        return -1;
+    }
+    char *pLine = nullptr;
+    size_t cbLine = 0;
+    if (QORVGroupDBPackFromUnix(&grp, &pLine, &cbLine) < 0) {
+        QLIB_LOGERR("QORVGroupDBPackFromUnix failed. qorverr=0x%04X", QLIBCErrGet());
+        free(pLine);
+        return -1;
+    }
+    const std::string line = pLine;
+    free(pLine);
+    const std::string gidKey = GroupGidKey(pGroup->gid);
+
+    // What the records were, for the way back.
+    Snapshot before;
+    std::string oldKey;
+    std::optional<std::string> oldDesc;
+    if (szOldKey) {
+        oldKey.assign(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)));
+        std::string value;
+        if (accounts::GetText(pGroupDB->pGRPDesc, oldKey, &value) == 0) {
+            oldDesc = value;
+        } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
+            return -1;
+        }
+        std::string oldLine;
+        if (accounts::GetText(pGroupDB->pGRPName, oldKey, &oldLine) == 0) {
+            std::vector<std::string> fields = GroupSplit(oldLine, ':');
+            gid_t gidOld = 0;
+            if (fields.size() == 4 && GroupParseGid(fields[2].c_str(), &gidOld) &&
+                !before.Gid(pGroupDB->pGRPGID, GroupGidKey(gidOld))) {
+                return -1;
+            }
+        } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
+            return -1;
+        }
+    }
+    for (const std::string *pKey : {&oldKey, &newKey}) {
+        if (pKey->empty() && pKey == &oldKey) {
+            continue;
+        }
+        if (!before.Text(pGroupDB->pGRPName, *pKey) || !before.Text(pGroupDB->pGRPDesc, *pKey)) {
+            return -1;
+        }
+    }
+    if (!before.Gid(pGroupDB->pGRPGID, gidKey)) {
+        return -1;
+    }
+
+    bool blWriteGid = true;
+    if (szOldKey) {
+        if (QORVGroupDBDelete(pGroupDB, oldKey.c_str(), static_cast<int>(oldKey.size())) != 0) {
+            if (QLIBCErrGet() != ERR_SYSTEM_GROUP || oldKey != newKey || strcasecmp(oldKey.c_str(), "users") == 0) {
+                return Undo(before);
+            }
+            // A system group changes in place and keeps its gid record.
+            blWriteGid = false;
+        }
+        if (oldDesc) {
+            size_t pos = oldDesc->find(':');
+            if (pos == std::string::npos) {
+                QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+                return Undo(before);
+            }
+            std::string desc = std::string(pGroup->szName) + oldDesc->substr(pos);
+            if (accounts::SetText(pGroupDB->pGRPDesc, newKey, desc) != 0) {
+                return Undo(before);
+            }
+        }
+    }
+    if (accounts::SetText(pGroupDB->pGRPName, newKey, line) != 0) {
+        QLIB_LOGERR("QLIBCBdbSet pGRPName failed, str=%s. qorverr=0x%04X", newKey.c_str(), QLIBCErrGet());
+        return Undo(before);
+    }
+    if (blWriteGid && accounts::SetText(pGroupDB->pGRPGID, gidKey, newKey) != 0) {
+        QLIB_LOGERR("QLIBCBdbSet pGRPGID failed. qorverr=0x%04X", QLIBCErrGet());
+        return Undo(before);
+    }
+    return 0;
+}

@@ -1,0 +1,162 @@
+// What the group operations share inside: the part table, gid keys and
+// their numbers, the system-group rules and the open of the three parts.
+#include "qorv_group_int.h"
+
+#include <fcntl.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "qlib_err.h"
+
+const char *const g_rgszGroupDbSuffix[GROUP_DB_NPARTS] = {
+    QORV_GROUP_DB_SUFFIX_NAME,
+    QORV_GROUP_DB_SUFFIX_GID,
+    QORV_GROUP_DB_SUFFIX_DESC,
+};
+
+PQLIBBDB *GroupDbPart(PQORVGROUPDB pGroupDB, int i)
+{
+    switch (i) {
+    case 0:
+        return &pGroupDB->pGRPName;
+    case 1:
+        return &pGroupDB->pGRPGID;
+    default:
+        return &pGroupDB->pGRPDesc;
+    }
+}
+
+std::string GroupGidKey(unsigned gid)
+{
+    char szKey[32];
+    snprintf(szKey, sizeof(szKey), "%016u", gid);
+    return szKey;
+}
+
+bool GroupParseGid(const char *szText, gid_t *pGid)
+{
+    // The appliance's unsigned long has 32 bits: a number beyond them is a
+    // conversion error there, and "-n" is 2^32 - n.
+    const char *p = szText;
+    while (isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    bool blNegative = *p == '-';
+    errno = 0;
+    char *pEnd = nullptr;
+    unsigned long ul = strtoul(szText, &pEnd, 10);
+    if (errno != 0) {
+        return false;
+    }
+    unsigned long ulMagnitude = blNegative ? 0UL - ul : ul;
+    if (ulMagnitude > UINT32_MAX) {
+        return false;
+    }
+    uint32_t u = static_cast<uint32_t>(ulMagnitude);
+    *pGid = static_cast<gid_t>(blNegative ? 0U - u : u);
+    return true;
+}
+
+bool GroupIsHiddenSystem(const char *szName, gid_t gid)
+{
+    if (gid >= QORV_GID_FIRST || gid == QORV_GID_KEPT) {
+        return false;
+    }
+    return strcmp(szName, "users") != 0 && strcasecmp(szName, "administrators") != 0;
+}
+
+bool GroupIsSystem(gid_t gid)
+{
+    return gid < QORV_GID_FIRST && gid != QORV_GID_KEPT;
+}
+
+int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix)
+{
+    if (!ppGroupDB || !szPrefix) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    PQORVGROUPDB pNew = static_cast<PQORVGROUPDB>(calloc(1, sizeof(QORVGROUPDB)));
+    if (!pNew) {
+        QLIB_LOGERR("errno=%d/%m, malloc failed", errno);
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    bool blLive = strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0;
+    int nChanged = 0;
+    for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
+        std::string path = std::string(szPrefix) + g_rgszGroupDbSuffix[i];
+        int blDup = i == GROUP_DB_GID_INDEX ? 1 : 0;
+        PQLIBBDB *ppPart = GroupDbPart(pNew, i);
+        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR, blDup);
+        if (*ppPart) {
+            continue;
+        }
+        ++nChanged;
+        if (blLive) {
+            continue;
+        }
+        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, blDup);
+        if (!*ppPart || QLIBCBdbDeprecatedSet(*ppPart, 0) != 0) {
+            QLIB_LOGERR("QLIBCBdbOpen [%s] failed. qorverr=0x%04X", path.c_str(), QLIBCErrGet());
+            QORVGroupDBClose(pNew);
+            QORVGroupDBClose(*ppGroupDB);
+            *ppGroupDB = nullptr;
+            return -1;
+        }
+    }
+    QORVGroupDBClose(*ppGroupDB);
+    *ppGroupDB = pNew;
+    return nChanged > 0 ? 1 : 0;
+}
+
+int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid)
+{
+    if (QLIBCBdbCursorSetType(pGidDb, QLIB_BDB_CURSOR_LAST) != 0) {
+        QLIB_ERR_SET(ERR_EXTERNAL);
+        return -1;
+    }
+    void *pKey = nullptr;
+    void *pValue = nullptr;
+    int cbKey = 0;
+    int cbValue = 0;
+    int ret = QLIBCBdbCursorGet(pGidDb, 1, &pKey, &cbKey, &pValue, &cbValue);
+    if (ret != 0) {
+        ret = QLIBCErrGet() == ERR_DB_END ? 1 : -1;
+        QLIB_ERR_SET(ERR_DB_READ);
+    } else {
+        const char *szKey = static_cast<const char *>(pKey);
+        errno = 0;
+        char *pEnd = nullptr;
+        unsigned long ulGid = strtoul(szKey, &pEnd, 10);
+        if (errno != 0 || pEnd == szKey || ulGid > UINT32_MAX) {
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
+            ret = -1;
+        } else {
+            *pGid = static_cast<unsigned>(ulGid);
+        }
+    }
+    QLIBCBdbFree(pKey);
+    QLIBCBdbFree(pValue);
+    return ret;
+}
+
+std::vector<std::string> GroupSplit(const std::string &text, char delim)
+{
+    std::vector<std::string> fields;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = text.find(delim, pos);
+        if (end == std::string::npos) {
+            fields.push_back(text.substr(pos));
+            return fields;
+        }
+        fields.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}

@@ -1,0 +1,44 @@
+// What the group operations share inside: the parts of the database in the
+// order of their files, the gid keys and their numbers, the system-group
+// rules and the open of the three parts at a prefix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qorv_group.h"
+
+// Number of parts, and their file suffixes in the order they are opened:
+// name, gid, description. (A rebuild renames them name, description, gid.)
+enum : int { GROUP_DB_NPARTS = 3, GROUP_DB_GID_INDEX = 1 };
+extern const char *const g_rgszGroupDbSuffix[GROUP_DB_NPARTS];
+// The handle's field of the i-th suffix.
+PQLIBBDB *GroupDbPart(PQORVGROUPDB pGroupDB, int i);
+
+// "%016u" of a gid: the 16-digit key (its NUL makes 17 bytes).
+std::string GroupGidKey(unsigned gid);
+
+// Reads a gid field as the appliance's 32-bit strtoul() does: decimal,
+// an empty field 0, "-1" all bits set. False for a number that does not
+// fit 32 bits (either sign).
+bool GroupParseGid(const char *szText, gid_t *pGid);
+
+// A local group that the walk lists only when asked for system groups:
+// below 65536 except "users", "administrators" (any case) and gid 102.
+bool GroupIsHiddenSystem(const char *szName, gid_t gid);
+// A local group that may not be deleted or renamed: below 65536 but 102.
+bool GroupIsSystem(gid_t gid);
+
+// Opens the three parts at a prefix into a new handle (missing parts of
+// the live prefix left out, those of any other prefix created with
+// "#QORV@DEPRECATED" 0) and replaces the handle in *ppGroupDB. 1 when a
+// part was missing or new, 0, or -1 with *ppGroupDB closed and set to null.
+int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix);
+
+// The gid of the last gid key (cursor to the last record, marks skipped).
+// 0; 1 when the part holds no gid record (0xB200); -1 (0x8000 cursor mode,
+// 0xB200 read error, 0x4000 a key that is no number).
+int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid);
+
+// Splits a stored line at every ':' (empty fields kept).
+std::vector<std::string> GroupSplit(const std::string &text, char delim);
