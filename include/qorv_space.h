@@ -235,3 +235,21 @@ int QORVSpaceInfoEnumByType(unsigned uTypeMask, SPACE_INFO **ppList);
 // 1 with the spaces whose path is szSpacePath (or that stand under that
 // layer device) in *ppList, 0 when there is none, -1 on failure.
 int QORVSpaceInfoGet(const char *szSpacePath, SPACE_INFO **ppList);
+
+// Deletion: a space taken apart from the top down, its virtual layers
+// first, then the logical volume that carries it inside a pool, or its own
+// volume group, md arrays and super blocks; the space map is rebuilt from
+// the disks afterwards. A step that fails stops the deletion and leaves
+// everything after it in place.
+
+// Deletes the space whose path is szSpacePath. 0 (also when there is no
+// such space), or -1.
+int QORVSpaceDelete(const char *szSpacePath);
+// The same as QORVSpaceDelete.
+int QORVSpaceRemove(const char *szSpacePath);
+// Deletes one space of the list. 0 or -1.
+int SpaceDeleteOne(SPACE_INFO *pSpace);
+// Removes the logical volume of a volume or target of the pool szPoolPath
+// and its pool meta record, under the storage manager's volume-group lock.
+// 0, or -1 (also when the logical volume may still exist).
+int QORVSpacePoolLvDelete(const char *szPoolPath, const SPACE_INFO *pSpace);

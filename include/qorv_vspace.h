@@ -200,3 +200,90 @@ int VSpaceOpTopPathGet(PQLIBSZHASH psh, char *szBuf, int cbBuf);
 // Fills szTopDevice and szSnapOrigin from the hash; a field whose layer is
 // absent is left as it was. 0.
 int VSpaceOpPathsFill(PQLIBSZHASH psh, SPACE_INFO *pSpace);
+
+// Layer operations: putting a layer on a space, taking it off, and the
+// can-do check. Layers are driven only through the table's slots; before a
+// layer is created or deleted the layers above it are unloaded, and loaded
+// again afterwards, bottom up, each on the device the one below offers.
+
+// Actions of the can-do check.
+enum : int {
+    VSPACE_ACTION_CREATE = 0,
+    VSPACE_ACTION_DELETE = 1,
+    VSPACE_ACTION_LOAD = 2,
+    VSPACE_ACTION_PRESENT = 4, // allowed only when the layer is there
+    VSPACE_ACTION_RESIZE = 10, // flag: a layer present cannot follow a resize
+    VSPACE_ACTION_MAX = 11,
+};
+
+// What an empty Create or Change slot counts as.
+enum : int { VSPACE_SLOT_EMPTY = -99 };
+
+// Modes of VSpaceOpUnloadAbove: the working device it hands out.
+enum : int {
+    VSPACE_UNLOAD_UNDER = 1, // the device below the given layer
+    VSPACE_UNLOAD_OWN = 2,   // the given layer's own device
+};
+
+// Puts layer nId on the space (with the configuration entry, or the one the
+// layer's configuration holds for the space); the final top device goes to
+// szTop when given. 0, or -1 (0x0D00, 0x8100, or the can-do refusal).
+int QORVVirtualSpaceCreate(SPACE_INFO *pSpace, int nId, void *pConf, char *szTop, int cbTop);
+// Takes layer nId off the space; the final top device goes to szTop. 0 or -1.
+int QORVVirtualSpaceDelete(SPACE_INFO *pSpace, int nId, char *szTop, int cbTop);
+// Deletes every layer of the space, top down, and its line; the space's own
+// device goes to szBuf. Stops at the first layer that cannot be deleted and
+// keeps the line. 0 or -1.
+int QORVVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cbBuf);
+// 1 when the action is allowed on the space for layer nId (0 and 7 skip the
+// layer's own checks), 0 when refused (the error record says why), -1 for a
+// null space. *pnFlag is written as the action's rule says, when given.
+int QORVVirtualSpaceCanDo(SPACE_INFO *pSpace, int nAction, int nId, int *pnFlag);
+
+// The steps the operations above are built from. Output buffers are
+// written only when their size is 1 or more.
+// The row of layer nId, or null (logged).
+const VSPACE_IMPL *VSpaceOpFind(int nId);
+// The layer's whole configuration, or null.
+void *VSpaceOpConfGet(int nId);
+// The entry of the space (pArg: {UUID, space, configuration}), or null.
+void *VSpaceOpConfSearch(int nId, VSPACE_OP_ARG *pArg);
+// Frees a configuration of VSpaceOpConfGet; null does nothing.
+void VSpaceOpConfFree(int nId, void *pConf);
+// 1 when every layer of the mask has a Resize slot, else 0.
+int VSpaceOpCanResize(int nMask);
+// The device below layer nId: the first lower layer present, else SPACE.
+int VSpaceOpUnderPathGet(int nId, PQLIBSZHASH psh, char *szBuf, int cbBuf);
+// Create or Load one layer on szUnder; the hash gains the layer, its SPACE
+// and REFERENCE, and the new device goes to szBuf.
+int VSpaceOpCreate(int nId, const char *szUnder, SPACE_INFO *pSpace, void *pConf, PQLIBSZHASH *ppsh, char *szBuf,
+                   int cbBuf);
+int VSpaceOpLoad(int nId, SPACE_INFO *pSpace, const char *szUnder, void *pConf, PQLIBSZHASH *ppsh, char *szBuf,
+                 int cbBuf);
+// Delete or UnLoad the layer whose device is szDev; the hash loses it and
+// the device below it goes to szBuf (after a failed delete: szDev).
+int VSpaceOpDelete(int nId, const char *szDev, SPACE_INFO *pSpace, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf);
+int VSpaceOpUnload(int nId, const char *szDev, SPACE_INFO *pSpace, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf);
+// Unloads the layers above layer nId (the hash is not changed) and hands
+// out the working device of the mode (VSPACE_UNLOAD_*): the space's path
+// when the layer is absent.
+int VSpaceOpUnloadAbove(const char *szUuid, SPACE_INFO *pSpace, int nId, PQLIBSZHASH psh, int nMode, char *szBuf,
+                        int cbBuf);
+// Loads the layers of the hash above layer nId again, starting on szDev;
+// the new top device goes to szBuf.
+int VSpaceOpReloadAbove(int nId, const char *szDev, const char *szUuid, SPACE_INFO *pSpace, PQLIBSZHASH psh,
+                        char *szBuf, int cbBuf);
+// Loads the layer of the row on szDev when it fits the space, else creates
+// it; the hash gains its device.
+int VSpaceOpLoadOrCreate(const VSPACE_IMPL *pImpl, const char *szDev, SPACE_INFO *pSpace, const char *szUuid,
+                         void *pConf, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf);
+// Unloads every layer present, top down; *pnMask gets the layers unloaded
+// and szBuf the space's device.
+int VSpaceOpUnloadAll(SPACE_INFO *pSpace, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf, int *pnMask);
+// Resizes the layers of the mask bottom up; the top device goes to szBuf.
+int VSpaceOpResize(SPACE_INFO *pSpace, int nMask, PQLIBSZHASH psh, char *szBuf, int cbBuf);
+// Hands a change of the space's reference path or RAID UUID to every layer
+// of the mask, bottom up. 0, or -1 when a layer's Change failed (every
+// layer is still asked).
+int VSpaceOpChange(SPACE_INFO *pSpace, unsigned uFlags, const char *szNewReference, const char *szOldRaidUuid,
+                   const char *szNewRaidUuid, int nMask);

@@ -1,6 +1,7 @@
 // Helpers of the layer-file operations; see qorv_vspace_int.h.
 #include "qorv_vspace_int.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +89,19 @@ int WalkLines(const LineVisitor &visit)
     free(szLine);
     QORVVirtualSpaceLayerClose(fp, &lock.fp);
     return 0;
+}
+
+} // namespace vspace
+
+namespace vspace
+{
+
+void DevOut(const char *szDev, char *szBuf, int cbBuf)
+{
+    if (!szBuf || cbBuf < 1) {
+        return;
+    }
+    snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szDev ? szDev : "");
 }
 
 } // namespace vspace

@@ -76,3 +76,23 @@ using LineVisitor = std::function<Walk(const std::string &value, PQLIBSZHASH psh
 int WalkLines(const LineVisitor &visit);
 
 } // namespace vspace
+
+namespace vspace
+{
+
+// Copies a device into a caller's buffer of cbBuf bytes, cut to fit; a
+// size below 1 writes nothing.
+void DevOut(const char *szDev, char *szBuf, int cbBuf);
+
+// Holds a layer configuration of VSpaceOpConfGet and frees it through the
+// layer's ConfFree when it goes out of scope.
+struct Conf {
+    int nId;
+    void *p;
+    Conf(int id, void *pConf) : nId(id), p(pConf) {}
+    Conf(const Conf &) = delete;
+    Conf &operator=(const Conf &) = delete;
+    ~Conf() { VSpaceOpConfFree(nId, p); }
+};
+
+} // namespace vspace
