@@ -23,6 +23,9 @@ packages+=(tzdata)
 # md5; the tests run Debian's tools at the appliance's paths.
 packages+=(wget curl openssl)
 
+# Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
+packages+=(samba-common-bin)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
