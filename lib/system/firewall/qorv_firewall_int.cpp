@@ -8,10 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_str.h"
+#include "qorv_log.h"
+#include "qorv_net.h"
+#include "qorv_sysnotify.h"
 
 bool AutoBlockIRecHasAddress(const QORVAUTOBLOCKREC *pRec, const char *szIP)
 {
@@ -211,4 +218,35 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
     return 0;
 }
 
-void AutoBlockINotifyNew(const char *, uint32_t, const QORVAUTOBLOCKCONF &) {}
+void AutoBlockINotifyNew(const char *szIP, uint32_t ulNow, const QORVAUTOBLOCKCONF &conf)
+{
+    char szHost[256] = {};
+    if (QORVLnxGetHostname(szHost) < 0) {
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        return;
+    }
+    FirewallIHash macros(QLIBCSzHashAlloc(512));
+    if (!macros.p) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return;
+    }
+    // The fixed local-time form of ctime, "Sun Dec 13 15:01:43 2026".
+    char szTime[64] = "";
+    time_t tNow = static_cast<time_t>(ulNow);
+    if (!ctime_r(&tNow, szTime) || QLIBCStrTrimSpace(szTime, nullptr) < 0) {
+        QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], qorverr=[0x%04X]", szTime, QLIBCErrGet());
+        snprintf(szTime, sizeof(szTime), "00:00:00");
+    }
+    (void)QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, QORV_AUTOBLOCK_EVENT_ADD, szIP, szTime, "", "");
+
+    std::string attempts = std::to_string(conf.iAttempts), minutes = std::to_string(conf.iMinutes);
+    if (QLIBCSzHashSetValue(&macros.p, "%HOSTNAME%", szHost) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_TIME%", szTime) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%CLIENT_IP%", szIP) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_ATTEMPTS%", attempts.c_str()) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_ATTEMPT_MIN%", minutes.c_str()) < 0) {
+        return;
+    }
+    QLIB_LOGERR("Before QORVSysNotifySendNotifiction");
+    (void)QORVSysNotifySendNotifiction("AutoBlockAdd", &macros.p);
+}

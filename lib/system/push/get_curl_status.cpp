@@ -13,6 +13,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_push.h"
+#include "qorv_push_int.h"
 
 int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szReply, int cbReply)
 {
@@ -37,23 +38,11 @@ int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szRep
         syslog(LOG_ERR, "Failed to pipe %s", rgszCmd[0]);
         return -1;
     }
-    // The first line that is more than a line end, as fgets reads it.
-    const char *p = body.data();
-    while (*p == '\n') {
-        ++p;
-    }
-    if (*p == '\0') {
+    if (PushIReplyLine(body.data(), szReply, cbReply) != 0) {
         syslog(LOG_ERR, "fgets failed.");
         QLIB_ERR_SET(ERR_READ);
         return -1;
     }
-    const char *pEnd = strchr(p, '\n');
-    size_t cbLine = pEnd ? static_cast<size_t>(pEnd - p) + 1 : strlen(p);
-    if (cbLine > static_cast<size_t>(cbReply) - 1) {
-        cbLine = static_cast<size_t>(cbReply) - 1;
-    }
-    memcpy(szReply, p, cbLine);
-    szReply[cbLine] = '\0';
 
     FILE *fp = fopen(szHeaderFile, "re");
     if (!fp) {
@@ -67,13 +56,11 @@ int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szRep
         QLIB_ERR_SET(ERR_READ);
         return -1;
     }
-    char *pSave = nullptr;
-    strtok_r(szStatus, " \t\r\n", &pSave);
-    const char *szCode = strtok_r(nullptr, " \t\r\n", &pSave);
-    if (!szCode) {
+    int nVerdict = PushIStatusJudge(szStatus);
+    if (nVerdict == -2) {
         syslog(LOG_ERR, "%s(%s:%d): HTTP status parse error: %s\n", "get_curl_status", __FILE_NAME__, __LINE__,
                szStatus);
         return -1;
     }
-    return strcmp(szCode, "200") == 0 ? 0 : -1;
+    return nVerdict;
 }

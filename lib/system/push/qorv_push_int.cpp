@@ -165,3 +165,39 @@ int PushIUpdateAccount(const char *szKind, const char *szAccount, const char *sz
     }
     return PushIStateSet(szUpdatedKey, "yes");
 }
+
+int PushIReplyLine(const char *szBody, char *szReply, int cbReply)
+{
+    szReply[0] = '\0';
+    const char *p = szBody;
+    while (*p == '\n') {
+        ++p;
+    }
+    if (*p == '\0') {
+        return -1;
+    }
+    const char *pEnd = strchr(p, '\n');
+    size_t cbLine = pEnd ? static_cast<size_t>(pEnd - p) + 1 : strlen(p);
+    if (cbLine > static_cast<size_t>(cbReply) - 1) {
+        cbLine = static_cast<size_t>(cbReply) - 1;
+    }
+    memcpy(szReply, p, cbLine);
+    szReply[cbLine] = '\0';
+    return 0;
+}
+
+int PushIStatusJudge(const char *szStatusLine)
+{
+    std::string line = szStatusLine;
+    const char *szSeps = " \t\r\n";
+    size_t first = line.find_first_not_of(szSeps);
+    size_t firstEnd = first == std::string::npos ? first : line.find_first_of(szSeps, first);
+    size_t second = firstEnd == std::string::npos ? firstEnd : line.find_first_not_of(szSeps, firstEnd);
+    if (second == std::string::npos) {
+        return -2;
+    }
+    size_t secondEnd = line.find_first_of(szSeps, second);
+    return line.substr(second, secondEnd == std::string::npos ? std::string::npos : secondEnd - second) == "200"
+               ? 0
+               : -1;
+}

@@ -46,3 +46,12 @@ int PushIAppendMembers(PQLIBSZHASH psh, bool blMacros, std::string *pJson);
 // Registers (szAccount set) or cancels an account of a kind ("msn",
 // "skype") at "im.php". 0, or -1.
 int PushIUpdateAccount(const char *szKind, const char *szAccount, const char *szCategory, char *szReply, int cbReply);
+
+// The reply of a transfer: the first line of the body that is more than a
+// line end, with its line end, cut to cbReply - 1 bytes. 0, or -1 when the
+// body has none.
+int PushIReplyLine(const char *szBody, char *szReply, int cbReply);
+// The verdict of a status line ("HTTP/1.1 200 OK"): 0 when its second word
+// (split at blanks, tabs, carriage returns and line feeds) is "200", -1 for
+// another code, -2 when it has fewer than two words.
+int PushIStatusJudge(const char *szStatusLine);
