@@ -128,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string list(reinterpret_cast<const char *>(data + 16), size - 16);
     p.llStart = static_cast<int64_t>(Word(data + 12) % (list.size() + 90));
     std::vector<QORVAUTOBLOCKREC> recs(list.size() / sizeof(QORVAUTOBLOCKREC));
-    memcpy(recs.data(), list.data(), recs.size() * sizeof(QORVAUTOBLOCKREC));
+    if (!recs.empty()) {
+        memcpy(recs.data(), list.data(), recs.size() * sizeof(QORVAUTOBLOCKREC));
+    }
     // The addresses looked for: a record's own, cut at its NUL, or a text.
     auto address = [&](uint8_t pick) -> std::string {
         if (!recs.empty() && pick < 200) {
