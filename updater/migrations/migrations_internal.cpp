@@ -1,0 +1,161 @@
+// Helpers the migrations share.
+#include "migrations_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qlib_file.h"
+
+int MIGRGetKeyValue(const char *szFile, const char *szKey, std::string &strValue)
+{
+    // Ask for the length first. Should another program rewrite the file
+    // between the two reads and the value grow, it is read again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int cb = QLIBCFileGetKeyValue(szFile, szKey, nullptr, 0, 0);
+        if (cb <= 0) {
+            return cb;
+        }
+        std::vector<char> buf(static_cast<size_t>(cb));
+        int ret = QLIBCFileGetKeyValue(szFile, szKey, buf.data(), cb, 0);
+        if (ret > 0) {
+            strValue.assign(buf.data());
+            return ret;
+        }
+        if (ret == 0 || QLIBCErrGet() != ERR_BUFFER_SIZE) {
+            return ret;
+        }
+    }
+    return -1;
+}
+
+std::string MIGRTrimBlanks(std::string_view text)
+{
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return "";
+    }
+    size_t end = text.find_last_not_of(" \t");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+bool MIGRListHasEntry(std::string_view list, std::string_view entry)
+{
+    size_t pos = 0;
+    for (;;) {
+        size_t colon = list.find(':', pos);
+        std::string_view item =
+            list.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
+        if (MIGRTrimBlanks(item) == entry) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        pos = colon + 1;
+    }
+}
+
+namespace
+{
+
+struct FileCloser {
+    void operator()(FILE *fp) const { fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Removes the temporary file on every way out but success.
+struct TempFile {
+    std::string path;
+    bool keep = false;
+    ~TempFile()
+    {
+        if (!path.empty() && !keep) {
+            unlink(path.c_str());
+        }
+    }
+};
+
+struct LineBuffer {
+    char *p = nullptr;
+    size_t cb = 0;
+    ~LineBuffer() { free(p); }
+};
+
+int Fail(MIGRREWRITE *pResult, int step, int err)
+{
+    pResult->step = step;
+    pResult->err = err;
+    return -1;
+}
+
+} // namespace
+
+int MIGRRewriteLines(const char *szFile, const std::function<std::string(const std::string &)> &fnLine,
+                     MIGRREWRITE *pResult)
+{
+    *pResult = MIGRREWRITE{};
+    FilePtr fpIn(fopen(szFile, "re"));
+    if (!fpIn) {
+        return Fail(pResult, MIGR_REWRITE_OPEN, errno);
+    }
+    struct stat st;
+    if (fstat(fileno(fpIn.get()), &st) != 0) {
+        return Fail(pResult, MIGR_REWRITE_OPEN, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Fail(pResult, MIGR_REWRITE_OPEN, EISDIR);
+    }
+
+    TempFile temp;
+    std::string tmpl = std::string(szFile) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        pResult->tmpPath = tmpl;
+        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
+    }
+    temp.path = tmpl;
+    pResult->tmpPath = tmpl;
+    FilePtr fpOut(fdopen(fd, "w"));
+    if (!fpOut) {
+        int err = errno;
+        close(fd);
+        return Fail(pResult, MIGR_REWRITE_TEMP, err);
+    }
+
+    LineBuffer line;
+    ssize_t cbLine;
+    errno = 0;
+    while ((cbLine = getline(&line.p, &line.cb, fpIn.get())) >= 0) {
+        std::string out = fnLine(std::string(line.p, static_cast<size_t>(cbLine)));
+        if (!out.empty() && fwrite(out.data(), 1, out.size(), fpOut.get()) != out.size()) {
+            return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+        }
+    }
+    if (ferror(fpIn.get())) {
+        return Fail(pResult, MIGR_REWRITE_READ, errno ? errno : EIO);
+    }
+
+    // The web server and inetd read these files as whatever user owned
+    // them: the copy takes the old file's owner and mode, not mkstemp's 0600.
+    int fdOut = fileno(fpOut.get());
+    if (fflush(fpOut.get()) != 0 || fchown(fdOut, st.st_uid, st.st_gid) != 0 ||
+        fchmod(fdOut, st.st_mode & 07777) != 0 || fsync(fdOut) != 0) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
+    if (fclose(fpOut.release()) != 0) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
+    if (rename(temp.path.c_str(), szFile) != 0) {
+        return Fail(pResult, MIGR_REWRITE_RENAME, errno);
+    }
+    temp.keep = true;
+    return 0;
+}

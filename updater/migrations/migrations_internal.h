@@ -1,0 +1,51 @@
+// What the migrations share: the files they convert, a key reader without
+// a length limit, and the line-by-line rewrite of a text file that keeps
+// the file's owner and mode.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#define SZF_PHP_INI "/usr/qorv/etc/php.ini"
+#define SZF_PHP_USER_SETTING "/usr/qorv/etc/php/user-setting.ini"
+#define SZF_PHP_EXTENSION "/usr/qorv/etc/php/extension.ini"
+#define SZK_OPEN_BASEDIR "open_basedir"
+// The line format of the PHP user settings.
+#define SZ_PHP_SETTING_FORMAT "%s= %s\n"
+
+// Reads the whole value of a key, however long, with the rules of
+// QLIBCFileGetKeyValue: the length plus 1 when found, 0 when the key is
+// absent (0x2000), -1 when the file cannot be read.
+int MIGRGetKeyValue(const char *szFile, const char *szKey, std::string &strValue);
+
+// Blanks and tabs off both ends.
+std::string MIGRTrimBlanks(std::string_view text);
+
+// True when the colon-separated list holds the entry as a whole item.
+bool MIGRListHasEntry(std::string_view list, std::string_view entry);
+
+// Where a line rewrite stopped.
+enum MigrRewriteStep : int {
+    MIGR_REWRITE_DONE = 0,
+    MIGR_REWRITE_OPEN,   // the file cannot be opened (err ENOENT: it does not exist)
+    MIGR_REWRITE_TEMP,   // the temporary file cannot be made
+    MIGR_REWRITE_WRITE,  // writing, syncing or closing the temporary file failed
+    MIGR_REWRITE_READ,   // reading the file failed
+    MIGR_REWRITE_RENAME, // the temporary file cannot replace the file
+};
+
+struct MIGRREWRITE {
+    int step = MIGR_REWRITE_DONE;
+    int err = 0;         // errno of the failed step
+    std::string tmpPath; // the temporary file, "<file>.XXXXXX" filled in
+};
+
+// Copies szFile line by line (each line with its line feed, the last one
+// perhaps without) into a temporary file "<file>.XXXXXX" beside it,
+// writing what fnLine returns for each line ("" drops it); the copy gets
+// the file's owner and mode, is synced and renamed over the file. The file
+// is replaced only after the whole copy succeeded; the temporary file never
+// stays behind. 0, or -1 with pResult telling the step and its errno.
+int MIGRRewriteLines(const char *szFile, const std::function<std::string(const std::string &)> &fnLine,
+                     MIGRREWRITE *pResult);

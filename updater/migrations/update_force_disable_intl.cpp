@@ -1,0 +1,19 @@
+// Unloads PHP's internationalisation extension from the web server: its
+// line in the extension list is commented out.
+#include "migrations.h"
+#include "qlib_err.h"
+#include "qorv_service.h"
+
+int UpdateForceDisableIntl()
+{
+    int ret = 0;
+    if (QORVServicePHPExtension("intl.so", 0) < 0) {
+        QLIB_LOGERR("Failed to disable php extension [intl.so][0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        ret = -1;
+    }
+    if (ret == 0) {
+        QLIB_LOGERR("Disable php extension [intl.so]");
+    }
+    return ret;
+}
