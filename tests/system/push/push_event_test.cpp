@@ -42,8 +42,11 @@ void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, fixt
 
 std::string Info(const std::string &key)
 {
-    std::string text = "\n" + fixture::ReadFile("/etc/qorvinfo.conf");
-    size_t at = text.find("\n" + key + "=\"");
+    std::string text = "\n";
+    text += fixture::ReadFile("/etc/qorvinfo.conf");
+    std::string line = "\n";
+    line.append(key).append("=\"");
+    size_t at = text.find(line);
     if (at == std::string::npos) {
         return "<absent>";
     }
