@@ -28,6 +28,11 @@ packages+=(tzdata)
 # reference of the map benchmark.
 packages+=(libxml2-utils)
 
+# Notifications: the SMS sender fetches the gateway's URL with wget, the
+# push service is reached with curl and its device token made with openssl
+# md5; the tests run Debian's tools at the appliance's paths.
+packages+=(wget curl openssl)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
