@@ -27,14 +27,16 @@ const char *const kPhp = "/usr/bin/php";
 const char *const kNoExecDir = "safe_mode_exec_dir=''";
 const char *const kAutoupdateScript = "/usr/qorv/bin/autoupdate.php";
 
-bool IsDrawnJob(const QORVSCHEDULE &sched, const std::string &strCmd)
+// The job read back from the line that holds the command (the reader
+// gives the command's first word).
+bool IsDrawnJob(const QORVSCHEDULE &sched)
 {
     bool fPair = false;
     for (int mask : kWeekdayPairs) {
         fPair = fPair || sched.iWdayMask == mask;
     }
     return fPair && sched.iHourInterval == 0 && sched.iStartHour == sched.iEndHour && sched.iMinute >= 0 &&
-           sched.iMinute <= 59 && strCmd == sched.szCommand;
+           sched.iMinute <= 59 && strcmp(sched.szCommand, kPhp) == 0;
 }
 
 } // namespace
@@ -54,7 +56,7 @@ int UpdateAutoupdateSchedule()
     std::string strCmd = std::string(kPhp) + " -n -d " + kNoExecDir + " " + kAutoupdateScript;
     QORVSCHEDULE sched;
     memset(&sched, 0, sizeof(sched));
-    if (QORVScheduleGet(strCmd.c_str(), &sched) == 1 && IsDrawnJob(sched, strCmd)) {
+    if (QORVScheduleGet(strCmd.c_str(), &sched) == 1 && IsDrawnJob(sched)) {
         return 0;
     }
 
