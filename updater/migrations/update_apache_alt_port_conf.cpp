@@ -56,7 +56,8 @@ int UpdateApacheAltPortConf()
     if (argv.size() == 2) {
         return 0;
     }
-    for (const char *szArg : {"-type", "f", "-name", "*.alt_port*", "-exec", "sed", "-i", "-e", kSedScript, "{}", ";"}) {
+    for (const char *szArg :
+         {"-type", "f", "-name", "*.alt_port*", "-exec", "sed", "-i", "-e", kSedScript, "{}", ";"}) {
         argv.push_back(szArg);
     }
     argv.push_back(nullptr);

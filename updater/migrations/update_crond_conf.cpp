@@ -18,8 +18,7 @@ namespace
 
 bool IsDroppedJob(const std::string &line)
 {
-    return line.find("vacuumdb") != std::string::npos ||
-           line.find("/bin/rm -f /var/log/*.html") != std::string::npos;
+    return line.find("vacuumdb") != std::string::npos || line.find("/bin/rm -f /var/log/*.html") != std::string::npos;
 }
 
 } // namespace

@@ -38,8 +38,8 @@ int UpdateNtpConfPreferServer()
         return 0;
     }
     if (QORVTimeUpdateConf("logfile", nullptr) < 0) {
-        QLIB_LOGERR("Failed to remove logfile in /etc/ntp.conf.[0x%04X %s:%d]", QLIBCErrGet(),
-                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to remove logfile in /etc/ntp.conf.[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
     }
     if (QORVTimeUpdateConf("fudge", nullptr) < 0) {
         QLIB_LOGERR("Failed to remove fudge in /etc/ntp.conf.[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),

@@ -99,7 +99,8 @@ TEST(NetworkFileMigrations, BalanceAlbBondBecomesActiveBackup)
                               "eth0\n"
                               "DEVICE=eth0\nBOOTPROTO=none\nONBOOT=yes\nSLAVE=yes\nMASTER=bond0\nUSERCTL=no\n"
                               "@@ file " +
-                              kIfcfg + "eth1\nDEVICE=eth1\nBOOTPROTO=none\nONBOOT=yes\nSLAVE=yes\nMASTER=bond0\nUSERCTL=no\n";
+                              kIfcfg +
+                              "eth1\nDEVICE=eth1\nBOOTPROTO=none\nONBOOT=yes\nSLAVE=yes\nMASTER=bond0\nUSERCTL=no\n";
     Check({
         {.name = "balance-alb: the bond's files are rewritten for active-backup, the network restarted",
          .build = 886,
@@ -172,8 +173,8 @@ TEST(NetworkFileMigrations, SnmpCommunities)
          .build = 1239,
          .old = "@@ file /usr/qorv/etc/snmpd.conf 0600\nsyslocation rack 4\n",
          .expected = "@@ file /usr/qorv/etc/snmpd.conf 0600\nsyslocation rack 4\n" + local,
-         .secondRun = "@@ file /usr/qorv/etc/snmpd.conf 0600\nsyslocation rack 4\n" + local +
-                      "rocommunity6 mirk localhost\n"},
+         .secondRun =
+             "@@ file /usr/qorv/etc/snmpd.conf 0600\nsyslocation rack 4\n" + local + "rocommunity6 mirk localhost\n"},
         {.name = "from before IPv6 without a configuration",
          .build = 1239,
          .old = "@@ absent /usr/qorv/etc/snmpd.conf\n",
