@@ -16,6 +16,7 @@
 namespace
 {
 
+// True when the text holds one of the jobs; for a line, that it is one.
 bool IsDroppedJob(const std::string &line)
 {
     return line.find("vacuumdb") != std::string::npos || line.find("/bin/rm -f /var/log/*.html") != std::string::npos;
@@ -30,8 +31,7 @@ int UpdateCrondConf()
         if (errno != ENOENT) {
             QLIB_LOGERR("Failed to remove vacuumdb from crontab.");
         }
-    } else if (strCrontab.find("vacuumdb") != std::string::npos ||
-               strCrontab.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
+    } else if (IsDroppedJob(strCrontab)) {
         MIGRREWRITE rewrite;
         if (MIGRRewriteLines(
                 QORV_CRONTAB_FILE, [](const std::string &line) { return IsDroppedJob(line) ? std::string() : line; },
