@@ -18,6 +18,14 @@ packages+=(mdadm)
 # folder and read each zone's rule from its footer.
 packages+=(tzdata)
 
+# Notifications: the SMS sender fetches the gateway's URL with wget, the
+# push service is reached with curl and its device token made with openssl
+# md5; the tests run Debian's tools at the appliance's paths.
+packages+=(wget curl openssl)
+
+# Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
+packages+=(samba-common-bin)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,0 +1,243 @@
+// The user database of 100,000 users: rebuilding it from the account files
+// (QORVUserDBRebuild: six parts built under a temporary prefix and renamed
+// into place) against db5.3_load of the same records into six files, and
+// dumping it back into the account files (QORVUserDBOpen, QORVUserDBDump
+// with its fsyncs and renames, close) against db5.3_dump of the six files
+// into files of the same folder, synced. The rounds of each pair are
+// interleaved. Goal: at most 2 times the tools, each.
+// Writes "/etc/passwd" and the other account files: sandbox only.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "qlib_err.h"
+#include "qorv_user.h"
+
+extern char **environ;
+
+namespace
+{
+
+constexpr int kUsers = 100000;
+const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
+                                 ".appprivilege.2668"};
+const char *const kToolDir = "/tmp/bench_tool";
+const char *const kToolOut = "/etc/bench_tool_dump";
+
+void Fail(const char *what)
+{
+    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
+    exit(1);
+}
+
+int Spawn(const std::vector<std::string> &args, const char *szStdout)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args) {
+        argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int status = 0;
+    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFile(const char *szPath, const std::string &content, mode_t mode)
+{
+    FILE *fp = fopen(szPath, "w");
+    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
+        Fail(szPath);
+    }
+    chmod(szPath, mode);
+}
+
+void LayOutAccounts()
+{
+    mkdir("/usr/qorv", 0755);
+    mkdir("/usr/qorv/etc", 0755);
+    mkdir("/usr/qorv/etc/private", 0700);
+    WriteFile("/etc/qorvinfo.conf", "codepage=\"enu\"\n", 0644);
+    std::string passwd = "root:x:0:0:root:/root:/bin/ash\n";
+    std::string shadow = "root:*:10933:0:99999:7:::\n";
+    std::string conf = "#$_@UID__INDEX@_$5120$\n# record user misc, format \"user_name:user_privilege:user_mail\"\n";
+    std::string smb;
+    std::string priv;
+    char line[512];
+    for (int i = 0; i < kUsers; ++i) {
+        int uid = 2000 + i;
+        snprintf(line, sizeof(line), "user%06d:x:%d:100:User number %d:/var/services/homes/user%06d:/bin/sh\n", i, uid,
+                 i, i);
+        passwd += line;
+        snprintf(line, sizeof(line), "user%06d:$1$abcdefgh$0123456789abcdefghijkl:19000:0:99999:7:::\n", i);
+        shadow += line;
+        snprintf(line, sizeof(line), "user%06d:0:user%06d@example.com\n", i, i);
+        conf += line;
+        snprintf(line, sizeof(line),
+                 "user%06d:%d:E52CAC67419A9A224A3B108F3FA6CB6D:8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:"
+                 "LCT-5F000000:\n",
+                 i, uid);
+        smb += line;
+        if (i % 10 == 0) {
+            snprintf(line, sizeof(line), "USER%06d:QORV.FTP:QORV.WebDav\n", i);
+            priv += line;
+        }
+    }
+    WriteFile(QORV_PASSWD_FILE, passwd, 0644);
+    WriteFile(QORV_SHADOW_FILE, shadow, 0600);
+    WriteFile(QORV_USER_CONF_FILE, conf, 0644);
+    WriteFile(QORV_SMBPASSWD_FILE, smb, 0600);
+    WriteFile(QORV_APPPRIV_FILE, priv, 0644);
+}
+
+size_t Lines(const char *szPath)
+{
+    FILE *fp = fopen(szPath, "r");
+    size_t n = 0;
+    int c;
+    while (fp && (c = getc(fp)) != EOF) {
+        n += c == '\n';
+    }
+    if (fp) {
+        fclose(fp);
+    }
+    return n;
+}
+
+// The records of the built database as db5.3_load reads them: the tool
+// loads exactly the bytes the rebuild stored.
+void PrepareToolInput()
+{
+    if (QORVUserDBRebuild() != 0) {
+        Fail("QORVUserDBRebuild");
+    }
+    mkdir(kToolDir, 0700);
+    for (const char *suffix : kSuffixes) {
+        std::string part = std::string(QORV_USER_DB_PREFIX) + suffix;
+        std::string input = std::string(kToolDir) + "/" + suffix + ".txt";
+        if (Spawn({"db5.3_dump", part}, input.c_str()) != 0) {
+            Fail("db5.3_dump");
+        }
+    }
+}
+
+void BM_UserDbRebuild(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (QORVUserDBRebuild() != 0) {
+            state.SkipWithError("QORVUserDBRebuild failed");
+            break;
+        }
+    }
+    PQORVUSERDB pUserDB = QORVUserDBOpen();
+    if (!pUserDB || QORVUserDBCheckExists(pUserDB, "USER099999", 10, nullptr, 0) != 1) {
+        state.SkipWithError("the rebuilt database lacks its last user");
+    }
+    QORVUserDBClose(pUserDB);
+}
+
+void BM_Db53Load(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const char *suffix : kSuffixes) {
+            std::string db = std::string(kToolDir) + "/" + suffix;
+            std::string input = db + ".txt";
+            unlink(db.c_str());
+            if (Spawn({"db5.3_load", "-f", input, db}, "/dev/null") != 0) {
+                state.SkipWithError("db5.3_load failed");
+                return;
+            }
+        }
+    }
+}
+
+void BM_UserDbDump(benchmark::State &state)
+{
+    for (auto _ : state) {
+        PQORVUSERDB pUserDB = QORVUserDBOpen();
+        if (!pUserDB || QORVUserDBDump(pUserDB) != 0 || QORVUserDBClose(pUserDB) != 0) {
+            state.SkipWithError("the dump failed");
+            break;
+        }
+    }
+    if (Lines(QORV_PASSWD_FILE) != kUsers + 1 || Lines(QORV_APPPRIV_FILE) != kUsers / 10) {
+        state.SkipWithError("the dumped files lack users");
+    }
+}
+
+void BM_Db53Dump(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const char *suffix : kSuffixes) {
+            std::string part = std::string(QORV_USER_DB_PREFIX) + suffix;
+            std::string out = std::string(kToolOut) + suffix;
+            if (Spawn({"db5.3_dump", part}, out.c_str()) != 0) {
+                state.SkipWithError("db5.3_dump failed");
+                return;
+            }
+            int fd = open(out.c_str(), O_RDONLY);
+            if (fd < 0 || fsync(fd) != 0) {
+                state.SkipWithError("fsync failed");
+            }
+            close(fd);
+        }
+    }
+}
+
+BENCHMARK(BM_UserDbRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Db53Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UserDbDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Db53Dump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+
+bool InSandbox()
+{
+    const char *mark = getenv("QORV_SANDBOX");
+    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!InSandbox()) {
+        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+        return 2;
+    }
+    LayOutAccounts();
+    PrepareToolInput();
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int cArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&cArgs, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char *ours, const char *theirs, const char *what) {
+        double a = reporter.times[ours], b = reporter.times[theirs];
+        if (a > 0 && b > 0) {
+            printf("ratio %s / %s, %s of %d users (medians): %.2f (goal: at most 2)\n", ours, theirs, what, kUsers,
+                   a / b);
+        }
+    };
+    ratio("BM_UserDbRebuild", "BM_Db53Load", "rebuild");
+    ratio("BM_UserDbDump", "BM_Db53Dump", "dump");
+    benchmark::Shutdown();
+    return 0;
+}

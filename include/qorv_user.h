@@ -1,0 +1,233 @@
+// Users: the user record and the user database, six key/value files under
+// "/tmp" that cache what the account files say of every local user
+// ("/etc/passwd", "/etc/shadow", "/etc/qorvuser.conf", the Samba password
+// file, "/etc/qorvappprivilege.conf") plus a name record for each domain and
+// directory user.
+//
+// The database is rebuilt from the account files whenever it is missing,
+// small or older than they are, and written back to them whole after every
+// change (the dump). Nothing here takes a lock: readers hold
+// "/tmp/lock/lock_pw" shared around open, reads and close, writers hold it
+// exclusively around open, changes, dump and close. Berkeley DB writes a
+// handle's changes when it is closed.
+#pragma once
+
+#include <pwd.h>
+#include <shadow.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "qlib_bdb.h"
+
+// A user record: one heap block, this header followed by its six strings
+// (name, password, description, home folder, shell, mail) with their NULs.
+// A string given as none points at a NUL inside the block.
+struct QORVUSER {
+    char *szName;          // stored case; "DOMAIN\user" or "user@realm" for other kinds
+    char *szPasswd;        // read: the shadow hash; to store: that hash, or a new plain text
+    int32_t uid;           // -1 for domain and directory users of the database
+    int32_t gid;
+    char *szGecos;         // description
+    char *szDir;           // home folder
+    char *szShell;
+    int32_t iExpireDay;    // days since 1970-01-01 (UTC), -1: never
+    int32_t iChangeLocked; // 1: the user may not change the password
+    char *szMail;
+    int32_t iType;         // kind of the name: QORV_ACCOUNT_*
+    int32_t iPrivilege;    // old privilege bits of the misc record
+    uint32_t cbAlloc;      // size of the block
+};
+typedef QORVUSER *PQORVUSER;
+
+// Account kinds, bits of the enumeration masks.
+enum : int {
+    QORV_ACCOUNT_NONE = 0,
+    QORV_ACCOUNT_LOCAL = 1,
+    QORV_ACCOUNT_DOMAIN = 2,    // a name with a backslash
+    QORV_ACCOUNT_DIRECTORY = 8, // a name with '@' and no backslash
+};
+
+// The handle of the user database: its six parts.
+struct QORVUSERDB {
+    PQLIBBDB pPWDName;         // passwd lines by upper-cased name
+    PQLIBBDB pPWDUID;          // "%016u" uid -> upper-cased name (duplicates), "#CURRENT_UID"
+    PQLIBBDB pPWDSMB;          // Samba password lines
+    PQLIBBDB pPWDQorvser;      // misc lines "name:privilege:mail"
+    PQLIBBDB pPWDShadow;       // shadow lines
+    PQLIBBDB pPWDAppPrivilege; // stored application privilege lists
+};
+typedef QORVUSERDB *PQORVUSERDB;
+
+// The live database: the prefix, each part's file being the prefix and its
+// suffix. A rebuild builds under "<tmp prefix>.<pid>" and renames the parts.
+#define QORV_USER_DB_PREFIX "/tmp/.db.user"
+#define QORV_USER_DB_TMP_PREFIX "/tmp/.db.user.tmp"
+#define QORV_USER_DB_SUFFIX_NAME ".name.2668"
+#define QORV_USER_DB_SUFFIX_MISC ".misc.2668"
+#define QORV_USER_DB_SUFFIX_SHADOW ".shadow.2668"
+#define QORV_USER_DB_SUFFIX_SMB ".smb.2668"
+#define QORV_USER_DB_SUFFIX_UID ".uid.2668"
+#define QORV_USER_DB_SUFFIX_APPPRIV ".appprivilege.2668"
+
+// Key of the last uid handed out (12 bytes, no NUL; 4-byte value).
+#define QORV_USER_CURRENT_UID_KEY "#CURRENT_UID"
+#define QORV_USER_CURRENT_UID_KEY_LEN 12
+
+// The account files.
+#define QORV_PASSWD_FILE "/etc/passwd"
+#define QORV_SHADOW_FILE "/etc/shadow"
+#define QORV_USER_CONF_FILE "/etc/qorvuser.conf"
+#define QORV_SMBPASSWD_FILE "/usr/qorv/etc/private/smbpasswd"
+#define QORV_APPPRIV_FILE "/etc/qorvappprivilege.conf"
+#define QORV_DOMAIN_USER_FILE "/usr/qorv/etc/private/domain_user"
+#define QORV_LDAP_USER_FILE "/usr/qorv/etc/private/ldap_user"
+// What the dump writes before renaming over the account files.
+#define QORV_PASSWD_TMP_FILE "/etc/passwd.tmp"
+#define QORV_SHADOW_TMP_FILE "/etc/shadow.tmp"
+#define QORV_USER_CONF_TMP_FILE "/etc/qorvuser.conf.tmp"
+#define QORV_SMBPASSWD_TMP_FILE "/usr/qorv/etc/private/smbpasswd.tmp"
+#define QORV_APPPRIV_TMP_FILE "/etc/qorvappprivilege.tmp"
+
+// The uid index line of "/etc/qorvuser.conf" and its marker.
+#define QORV_USER_UID_INDEX_MARKER "_@UID__INDEX@_"
+#define QORV_USER_UID_INDEX_FORMAT "#$%s$%d$\n"
+#define QORV_USER_CONF_COMMENT "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+
+// Local uids handed out, and the fixed accounts.
+enum : int {
+    QORV_UID_FIRST = 1024, // "admin"
+    QORV_UID_GUEST = 1025,
+    QORV_UID_LAST = 5120,
+    QORV_UID_KEPT = 1022, // the one account below 1024 that is listed and may be deleted
+};
+
+// Sizes of the fixed buffers of the stored forms.
+enum : int {
+    QORV_USER_KEY_SIZE = 492,    // an upper-cased name with its NUL
+    QORV_USER_LINE_SIZE = 16384, // a stored line with its NUL
+    QORV_USER_HASH_HEX_SIZE = 33,
+    QORV_USER_NAME_MAX_CHARS = 64,
+};
+
+// Error codes of the user layer.
+enum : int {
+    ERR_BAD_USER_NAME = 0x1A00,  // invalid or empty user name
+    ERR_USER_EXISTS = 0x1C00,    // the user exists already
+    ERR_NO_SUCH_USER = 0x1D00,   // no such user
+    ERR_NO_FREE_UID = 0x1F00,    // every uid 1024..5120 is taken
+    ERR_SYSTEM_ACCOUNT = 0xB800, // a system account: not deleted, not renamed
+};
+
+// ---- The user record ----
+
+// Fills *ppUser (allocating it when none, growing it when too small) with
+// the given fields; iType from the name, iPrivilege 0. 0, or -1 (0x0D00 for
+// no name or a string that lies inside the block being refilled; 0x0200).
+int QORVUserAlloc(PQORVUSER *ppUser, const char *szName, const char *szPasswd, int uid, int gid,
+                  const char *szGecos, const char *szDir, const char *szShell, int iExpireDay, int iChangeLocked,
+                  const char *szMail);
+void QORVUserFree(PQORVUSER pUser);
+// QORV_ACCOUNT_* of a name (0 for none).
+int AccountTypeOfName(const char *szName);
+
+// ---- Opening and closing ----
+
+// Opens the live database, rebuilding it when it is missing or stale. The
+// handle, or null.
+PQORVUSERDB QORVUserDBOpen();
+// Opens the six parts at a prefix, creating and building missing ones
+// (never at the live prefix). 1 when built, 0 when all existed, -1; on
+// success the handle in *ppUserDB is closed and replaced.
+int QORVUserDBOpenFile(PQORVUSERDB *ppUserDB, const char *szPrefix);
+// Closes every open part (the changes are written now) and frees the
+// handle; null is allowed. 0, or -1 when a part failed to close.
+int QORVUserDBClose(PQORVUSERDB pUserDB);
+
+// ---- One user ----
+
+// 1 when the upper-cased name szKey (cbKeyLen bytes) has a name record, its
+// stored name copied into szName when given; else 0 (0x1D00 absent, 0x4000
+// a line without ':', no code for a name that does not fit).
+int QORVUserDBCheckExists(PQORVUSERDB pUserDB, const char *szKey, int cbKeyLen, char *szName, int cbName);
+// Reads the user of the upper-cased name szKey into *ppUser. 0 or -1.
+int QORVUserDBGet(PQORVUSERDB pUserDB, const char *szKey, PQORVUSER *ppUser);
+// Stores a local user: new (szOldKey null) or changed (szOldKey its current
+// upper-cased name). Every record is made before anything is deleted, and a
+// failed write puts the old records back. 0 or -1.
+int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQORVUSER pUser);
+// Removes a local user's records. 0, or -1 (0xB800 for a system account).
+int QORVUserDBDelete(PQORVUSERDB pUserDB, const char *szKey);
+// The next free local uid from "#CURRENT_UID" on. 0, or -1 (0x1F00 none
+// free, 0xB200 a lookup that failed for another reason than absence).
+int QORVUserGetFreeUid(PQORVUSERDB pUserDB, int *pUid);
+
+// ---- Stored lines ----
+
+// Writes the passwd line of pUser into the growing buffer *ppBuf of *pcbBuf
+// bytes. The line's length with its NUL, or -1.
+int QORVUserDBPack(PQORVUSER pUser, char **ppBuf, int *pcbBuf);
+// Splits a passwd (7 fields) or shadow (9 fields) line into one heap block
+// of the standard record and its strings, grown like the pack buffer. 0, or
+// -1 (0x4000 wrong form, 0x1A00 empty name).
+int QORVUserDBUnpackPasswd(const char *szLine, struct passwd **ppPasswd, int *pcbPasswd);
+int QORVUserDBUnpackShadow(const char *szLine, struct spwd **ppShadow, int *pcbShadow);
+
+// ---- Names and passwords ----
+
+// 1 when the name may be a local user's name, else 0.
+int QORVUserNameIsValid(const char *szName);
+// 1 when the text holds an md5-crypt hash ("$1$" and more than 12 characters from there).
+int QORVUserIsPasswdMD5Encrypt(const char *szPasswd);
+// The md5-crypt hash of szPlain: under a new random salt for an empty
+// szSalt, under an existing hash's salt, or "$1$" and szSalt. The text stays
+// valid until the next hash is made; null on failure.
+const char *SzSDKIWrapMD5Encrypt(const char *szPlain, const char *szSalt);
+// The salt character of the low six bits of |n|: "0-9A-Za-z./".
+char USERISaltChar(int n);
+// The LM and NT hashes of a password as 32 upper-case hex digits into
+// szHex (33 bytes). A hash that cannot be made is 32 'X', Samba's "no
+// hash". 0, or -1 with that text.
+int UserDBLMHashHexGet(const char *szPasswd, char *szHex);
+int UserDBNTHashHexGet(const char *szPasswd, char *szHex);
+
+// 1 when the model has the guest account ("guestsupport" is not "no"),
+// read once per process; the reset makes the next call read again.
+int QORVUserGuestSupport();
+void QORVUserGuestSupportReset();
+
+// The user of a uid into *ppUser (refilled like QORVUserAlloc): a local
+// user of the database, else the name service's account with its shadow
+// facts. 0, or -1 (0x0D00 no ppUser, 0x1D00 no such user, 0x2A00 a failed
+// name-service lookup, 0x0200 no memory or an entry too large).
+int QORVUserGetByUID(uid_t uid, PQORVUSER *ppUser);
+// The local user of a uid in the database, under the user-database lock.
+// 0, or -1 (0x1D00 no uid record or one naming a domain or directory user,
+// 0x0400, 0x0900, 0x0500).
+int UserGetByUIDFromDB(uid_t uid, PQORVUSER *ppUser);
+
+// ---- Build, rebuild and dump ----
+
+// Checks the live database behind *ppUserDB; rebuilds it when stale and
+// reopens it when it was rebuilt (here or by another process). 1 when the
+// handle was replaced, 0 when current, -1.
+int QORVUserDBCheckAndRebuild(PQORVUSERDB *ppUserDB);
+// Builds a new database under the temporary prefix and moves it into
+// place. 0 or -1.
+int QORVUserDBRebuild();
+// Fills an open handle from the account files. 0 or -1.
+int QORVUserDBBuild(PQORVUSERDB pUserDB);
+// Loads the lines of a file into a part under their upper-cased names. 0 or -1.
+int UserDBGetLineBuild(PQLIBBDB pDb, const char *szFile, const char *szDelim);
+// Adds the users of the domain and directory lists to the name part (when
+// the system is a domain member with SMB on / bound to a directory). 0 or -1.
+int UserDBDomainBuild(PQLIBBDB pNameDb);
+int UserDBLDAPBuild(PQLIBBDB pNameDb);
+// Records the account files' modification times in their parts. 0 or -1.
+int UserDbConfSyncTimeSet(PQORVUSERDB pUserDB);
+// Writes the account files from the database. 0 or -1; after a failure
+// the account files are as they were and the next open rebuilds.
+int QORVUserDBDump(PQORVUSERDB pUserDB);
+// Commit or discard the dump's temporary files. 0 or -1.
+int USERIRenameTmpFiles();
+int USERIRemoveTmpFiles();

@@ -1,0 +1,389 @@
+// What the account families share inside: name keys, text records, the
+// account-file loaders, the temporary-prefix rebuild, the sync-time
+// bookkeeping and the dump's temporary files.
+#include "qorv_accounts_int.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "qlib_err.h"
+#include "qlib_proc.h"
+#include "qlib_utf8.h"
+
+namespace accounts {
+
+LineReader::~LineReader()
+{
+    free(buf_);
+}
+
+bool LineReader::Next(char **pLine, size_t *pcb)
+{
+    errno = 0;
+    ssize_t cb = getline(&buf_, &cap_, fp_);
+    if (cb < 0) {
+        return false;
+    }
+    *pLine = buf_;
+    *pcb = static_cast<size_t>(cb);
+    return true;
+}
+
+bool LineReader::Failed() const
+{
+    return ferror(fp_) != 0;
+}
+
+bool UpperName(const char *szName, size_t cbBuf, std::string *pUpper)
+{
+    size_t cch = strlen(szName);
+    bool blAscii = true;
+    for (size_t i = 0; i < cch && blAscii; ++i) {
+        blAscii = static_cast<unsigned char>(szName[i]) < 0x80;
+    }
+    if (blAscii) {
+        // The root locale's full upper-casing of ASCII is exactly A to Z.
+        if (cch + 1 > cbBuf) {
+            QLIB_ERR_SET(ERR_BUFFER_SIZE);
+            return false;
+        }
+        pUpper->assign(szName, cch);
+        for (char &c : *pUpper) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return true;
+    }
+    int cchUpper = QLIBCUnicodeUTF8StrUpper(szName, nullptr, 0);
+    if (cchUpper < 0) {
+        return false;
+    }
+    if (static_cast<size_t>(cchUpper) + 1 > cbBuf) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return false;
+    }
+    pUpper->assign(static_cast<size_t>(cchUpper) + 1, '\0');
+    if (QLIBCUnicodeUTF8StrUpper(szName, pUpper->data(), cchUpper + 1) != cchUpper) {
+        return false;
+    }
+    pUpper->resize(static_cast<size_t>(cchUpper));
+    return true;
+}
+
+int SetText(PQLIBBDB pDb, const char *szKey, size_t cchKey, const char *szValue, size_t cchValue)
+{
+    return QLIBCBdbSet(pDb, szKey, static_cast<int>(cchKey + 1), szValue, static_cast<int>(cchValue + 1));
+}
+
+int SetText(PQLIBBDB pDb, const std::string &key, const std::string &value)
+{
+    return SetText(pDb, key.c_str(), key.size(), value.c_str(), value.size());
+}
+
+int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue)
+{
+    void *pBuf = nullptr;
+    int cbBuf = 0;
+    if (QLIBCBdbGet(pDb, key.c_str(), static_cast<int>(key.size() + 1), &pBuf, &cbBuf) != 0) {
+        QLIBCBdbFree(pBuf);
+        return -1;
+    }
+    // Stored with its NUL; a value without one is taken as it is.
+    const char *p = static_cast<const char *>(pBuf);
+    pValue->assign(p, strnlen(p, static_cast<size_t>(cbBuf)));
+    QLIBCBdbFree(pBuf);
+    return 0;
+}
+
+int DeleteText(PQLIBBDB pDb, const std::string &key)
+{
+    if (QLIBCBdbDelete(pDb, key.c_str(), static_cast<int>(key.size() + 1)) != 0 && QLIBCErrGet() != ERR_NOT_FOUND) {
+        return -1;
+    }
+    return 0;
+}
+
+int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t cbKey, const char *szKind)
+{
+    File file(fopen(szFile, "re"));
+    if (!file.fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    LineReader reader(file.fp);
+    char *pLine = nullptr;
+    size_t cb = 0;
+    std::string key;
+    while (reader.Next(&pLine, &cb)) {
+        if (pLine[0] == '#') {
+            continue;
+        }
+        if (cb > 0 && pLine[cb - 1] == '\n') {
+            pLine[--cb] = '\0';
+        }
+        size_t cchName = strcspn(pLine, szDelim);
+        if (pLine[cchName] == '\0') {
+            QLIB_LOGERR("%s format error, %s name = %s", szFile, szKind, pLine);
+            continue;
+        }
+        std::string name(pLine, cchName);
+        if (!UpperName(name.c_str(), cbKey, &key)) {
+            QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed [%s]", name.c_str());
+            return -1;
+        }
+        if (SetText(pDb, key.c_str(), key.size(), pLine, strlen(pLine)) != 0) {
+            QLIB_LOGERR("QLIBCBdbSet() failed! qorverr=0x%04X", QLIBCErrGet());
+            return -1;
+        }
+    }
+    if (reader.Failed()) {
+        QLIB_LOGERR("Fail to read the end of the file. errno=%d/%m", errno);
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
+                    const AccountListLog &log)
+{
+    File file(fopen(szFile, "re"));
+    if (!file.fp) {
+        int err = errno;
+        if (log.blErrnoText) {
+            QLIB_LOGERR("fopen(%s) failed. errno=%s", szFile, strerror(err));
+        } else {
+            errno = err;
+            QLIB_LOGERR("fopen(%s) failed. %m", szFile);
+        }
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    LineReader reader(file.fp);
+    char *pLine = nullptr;
+    size_t cb = 0;
+    int nNames = 0;
+    std::string key;
+    std::string value;
+    while (reader.Next(&pLine, &cb)) {
+        char *pColon = strrchr(pLine, ':');
+        if (!pColon) {
+            continue;
+        }
+        ++nNames;
+        *pColon = '\0';
+        if (!UpperName(pLine, cbKey, &key)) {
+            QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed [%s]", pLine);
+            return -1;
+        }
+        // The format holds one "%s" for the name: the records of the
+        // domain and directory accounts.
+        const char *pPct = strstr(szFormat, "%s");
+        value.assign(szFormat, static_cast<size_t>(pPct - szFormat));
+        value += pLine;
+        value += pPct + 2;
+        if (SetText(pNameDb, key, value) != 0) {
+            QLIB_LOGERR("QLIBCBdbSet() failed! qorverr=0x%04X", QLIBCErrGet());
+            return -1;
+        }
+    }
+    if (reader.Failed()) {
+        QLIB_LOGERR("feof failed. errno=%d/%m", errno);
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    if (nNames == 0) {
+        QLIB_LOGERR("%s", log.szNothing);
+    }
+    QLIBCBdbFileSyncTimeSet(pNameDb, szFile);
+    return 0;
+}
+
+void ReportListBuildFailure()
+{
+    QLIBCProcSystem("/usr/qorv/bin/qorvlogset1 sys err 0x1180050A");
+}
+
+std::string TempPrefix(const char *szBase)
+{
+    return std::string(szBase) + "." + std::to_string(getpid());
+}
+
+void RemoveParts(const std::string &prefix, const char *const *rgszSuffix, int nSuffix)
+{
+    for (int i = 0; i < nSuffix; ++i) {
+        unlink((prefix + rgszSuffix[i]).c_str());
+    }
+}
+
+int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix)
+{
+    for (int i = 0; i < nSuffix; ++i) {
+        std::string from = tmpPrefix + rgszSuffix[i];
+        std::string to = std::string(szLivePrefix) + rgszSuffix[i];
+        int ret = rename(from.c_str(), to.c_str());
+        if (ret != 0) {
+            int err = errno;
+            QLIB_LOGERR("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), ret);
+            QLIB_ERR_SET(err == EACCES ? ERR_ACCESS : ERR_RENAME);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+bool PartReplaced(PQLIBBDB pDb, const char *szPath)
+{
+    if (!pDb || !pDb->pDb) {
+        return false;
+    }
+    int fd = pDb->pDb->fd(pDb->pDb);
+    struct stat stOpen;
+    struct stat stPath;
+    if (fd < 0 || fstat(fd, &stOpen) != 0) {
+        return false;
+    }
+    if (stat(szPath, &stPath) != 0) {
+        return true;
+    }
+    return stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino;
+}
+
+int FlushPart(PQLIBBDB pDb)
+{
+    if (!pDb || !pDb->pDb) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (pDb->pDb->sync(pDb->pDb, 0) != 0) {
+        int err = errno;
+        errno = err;
+        QLIB_LOGERR("errno=%d/%m, db->sync failed.", err);
+        QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_DB_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+int ClearSyncTimes(PQLIBBDB const *rgpDb, int nDb)
+{
+    int ret = 0;
+    for (int i = 0; i < nDb; ++i) {
+        if (rgpDb[i] && (QLIBCBdbConfSyncTimeSet(rgpDb[i], 0) != 0 || FlushPart(rgpDb[i]) != 0)) {
+            ret = -1;
+        }
+    }
+    return ret;
+}
+
+int StatErrorCode(int err)
+{
+    switch (err) {
+    case EACCES:
+        return ERR_ACCESS;
+    case ENOMEM:
+        return ERR_OUT_OF_MEMORY;
+    case ENOENT:
+        return ERR_NO_DEVICE;
+    default:
+        return ERR_STAT;
+    }
+}
+
+RootEuid::RootEuid() : euid_(geteuid())
+{
+    if (euid_ != 0 && seteuid(0) != 0) {
+        QLIB_LOGERR("Fail to seteuid(0).");
+    }
+}
+
+RootEuid::~RootEuid()
+{
+    if (geteuid() != euid_ && seteuid(euid_) != 0) {
+        QLIB_LOGERR("Fail to seteuid(%u).", static_cast<unsigned>(euid_));
+    }
+}
+
+mode_t KeptMode(const char *szPath, mode_t fallback)
+{
+    struct stat st;
+    if (stat(szPath, &st) != 0) {
+        return fallback;
+    }
+    return st.st_mode & 07770;
+}
+
+bool TempWriter::Open(const char *szPath, mode_t mode)
+{
+    Close();
+    err_ = 0;
+    if (mode == 0) {
+        fp_ = fopen(szPath, "we");
+        return fp_ != nullptr;
+    }
+    FdGuard fd(open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    // An existing file keeps its old mode through the open; the umask may
+    // have narrowed a new one.
+    if (fd.fd < 0 || fchmod(fd.fd, mode) != 0) {
+        return false;
+    }
+    fp_ = fdopen(fd.fd, "w");
+    if (!fp_) {
+        return false;
+    }
+    fd.fd = -1;
+    return true;
+}
+
+void TempWriter::Write(const char *p, size_t cb)
+{
+    if (fp_ && !err_ && cb > 0 && fwrite(p, 1, cb, fp_) != cb) {
+        NoteError(errno);
+    }
+}
+
+int TempWriter::FlushAndSync()
+{
+    if (!fp_) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!err_ && (fflush(fp_) != 0 || ferror(fp_))) {
+        NoteError(errno);
+    }
+    if (err_) {
+        errno = err_;
+        QLIB_LOGERR("fflush failed!! errno=%d/%m", err_);
+        QLIB_ERR_SET(err_ == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
+        return -1;
+    }
+    if (fsync(fileno(fp_)) != 0) {
+        int err = errno;
+        NoteError(err);
+        QLIB_LOGERR("fsync() failed!! errno=%d/%m", err);
+        QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+bool TempWriter::Close()
+{
+    if (!fp_) {
+        return true;
+    }
+    bool ok = fclose(fp_) == 0;
+    fp_ = nullptr;
+    if (!ok && !err_) {
+        err_ = errno ? errno : EIO;
+        QLIB_ERR_SET(ERR_WRITE);
+    }
+    return ok;
+}
+
+} // namespace accounts

@@ -1,0 +1,173 @@
+// What the account families share inside: the upper-cased keys of names,
+// text records of the databases, the loaders of account files into a
+// database part, the temporary-prefix rebuild and the sync-time
+// bookkeeping that decide when a database is rebuilt, and the writer of a
+// dump's temporary files. Another area never includes it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "qlib_bdb.h"
+#include "qlib_fd.h"
+
+namespace accounts {
+
+// Closes the stream it holds when it goes out of scope.
+struct File {
+    FILE *fp;
+    explicit File(FILE *fpOpen = nullptr) : fp(fpOpen) {}
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    ~File()
+    {
+        if (fp) {
+            fclose(fp);
+        }
+    }
+    // Closes now; false when the close failed (buffered data lost).
+    bool Close()
+    {
+        bool ok = !fp || fclose(fp) == 0;
+        fp = nullptr;
+        return ok;
+    }
+};
+
+// Reads a file line by line with one growing buffer.
+class LineReader {
+public:
+    explicit LineReader(FILE *fp) : fp_(fp) {}
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+    ~LineReader();
+    // The next line with its line feed (if it had one) in *pLine and its
+    // length in *pcb; false at the end or on a read error (Failed()).
+    bool Next(char **pLine, size_t *pcb);
+    bool Failed() const;
+
+private:
+    FILE *fp_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+};
+
+// The name upper-cased in UTF-8 (ASCII directly, the rest through ICU),
+// refused like a buffer of cbBuf bytes would refuse it (0x0100). False
+// with the error record set.
+bool UpperName(const char *szName, size_t cbBuf, std::string *pUpper);
+
+// Text records: keys and values stored with their NUL.
+int SetText(PQLIBBDB pDb, const std::string &key, const std::string &value);
+int SetText(PQLIBBDB pDb, const char *szKey, size_t cchKey, const char *szValue, size_t cchValue);
+// The value of a text key without its NUL; -1 with the wrapper's code
+// (0x2000 absent).
+int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue);
+// Deletes a text key; an absent key is no failure. 0 or -1.
+int DeleteText(PQLIBBDB pDb, const std::string &key);
+
+// Loads the lines of a file that do not begin with '#' into a part: each
+// line without its line feed under the upper-cased text before the first
+// delimiter (upper-cased into cbKey bytes). A line without the delimiter
+// is logged ("<file> format error, <szKind> name = ...") and skipped. 0, or
+// -1 (0x0900 open, a name that cannot be upper-cased, a store, a read error).
+int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t cbKey, const char *szKind);
+
+// Loads a domain or directory account list into a name part: each line
+// with a ':' names the account before its last ':', stored under its
+// upper-cased form as szFormat ("%s" the name as written). Logs szNothing
+// when no line had a ':'; records the file's time in the part. 0 or -1.
+struct AccountListLog {
+    const char *szOpenFailed; // "fopen(%s) failed. errno=%s" or "... %m"
+    bool blErrnoText;         // the open log carries strerror (else %m)
+    const char *szNothing;    // "domain user build nothing", ...
+};
+int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
+                    const AccountListLog &log);
+
+// Reports a failed domain or directory list build to the event log.
+void ReportListBuildFailure();
+
+// "<szBase>.<pid>": the temporary prefix of a rebuild by this process.
+std::string TempPrefix(const char *szBase);
+// Removes what a rebuild under the prefix may have left (a process that
+// died with this pid). Never fails.
+void RemoveParts(const std::string &prefix, const char *const *rgszSuffix, int nSuffix);
+// Renames each part of the temporary prefix over the live prefix, in
+// order; the first failure is logged and stops (0x0300 for EACCES, else
+// 0x2800). 0 or -1.
+int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix);
+
+// True when the file open in the part is no longer the file at szPath:
+// another process renamed a rebuilt part over it. Unlike the deprecated
+// mark, which this process may hold an old page of, this cannot be stale.
+bool PartReplaced(PQLIBBDB pDb, const char *szPath);
+
+// Writes the part's changed pages to its file now. 0, or -1 (0xB300).
+int FlushPart(PQLIBBDB pDb);
+// Stores sync time 0 in each given part (nulls skipped) and writes the
+// parts out, so that whoever opens the database next rebuilds it from the
+// account files, even when this process does not get to close it. 0 or -1.
+int ClearSyncTimes(PQLIBBDB const *rgpDb, int nDb);
+
+// The error code of a failed stat() of an account file: 0x0300 EACCES,
+// 0x0200 ENOMEM, 0x0600 ENOENT, else 0x2700.
+int StatErrorCode(int err);
+
+// Runs the rest of the scope with effective user 0 when it is not already,
+// logging a failure to switch either way and going on.
+class RootEuid {
+public:
+    RootEuid();
+    RootEuid(const RootEuid &) = delete;
+    RootEuid &operator=(const RootEuid &) = delete;
+    ~RootEuid();
+
+private:
+    uid_t euid_;
+};
+
+// The mode a replaced file keeps: its own permissions less those of
+// others; fallback when it does not exist.
+mode_t KeptMode(const char *szPath, mode_t fallback);
+
+// A temporary file of a dump. Remembers the first failed write, so that a
+// file cut short by a full disk is never taken for a whole one.
+class TempWriter {
+public:
+    TempWriter() = default;
+    TempWriter(const TempWriter &) = delete;
+    TempWriter &operator=(const TempWriter &) = delete;
+    ~TempWriter() { Close(); }
+    // Opens szPath truncated: with fopen("w") when mode is 0, else created
+    // with that mode and given it before any byte is written. False with
+    // errno set when it cannot be opened.
+    bool Open(const char *szPath, mode_t mode = 0);
+    bool IsOpen() const { return fp_ != nullptr; }
+    FILE *Stream() const { return fp_; }
+    void Write(const char *p, size_t cb);
+    void Write(const std::string &text) { Write(text.data(), text.size()); }
+    // Records a failure of a write made on Stream() by someone else.
+    void NoteError(int err)
+    {
+        if (!err_) {
+            err_ = err ? err : EIO;
+        }
+    }
+    // Flushes and syncs: a failed write or flush is logged "fflush failed!!"
+    // and sets 0x2900 (disk full) or 0x0B00; a failed sync is logged
+    // "fsync() failed!!" with the same codes. 0 or -1.
+    int FlushAndSync();
+    // Closes; false (0x0B00 unless a code was set before) when the close failed.
+    bool Close();
+
+private:
+    FILE *fp_ = nullptr;
+    int err_ = 0;
+};
+
+} // namespace accounts

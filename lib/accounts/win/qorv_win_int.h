@@ -1,0 +1,30 @@
+// What the domain and directory queries share inside: the argument check
+// with its log line, and copying a text into a caller's buffer cut to fit.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "qlib_err.h"
+
+// Logs "Invaild Argument (<condition>)=[<value>]", sets 0x0D00 and returns
+// -1 from the caller when the condition does not hold.
+#define WIN_CHECK_ARG(cond, value)                                                                                     \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", #cond, static_cast<int>(value));                              \
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);                                                                           \
+            return -1;                                                                                                 \
+        }                                                                                                              \
+    } while (0)
+
+// Copies szSrc into szDst of cbDst (> 0) bytes, cut to fit, NUL-terminated.
+inline void WinCopyCut(char *szDst, size_t cbDst, const char *szSrc)
+{
+    size_t cch = strlen(szSrc);
+    if (cch >= cbDst) {
+        cch = cbDst - 1;
+    }
+    memcpy(szDst, szSrc, cch);
+    szDst[cch] = '\0';
+}
