@@ -63,7 +63,7 @@ const ConfigUpdateEntry kMainTable[] = {
     // {1869, UpdateRenewUidGid, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {1911, UpdateTimezoneEkaterinburg, CONFIG_UPDATE_BEFORE_SERVICE_START},
     // {1918, UpdateFileSecKeys, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    // {2123, UpdateExtraPortFirewallRules, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {2123, UpdateExtraPortFirewallRules, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2134, UpdateForceDisableZendGuardLoader, CONFIG_UPDATE_BEFORE_SERVICE_START},
     // {2140, UpdateAddDomainAdminUsers, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2150, UpdateForceDisableIntl, CONFIG_UPDATE_BEFORE_SERVICE_START},

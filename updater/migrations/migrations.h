@@ -50,6 +50,7 @@ int UpdateFirewallConf();
 int UpdateRemoveALB();
 int UpdateSNMPConfigforIPv6();
 int UpdateFirewallPPPoEConf();
+int UpdateExtraPortFirewallRules();
 int UpdateUPnPRouterConf();
 int UpdateMoveServerCACert();
 int UpdateApacheAltPortConf();

@@ -361,3 +361,68 @@ TEST(NetworkFileMigrations, WirelessFilesOfAModelWithoutWireless)
         {.name = "none there", .event = "before_network_start", .build = 2636},
     });
 }
+
+TEST(NetworkFileMigrations, ExtraPortsBecomeFirewallServices)
+{
+    const std::string installed = "/usr/qorv/etc/services.d/qorv_apachesys.sc";
+    auto section = [](const std::string &name, const std::string &title, const std::string &titleKey,
+                      const std::string &desc, const std::string &descKey, const std::string &port) {
+        return "[" + name + "]\ntitle=\"" + title + "\"\ntitle_key=\"" + titleKey + "\"\ndesc=\"" + desc +
+               "\"\ndesc_key=\"" + descKey + "\"\nport_forward=\"yes\"\ndst.ports=\"" + port + "/tcp\"\n";
+    };
+    auto fileHttp = [&section](const std::string &port) {
+        return section("QORV.QVK.App.BinderWharf3.Instance_http", "Binder Wharf (Extra)",
+                       "firewall:firewall_service_opt_file_extra", "Extra HTTP port",
+                       "firewall:firewall_service_desc_file_extra", port);
+    };
+    auto fileHttps = [&section](const std::string &port) {
+        return section("QORV.QVK.App.BinderWharf3.Instance_https", "Binder Wharf (Extra)",
+                       "firewall:firewall_service_opt_file_extra", "Additional HTTPS port",
+                       "firewall:firewall_service_desc_file_https_extra", port);
+    };
+    auto cameraHttp = [&section](const std::string &port) {
+        return section("QORV.QVK.WardenWharf_http", "Warden Wharf", "firewall:firewall_service_opt_surveillance_extra",
+                       "HTTP (Additional port)", "firewall:firewall_service_desc_surveillance_extra", port);
+    };
+    auto cameraHttps = [&section](const std::string &port) {
+        return section("QORV.QVK.WardenWharf_https", "Warden Wharf", "firewall:firewall_service_opt_surveillance_extra",
+                       "HTTPS (Additional port)", "firewall:firewall_service_desc_surveillance_https_extra", port);
+    };
+    const std::string oldRules = "@@ file /etc/firewall/eth0.conf 0600\n"
+                                 "[RULE_1]\nports=SYS:web,binder_wharf_extra,binder_wharf_https_extra\n"
+                                 "[RULE_2]\nports=SYS:warden_wharf_extra,ftp\n"
+                                 "[RULE_3]\nports=SYS:warden_wharf_https_extra,ftp\n";
+    const std::string keys = "@@ keys /etc/qorvinfo.conf\n"
+                             "customizedbinderwharf=\"yes\"\nvdk_httpport=\"8000\"\n"
+                             "vdk_httpsenable=\"YES\"\nvdk_httpsport=\"\"\n"
+                             "ymt_enable=\"yes\"\nSurveillancePort=\"9000\"\n"
+                             "ymt_httpsenable=\"no\"\nsecure_SurveillancePort=\"9001\"\n";
+    const std::string keysGone = "@@ keys /etc/qorvinfo.conf\n"
+                                 "-customizedbinderwharf\n-vdk_httpport\n-vdk_httpsenable\n-vdk_httpsport\n"
+                                 "-ymt_enable\n-SurveillancePort\n-ymt_httpsenable\n-secure_SurveillancePort\n";
+    Check({
+        {.name = "custom ports: renamed in the rules, a port switched off leaves them, the keys go",
+         .build = 2123,
+         .old = "@@ absent " + installed + "\n" + oldRules + keys,
+         .expected = "@@ file /etc/firewall/eth0.conf 0600\n"
+                     "[RULE_1]\nports=SYS:web,QORV.QVK.App.BinderWharf3.Instance_http,"
+                     "QORV.QVK.App.BinderWharf3.Instance_https\n"
+                     "[RULE_2]\nports=SYS:QORV.QVK.WardenWharf_http,ftp\n"
+                     "[RULE_3]\nports=SYS:ftp\n"
+                     "@@ file " +
+                     installed + "\n" + fileHttp("8000") + fileHttps("") + cameraHttp("9000") + keysGone},
+        {.name = "no keys and no definition: the default ports",
+         .build = 2123,
+         .old = "@@ absent " + installed + "\n",
+         .expected = "@@ file " + installed + "\n" + fileHttp("7000") + fileHttps("7001") + cameraHttp("9900") +
+                     cameraHttps("9901")},
+        {.name = "no keys and a definition of the user's own: it stays",
+         .build = 2123,
+         .old = "@@ file " + installed + "\n" + fileHttp("8080")},
+        {.name = "the definition cannot be installed: every key stays for the next start",
+         .build = 2123,
+         .old = "@@ absent /usr/qorv/etc/services.d\n@@ file /usr/qorv/etc/services.d\n" + keys,
+         .exitCode = 255,
+         .logged = {"install configue file fail! (qorv_apachesys.sc)", "update config for version: 2123"}},
+    });
+}
