@@ -26,6 +26,10 @@ packages+=(wget curl openssl)
 # Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
 packages+=(samba-common-bin)
 
+# Migrations of the web sites and firewall rules run the appliance's busybox
+# find and sed; Debian's busybox is "/bin/busybox" here as on the unit.
+packages+=(busybox)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

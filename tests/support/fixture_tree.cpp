@@ -445,6 +445,10 @@ TreeSpec ParseTree(const std::string &text, const std::string &origin)
             edit.kind = TreeEdit::Put;
             edit.node.type = 'f';
             edit.node.mode = 0644;
+            struct stat st;
+            if (stat(words[2].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                throw std::runtime_error(where + ": no file to copy at \"" + words[2] + "\"");
+            }
             edit.node.data = ReadFile(words[2]);
             ParseAttributes(words, 3, edit.node, noEol, esc, where);
             if (noEol || esc) {
