@@ -2,8 +2,9 @@
 // back (UPDTCopyFile in 16384-byte chunks, then UPDTVerifyFile in 8192-byte
 // chunks, with the progress file kept up to date), side by side with dd
 // and cmp over the same image and partition. The partition is erased
-// before each round of both, outside the timing.
-// Goal: at most 1.2 times the time of dd plus cmp.
+// before each round of both, outside the timing; the rounds of the two
+// alternate, and each checks its result (the read-back compares every byte,
+// as cmp does). Goal: at most 1.2 times the time of dd plus cmp.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -118,21 +119,33 @@ void BM_DdAndCmp(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
-// Repetitions, compared by their medians: the machine may be busy with
-// other work, and one round takes a good part of a second.
+// One round per repetition, compared by their medians: the machine may be
+// busy with other work, and one round takes a good part of a second.
 BENCHMARK(BM_UPDTCopyAndVerify)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(7)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DdAndCmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DdAndCmp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     LayOut();
-    benchmark::Initialize(&argc, argv);
+    // The rounds of the two alternate, so a busy spell of the machine
+    // weighs on both alike.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int cArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&cArgs, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double ours = reporter.times["BM_UPDTCopyAndVerify"], theirs = reporter.times["BM_DdAndCmp"];

@@ -13,6 +13,8 @@ packages=(
 # md arrays: Debian's mdadm reads and wipes the superblocks of member images
 # for the RAID tests; the "/sbin/mdadm" stand-in hands those requests to it.
 packages+=(mdadm)
+# Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
+packages+=(samba-common-bin)
 
 # Real zone files: the time-zone tests copy them into the appliance's zone
 # folder and read each zone's rule from its footer.
@@ -22,9 +24,6 @@ packages+=(tzdata)
 # push service is reached with curl and its device token made with openssl
 # md5; the tests run Debian's tools at the appliance's paths.
 packages+=(wget curl openssl)
-
-# Samba's smbpasswd: the peer that writes LM and NT hashes for the account tests.
-packages+=(samba-common-bin)
 
 # Migrations of the web sites and firewall rules run the appliance's busybox
 # find and sed; Debian's busybox is "/bin/busybox" here as on the unit.

@@ -1,8 +1,7 @@
-// Whether the boot partition has room for the new images. Each new image
-// is written beside the old one before it replaces it, so the room must
-// hold it at that moment, not only once the old one is gone; the same goes
-// for the manifest written after the images.
-#include <sys/stat.h>
+// Whether the boot partition has room for the new images: the free room
+// plus what each replaced image takes now, less what its new image needs,
+// must not end below 0 (exactly 0 is enough). The installation writes each
+// image beside the old one where the room allows, else in place.
 #include <sys/vfs.h>
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 #include "boot_internal.h"
 #include "boot_patch.h"
-#include "checksum.h"
 #include "updater.h"
 
 int QORVBootCheckSpace()
@@ -20,32 +18,21 @@ int QORVBootCheckSpace()
         BOOT_UPDT_LOG("failed to statfs %s", SZD_BOOT_MOUNT);
         return -1;
     }
-    int64_t llBlock = static_cast<int64_t>(sfs.f_bsize);
-    int64_t llRoom = llBlock * static_cast<int64_t>(sfs.f_bavail);
+    int64_t llRoom = static_cast<int64_t>(sfs.f_bsize) * static_cast<int64_t>(sfs.f_bavail);
     for (int i = 0; i < gnPatchEntries && gPatchInfo[i].part; ++i) {
         const UPDTPatchInfo &row = gPatchInfo[i];
         if (!row.fneedupdate) {
             continue;
         }
-        int64_t llNeed = row.datalen;
-        if (llRoom < llNeed) {
-            BOOT_UPDT_LOG("not enough space. %lld", static_cast<long long>(llRoom - llNeed));
-            return -1;
-        }
         long long llOld = BootDiskSpace(std::string(SZD_BOOT_MOUNT) + "/" + row.file);
         if (llOld > 0) {
             llRoom += llOld;
         }
-        llRoom -= llNeed;
+        llRoom -= static_cast<int64_t>(row.datalen);
     }
-    // The partition's new manifest holds some of the patch's lines.
-    struct stat st;
-    if (stat(CHECKSUM_MANIFEST, &st) == 0 && llBlock > 0) {
-        int64_t llNeed = (static_cast<int64_t>(st.st_size) + llBlock - 1) / llBlock * llBlock;
-        if (llRoom < llNeed) {
-            BOOT_UPDT_LOG("not enough space. %lld", static_cast<long long>(llRoom - llNeed));
-            return -1;
-        }
+    if (llRoom < 0) {
+        BOOT_UPDT_LOG("not enough space. %lld", static_cast<long long>(llRoom));
+        return -1;
     }
     return 0;
 }

@@ -5,7 +5,11 @@
 // where the partition keeps its manifest).
 //
 // Every file is written beside the one it replaces and renamed over it, so
-// a failure leaves each image either old or new, ready to be put back.
+// a failure leaves each image either old or new, ready to be put back. A
+// partition the space check found large enough only once each old image
+// is gone (room exactly enough counts) has no room for that: the file is
+// then written in place, while its copy saved in "qorvb@ckup" can put it
+// back should the write stop half-way.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,6 +94,12 @@ bool WriteWorkFile(const std::string &text)
     return fd.Close() == 0;
 }
 
+// Where the backup saved the partition's copy of a file.
+std::string SavedPath(const char *szFile)
+{
+    return std::string(gszVolumePath) + "/" + SZ_BOOT_BACKUP_DIR + "/" + szFile;
+}
+
 }  // namespace
 
 int QORVBootInstallPatch(int fNoManifest)
@@ -115,7 +125,7 @@ int QORVBootInstallPatch(int fNoManifest)
             }
             lines += found;
         }
-        if (BootCopyReplace(row.file, std::string(SZD_BOOT_MOUNT) + "/" + row.file) != 0) {
+        if (BootCopyOver(row.file, std::string(SZD_BOOT_MOUNT) + "/" + row.file, SavedPath(row.file)) != 0) {
             BOOT_UPDT_LOG("fail to install patch.");
             return -1;
         }
@@ -124,7 +134,7 @@ int QORVBootInstallPatch(int fNoManifest)
         return 0;
     }
     std::string szManifest = std::string(SZD_BOOT_MOUNT) + "/" + CHECKSUM_MANIFEST;
-    if (!WriteWorkFile(lines) || BootCopyReplace(SZF_BOOT_MANIFEST_WORK, szManifest) != 0) {
+    if (!WriteWorkFile(lines) || BootCopyOver(SZF_BOOT_MANIFEST_WORK, szManifest, SavedPath(CHECKSUM_MANIFEST)) != 0) {
         int err = errno;
         std::string szCommand = std::string("/bin/cp -f ") + SZF_BOOT_MANIFEST_WORK + " " + szManifest;
         errno = err;

@@ -1,7 +1,9 @@
 // Shared by the boot-device operations: the install flag and the copies
 // into and out of the boot partition. An image on the boot partition is
-// never copied over in place: a power loss half-way would leave a unit
-// that cannot boot, where a rename leaves the old image or the new one.
+// copied over through a temporary file and a rename, which leaves the old
+// image or the new one whatever happens. Only a partition without room for
+// both gets the copy in place, and only while a saved copy can put the old
+// image back.
 #include "boot_internal.h"
 
 #include <fcntl.h>
@@ -165,6 +167,67 @@ int BootCopyReplace(const std::string &szSrc, const std::string &szDst)
         fsync(folder.fd);
     }
     return 0;
+}
+
+int BootCopyInPlace(const std::string &szSrc, const std::string &szDst)
+{
+    FdGuard src(open(szSrc.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat stSrc;
+    if (src.fd < 0 || fstat(src.fd, &stSrc) != 0) {
+        return -1;
+    }
+    FdGuard dst(open(szDst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, stSrc.st_mode & 07777));
+    if (dst.fd < 0) {
+        return -1;
+    }
+    std::vector<char> buf(size_t{64} * 1024);
+    for (;;) {
+        ssize_t got = ReadSome(src.fd, buf.data(), buf.size());
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!WriteAll(dst.fd, buf.data(), static_cast<size_t>(got))) {
+            return -1;
+        }
+    }
+    if (fsync(dst.fd) != 0 || dst.Close() != 0) {
+        return -1;
+    }
+    FdGuard folder(open(FolderOf(szDst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) {
+        fsync(folder.fd);
+    }
+    return 0;
+}
+
+bool BootCovers(const std::string &szSaved, const std::string &szInstalled)
+{
+    struct stat st;
+    bool fSaved = lstat(szSaved.c_str(), &st) == 0;
+    bool fInstalled = lstat(szInstalled.c_str(), &st) == 0;
+    if (!fSaved && !fInstalled) {
+        return true;
+    }
+    return fSaved && fInstalled && BootSameContent(szSaved, szInstalled);
+}
+
+int BootCopyOver(const std::string &szSrc, const std::string &szDst, const std::string &szSaved)
+{
+    if (BootCopyReplace(szSrc, szDst) == 0) {
+        return 0;
+    }
+    if (errno != ENOSPC) {
+        return -1;
+    }
+    if (!BootCovers(szSaved, szDst)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    BOOT_UPDT_LOG("no room beside %s: written in place, %s can put it back", szDst.c_str(), szSaved.c_str());
+    return BootCopyInPlace(szSrc, szDst);
 }
 
 bool BootSameContent(const std::string &szA, const std::string &szB)

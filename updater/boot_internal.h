@@ -26,6 +26,17 @@ int BootInstallFlagWrite(char chValue);
 // ones, never a mix. The new file keeps szDst's old permissions, or takes
 // szSrc's. 0, or -1 with errno.
 int BootCopyReplace(const std::string &szSrc, const std::string &szDst);
+// Copies szSrc over szDst in place: truncated, written, synced. Only for a
+// partition without room beside the old file, and only where a saved copy
+// can put szDst back should the copy stop half-way. 0, or -1 with errno.
+int BootCopyInPlace(const std::string &szSrc, const std::string &szDst);
+// Copies szSrc over szDst through a temporary file beside it; when the
+// partition has no room for that and szSaved can put szDst back as it is
+// now (BootCovers), in place. 0, or -1 with errno.
+int BootCopyOver(const std::string &szSrc, const std::string &szDst, const std::string &szSaved);
+// Whether szSaved can put szInstalled back as it is now: both hold the same
+// bytes, or neither exists (the restore then removes what was put there).
+bool BootCovers(const std::string &szSaved, const std::string &szInstalled);
 // Whether the two files hold the same bytes (false when either is unreadable).
 bool BootSameContent(const std::string &szA, const std::string &szB);
 // The disk space a file takes (st_blocks x 512), or -1 with errno.

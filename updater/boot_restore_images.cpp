@@ -2,11 +2,12 @@
 // a failed installation, with the manifest saved beside them.
 //
 // The images go back in the reverse order of their installation: each one
-// then finds at least the room its new image had taken, so the partition
-// never runs out of room half-way. An image that still holds its saved bytes
-// is left alone, and an optional image (or a manifest) with no saved copy,
-// which the partition did not have, is removed again. A failure does not stop the
-// others from going back.
+// then finds at least the room its new image had taken; one without room
+// beside it (the installation wrote it in place) goes back in place. An
+// image that still holds its saved bytes is left alone, and an optional
+// image (or a manifest) with no saved copy, which the partition did not
+// have, is removed again. A failure does not stop the others from going
+// back.
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -32,7 +33,10 @@ int QORVBootRestoreImages()
         if (!it->fMandatory && lstat(szSaved.c_str(), &st) != 0 && errno == ENOENT) {
             fBack = unlink(szInstalled.c_str()) == 0 || errno == ENOENT;
         } else {
-            fBack = BootSameContent(szSaved, szInstalled) || BootCopyReplace(szSaved, szInstalled) == 0;
+            // Without room beside the image it goes back in place: the saved
+            // copy stays whatever happens, so a failure can be put right.
+            fBack = BootSameContent(szSaved, szInstalled) || BootCopyReplace(szSaved, szInstalled) == 0 ||
+                    (errno == ENOSPC && BootCopyInPlace(szSaved, szInstalled) == 0);
         }
         if (!fBack) {
             syslog(LOG_ERR, "%s(%d): fail to restore images.", __FILE_NAME__, __LINE__);

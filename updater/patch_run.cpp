@@ -101,7 +101,9 @@ bool PatchFolder(const UPDTRunContext &run)
 }
 
 // Sets the MTU of "eth0" to 1500 for the run; the exit path puts the
-// user's value back.
+// user's value back. A failed change may still have written "eth0_mtu" (the
+// configuration is written whatever the card did), so the old value is
+// remembered either way: otherwise the user's setting would be lost.
 void MtuForTheRun(UPDTRunContext &run)
 {
     if (QLIBCFileCheckKeyValue("/etc.defaults/qorvinfo.conf", "supportMTU", "yes", 1) != 1) {
@@ -119,9 +121,9 @@ void MtuForTheRun(UPDTRunContext &run)
     if (QORVNetSetMTUValue("1500", "eth0") != 0) {
         UPDT_MAIN_LOG("Failed to ifconfig MTU Value(1500) of eth0. QORV_ERR=[0x%04X %s:%d]", QLIBCErrGet(),
                       QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-        return;
+    } else {
+        UPDT_MAIN_LOG("Change MTU Value of eth0 to 1500.");
     }
-    UPDT_MAIN_LOG("Change MTU Value of eth0 to 1500.");
     snprintf(run.szOldMtu, sizeof(run.szOldMtu), "%s", szMtu);
     run.fMtuChanged = 1;
 }
@@ -289,17 +291,28 @@ Route BootImages(UPDTRunContext &run)
 }
 
 // Puts the saved flash images back (not in a group update, which saved
-// none), then removes "b@ckup" of the patch folder.
-void RollbackPath(UPDTRunContext &run)
+// none). True when a partition could not be put back from its saved copy:
+// "b@ckup" then holds the only copy of its old image.
+bool RollbackPath(UPDTRunContext &run)
 {
-    if (!gfGroupUpdate && UPDTRollBack(run.pFisEntries, run.nFisEntries) != 0) {
-        UPDT_MAIN_LOG("UPDTRollBack() fail");
+    if (gfGroupUpdate || UPDTRollBack(run.pFisEntries, run.nFisEntries) == 0) {
+        return false;
     }
+    UPDT_MAIN_LOG("UPDTRollBack() fail");
+    // The boot layout has no flash entries to put back: its rollback fails
+    // before touching anything, and "b@ckup" holds nothing of this unit.
+    return run.pFisEntries && run.nFisEntries > 0;
 }
 
-void NormalEnd()
+// Removes "b@ckup" of the patch folder, unless a failed rollback left in it
+// the only copy of an old image.
+void NormalEnd(bool fKeepBackup)
 {
     std::string szBackup = std::string(gszUpdaterPath) + "/" + "b@ckup";
+    if (fKeepBackup) {
+        UPDT_MAIN_LOG("keep %s: the rollback could not put every partition back from it", szBackup.c_str());
+        return;
+    }
     int ret = QLIBCProcExec("/bin/rm", "-rf", szBackup.c_str());
     if (ret != 0) {
         UPDT_MAIN_LOG("fail to remove %s [%d]", szBackup.c_str(), ret);
@@ -387,8 +400,6 @@ void UPDTPatchRun(UPDTRunContext *pRun)
             route = Route::Rollback;
         }
     }
-    if (route == Route::Rollback) {
-        RollbackPath(run);
-    }
-    NormalEnd();
+    bool fKeepBackup = route == Route::Rollback && RollbackPath(run);
+    NormalEnd(fKeepBackup);
 }

@@ -3,7 +3,9 @@
 #include "plat_emu.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform.h"
 
@@ -85,7 +89,7 @@ static bool MkdirParents(const std::string &szDir)
 
 int NextFault(const std::string &szStateDir, const char *op)
 {
-    std::string faults = ReadText(szStateDir + "/faults");
+    std::string faults = StateText(szStateDir + "/faults");
     if (faults.empty()) {
         return 0;
     }
@@ -122,6 +126,127 @@ int NextFault(const std::string &szStateDir, const char *op)
         }
     }
     return 0;
+}
+
+namespace {
+
+// The kept state files and the inotify instance that watches their
+// folders (or, for a folder not made yet, its nearest existing parent).
+// Any event drops everything kept: changes are rare, chunks are many.
+struct StateCache {
+    int fdNotify = -1;
+    bool fTried = false;
+    unsigned long long ullGeneration = 1;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+StateCache gState;
+
+// A child made by fork shares the instance's queue with its parent: it
+// takes one of its own, so neither reads the other's events.
+void ForgetAfterFork()
+{
+    if (gState.fdNotify >= 0) {
+        close(gState.fdNotify);
+    }
+    gState.fdNotify = -1;
+    gState.fTried = false;
+    gState.files.clear();
+    ++gState.ullGeneration;
+}
+
+bool NotifyReady()
+{
+    if (!gState.fTried) {
+        gState.fTried = true;
+        static bool fAtFork = false;
+        if (!fAtFork) {
+            fAtFork = pthread_atfork(nullptr, nullptr, ForgetAfterFork) == 0;
+        }
+        int savedErrno = errno;
+        gState.fdNotify = fAtFork ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+        errno = savedErrno;
+    }
+    return gState.fdNotify >= 0;
+}
+
+// Drops what was kept when some watched folder changed since the last look.
+void TakeEvents()
+{
+    int savedErrno = errno;
+    alignas(struct inotify_event) char buf[4096];
+    while (read(gState.fdNotify, buf, sizeof(buf)) > 0) {
+        gState.files.clear();
+        ++gState.ullGeneration;
+    }
+    errno = savedErrno;
+}
+
+bool IsFolder(const std::string &szPath)
+{
+    struct stat st;
+    return stat(szPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Watches the folder of szPath, or its nearest existing parent while the
+// folder is not there: its creation is then the change that tells.
+bool Watch(const std::string &szPath)
+{
+    constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                               IN_DELETE_SELF | IN_MOVE_SELF;
+    std::string szFolder = szPath.substr(0, szPath.rfind('/'));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string szWatched = szFolder;
+        while (!szWatched.empty() && !IsFolder(szWatched)) {
+            szWatched.erase(szWatched.rfind('/'));
+        }
+        if (szWatched.empty()) {
+            szWatched.assign(1, '/');
+        }
+        if (inotify_add_watch(gState.fdNotify, szWatched.c_str(), kMask) < 0) {
+            return false;
+        }
+        // The folder made between the look and the watch: watch it instead.
+        if (szWatched == szFolder || !IsFolder(szFolder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string StateText(const std::string &szPath)
+{
+    if (!NotifyReady()) {
+        ++gState.ullGeneration;
+        return ReadText(szPath);
+    }
+    TakeEvents();
+    for (const auto &[szKept, text] : gState.files) {
+        if (szKept == szPath) {
+            return text;
+        }
+    }
+    int savedErrno = errno;
+    bool fWatched = Watch(szPath);
+    errno = savedErrno;
+    if (!fWatched) {
+        ++gState.ullGeneration;
+        return ReadText(szPath);
+    }
+    gState.files.emplace_back(szPath, ReadText(szPath));
+    return gState.files.back().second;
+}
+
+unsigned long long StateNumber(const std::string &szPath, unsigned long long defValue)
+{
+    std::string text = StateText(szPath);
+    return text.empty() ? defValue : strtoull(text.c_str(), nullptr, 0);
+}
+
+unsigned long long StateGeneration()
+{
+    return gState.ullGeneration;
 }
 
 unsigned long long ReadNumber(const std::string &szPath, unsigned long long defValue)

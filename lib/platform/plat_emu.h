@@ -25,6 +25,17 @@ int NextFault(const std::string &szStateDir, const char *op);
 // Small readers and writers of state files; missing files give the default.
 unsigned long long ReadNumber(const std::string &szPath, unsigned long long defValue);
 std::string ReadText(const std::string &szPath);
+// A state file that is asked on every emulated call (faults, lock map,
+// erase size, the flash layout): read once and kept while nothing changes
+// in its folder (inotify tells, whichever process made the change), so a
+// chunk costs no lookup of files that are mostly absent. "" when missing.
+std::string StateText(const std::string &szPath);
+unsigned long long StateNumber(const std::string &szPath, unsigned long long defValue);
+// Grows whenever kept state files may have changed, as of the last
+// StateText(); what is built from them (the flash layout's windows) is kept
+// while it stays the same. Without inotify nothing is kept: it grows at
+// every StateText().
+unsigned long long StateGeneration();
 bool WriteText(const std::string &szPath, const std::string &text);
 bool AppendLine(const std::string &szPath, const std::string &line);
 

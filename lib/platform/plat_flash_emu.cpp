@@ -50,9 +50,9 @@ struct Layout {
     }
 };
 
-bool ReadLayout(Layout &layout)
+bool ParseLayout(const std::string &text, Layout &layout)
 {
-    std::istringstream lines(ReadText(FlashDir() + "/layout"));
+    std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
@@ -70,6 +70,11 @@ bool ReadLayout(Layout &layout)
         }
     }
     return layout.cbChip > 0;
+}
+
+bool ReadLayout(Layout &layout)
+{
+    return ParseLayout(ReadText(FlashDir() + "/layout"), layout);
 }
 
 bool WriteLayout(const Layout &layout)
@@ -327,13 +332,13 @@ int FlashSetFisEntry(int fd, const std::string &szDevPath, const void *arg)
 namespace {
 
 // The layout and the windows as the mirror last saw them. Every change of
-// the layout writes a new file (the chip's own requests and the fixture
-// alike), and a window changes its size only with the layout, so the file's
-// identity tells when to read both again; writes in many chunks then cost
-// one stat() each instead of reading the layout and every window.
+// the layout rewrites its file (the chip's own requests and the fixture
+// alike), and a window changes its size only with the layout, so both are
+// read again only once the kept state files may have changed; writes in
+// many chunks then cost no lookup of the layout or of any window.
 struct MirrorView {
     bool fValid = false;
-    struct stat stLayout;
+    unsigned long long ullGeneration = 0;
     Layout layout;
     std::vector<Window> windows;
 };
@@ -341,24 +346,17 @@ struct MirrorView {
 const MirrorView *CurrentView()
 {
     static MirrorView view;
-    struct stat st;
-    if (stat((FlashDir() + "/layout").c_str(), &st) != 0) {
-        view.fValid = false;
-        return nullptr;
+    std::string text = StateText(FlashDir() + "/layout");
+    unsigned long long ullGeneration = StateGeneration();
+    if (view.ullGeneration != ullGeneration) {
+        view = MirrorView{};
+        view.ullGeneration = ullGeneration;
+        if (ParseLayout(text, view.layout)) {
+            view.windows = Windows(view.layout);
+            view.fValid = true;
+        }
     }
-    const struct stat &old = view.stLayout;
-    if (view.fValid && old.st_dev == st.st_dev && old.st_ino == st.st_ino && old.st_size == st.st_size &&
-        old.st_mtim.tv_sec == st.st_mtim.tv_sec && old.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
-        return &view;
-    }
-    view = MirrorView{};
-    if (!ReadLayout(view.layout)) {
-        return nullptr;
-    }
-    view.windows = Windows(view.layout);
-    view.stLayout = st;
-    view.fValid = true;
-    return &view;
+    return view.fValid ? &view : nullptr;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ bool Geometry(int fd, const std::string &szDevPath, MtdGeometry &geo)
 
 std::string LockMap(const std::string &szDevPath, const MtdGeometry &geo)
 {
-    std::string map = ReadText(StateDir(szDevPath) + "/locked");
+    std::string map = StateText(StateDir(szDevPath) + "/locked");
     map.resize((geo.cbSize + geo.cbErase - 1) / geo.cbErase, '0');
     return map;
 }
@@ -84,7 +84,7 @@ int SetLock(const std::string &szDevPath, const MtdGeometry &geo, const erase_in
 
 unsigned MtdEraseSize(const std::string &szDevPath)
 {
-    auto cbErase = static_cast<unsigned>(ReadNumber(StateDir(szDevPath) + "/erasesize", kDefaultEraseSize));
+    auto cbErase = static_cast<unsigned>(StateNumber(StateDir(szDevPath) + "/erasesize", kDefaultEraseSize));
     return cbErase == 0 ? kDefaultEraseSize : cbErase;
 }
 
@@ -237,7 +237,7 @@ ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, co
         cb = static_cast<size_t>(cbSize - pos);
     }
     // The erase size matters only when some block is locked.
-    std::string locked = ReadText(StateDir(szDevPath) + "/locked");
+    std::string locked = StateText(StateDir(szDevPath) + "/locked");
     if (locked.find('1') != std::string::npos) {
         MtdGeometry geo{cbSize, MtdEraseSize(szDevPath)};
         locked.resize((geo.cbSize + geo.cbErase - 1) / geo.cbErase, '0');
@@ -246,7 +246,12 @@ ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, co
         }
     }
     // NOR flash only clears bits: what lands is the old content AND the data.
-    std::vector<unsigned char> cell(cb);
+    // The cells' buffer is kept: filling a new one for every chunk of an
+    // image would cost as much as the chunk's own copy.
+    static std::vector<unsigned char> cell;
+    if (cell.size() < cb) {
+        cell.resize(cb);
+    }
     int fdRead = CellReader(szDevPath, st);
     ssize_t got = pread(fdRead >= 0 ? fdRead : fd, cell.data(), cb, off);
     if (got != static_cast<ssize_t>(cb)) {

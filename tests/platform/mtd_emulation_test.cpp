@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,6 +185,73 @@ TEST_F(MtdEmulation, FaultOnEveryRead)
         EXPECT_EQ(PLATRead(dev.fd, buf, sizeof(buf)), -1);
         EXPECT_EQ(errno, EIO);
     }
+}
+
+// What the emulation keeps between the chunks of an open descriptor gives
+// way to every change of the state files, whoever makes it: a fault armed,
+// a block locked by another process, the erase size, a fork's own view.
+TEST_F(MtdEmulation, StateChangedWhileADescriptorIsOpenTakesEffectAtOnce)
+{
+    Fd dev("/dev/mtd0");
+    char buf[16];
+    ASSERT_EQ(PLATRead(dev.fd, buf, sizeof(buf)), 16);
+    ASSERT_EQ(PLATWrite(dev.fd, "a", 1), 1);
+
+    fixture::ArmFault("/dev/mtd0", "read", 0, EIO);
+    errno = 0;
+    EXPECT_EQ(PLATRead(dev.fd, buf, sizeof(buf)), -1) << "a fault armed after the open was missed";
+    EXPECT_EQ(errno, EIO);
+    fixture::WriteFile(std::string(PLAT_EMU_ROOT) + "/dev/mtd0/faults", "");
+    EXPECT_EQ(PLATRead(dev.fd, buf, sizeof(buf)), 16) << "a fault taken back still hit";
+
+    // Another process locks the block the descriptor writes next.
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open("/dev/mtd0", O_RDWR);
+        _exit(fd >= 0 && Lock(fd, MEMLOCK, 0, kErase) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    lseek(dev.fd, 100, SEEK_SET);
+    errno = 0;
+    EXPECT_EQ(PLATWrite(dev.fd, "b", 1), -1) << "a lock taken by another process was missed";
+    EXPECT_EQ(errno, EROFS);
+
+    // A child made by fork keeps its own view: what it learns and changes
+    // reaches the parent through the state files only.
+    pid = fork();
+    if (pid == 0) {
+        int fd = open("/dev/mtd0", O_RDWR);
+        bool ok = fd >= 0 && Lock(fd, MEMISLOCKED, 0, kErase) == 1 && Lock(fd, MEMUNLOCK, 0, kSize) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(PLATWrite(dev.fd, "b", 1), 1) << "the child's unlock was missed";
+
+    fixture::WriteFile(std::string(PLAT_EMU_ROOT) + "/dev/mtd0/erasesize", std::to_string(2 * kErase) + "\n");
+    mtd_info_user info{};
+    ASSERT_EQ(PLATIoctl(dev.fd, MEMGETINFO, &info), 0);
+    EXPECT_EQ(info.erasesize, 2 * kErase);
+    errno = 0;
+    EXPECT_EQ(Erase(dev.fd, kErase, kErase), -1) << "an erase of the old block size passed";
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// A state folder made after the descriptor was first used is seen too.
+TEST(MtdEmulationState, AStateFolderMadeLaterIsSeen)
+{
+    fixture::WriteFile("/dev/mtd3", std::string(4 * 65536, '\xFF'));
+    fixture::RemoveTree(std::string(PLAT_EMU_ROOT) + "/dev/mtd3");
+    int fd = open("/dev/mtd3", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(PLATWrite(fd, "a", 1), 1);
+    fixture::ArmFault("/dev/mtd3", "write", 0, ENOSPC);
+    errno = 0;
+    EXPECT_EQ(PLATWrite(fd, "b", 1), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
 }
 
 TEST(PlatformPassThrough, OrdinaryFilesAndDevicesGetTheKernelsAnswer)

@@ -200,11 +200,13 @@ void MakeExtImage(const std::string &path, const std::string &type, unsigned siz
 // (tests/support/fixture_boot.cpp): an image file of `sizeKiB` at
 // "/dev/qorvboot2" holding a real `fsType` file system ("ext2" or "vfat")
 // made by mkfs, with `files` at its top. An empty fsType leaves the image
-// zeroed, as a partition without a file system.
+// zeroed, as a partition without a file system. With `freeKiB`, a file
+// "filler" then takes the room but that many KiB.
 struct BootPartition {
     std::string fsType = "ext2";
     unsigned sizeKiB = 2048;
     std::map<std::string, std::string> files;
+    int freeKiB = -1;
 };
 void LayOutBootPartition(const BootPartition &part);
 // The files at the top of the boot partition (name to bytes), read through

@@ -3,6 +3,7 @@
 // mounts of its own, and checksum manifests whose CRCs come from the
 // system's cksum.
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,28 @@ void LayOutBootPartition(const BootPartition &part)
         for (const auto &[name, data] : part.files) {
             WriteFile(std::string(kFixtureMount) + "/" + name, data);
         }
+        if (part.freeKiB < 0) {
+            return;
+        }
+        // The file system's own blocks for the filler are found by trying.
+        long long target = static_cast<long long>(part.freeKiB) * 1024;
+        std::string filler;
+        for (int i = 0; i < 20; ++i) {
+            struct statvfs sv;
+            if (statvfs(kFixtureMount, &sv) != 0) {
+                throw std::runtime_error("cannot statvfs the boot partition");
+            }
+            long long room = static_cast<long long>(sv.f_bavail) * static_cast<long long>(sv.f_bsize);
+            if (room == target) {
+                return;
+            }
+            if (room < target && filler.size() < static_cast<size_t>(target - room)) {
+                throw std::runtime_error("the boot partition has less room than asked for");
+            }
+            filler.resize(static_cast<size_t>(static_cast<long long>(filler.size()) + room - target), 'f');
+            WriteFile(std::string(kFixtureMount) + "/filler", filler);
+        }
+        throw std::runtime_error("cannot leave the room asked for on the boot partition");
     });
 }
 

@@ -215,10 +215,8 @@ Disk UsbDisk(const std::string &name)
 Appliance StorageAppliance()
 {
     Appliance appliance;
-    appliance.defaultsInfo["internalportcfg"] = "f";
-    appliance.defaultsInfo["usbportcfg"] = "30";
-    appliance.defaultsInfo["esataportcfg"] = "40";
-    appliance.defaultsInfo["cacheportcfg"] = "80";
+    appliance.defaultsInfo.insert(
+        {{"internalportcfg", "f"}, {"usbportcfg", "30"}, {"esataportcfg", "40"}, {"cacheportcfg", "80"}});
     return appliance;
 }
 

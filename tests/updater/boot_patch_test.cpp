@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -92,12 +93,15 @@ std::string Names(const Files &files)
     return names;
 }
 
+// Stands for a file whose bytes a case does not know (one cut short).
+const std::string kAnyContent = "<any content>";
+
 void ExpectFiles(const Files &was, const Files &expected, const std::string &context)
 {
     EXPECT_EQ(Names(was), Names(expected)) << context;
     for (const auto &[name, data] : expected) {
         auto it = was.find(name);
-        if (it != was.end()) {
+        if (it != was.end() && data != kAnyContent) {
             EXPECT_EQ(fixture::FirstDifference(it->second, data), "") << context << ": " << name;
         }
     }
@@ -153,6 +157,25 @@ public:
             }
         }
         return text;
+    }
+    // A file "filler" on the mounted partition that leaves between lo and
+    // hi bytes free, recorded as part of the old partition.
+    void Fill(long long lo, long long hi)
+    {
+        std::string filler;
+        for (int i = 0; i < 20; ++i) {
+            long long room = Avail();
+            if (room > hi) {
+                filler.append(static_cast<size_t>(room - hi), 'f');
+            } else if (room < lo) {
+                size_t cut = std::min(filler.size(), static_cast<size_t>(lo - room));
+                filler.erase(filler.size() - cut);
+            } else {
+                break;
+            }
+            fixture::WriteFile(SZD_BOOT_MOUNT "/filler", filler);
+        }
+        oldPartition["filler"] = filler;
     }
     void Unlock() { ASSERT_EQ(QORVBootPartitionUnlock(), 0); }
     Files Relock()
@@ -309,28 +332,19 @@ TEST_F(BootPatch, AFailedInstallationIsUndoneByTheRestore)
              f["zImage"] = t.newImages["zImage"];
              return f;
          }},
-        {"the partition fills up at rd.bin",
+        {"the partition fills up at rd.bin, even in place",
          [](BootPatch &t) {
-             // Room for the new zImage beside the old (26 to 27 KiB), not
-             // for rd.bin after it.
-             std::string filler;
-             for (int i = 0; i < 20; ++i) {
-                 long long room = Avail();
-                 if (room > 27 * 1024) {
-                     filler.append(static_cast<size_t>(room - 27 * 1024), 'f');
-                 } else if (room < 26 * 1024) {
-                     filler.resize(filler.size() - static_cast<size_t>(26 * 1024 - room));
-                 } else {
-                     break;
-                 }
-                 fixture::WriteFile(SZD_BOOT_MOUNT "/filler", filler);
-             }
-             t.oldPartition["filler"] = filler;
+             // Room for the new zImage beside the old (26 to 27 KiB); a
+             // 64 KiB rd.bin fits neither beside the old one nor in its place.
+             t.newImages["rd.bin"] = Bytes(64 * 1024, 12);
+             t.WritePatch();
+             t.Fill(26 * 1024, 27 * 1024);
          },
          "fail to install patch.",
          [](BootPatch &t) {
              Files f = t.oldPartition;
              f["zImage"] = t.newImages["zImage"];
+             f["rd.bin"] = kAnyContent;  // written in place up to the end of the room
              return f;
          }},
         {"the manifest's work file cannot be made",
@@ -419,55 +433,76 @@ TEST_F(BootPatch, BackupFailures)
     }
 }
 
-// Each new image is written beside the old one before it replaces it: the
-// room must hold it then.
-TEST_F(BootPatch, SpaceCheckCountsEachNewImageBesideTheOld)
+// The room is the free room plus what each replaced image takes now, less
+// what its new image needs; exactly 0 is enough, since what does not fit
+// beside the old image is written in its place.
+TEST_F(BootPatch, SpaceCheckCountsTheRoomTheOldImagesGiveBack)
 {
     struct Case {
         const char *name;
-        long long zImageExtra;    // over the room there is
-        bool zImageNeedsOldRoom;  // needs the old zImage's room too
-        bool bigManifest;         // a manifest larger than the room the images leave
+        long long over;  // bytes the new images need over the room
         int result;
     } cases[] = {
-        {"exactly the room there is", 0, false, false, 0},
-        {"one byte more than the room", 1, false, false, -1},
-        {"room only once the old zImage is gone", 0, true, false, -1},
-        {"no room for the manifest after the images", 0, false, true, -1},
+        {"exactly the room there is", 0, 0},
+        {"one byte more than the room", 1, -1},
+        {"a block less than the room", -1024, 0},
     };
     for (const Case &c : cases) {
         LayOut();
-        if (c.bigManifest) {
-            std::string manifest = fixture::ChecksumManifest(newImages, false);
-            while (manifest.size() < 64 * 1024) {
-                manifest += "0 0 padding 0 2767\n";
-            }
-            WritePatch(manifest);
-        }
         Unlock();
         ASSERT_EQ(QORVBootInitPatch(), 0) << c.name;
         long long room = Avail();
         long long oldZImage = DiskSpace(SZD_BOOT_MOUNT "/zImage");
         long long oldRd = DiskSpace(SZD_BOOT_MOUNT "/rd.bin");
-        long long manifestSize = static_cast<long long>(fixture::ReadFile("checksum.qorv").size());
-        long long manifestRoom = (manifestSize + 1023) / 1024 * 1024;  // in the fixture's 1 KiB blocks
-        // zImage takes all the room there is; rd.bin then takes what the
-        // old zImage gave back, leaving the old rd.bin's room.
-        Row("zImage").datalen = static_cast<uint32_t>(room + c.zImageExtra + (c.zImageNeedsOldRoom ? oldZImage : 0));
-        Row("rd.bin").datalen = static_cast<uint32_t>(oldZImage);
+        // zImage takes all the room there is and the old zImage's; rd.bin
+        // takes the old rd.bin's.
+        Row("zImage").datalen = static_cast<uint32_t>(room + oldZImage + c.over);
+        Row("rd.bin").datalen = static_cast<uint32_t>(oldRd);
         size_t mark = Mark();
         EXPECT_EQ(QORVBootCheckSpace(), c.result) << c.name;
-        long long shortfall = c.zImageExtra ? -c.zImageExtra
-                              : c.zImageNeedsOldRoom ? -oldZImage
-                              : c.bigManifest        ? oldRd - manifestRoom
-                                                     : 0;
         if (c.result != 0) {
-            std::string line = "not enough space. " + std::to_string(shortfall);
+            std::string line = "not enough space. " + std::to_string(-c.over);
             EXPECT_TRUE(LoggedSince(mark, line)) << c.name << ": expected the line " << line;
         } else {
             EXPECT_FALSE(LoggedSince(mark, "not enough space.")) << c.name;
         }
         QORVBootPartitionLock();
+    }
+}
+
+// A partition with room for an image only once its old one is gone gets
+// it in place, while the copy saved in "qorvb@ckup" can put the old one
+// back; without such a copy the old image is left as it is.
+TEST_F(BootPatch, WithoutRoomBesideTheOldImageItIsWrittenInPlaceOnlyWhenSaved)
+{
+    for (bool saved : {true, false}) {
+        std::string context = saved ? "saved first" : "nothing saved";
+        fixture::RemoveTree(kBackup);
+        LayOut();
+        Unlock();
+        // Room for the new zImage beside the old, not for rd.bin after it.
+        Fill(26 * 1024, 27 * 1024);
+        ASSERT_EQ(QORVBootInitPatch(), 0) << context;
+        ASSERT_EQ(QORVBootCheckSpace(), 0) << context;
+        if (saved) {
+            ASSERT_EQ(QORVBootBackupImages(), 0) << context;
+        }
+        size_t mark = Mark();
+        Files expected = oldPartition;
+        expected["zImage"] = newImages["zImage"];
+        if (saved) {
+            EXPECT_EQ(QORVBootInstallPatch(0), 0) << context;
+            EXPECT_TRUE(LoggedSince(mark, "no room beside /tmp/bootmnt/rd.bin: written in place, "
+                                          "/volume1/qorvb@ckup/rd.bin can put it back"))
+                << context;
+            expected["rd.bin"] = newImages["rd.bin"];
+            expected["checksum.qorv"] = InstalledManifest(newImages);
+        } else {
+            EXPECT_EQ(QORVBootInstallPatch(0), -1) << context;
+            EXPECT_TRUE(LoggedSince(mark, "fail to install patch.")) << context;
+            EXPECT_FALSE(LoggedSince(mark, "written in place")) << context;
+        }
+        ExpectFiles(Relock(), expected, context);
     }
 }
 

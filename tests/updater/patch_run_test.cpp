@@ -359,6 +359,21 @@ void ExpectFlashWritten(const RunUnit &unit, std::vector<size_t> devices)
     }
 }
 
+// A boot partition whose room is enough by the space check's count (the
+// room the old images give back included) but holds no 600 KiB rd.bin
+// beside the old one.
+void NearlyFullBootPartition(RunUnit &unit)
+{
+    unit.images["rd.bin"] = fixture::FlashPattern("new rd.bin", 600 * 1024);
+    unit.boot.freeKiB = 590;
+}
+
+// The saved copy of each flash partition, as the backup made it.
+std::string SavedCopy(const RunUnit &unit, size_t i)
+{
+    return fixture::ReadFile(kPatch + "/b@ckup/mtd_" + Partitions(unit)[i].name);
+}
+
 class PatchRun : public testing::TestWithParam<RunCase>
 {
 };
@@ -421,6 +436,45 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const RunUnit &) {
                         EXPECT_EQ(fixture::ReadFile(kVolume + "/qorvb@ckup/zImage"),
                                   fixture::FlashPattern("old zImage", 20 * 1024));
+                    }},
+        // Room for rd.bin only once the old one is gone: it is written in
+        // its place, the copy in "qorvb@ckup" standing by.
+        RunCase{.name = "NearlyFullBootPartition",
+                .layout = RunLayout::BootPartition,
+                .describe = NearlyFullBootPartition,
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"no room beside /tmp/bootmnt/rd.bin: written in place"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false},
+        // The link facts cannot be read when the MTU is set for the run: the
+        // change fails but has written "eth0_mtu", so the exit path puts
+        // the user's value back.
+        RunCase{.name = "MtuChangeThatFails",
+                .layout = RunLayout::Standard,
+                .describe = [](RunUnit &u) { u.system.info["eth0_mtu"] = "9000"; },
+                .arm =
+                    [] {
+                        fixture::CardLink("eth0", 100);
+                        fixture::ArmFault("/net/eth0", "ethtool", 1, EIO);
+                    },
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"Can not get EthInfo", "Failed to ifconfig MTU Value(1500) of eth0",
+                           "Change MTU Value of eth0 to 9000."},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true,
+                .backupLeft = false,
+                .more =
+                    [](const RunUnit &) {
+                        EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("eth0_mtu=\"9000\""),
+                                  std::string::npos)
+                            << fixture::ReadFile("/etc/qorvinfo.conf");
                     }},
         // The boot-loader script runs in the patch folder; how it ends is its own business.
         RunCase{.name = "BootLoaderScriptThatFails",
@@ -524,6 +578,34 @@ INSTANTIATE_TEST_SUITE_P(
                 .code = 20,
                 .progress = "P:-20",
                 .logged = {"Try to Update [/dev/mtd2] 3 counts failed ...", "fail to patch new binaries!!"}},
+        // rd.gz cannot be erased for its rollback: the others go back, and
+        // "b@ckup" stays, holding the only copy of its old image.
+        RunCase{.name = "RollbackThatFails",
+                .layout = RunLayout::Standard,
+                .arm =
+                    [] {
+                        RdWriteFault()();
+                        fixture::ArmFault("/dev/mtd2", "erase", 4, EIO);
+                    },
+                .code = 20,
+                .progress = "P:-20",
+                .logged = {"fail to patch new binaries!!", "UPDTRollBack() fail",
+                           "keep /volume1/upd@te/b@ckup: the rollback could not put every partition back from it"},
+                .images = Images::Unchecked,
+                .backupLeft = true,
+                .more =
+                    [](const RunUnit &u) {
+                        for (size_t i = 0; i < Partitions(u).size(); ++i) {
+                            std::string saved = SavedCopy(u, i);
+                            EXPECT_EQ(saved.size(), fixture::ReadFile(Device(i)).size()) << Device(i);
+                            if (i != 2) {
+                                EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(Device(i)), saved), "")
+                                    << Device(i) << " should be back";
+                            }
+                        }
+                        EXPECT_NE(fixture::FirstDifference(fixture::ReadFile(Device(2)), SavedCopy(u, 2)), "")
+                            << "rd.gz could not be put back";
+                    }},
         RunCase{.name = "PayloadFailsAfterTheFlashWrite",
                 .layout = RunLayout::Junior,
                 .arm = CorruptPayload,
@@ -668,6 +750,24 @@ INSTANTIATE_TEST_SUITE_P(
                             .migrated = true,
                             .completed = true,
                             .more = [](const RunUnit &) { EXPECT_FALSE(fixture::Exists(kVolume + "/qorvb@ckup")); }},
+                    // A group update saves nothing: rd.bin, without room beside
+                    // the old one, is not written in its place either.
+                    RunCase{.name = "GroupUpdateOfANearlyFullBootPartition",
+                            .layout = RunLayout::BootPartition,
+                            .options = {"-g"},
+                            .describe = NearlyFullBootPartition,
+                            .code = 20,
+                            .progress = "P:-20",
+                            .logged = {"fail to install patch.", "failed to install images"},
+                            .images = Images::Unchecked,
+                            .backupLeft = true,
+                            .more =
+                                [](const RunUnit &u) {
+                                    std::map<std::string, std::string> now = fixture::BootPartitionFiles();
+                                    EXPECT_EQ(fixture::FirstDifference(now["rd.bin"], u.boot.files.at("rd.bin")), "")
+                                        << "rd.bin should be the old one";
+                                    EXPECT_FALSE(fixture::SyslogHas("written in place"));
+                                }},
                     RunCase{
                         .name = "RUpdate",
                         .layout = RunLayout::Standard,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,56 +60,79 @@ std::string Message()
 
 }  // namespace
 
-TEST(UpdaterRun, AnalysisFailuresEndWithTheirCodeStageAAndNoRollback)
+namespace {
+
+// Every way the analysis refuses a patch, each case a unit of its own (each
+// lays out a whole unit, so they run side by side).
+struct AnalysisCase {
+    const char *name;
+    int code;
+    const char *extramsg;  // expected "extramsg" sentence, or null
+    void (*change)(Unit &);
+};
+
+void PrintTo(const AnalysisCase &c, std::ostream *os)
 {
-    struct Case {
-        const char *what;
-        int code;
-        const char *extramsg;  // expected "extramsg" sentence, or null
-        void (*change)(Unit &);
-    } cases[] = {
-        {"patch VERSION without buildnumber", 7, nullptr, [](Unit &u) { u.patch.version.erase("buildnumber"); }},
-        {"patch VERSION without unique", 9, nullptr, [](Unit &u) { u.patch.version.erase("unique"); }},
-        {"installed system without buildnumber", 6, nullptr, [](Unit &u) { u.system.buildnumber = ""; }},
-        {"installed system without unique", 8, nullptr,
-         [](Unit &u) { u.system.unique = ""; }},
-        {"patch build not newer", 10, nullptr, [](Unit &u) { u.patch.version["buildnumber"] = "2600"; }},
-        {"patch for another model", 12, nullptr, [](Unit &u) { u.patch.version["unique"] = "qorv_88f6281_ds409"; }},
-        {"major version below 2", 13, nullptr, [](Unit &u) { u.patch.version["majorversion"] = "1"; }},
-        {"payload larger than the system partition", 16,
-         "System volume is insufficient to extract upgrade patch, please backup all files and restore to factory "
-         "default.",
-         [](Unit &u) { u.patch.version["extractsize"] = "1048576"; }},
-        {"packages larger than the volume", 16,
-         "Insufficient capacity for update. Please make sure the volume has at least",
-         [](Unit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
-        {"installed release 2.0", 20, "Please upgrade to KXM 2.2 first.",
-         [](Unit &u) { u.system.majorversion = "2"; u.system.minorversion = "0"; }},
-        {"installed release 3.1", 20, "Please upgrade to KXM 4.0 first.",
-         [](Unit &u) { u.system.majorversion = "3"; u.system.minorversion = "1"; }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Unit unit;
-        c.change(unit);
-        LayOutUnit(unit);
-        unlink("/tmp/update.message");
-        auto r = RunUpdater();
-        EXPECT_EQ(r.exitCode, c.code);
-        EXPECT_EQ(Progress(), "A:-" + std::to_string(c.code));
-        if (c.extramsg) {
-            EXPECT_NE(Message().find(c.extramsg), std::string::npos) << Message();
-        } else {
-            EXPECT_EQ(Message(), "");
-        }
-        EXPECT_TRUE(fixture::SyslogHas("fail to analyze, error = " + std::to_string(c.code)));
-        EXPECT_NE(fixture::ReadFile("/var/log/qorvupdate.log")
-                      .find("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"),
-                  std::string::npos);
-        EXPECT_FALSE(fixture::Exists(std::string(kPatchFolder) + "/b@ckup")) << "no flash partition was saved";
-        fixture::Run({"umount", "/volume1"});
-    }
+    *os << c.name;
 }
+
+class AnalysisFailure : public testing::TestWithParam<AnalysisCase> {
+};
+
+}  // namespace
+
+TEST_P(AnalysisFailure, EndsWithItsCodeStageAAndNoRollback)
+{
+    const AnalysisCase &c = GetParam();
+    Unit unit;
+    c.change(unit);
+    LayOutUnit(unit);
+    unlink("/tmp/update.message");
+    auto r = RunUpdater();
+    EXPECT_EQ(r.exitCode, c.code);
+    EXPECT_EQ(Progress(), "A:-" + std::to_string(c.code));
+    if (c.extramsg) {
+        EXPECT_NE(Message().find(c.extramsg), std::string::npos) << Message();
+    } else {
+        EXPECT_EQ(Message(), "");
+    }
+    EXPECT_TRUE(fixture::SyslogHas("fail to analyze, error = " + std::to_string(c.code)));
+    EXPECT_NE(fixture::ReadFile("/var/log/qorvupdate.log")
+                  .find("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"),
+              std::string::npos);
+    EXPECT_FALSE(fixture::Exists(std::string(kPatchFolder) + "/b@ckup")) << "no flash partition was saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdaterRun, AnalysisFailure,
+    testing::Values(
+        AnalysisCase{"PatchVersionWithoutBuildnumber", 7, nullptr,
+                     [](Unit &u) { u.patch.version.erase("buildnumber"); }},
+        AnalysisCase{"PatchVersionWithoutUnique", 9, nullptr, [](Unit &u) { u.patch.version.erase("unique"); }},
+        AnalysisCase{"InstalledSystemWithoutBuildnumber", 6, nullptr, [](Unit &u) { u.system.buildnumber = ""; }},
+        AnalysisCase{"InstalledSystemWithoutUnique", 8, nullptr, [](Unit &u) { u.system.unique = ""; }},
+        AnalysisCase{"PatchBuildNotNewer", 10, nullptr, [](Unit &u) { u.patch.version["buildnumber"] = "2600"; }},
+        AnalysisCase{"PatchForAnotherModel", 12, nullptr,
+                     [](Unit &u) { u.patch.version["unique"] = "qorv_88f6281_ds409"; }},
+        AnalysisCase{"MajorVersionBelow2", 13, nullptr, [](Unit &u) { u.patch.version["majorversion"] = "1"; }},
+        AnalysisCase{"PayloadLargerThanTheSystemPartition", 16,
+                     "System volume is insufficient to extract upgrade patch, please backup all files and restore to "
+                     "factory default.",
+                     [](Unit &u) { u.patch.version["extractsize"] = "1048576"; }},
+        AnalysisCase{"PackagesLargerThanTheVolume", 16,
+                     "Insufficient capacity for update. Please make sure the volume has at least",
+                     [](Unit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
+        AnalysisCase{"InstalledRelease2_0", 20, "Please upgrade to KXM 2.2 first.",
+                     [](Unit &u) {
+                         u.system.majorversion = std::string("2");
+                         u.system.minorversion = std::string("0");
+                     }},
+        AnalysisCase{"InstalledRelease3_1", 20, "Please upgrade to KXM 4.0 first.",
+                     [](Unit &u) {
+                         u.system.majorversion = std::string("3");
+                         u.system.minorversion = std::string("1");
+                     }}),
+    [](const testing::TestParamInfo<AnalysisCase> &info) { return std::string(info.param.name); });
 
 TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
 {

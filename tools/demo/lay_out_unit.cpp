@@ -24,6 +24,18 @@ int main(int argc, char **argv)
         return 2;
     }
     fixture::RunUnit unit = fixture::RunUnitFor(layout);
+    // The settings a unit in use holds, its interface at the standard MTU:
+    // the run has nothing to change there and nothing to complain about.
+    unit.system.info = {{"unique", unit.system.unique},
+                        {"hostname", "qorvstore"},
+                        {"eth0_mtu", "1500"},
+                        {"codepage", "enu"},
+                        {"language", "def"},
+                        {"maillang", "enu"},
+                        {"timezone", "Amsterdam"},
+                        {"admin_port", "5000"},
+                        {"runftpd", "no"},
+                        {"runafp", "no"}};
     if (argc > 2) {
         unit.patch.version["unique"] = argv[2];
     }

@@ -10,6 +10,12 @@
 // loop devices from the host); a fresh /proc whose /proc/sys is read-only
 // but for a tmpfs on /proc/sys/kernel; a loopback and a veth "eth0".
 //
+// The project's own trees (its checkout and build tree, listed next to this
+// program as "<program>.trees") stay visible at their own paths even when
+// they lie under one of the private folders, a checkout under /tmp say:
+// each is laid over the private folder through an overlay of its own, so
+// the command reads and runs them while writes stay in the namespace.
+//
 // Its first process (pid 1 of the namespace) reaps orphans and listens on
 // /dev/log, writing each syslog message as one line to /run/sandbox/syslog.
 // The command's exit status is the sandbox's; everything else in the
@@ -34,7 +40,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +182,21 @@ std::vector<HostMount> ReadHostMounts()
     return mounts;
 }
 
+// An overlay at `target` whose lower layer is `lower` and whose upper layer
+// lives in the stage; false when the kernel refuses it.
+bool MountOverlay(const std::string &lower, const std::string &target, int n)
+{
+    std::string upper = std::string(kStage) + "/u" + std::to_string(n);
+    std::string work = std::string(kStage) + "/w" + std::to_string(n);
+    MkdirAll(upper, 0755);
+    MkdirAll(work, 0755);
+    std::string opts = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+    if (gUserNs) {
+        opts += ",userxattr";
+    }
+    return mount("overlay", target.c_str(), "overlay", 0, opts.c_str()) == 0;
+}
+
 // Lays every real host file system into the new root through an overlay,
 // so writes land in the stage's tmpfs and never on the host.
 void OverlayHost(const std::string &root)
@@ -196,19 +219,12 @@ void OverlayHost(const std::string &root)
             CopyFile(m.path, target, st.st_mode & 07777);
             continue;
         }
-        std::string upper = std::string(kStage) + "/u" + std::to_string(n);
-        std::string work = std::string(kStage) + "/w" + std::to_string(n);
-        ++n;
-        MkdirAll(upper, 0755);
-        MkdirAll(work, 0755);
-        std::string opts = "lowerdir=" + m.path + ",upperdir=" + upper + ",workdir=" + work;
-        if (gUserNs) {
-            opts += ",userxattr";
-        }
         if (m.path == "/") {
-            MustMount("overlay", target.c_str(), "overlay", 0, opts.c_str());
+            if (!MountOverlay(m.path, target, n++)) {
+                Die("cannot mount the overlay of the host root on %s", target.c_str());
+            }
             rootDone = true;
-        } else if (rootDone && mount("overlay", target.c_str(), "overlay", 0, opts.c_str()) != 0) {
+        } else if (rootDone && !MountOverlay(m.path, target, n++)) {
             // A file system overlay cannot stack on is left out of the view
             // rather than shown writable.
             errno = 0;
@@ -216,6 +232,73 @@ void OverlayHost(const std::string &root)
     }
     if (!rootDone) {
         Die("the host root file system was not found in /proc/self/mountinfo");
+    }
+}
+
+// A project tree that lies under a private folder, held open from before
+// that folder is covered.
+struct KeptTree {
+    std::string path;
+    int fd;
+};
+std::vector<std::string> gTrees;
+std::vector<KeptTree> gKeptTrees;
+
+// Reads the list of the project's trees, "<program>.trees", one absolute
+// path a line; a missing list keeps nothing.
+void ReadTrees(const std::string &self)
+{
+    std::ifstream list(self + ".trees");
+    std::string line;
+    while (std::getline(list, line)) {
+        char real[PATH_MAX];
+        if (!line.empty() && line[0] == '/' && realpath(line.c_str(), real)) {
+            gTrees.push_back(real);
+        }
+    }
+    errno = 0;
+}
+
+bool Inside(const std::string &path, const std::string &top)
+{
+    return path.compare(0, top.size(), top) == 0 &&
+           (path.size() == top.size() || path[top.size()] == '/' || top == "/");
+}
+
+// Opens the trees the private folders would hide, before they are covered;
+// a tree inside another one kept comes with it.
+void HoldTrees()
+{
+    std::vector<std::string> trees = gTrees;
+    std::sort(trees.begin(), trees.end());
+    for (const std::string &path : trees) {
+        if (!UnderPseudoTree(path) || Inside(path, "/proc") || path == "/tmp" || path == "/run" || path == "/dev" ||
+            path == "/sys") {
+            continue;
+        }
+        if (!gKeptTrees.empty() && Inside(path, gKeptTrees.back().path)) {
+            continue;
+        }
+        int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            gKeptTrees.push_back({path, fd});
+        }
+    }
+    errno = 0;
+}
+
+// Lays the held trees over the new root's private folders, at their own paths.
+void KeepTrees(const std::string &root)
+{
+    int n = 0;
+    for (const KeptTree &tree : gKeptTrees) {
+        std::string target = root + tree.path;
+        MkdirAll(target, 0755);
+        std::string lower = "/proc/self/fd/" + std::to_string(tree.fd);
+        if (!MountOverlay(lower, target, 1000 + n++)) {
+            Die("cannot keep the project tree %s visible", tree.path.c_str());
+        }
+        close(tree.fd);
     }
 }
 
@@ -400,6 +483,7 @@ void HandleDatagram(int sock, int fdLog)
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         Die("cannot make the mounts private");
     }
+    HoldTrees();
     // The stage is a tmpfs in a folder of the host's /tmp, which this
     // namespace covers with the tmpfs first.
     MustMount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777");
@@ -412,6 +496,7 @@ void HandleDatagram(int sock, int fdLog)
     MustMount("tmpfs", (root + "/run").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
     MustMount("tmpfs", (root + "/sys").c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=0755");
     MakeDev(root);
+    KeepTrees(root);
 
     std::string old = root + "/tmp/.oldroot";
     MkdirAll(old, 0700);
@@ -528,6 +613,7 @@ int main(int argc, char **argv)
         Die("cannot find its own path");
     }
     self[cbSelf] = '\0';
+    ReadTrees(self);
 
     uid_t uid = geteuid();
     gid_t gid = getegid();

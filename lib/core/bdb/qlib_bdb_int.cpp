@@ -88,7 +88,7 @@ bool BDBListKey(const char *szName, int blPrefix, std::string *pszKey)
         return false;
     }
     szUpper.resize(static_cast<size_t>(cchUpper));
-    *pszKey = blPrefix ? "#" : "";
-    *pszKey += szUpper;
+    pszKey->assign(blPrefix ? 1 : 0, '#');
+    pszKey->append(szUpper);
     return true;
 }

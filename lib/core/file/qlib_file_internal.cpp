@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
@@ -19,9 +20,43 @@
 namespace qlibfile
 {
 
+namespace
+{
+constexpr size_t kStreamBuffer = 64 * 1024;
+} // namespace
+
 FILE *OpenForReading(const char *szPath)
 {
     return fopen(szPath, "re");
+}
+
+bool ReadAll(FILE *fp, size_t cbExpected, std::string &text)
+{
+    // Unbuffered, a request goes to read() as it is: one for the whole file.
+    setvbuf(fp, nullptr, _IONBF, 0);
+    size_t cbAsk = cbExpected + 1;
+    for (;;) {
+        size_t cbHave = text.size();
+        text.resize(cbHave + cbAsk);
+        size_t cbGot = fread(text.data() + cbHave, 1, cbAsk, fp);
+        text.resize(cbHave + cbGot);
+        if (cbGot < cbAsk) {
+            return ferror(fp) == 0;
+        }
+        cbAsk = kStreamBuffer; // the file grew meanwhile
+    }
+}
+
+void StreamBuffer::Attach(FILE *fp, size_t cb)
+{
+    if (!fp) {
+        return;
+    }
+    cb = std::min(cb, kStreamBuffer);
+    p.reset(new (std::nothrow) char[cb]);
+    if (p) {
+        setvbuf(fp, p.get(), _IOFBF, cb);
+    }
 }
 
 FILE *CreateMissing(const char *szPath)
@@ -92,6 +127,7 @@ int SafeRewrite::Begin(const char *szPath, FILE *fpOld)
         uid_ = st.st_uid;
         gid_ = st.st_gid;
         mode_ = st.st_mode & 07777;
+        cbOld_ = static_cast<size_t>(st.st_size);
     } else {
         uid_ = geteuid();
         gid_ = getegid();
@@ -105,12 +141,24 @@ int SafeRewrite::Begin(const char *szPath, FILE *fpOld)
         return -1;
     }
     tmpPath_ = tmpl;
+    // Owner and mode are the new file's before any byte of it, so the
+    // fsync of the text carries them to the disk as well.
+    struct stat stNew;
+    bool bOwner = fstat(fd, &stNew) == 0 && stNew.st_uid == uid_ && stNew.st_gid == gid_;
+    if ((!bOwner && fchown(fd, uid_, gid_) != 0) || fchmod(fd, mode_) != 0) {
+        close(fd);
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
     fpTmp_ = fdopen(fd, "w");
     if (!fpTmp_) {
         close(fd);
         QLIB_ERR_SET(ERR_OPEN);
         return -1; // the destructor removes the name
     }
+    // Room for the old text and a changed line or two: the new file then
+    // goes out in one write.
+    buf_.Attach(fpTmp_, cbOld_ + 4096);
     return 0;
 }
 
@@ -127,7 +175,7 @@ int SafeRewrite::WritePair(const char *szFormat, const char *szKey, const char *
 int SafeRewrite::Commit()
 {
     int fd = fileno(fpTmp_);
-    if (fflush(fpTmp_) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0) {
+    if (fflush(fpTmp_) != 0 || fsync(fd) != 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }

@@ -46,6 +46,20 @@ struct SzHash {
 // Opens a file for reading, closed on exec; null with errno on failure.
 FILE *OpenForReading(const char *szPath);
 
+// Reads the whole of fp, a stream not read from yet, into text: unbuffered,
+// in one request when the file holds the cbExpected bytes it had (its size
+// from fstat), so a configuration file costs one read. False on a read error.
+bool ReadAll(FILE *fp, size_t cbExpected, std::string &text);
+
+// A stream buffer large enough for a configuration file in one write,
+// rather than one per block of the file system. Declare it before the
+// stream it serves: the stream must be closed first.
+struct StreamBuffer {
+    std::unique_ptr<char[]> p;
+    // Gives fp a buffer of cb bytes (64 KiB at most) before its first write.
+    void Attach(FILE *fp, size_t cb);
+};
+
 // Creates a file that does not exist and opens it for writing. A file that
 // exists is never opened this way, so an existing file that merely could
 // not be read is not emptied. Null with errno on failure (EEXIST when the
@@ -100,21 +114,26 @@ class SafeRewrite
     SafeRewrite(const SafeRewrite &) = delete;
     SafeRewrite &operator=(const SafeRewrite &) = delete;
 
-    // Starts the rewrite of szPath, whose old content is open as fpOld.
-    // With fpOld null the file is new: mode 0644, the process's owner.
-    // -1 after setting the error record (0x2700, 0x0900).
+    // Starts the rewrite of szPath, whose old content is open as fpOld: a
+    // temporary file beside it with the old file's owner and mode (with
+    // fpOld null the file is new: mode 0644, the process's owner).
+    // -1 after setting the error record (0x2700, 0x0900, 0x0B00).
     int Begin(const char *szPath, FILE *fpOld);
     FILE *Out() const { return fpTmp_; }
+    // The old file's size when Begin() looked (0 for a new file).
+    size_t OldSize() const { return cbOld_; }
     // Writes bytes or one formatted key/value line; -1 with 0x0B00.
     int Write(std::string_view text);
     int WritePair(const char *szFormat, const char *szKey, const char *szValue);
-    // Flush, fsync, owner and mode, close (0x0B00) and rename (0x2800).
+    // Flush, fsync, close (0x0B00) and rename (0x2800).
     int Commit();
 
   private:
     std::string path_;
     std::string tmpPath_;
+    StreamBuffer buf_;  // before fpTmp_: the stream is closed first
     FILE *fpTmp_ = nullptr;
+    size_t cbOld_ = 0;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     mode_t mode_ = 0644;

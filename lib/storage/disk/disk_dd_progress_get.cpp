@@ -1,6 +1,7 @@
 // Progress of a disk copy, from the line the appliance's copy tool keeps
 // in "/tmp/qorvdd.<disk>": bytes copied and bytes to copy. Without that
-// file there is no progress to tell, and the outputs say nothing was copied.
+// file no copy has started, which is no error: the outputs keep what the
+// caller put there.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -16,14 +17,17 @@ int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    *pullDoneMiB = 0;
-    *pullTotalMiB = 0;
     std::string szFile = std::string("/tmp/qorvdd.") + storage::LastComponent(szDevPath);
     storage::File progress(fopen(szFile.c_str(), "re"));
     if (!progress.fp) {
-        QLIB_ERR_SET(errno == ENOENT ? ERR_NOT_EXIST : ERR_OPEN);
+        if (errno == ENOENT) {
+            return 0;
+        }
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
+    *pullDoneMiB = 0;
+    *pullTotalMiB = 0;
     unsigned long long ullDone = 0, ullTotal = 0;
     if (fscanf(progress.fp, "%llu/%llu\n", &ullDone, &ullTotal) != 2) {
         QLIB_ERR_SET(ERR_READ);

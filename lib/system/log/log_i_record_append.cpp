@@ -203,11 +203,6 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    if (cb > cbLimit - QORV_LOG_HEADER_SIZE - QORV_LOG_END_MARK_SIZE) {
-        QLIB_LOGERR("logfile %s: a record of %d bytes does not fit its limit of %ld", szPath, cb, cbLimit);
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
     if (LogIHeaderCheck(fd.fd) < 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
@@ -224,6 +219,12 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
             QLIB_ERR_SET(ERR_WRITE);
             return -1;
         }
+    }
+    // A record that cannot fit even an empty ring leaves the ring as it is.
+    if (cb > cbLimit - QORV_LOG_HEADER_SIZE - QORV_LOG_END_MARK_SIZE) {
+        QLIB_LOGERR("logfile %s: a record of %d bytes does not fit its limit of %ld", szPath, cb, cbLimit);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
     }
     if (Place(ring, szPath, pRecord.get(), cb) != 0 || LogINextSet(fd.fd, ring.next) != 0) {
         QLIB_ERR_SET(ERR_WRITE);

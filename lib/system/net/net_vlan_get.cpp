@@ -31,9 +31,14 @@ int QORVNetVlanGet(const char *szIfname, QORVNETVLANINFO *pVlan)
     if (PLATIoctl(sock.Fd(), SIOCGIFVLAN, &args) != 0) {
         return 0;
     }
-    // Interface names hold at most 15 characters; the record was zeroed, so
-    // the copy ends in a NUL.
-    memcpy(pVlan->szRealDev, args.u.device2, strnlen(args.u.device2, sizeof(pVlan->szRealDev) - 1));
+    // The driver's answer has room for more than an interface name; one that
+    // would not fit the record is no real device this system can name.
+    size_t cchRealDev = strnlen(args.u.device2, sizeof(args.u.device2));
+    if (cchRealDev >= sizeof(pVlan->szRealDev)) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return -1;
+    }
+    memcpy(pVlan->szRealDev, args.u.device2, cchRealDev);
 
     memset(&args, 0, sizeof(args));
     args.cmd = GET_VLAN_VID_CMD;

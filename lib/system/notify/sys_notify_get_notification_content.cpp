@@ -1,7 +1,6 @@
 // Reads a desktop notice or push message from a template section as it
 // stands, without macros: the subject is what follows "Subject: " on its
 // line, and every later line of the section is the body.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,7 +31,9 @@ int QORVSysNotifyGetNotificationContent(const char *szFile, const char *szTag, c
     std::string subject, body;
     int found = NotifyISectionRead(fp, szTag, [&](std::string_view line) {
         if (blSubject) {
-            body.append(line.substr(0, kBodyMax - std::min(body.size(), kBodyMax)));
+            if (body.size() <= kBodyMax) {
+                body.append(line);
+            }
             return true;
         }
         size_t at = line.find(mark);

@@ -50,14 +50,15 @@ bool EventContent(const char *szTag, const char *szTemplateFile, PQLIBSZHASH psh
             QLIB_LOGERR("Cant get customized text");
             return false;
         }
-        *pJson += "\"raw_data\":\"" + PushIJsonEscape(szSubject) + "\"";
+        pJson->append("\"raw_data\":\"").append(PushIJsonEscape(szSubject)).append("\"");
     } else {
         std::string lang;
         if (PushIKeyGet(QLIB_INFO_FILE, "maillang", 8, &lang) <= 0) {
             QLIB_LOGERR("Cant get language");
             return false;
         }
-        *pJson += "\"key\":\"" + PushIJsonEscape(szTag) + "\",\"lan\":\"" + PushIJsonEscape(lang) + "\"";
+        pJson->append("\"key\":\"").append(PushIJsonEscape(szTag)).append("\",\"lan\":\"");
+        pJson->append(PushIJsonEscape(lang)).append("\"");
     }
     if (PushIAppendMembers(pshMacros, true, pJson) != 0) {
         QLIB_LOGERR("HashParamToStringEventContent Failed");

@@ -102,7 +102,7 @@ int PushIAppendMembers(PQLIBSZHASH psh, bool blMacros, std::string *pJson)
         if (pJson->back() != '{') {
             *pJson += ',';
         }
-        *pJson += "\"" + PushIJsonEscape(name) + "\":\"" + PushIJsonEscape(szValue) + "\"";
+        pJson->append("\"").append(PushIJsonEscape(name)).append("\":\"").append(PushIJsonEscape(szValue)).append("\"");
     }
     return 0;
 }

@@ -51,7 +51,8 @@ std::string PhoneField(const char *szPhone, int iPrefixMode, const char *szPrefi
         std::string prefix;
         blPlus = !(SmsIInfoGet(szPrefixKey, 256, &prefix) > 0 && prefix.empty());
     }
-    std::string number = (blPlus ? "+" : "") + std::string(szPhone);
+    std::string number = blPlus ? "+" : "";
+    number.append(szPhone);
     if (number.size() > QORV_SMS_PHONE_SIZE - 1) {
         number.resize(QORV_SMS_PHONE_SIZE - 1);
     }

@@ -56,6 +56,9 @@ TEST(KeyValueRewrite, SetKeyValueReplacesTheFirstLineDropsLaterOnesOrAppends)
         {"#k=1\nk\n", "k", "v", QLIB_INFO_FORMAT, "#k=1\nk=\"v\"\n"},
         {"a=1\r\nk=\"old\"\r\nb=2\r\n", "k", "new", QLIB_INFO_FORMAT, "a=1\r\nk=\"new\"\nb=2\r\n"},
         {"k=1\n", "k", "a=b \"c\"", nullptr, "k=a=b \"c\"\n"},
+        // The key's text elsewhere in a line does not make it the key's.
+        {"x=k k\nkk=0\nk=1\nk k=2\n", "k", "3", nullptr, "x=k k\nkk=0\nk=3\nk k=2\n"},
+        {"ak=1", "k", "2", nullptr, "ak=1\nk=2\n"},
     };
     for (const SetCase &c : cases) {
         fixture::WriteFile(kFile, c.before);
@@ -63,6 +66,17 @@ TEST(KeyValueRewrite, SetKeyValueReplacesTheFirstLineDropsLaterOnesOrAppends)
         EXPECT_EQ(fixture::ReadFile(kFile), c.after) << c.before;
         EXPECT_TRUE(Leftovers().empty()) << c.before;
     }
+}
+
+// A NUL byte ends a line's text: what follows it is no key, and the line
+// goes out byte for byte.
+TEST(KeyValueRewrite, SetKeyValueKeepsLinesWithNulBytesAsTheyAre)
+{
+    using namespace std::string_literals;
+    const std::string before = "a=1\0k=9\nk=1\nb=\0\n"s;
+    fixture::WriteFile(kFile, before);
+    EXPECT_EQ(QLIBCFileSetKeyValue(kFile, "k", "2", nullptr), 1);
+    EXPECT_EQ(fixture::ReadFile(kFile), "a=1\0k=9\nk=2\nb=\0\n"s);
 }
 
 TEST(KeyValueRewrite, AWrittenValueReadsBackUnchanged)

@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "lock_holder.h"
@@ -44,6 +47,56 @@ TEST(LockFile, TheFirstLockCreatesTheFolderAndAllLockFiles)
     EXPECT_EQ(nFiles, 28);
     EXPECT_TRUE(fixture::Exists("/tmp/lock/lock_sshd_refernce"));
     EXPECT_TRUE(fixture::Exists("/tmp/lock/lock_sftp_currlog"));
+}
+
+// Processes that take their first lock at once all find the folder
+// missing, and all but one find it made when they make it: each must still
+// get the lock in its turn.
+TEST(LockFile, EightProcessesTakingTheirFirstLockAtOnceAllGetIt)
+{
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 25; ++round) {
+        if (DIR *d = opendir("/tmp/lock")) {
+            while (dirent *e = readdir(d)) {
+                unlinkat(dirfd(d), e->d_name, 0);
+            }
+            closedir(d);
+            ASSERT_EQ(rmdir("/tmp/lock"), 0);
+        }
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < kProcesses; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) {
+                    _exit(100);
+                }
+                // Exclusive and without a time limit: only a failure ends the wait.
+                if (QLIBCFileLock(0x806, -1) != 0) {
+                    _exit(QLIBCErrGet() >> 8);
+                }
+                usleep(200);
+                _exit(QLIBCFileUnlock(0x800) == 0 ? 0 : 101);
+            }
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);  // every child starts now
+        for (pid_t pid : pids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": a process failed with error 0x"
+                                              << std::hex << (WEXITSTATUS(status) << 8);
+        }
+        struct stat st;
+        ASSERT_EQ(stat("/tmp/lock", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
 }
 
 TEST(LockFile, ALinkPlantedInTheLockFolderIsNeverFollowed)

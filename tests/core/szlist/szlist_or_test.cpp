@@ -180,7 +180,7 @@ TEST(SzListOr, UnionWithItselfChangesNothing)
     for (uint32_t mode : {QLIBSZLIST_UNSORTED, QLIBSZLIST_SORT_CASE, QLIBSZLIST_SORT_NOCASE}) {
         Texts texts;
         for (int i = 0; i < 60; ++i) {
-            texts.push_back("n" + std::to_string(i));
+            texts.push_back(std::string(1, 'n').append(std::to_string(i)));
         }
         PQLIBSZLIST psl = ListOf(texts, mode);
         Texts before = Items(psl);

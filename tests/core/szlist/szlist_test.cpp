@@ -258,7 +258,7 @@ TEST(SzList, SetOfAFullListGrowsAndKeepsTheOtherItems)
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     std::vector<std::string> expected;
     for (int i = 0; psl->cbFree >= 8; ++i) {
-        expected.push_back("t" + std::to_string(i % 10));
+        expected.push_back(std::string(1, 't').append(std::to_string(i % 10)));
         ASSERT_GE(QLIBCSzListPush(&psl, expected.back().c_str()), 0);
     }
     ASSERT_EQ(psl->cbAlloc, 512u);

@@ -169,12 +169,18 @@ TEST_F(DiskSector, CopyProgressInMiB)
     fixture::WriteFile("/tmp/qorvdd.sdb", "copying\n");
     EXPECT_EQ(QORVDiskDdProgressGet("/dev/sdb", &ullDone, &ullTotal), -1);
 
-    // No progress file: no success, and nothing left of an earlier answer.
+    // No progress file: a copy not started, which is no error; the outputs
+    // keep what they held.
     ullDone = ullTotal = 77;
-    EXPECT_EQ(QORVDiskDdProgressGet("/dev/sda", &ullDone, &ullTotal), -1);
-    EXPECT_EQ(QLIBCErrGet(), ERR_NOT_EXIST);
-    EXPECT_EQ(ullDone, 0u);
-    EXPECT_EQ(ullTotal, 0u);
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVDiskDdProgressGet("/dev/sda", &ullDone, &ullTotal), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0);
+    EXPECT_EQ(ullDone, 77u);
+    EXPECT_EQ(ullTotal, 77u);
+
+    // A progress file that cannot be read is an error, not a copy not started.
+    fixture::MakeDirs("/tmp/qorvdd.sdc");
+    EXPECT_EQ(QORVDiskDdProgressGet("/dev/sdc", &ullDone, &ullTotal), -1);
 }
 
 TEST_F(DiskSector, DiskRecordOfADiskOrItsPartition)

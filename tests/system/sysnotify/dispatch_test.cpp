@@ -138,6 +138,7 @@ TEST(NotifyFilter, ChannelsAllowedByTag)
 TEST(NotifyFilter, AMissingDefaultFilterIsMadeByTheNotificationTool)
 {
     Unit unit("");
+    fixture::MakeDirs("/usr/qorv/etc/notification");
     fixture::FakeTool(kUtils, "", 0, "printf 'AutoBlockAdd=mail\\n' > " + kFilter);
     EXPECT_EQ(QORVSysNotifyFilterMatch("AutoBlockAdd", "mail"), 1);
     EXPECT_EQ(fixture::ToolCalls(kUtils), (Calls{{"--sync_setting"}}));
