@@ -198,6 +198,16 @@ TEST(NetworkFileMigrations, UpnpRouterEntryOfTheDefaultGateway)
          .exitCode = 255,
          .logged = {"InValied Gateway IP []"}},
     });
+    // The kernel's table shows a default route straight onto the link with
+    // the gateway 0.0.0.0: that is no gateway either.
+    fixture::AddRoute({"default", "dev", "eth0", "metric", "200"});
+    Check({
+        {.name = "a default route without a gateway: 0.0.0.0 is no gateway",
+         .build = 2157,
+         .old = upnpOn + routers,
+         .exitCode = 255,
+         .logged = {"InValied Gateway IP []"}},
+    });
     fixture::AddRoute({"default", "via", "192.168.1.1"});
     Check({
         {.name = "the gateway's entry becomes a UPnP router",
