@@ -103,7 +103,7 @@ class LinkAggr : public testing::Test
             for (const char *szVar : {"ORIGIN_IFNAME_NUM", "ORIGIN_IFNAME_1", "ORIGIN_IFNAME_2", "IFNAME_NUM",
                                       "IFNAME_1", "IFNAME_2", "RESULT"}) {
                 auto it = run.env.find(szVar);
-                text += " " + std::string(szVar) + "=" + (it == run.env.end() ? "-" : it->second);
+                text.append(" ").append(szVar).append("=").append(it == run.env.end() ? "-" : it->second);
             }
             out.push_back(text);
         }
