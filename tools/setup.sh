@@ -33,6 +33,10 @@ packages+=(libxml2-utils)
 # md5; the tests run Debian's tools at the appliance's paths.
 packages+=(wget curl openssl)
 
+# Migrations of the web sites and firewall rules run the appliance's busybox
+# find and sed; Debian's busybox is "/bin/busybox" here as on the unit.
+packages+=(busybox)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
