@@ -26,6 +26,15 @@ int QLIBCProcExec(const char *szPath, const char *szArg1 = nullptr, const char *
 // standard streams on "/dev/null", everything else inherited. With fWait 0
 // returns 0 once the child exists; otherwise waits. Sets no error record.
 int QLIBCProcExecv(const char *szPath, char *const rgszArgv[], int fWait);
+// Runs szPath with the caller's null-ended vector (argument 0 included) in
+// a clean child as QLIBCProcExec does, with cbInput bytes of pInput on its
+// standard input (then its end), its standard output gathered into szOut
+// (at most cbOut - 1 bytes kept and NUL-terminated, the rest read and
+// dropped; null: dropped) and its errors on "/dev/null"; waits. For tools
+// that must get a secret elsewhere than in their arguments. The exit code
+// (255 when the program cannot start), or -1 (0x0D00, 0x2A00).
+int QLIBCProcExecPipe(const char *szPath, char *const rgszArgv[], const char *pInput, size_t cbInput, char *szOut,
+                      size_t cbOut);
 // fork() with the child's standard streams on "/dev/null": the child's pid
 // to the caller, 0 in the child, -1 when fork fails.
 pid_t QLIBCProcFork();

@@ -112,6 +112,82 @@ struct SPACE_FILTER {
     unsigned *pnTypeMask;    // nType has a bit of the mask
 };
 
+// The space map's companions: the dated copies of every map written, with
+// the member disks of each array ("/etc/space/space_history_<time>.xml",
+// the newest 20 kept), and the descriptions and reuse identifiers of the
+// spaces ("/tmp/space/space_meta.status").
+#define SPACE_TMP_DIR "/tmp/space"
+#define SPACE_MAP_TMP_FILE "/tmp/space/space_mapping.xml.tmp"
+#define SPACE_META_FILE "/tmp/space/space_meta.status"
+#define SPACE_HISTORY_DIR "/etc/space"
+
+enum : int {
+    SPACE_META_DESC_SIZE = 512,
+    SPACE_REUSE_ID_SIZE = 128,
+    SPACE_HISTORY_KEEP = 20,
+};
+
+// The description and reuse identifier of one space (or of one volume of
+// a pool: szPath is then "<pool path>/volume_<n>"); a chain of heap blocks.
+struct SPACE_META {
+    char szPath[SPACE_PATH_SIZE];
+    char szReuseSpaceId[SPACE_REUSE_ID_SIZE];
+    char szDesc[SPACE_META_DESC_SIZE];
+    SPACE_META *pNext;
+};
+
+// A zeroed record, or null.
+SPACE_META *SpaceMetaAlloc();
+// Appends pMeta at the tail of *ppList. 0, or -1 (0x0D00).
+int QORVSpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+// Frees the chain; null is allowed.
+void SpaceMetaFree(SPACE_META *pList);
+
+// Writes the chain as the space map (replaced by rename, so readers see
+// the old map or the new one), then its dated history copy, prunes the
+// history to the newest 20 and writes the meta file, all under the "space"
+// lock file. 0 when the map and its copy were written, else -1.
+int QORVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMetaList);
+// Replaces "/tmp/space/space_meta.status" with the chain. 0 or -1.
+int QORVSpaceMetaDump2File(const SPACE_META *pMetaList);
+// Makes "/tmp/space" (0755) unless it is there. 0, or -1 when it cannot be
+// made or is not a folder owned by root.
+int QORVSpaceTmpFolderCreate();
+
+// Discovery: the space map rebuilt from what the disks say. The md arrays
+// the kernel runs are joined into spaces by the super blocks of their
+// member disks, volume groups completed from vgs and the pool meta stores,
+// and spaces the previous map knew are kept where an array cannot speak
+// for itself. Returns the number of spaces written, or -1 (the map then
+// stays as it was).
+int QORVSpaceMapFileDump();
+
+struct QORV_BLOCK;
+
+// What a logical volume of a storage pool is named from.
+struct SPACE_POOL_LV_CONTEXT {
+    const QORV_BLOCK *pBlock; // the pool's super block (needed for "lv")
+    const char *szLvName;     // "volume_1", "iscsi_0", "lv", "qorv_vg_reserved_area"
+    const char *szVgPath;     // "/dev/vg1"
+};
+// What lives on a logical volume, from its name: "volume_<n>" is the
+// volume "/volume<n>" (kind 1), "iscsi_<n>" the target named under that
+// key in the pool's meta store (kind 2), "lv" the space of the super block
+// (its type and reference); "qorv_vg_reserved_area" gives 0 and sets
+// nothing. 0, or -1 for an unknown name, a target without a stored name or
+// a reference that does not fit.
+int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference,
+                             int *pnKind);
+
+struct SPACE_POOL_LV_REFERENCE {
+    const char *szReference; // "/volume1", "lv" or a target's name
+    const char *szVgPath;    // the pool; needed for a target
+};
+// The reverse: the logical-volume name for a reference. A target already
+// stored in the pool's meta store keeps its key; a new one gets the first
+// "iscsi_<n>" (0 to 999) no logical volume of the pool bears. 0 or -1.
+int QORVSpacePoolLvNameGet(const SPACE_POOL_LV_REFERENCE *pReference, char *szBuf, size_t cbBuf);
+
 // A zeroed space, or null.
 SPACE_INFO *QORVSpaceInfoAlloc();
 // Frees the chain from pSpace on: each node's hold on its group record,
@@ -143,3 +219,37 @@ char *QORVSpaceUuidGet(const SPACE_INFO *pSpace);
 // when it cannot be read, is no space map, or is not a regular file owned
 // by root (the removals of spaces act on what it names).
 int QORVSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList);
+
+// Enumeration: the spaces of the map completed with live facts (arrays as
+// the kernel runs them, sizes, health, progress), a pool followed by the
+// volumes and targets cut from it, the spaces the storage manager is
+// building, and the layer devices of each. The chain is new for every call
+// and the caller's (QORVSpaceInfoFree).
+//
+// The spaces that pass the filter (null or all members null: every space)
+// go into *ppList, which must hold null; the number of them, or -1 when
+// the map or the task folder cannot be read.
+int QORVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+// The spaces whose type has a bit of uTypeMask.
+int QORVSpaceInfoEnumByType(unsigned uTypeMask, SPACE_INFO **ppList);
+// 1 with the spaces whose path is szSpacePath (or that stand under that
+// layer device) in *ppList, 0 when there is none, -1 on failure.
+int QORVSpaceInfoGet(const char *szSpacePath, SPACE_INFO **ppList);
+
+// Deletion: a space taken apart from the top down, its virtual layers
+// first, then the logical volume that carries it inside a pool, or its own
+// volume group, md arrays and super blocks; the space map is rebuilt from
+// the disks afterwards. A step that fails stops the deletion and leaves
+// everything after it in place.
+
+// Deletes the space whose path is szSpacePath. 0 (also when there is no
+// such space), or -1.
+int QORVSpaceDelete(const char *szSpacePath);
+// The same as QORVSpaceDelete.
+int QORVSpaceRemove(const char *szSpacePath);
+// Deletes one space of the list. 0 or -1.
+int SpaceDeleteOne(SPACE_INFO *pSpace);
+// Removes the logical volume of a volume or target of the pool szPoolPath
+// and its pool meta record, under the storage manager's volume-group lock.
+// 0, or -1 (also when the logical volume may still exist).
+int QORVSpacePoolLvDelete(const char *szPoolPath, const SPACE_INFO *pSpace);

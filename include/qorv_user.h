@@ -203,6 +203,16 @@ int UserDBNTHashHexGet(const char *szPasswd, char *szHex);
 int QORVUserGuestSupport();
 void QORVUserGuestSupportReset();
 
+// The user of a uid into *ppUser (refilled like QORVUserAlloc): a local
+// user of the database, else the name service's account with its shadow
+// facts. 0, or -1 (0x0D00 no ppUser, 0x1D00 no such user, 0x2A00 a failed
+// name-service lookup, 0x0200 no memory or an entry too large).
+int QORVUserGetByUID(uid_t uid, PQORVUSER *ppUser);
+// The local user of a uid in the database, under the user-database lock.
+// 0, or -1 (0x1D00 no uid record or one naming a domain or directory user,
+// 0x0400, 0x0900, 0x0500).
+int UserGetByUIDFromDB(uid_t uid, PQORVUSER *ppUser);
+
 // ---- Build, rebuild and dump ----
 
 // Checks the live database behind *ppUserDB; rebuilds it when stale and

@@ -24,6 +24,19 @@ packages+=(nfs-kernel-server)
 # folder and read each zone's rule from its footer.
 packages+=(tzdata)
 
+# The space map: xmllint reads every map the tests write and is the
+# reference of the map benchmark.
+packages+=(libxml2-utils)
+
+# Notifications: the SMS sender fetches the gateway's URL with wget, the
+# push service is reached with curl and its device token made with openssl
+# md5; the tests run Debian's tools at the appliance's paths.
+packages+=(wget curl openssl)
+
+# Migrations of the web sites and firewall rules run the appliance's busybox
+# find and sed; Debian's busybox is "/bin/busybox" here as on the unit.
+packages+=(busybox)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -8,6 +8,7 @@
 
 #include "plat_bios_emu.h"
 #include "plat_disk_emu.h"
+#include "plat_dm_emu.h"
 #include "plat_emu.h"
 #include "plat_net_emu.h"
 #include "platform.h"
@@ -26,6 +27,9 @@ int PLATIoctl(int fd, unsigned long request, void *arg)
     }
     if (plat::IsDiskPath(szDevPath)) {
         return plat::DiskIoctl(fd, szDevPath, request, arg);
+    }
+    if (plat::IsDmPath(szDevPath)) {
+        return plat::DmIoctl(fd, szDevPath, request, arg);
     }
     if (plat::IsBiosPath(szDevPath)) {
         return plat::BiosIoctl(szDevPath, request, arg);

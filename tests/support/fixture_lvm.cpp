@@ -88,6 +88,10 @@ void LayOutLvm(const Lvm &lvm)
                     (pv.empty() ? "-" : pv) + " " + (lv.origin.empty() ? "-" : lv.origin) + "\n";
             std::string mapper = Escape(vg.name) + "-" + Escape(lv.name);
             WriteFile("/dev/mapper/" + mapper, "");
+            // The platform layer answers a mapped device's size from its stand-in's.
+            if (truncate(("/dev/mapper/" + mapper).c_str(), static_cast<off_t>(lv.sizeBytes)) != 0) {
+                abort();
+            }
             unlink(("/dev/" + vg.name + "/" + lv.name).c_str());
             if (symlink(("../mapper/" + mapper).c_str(), ("/dev/" + vg.name + "/" + lv.name).c_str()) != 0) {
                 abort();

@@ -2,7 +2,8 @@
 // physical and logical volumes that the stand-ins of the LVM tools
 // ("/sbin/vgs", "/sbin/pvs", "/sbin/lvs", "/sbin/lvm", the removal tools
 // and "/sbin/dmsetup") report and change, with the stand-in device entries
-// "/dev/<group>/<volume>" and "/dev/mapper/<group>-<volume>".
+// "/dev/<group>/<volume>" and "/dev/mapper/<group>-<volume>" (a sparse file
+// of the volume's size, which the platform layer gives as its size).
 // The stand-ins record their argument vectors: read them with
 // fixture::ToolCalls("/sbin/pvremove").
 #pragma once

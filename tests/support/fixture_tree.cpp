@@ -371,12 +371,13 @@ TreeSpec ParseTree(const std::string &text, const std::string &origin)
     std::vector<std::string> blockLines;
     bool noEol = false;
     bool esc = false;
+    bool copied = false; // the block's bytes came from another file
     std::string blockWhere;
     auto finish = [&]() {
         if (!pBlock) {
             return;
         }
-        if (pBlock->kind == TreeEdit::Put && pBlock->node.type == 'f') {
+        if (pBlock->kind == TreeEdit::Put && pBlock->node.type == 'f' && !copied) {
             std::string data;
             for (const std::string &line : blockLines) {
                 data += (esc ? Unescape(line, blockWhere) : line) + "\n";
@@ -431,11 +432,29 @@ TreeSpec ParseTree(const std::string &text, const std::string &origin)
         RequireAbsolute(edit.path, where);
         noEol = false;
         esc = false;
+        copied = false;
         if (what == "file" || what == "dir") {
             edit.kind = TreeEdit::Put;
             edit.node.type = what == "file" ? 'f' : 'd';
             edit.node.mode = what == "file" ? 0644 : 0755;
             ParseAttributes(words, 2, edit.node, noEol, esc, where);
+        } else if (what == "copy") {
+            if (words.size() < 3) {
+                throw std::runtime_error(where + ": \"copy\" needs a path and a file to copy");
+            }
+            edit.kind = TreeEdit::Put;
+            edit.node.type = 'f';
+            edit.node.mode = 0644;
+            struct stat st;
+            if (stat(words[2].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                throw std::runtime_error(where + ": no file to copy at \"" + words[2] + "\"");
+            }
+            edit.node.data = ReadFile(words[2]);
+            ParseAttributes(words, 3, edit.node, noEol, esc, where);
+            if (noEol || esc) {
+                throw std::runtime_error(where + ": \"copy\" takes its bytes as they are");
+            }
+            copied = true;
         } else if (what == "link") {
             if (words.size() != 3) {
                 throw std::runtime_error(where + ": \"link\" needs a path and a target");
@@ -688,6 +707,9 @@ void CheckMigrationCase(const MigrationCase &c)
     RunResult run = ConfigUpgrade(c.event, c.build);
     EXPECT_EQ(run.exitCode, c.exitCode) << "updater -c " << c.event << " from build " << c.build << ": " << run.err;
     Tree after = SnapshotTree();
+    if (c.chosen) {
+        c.chosen(after, expected);
+    }
     EXPECT_EQ(TreeDifference(after, expected), "");
     std::vector<std::string> lines = SyslogLines();
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(nLogged, lines.size())));

@@ -49,13 +49,16 @@ using TreeSpec = std::vector<TreeEdit>;
 // above it (text before the first directive is a free comment):
 //   @@ file PATH [MODE] [UID:GID] [noeol] [esc]   a regular file; its bytes follow
 //   @@ dir PATH [MODE] [UID:GID]                  a folder
+//   @@ copy PATH SOURCE [MODE] [UID:GID]          a regular file holding SOURCE's bytes
 //   @@ link PATH TARGET                           a symbolic link
 //   @@ absent PATH                                nothing at the path, nor below it
 //   @@ keys PATH                                  key="value" lines to set, "-key" lines to remove
 //   @@ # ...                                      a comment, anywhere
 // MODE is octal (default 0644 for files, 0755 for folders), owners numeric
 // (default 0:0). "noeol" leaves out the line feed of the last line; "esc"
-// reads "\t", "\\" and "\xHH" in the bytes. Parent folders that a tree does
+// reads "\t", "\\" and "\xHH" in the bytes. "copy" takes the bytes of a
+// file as the tree is parsed (a binary file of this machine, such as a
+// compiled zone) and no text. Parent folders that a tree does
 // not name are created 0755, owned by root. Malformed text throws.
 TreeSpec ParseTree(const std::string &text, const std::string &origin = "tree");
 // A tree file; a relative path is taken from the source tree's "tests/".
@@ -115,6 +118,9 @@ struct MigrationCase {
     // Tree text: what a second run changes in the tree the first one left
     // (empty: nothing, which every row should manage).
     std::string secondRun{};
+    // What the run chooses itself (a random time): checks it in the tree the
+    // first run left and copies it into the expected tree.
+    std::function<void(const Tree &after, Tree &expected)> chosen{};
 };
 // Puts the configuration folders back as the first case found them, lays
 // out the migrated system, the case's set-up and its old files, runs the

@@ -33,3 +33,28 @@ int UpdateUnlinkOldPHPConf();
 int UpdateForceEnableCurl();
 int UpdateForceDisableZendGuardLoader();
 int UpdateForceDisableIntl();
+
+// Time, NTP and scheduled jobs.
+int UpdateNTPServer();
+int UpdateDelS2SEntryFromCrontab();
+int UpdateCrondConf();
+int UpdateZoneInfo();
+int UpdateSchedPowerConfig();
+int UpdateAutoupdateSchedule();
+int UpdateNtpToNtpd();
+int UpdateNtpdToNtpClient();
+int UpdateNtpConfPreferServer();
+
+// Web server, firewall, SNMP and network files.
+int UpdateFirewallConf();
+int UpdateRemoveALB();
+int UpdateSNMPConfigforIPv6();
+int UpdateFirewallPPPoEConf();
+int UpdateExtraPortFirewallRules();
+int UpdateUPnPRouterConf();
+int UpdateMoveServerCACert();
+int UpdateApacheAltPortConf();
+int UpdateSNMPLocalCommunity();
+int UpdateDomainDNSToResolvConf();
+int UpdateDDNSHeartbeat();
+int MigrateCheckPciWifiConf();

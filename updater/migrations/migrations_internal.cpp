@@ -159,3 +159,93 @@ int MIGRRewriteLines(const char *szFile, const std::function<std::string(const s
     temp.keep = true;
     return 0;
 }
+
+int MIGRReadFile(const char *szFile, std::string &strData)
+{
+    FilePtr fp(fopen(szFile, "re"));
+    if (!fp) {
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fileno(fp.get()), &st) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    strData.clear();
+    char buf[8192];
+    size_t cb;
+    while ((cb = fread(buf, 1, sizeof(buf), fp.get())) > 0) {
+        strData.append(buf, cb);
+    }
+    if (ferror(fp.get())) {
+        errno = errno ? errno : EIO;
+        return -1;
+    }
+    return 0;
+}
+
+int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeNew, MIGRREWRITE *pResult)
+{
+    *pResult = MIGRREWRITE{};
+    struct stat st;
+    bool fOld = stat(szFile, &st) == 0;
+    uid_t uid = fOld ? st.st_uid : 0;
+    gid_t gid = fOld ? st.st_gid : 0;
+    mode_t mode = fOld ? (st.st_mode & 07777) : modeNew;
+
+    TempFile temp;
+    std::string tmpl = std::string(szFile) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    pResult->tmpPath = tmpl;
+    if (fd < 0) {
+        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
+    }
+    temp.path = tmpl;
+    size_t done = 0;
+    while (done < strData.size()) {
+        ssize_t cb = write(fd, strData.data() + done, strData.size() - done);
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb < 0) {
+            int err = errno;
+            close(fd);
+            return Fail(pResult, MIGR_REWRITE_WRITE, err);
+        }
+        done += static_cast<size_t>(cb);
+    }
+    // Owner before mode: chown clears the set-id bits.
+    if (fchown(fd, uid, gid) != 0 || fchmod(fd, mode) != 0 || fsync(fd) != 0) {
+        int err = errno;
+        close(fd);
+        return Fail(pResult, MIGR_REWRITE_WRITE, err);
+    }
+    if (close(fd) != 0) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
+    if (rename(temp.path.c_str(), szFile) != 0) {
+        return Fail(pResult, MIGR_REWRITE_RENAME, errno);
+    }
+    temp.keep = true;
+    return 0;
+}
+
+std::string MIGRLineEnded(std::string text)
+{
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return text;
+}
+
+std::string MIGRSettingGet(const char *szKey, const char *szDefault)
+{
+    std::string strValue;
+    if (MIGRGetKeyValue(SZF_MIGRATION_SETTINGS, szKey, strValue) > 0) {
+        return strValue;
+    }
+    return szDefault;
+}

@@ -1,7 +1,10 @@
 // What the migrations share: the files they convert, a key reader without
-// a length limit, and the line-by-line rewrite of a text file that keeps
-// the file's owner and mode.
+// a length limit, the line-by-line rewrite of a text file that keeps the
+// file's owner and mode, whole-file reads and replacements, and the
+// migration settings file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -49,3 +52,25 @@ struct MIGRREWRITE {
 // stays behind. 0, or -1 with pResult telling the step and its errno.
 int MIGRRewriteLines(const char *szFile, const std::function<std::string(const std::string &)> &fnLine,
                      MIGRREWRITE *pResult);
+
+// Reads a whole file. 0; -1 with errno (ENOENT: it does not exist, EISDIR:
+// it is no regular file).
+int MIGRReadFile(const char *szFile, std::string &strData);
+
+// Replaces szFile with strData through a temporary file "<file>.XXXXXX"
+// beside it, synced and renamed over it. The new file takes the old one's
+// owner and mode, or, when there was none, root and `modeNew`. 0, or -1
+// with pResult telling the step (MIGR_REWRITE_TEMP, _WRITE or _RENAME) and
+// its errno; the temporary file never stays behind.
+int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeNew, MIGRREWRITE *pResult);
+
+// The text with a line feed added when it has text and does not end with
+// one, so a line appended to it starts a line of its own.
+std::string MIGRLineEnded(std::string text);
+
+// Values this release ships that a migration writes into the system's
+// files (a server name, a community) are settings: keys of this file,
+// key="value" lines, each defaulting to the release's value.
+#define SZF_MIGRATION_SETTINGS "/etc.defaults/migration.conf"
+// The setting's value: the file's when it holds the key, else szDefault.
+std::string MIGRSettingGet(const char *szKey, const char *szDefault);

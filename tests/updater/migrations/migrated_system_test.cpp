@@ -23,7 +23,9 @@ TEST(MigratedSystem, AWalkOfEveryRowChangesNothing)
                    "[MigrateCheckInfoMaxLanPort] Success !", "UpdateDefaultFanSpeedType, err: 0",
                    "UpdateAddEtcDefToOpenBaseDir, err=0", "UpdateForceEnableMbstring, err=0",
                    "UpdateForceEnableCurl, err=0", "Disable php extension [ZendGuardLoader.so]",
-                   "Disable php extension [intl.so]"},
+                   "Disable php extension [intl.so]", "UpdateNTPServer, err: 0", "UpdateCrondConf",
+                   "update zoneinfo: Taipei", "updater: UpdateNtpToNtpd, err=0", "UpdateFirewallConf, err: 0",
+                   "UpdateRemoveALB, err: 0", "UpdateSNMPConfigforIPv6, err=0"},
         .notLogged = {"failed to update config", "MigrateSetConfigureToNo"},
     });
 }

@@ -50,6 +50,22 @@ TEST(TreeFixture, LaysOutFilesFoldersLinksModesAndOwners)
     EXPECT_EQ(fixture::TreeDifference(tree, fixture::ApplyTree(tree, {})), "");
 }
 
+TEST(TreeFixture, CopiesTheBytesOfAFileOfThisMachine)
+{
+    fixture::WriteFile("/run/source.bin", std::string("\0\x01zone\n\xff", 8));
+    fixture::LayOutTree(fixture::ParseTree("@@ copy /usr/qorv/etc/c/zone /run/source.bin 0600 0:4\n"));
+    EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/c/zone"), std::string("\0\x01zone\n\xff", 8));
+    struct stat st;
+    ASSERT_EQ(lstat("/usr/qorv/etc/c/zone", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_gid, 4u);
+    for (const char *text :
+         {"@@ copy /x\n", "@@ copy /x /run/source.bin noeol\n", "@@ copy /x /run/source.bin\ntext\n"}) {
+        EXPECT_THROW(fixture::ParseTree(text), std::runtime_error) << text;
+    }
+    EXPECT_ANY_THROW(fixture::ParseTree("@@ copy /x /run/no-such-file\n"));
+}
+
 TEST(TreeFixture, NamesTheFirstDifference)
 {
     fixture::LayOutTree(fixture::ParseTree("@@ file /usr/qorv/etc/d/conf 0644 0:0\n"

@@ -551,8 +551,10 @@ int Pvscan(const State &s)
 int Dmsetup(const std::vector<std::string> &args)
 {
     if (args.size() == 2 && args[0] == "remove") {
-        std::string path = "/dev/mapper/" + args[1];
-        if (args[1].find('/') != std::string::npos || unlink(path.c_str()) != 0) {
+        // Like dmsetup, take the entry by its name or by its path.
+        std::string name = args[1].rfind("/dev/mapper/", 0) == 0 ? args[1].substr(12) : args[1];
+        std::string path = "/dev/mapper/" + name;
+        if (name.find('/') != std::string::npos || unlink(path.c_str()) != 0) {
             fprintf(stderr, "Device %s not found\nCommand failed.\n", args[1].c_str());
             return 1;
         }

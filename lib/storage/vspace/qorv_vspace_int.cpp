@@ -1,0 +1,107 @@
+// Helpers of the layer-file operations; see qorv_vspace_int.h.
+#include "qorv_vspace_int.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "qlib_err.h"
+
+namespace vspace
+{
+
+const VSPACE_IMPL *ImplByName(std::string_view name)
+{
+    for (const VSPACE_IMPL *pImpl = gVSpaceImplTable; pImpl->nId != 0; ++pImpl) {
+        if (name == pImpl->szName) {
+            return pImpl;
+        }
+    }
+    return nullptr;
+}
+
+const VSPACE_IMPL *ImplById(int nId)
+{
+    for (const VSPACE_IMPL *pImpl = gVSpaceImplTable; pImpl->nId != 0; ++pImpl) {
+        if (pImpl->nId == nId) {
+            return pImpl;
+        }
+    }
+    return nullptr;
+}
+
+void EntryListFree(VSPACE_LAYER_ENTRY *pList)
+{
+    while (pList) {
+        VSPACE_LAYER_ENTRY *pNext = pList->pNext;
+        free(pList->szName);
+        free(pList->szValue);
+        free(pList);
+        pList = pNext;
+    }
+}
+
+std::optional<std::string> LineValue(std::string_view line)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(eq + 1);
+    if (!value.empty() && value.front() == '"') {
+        value.remove_prefix(1);
+    }
+    if (!value.empty() && value.back() == '\n') {
+        value.remove_suffix(1);
+    }
+    if (!value.empty() && value.back() == '"') {
+        value.remove_suffix(1);
+    }
+    return std::string(value);
+}
+
+int WalkLines(const LineVisitor &visit)
+{
+    Hash hash(QLIBCSzHashAlloc(1024));
+    if (!hash.p) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    LockGuard lock;
+    FILE *fp = QORVVirtualSpaceLayerOpen(&lock.fp, "r");
+    if (!fp) {
+        QLIB_ERR_SET(kErrFileUnreadable);
+        return -1;
+    }
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    while (getline(&szLine, &cbLine, fp) >= 0) {
+        std::optional<std::string> value = LineValue(szLine);
+        if (!value) {
+            continue;
+        }
+        QLIBCSzHashClear(hash.p);
+        bool blParsed = QORVVirtualSpaceLayerEntryParse(value->c_str(), &hash.p, nullptr) == 0;
+        if (visit(*value, hash.p, blParsed) == Walk::Stop) {
+            break;
+        }
+    }
+    free(szLine);
+    QORVVirtualSpaceLayerClose(fp, &lock.fp);
+    return 0;
+}
+
+} // namespace vspace
+
+namespace vspace
+{
+
+void DevOut(const char *szDev, char *szBuf, int cbBuf)
+{
+    if (!szBuf || cbBuf < 1) {
+        return;
+    }
+    snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szDev ? szDev : "");
+}
+
+} // namespace vspace

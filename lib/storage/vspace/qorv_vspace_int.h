@@ -1,0 +1,98 @@
+// What the layer-file operations share inside: guards for the lock, the
+// hash and the list they hold, the table look-up by name, the value of a
+// line read whole, and the walk over every line of the layer file.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qlib_err.h"
+#include "qlib_szhash.h"
+#include "qlib_szlist.h"
+#include "qorv_vspace.h"
+
+namespace vspace
+{
+
+// Codes of the whole-file look-ups: the layer file cannot be read, no line
+// matched.
+constexpr int kErrFileUnreadable = 0x8100;
+constexpr int kErrNoLine = ERR_NO_DEVICE;
+
+// Releases the layer lock it holds when it goes out of scope.
+struct LockGuard {
+    FILE *fp = nullptr;
+    LockGuard() = default;
+    LockGuard(const LockGuard &) = delete;
+    LockGuard &operator=(const LockGuard &) = delete;
+    ~LockGuard() { QORVVirtualSpaceLayerUnlock(&fp); }
+};
+
+// Frees the hash or list it holds when it goes out of scope.
+struct Hash {
+    PQLIBSZHASH p;
+    explicit Hash(PQLIBSZHASH psh) : p(psh) {}
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
+    ~Hash() { QLIBCSzHashFree(p); }
+    PQLIBSZHASH release()
+    {
+        PQLIBSZHASH psh = p;
+        p = nullptr;
+        return psh;
+    }
+};
+struct List {
+    PQLIBSZLIST p;
+    explicit List(PQLIBSZLIST psl) : p(psl) {}
+    List(const List &) = delete;
+    List &operator=(const List &) = delete;
+    ~List() { QLIBCSzListFree(p); }
+};
+
+// The table row of a layer name, or null for any other name.
+const VSPACE_IMPL *ImplByName(std::string_view name);
+// The table row of a layer id, or null.
+const VSPACE_IMPL *ImplById(int nId);
+
+// Frees a chain of entries with their strings.
+void EntryListFree(VSPACE_LAYER_ENTRY *pList);
+
+// The value of a layer-file line as the whole-file readers take it: what
+// follows the first '=' without the opening and the closing double quote
+// and the line feed, each cut only where it is there. Nothing for a line
+// without '='.
+std::optional<std::string> LineValue(std::string_view line);
+
+// Opens the layer file under the exclusive lock and calls visit for each
+// line that has a value, with the value and whether it parsed (into psh,
+// emptied before each line), until visit answers Stop. 0 once the walk
+// ended, -1 with 0x0200 (no hash) or 0x8100 (the file cannot be opened).
+enum class Walk { Next, Stop };
+using LineVisitor = std::function<Walk(const std::string &value, PQLIBSZHASH psh, bool blParsed)>;
+int WalkLines(const LineVisitor &visit);
+
+} // namespace vspace
+
+namespace vspace
+{
+
+// Copies a device into a caller's buffer of cbBuf bytes, cut to fit; a
+// size below 1 writes nothing.
+void DevOut(const char *szDev, char *szBuf, int cbBuf);
+
+// Holds a layer configuration of VSpaceOpConfGet and frees it through the
+// layer's ConfFree when it goes out of scope.
+struct Conf {
+    int nId;
+    void *p;
+    Conf(int id, void *pConf) : nId(id), p(pConf) {}
+    Conf(const Conf &) = delete;
+    Conf &operator=(const Conf &) = delete;
+    ~Conf() { VSpaceOpConfFree(nId, p); }
+};
+
+} // namespace vspace

@@ -1,0 +1,58 @@
+// Puts a layer on a space: the layers above its place are taken down, the
+// layer is created on the device below it, the space's line of the layer
+// file is written, and the layers above are loaded again on top of it. A
+// failed creation still reloads them, so the space keeps its upper layers.
+#include <cstdlib>
+#include <memory>
+
+#include "qlib_err.h"
+#include "qorv_vspace.h"
+#include "qorv_vspace_int.h"
+
+int QORVVirtualSpaceCreate(SPACE_INFO *pSpace, int nId, void *pConf, char *szTop, int cbTop)
+{
+    if (!pSpace) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    char *szUuid = nullptr;
+    PQLIBSZHASH psh = nullptr;
+    if (QORVVirtualSpaceCommonInputGet(pSpace, &szUuid, &psh) != 0) {
+        QLIB_LOGERR("Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        return -1;
+    }
+    vspace::Hash hash(psh);
+    std::unique_ptr<char, decltype(&free)> uuid(szUuid, &free);
+    if (QORVVirtualSpaceCanDo(pSpace, VSPACE_ACTION_CREATE, nId, nullptr) != 1) {
+        return -1;
+    }
+    char szUnder[VSPACE_DEV_SIZE] = {};
+    if (VSpaceOpUnloadAbove(szUuid, pSpace, nId, hash.p, VSPACE_UNLOAD_UNDER, szUnder, sizeof(szUnder)) != 0) {
+        QLIB_LOGERR("Failed to unload top layer of space type [%X] of space [%s]", nId, pSpace->szPath);
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        return -1;
+    }
+    vspace::Conf conf(nId, nullptr);
+    if (!pConf) {
+        conf.p = VSpaceOpConfGet(nId);
+        VSPACE_OP_ARG search = {szUuid, pSpace, conf.p};
+        pConf = conf.p ? VSpaceOpConfSearch(nId, &search) : nullptr;
+    }
+    int result = 0;
+    char szDev[VSPACE_DEV_SIZE] = {};
+    if (VSpaceOpCreate(nId, szUnder, pSpace, pConf, &hash.p, szDev, sizeof(szDev)) != 0) {
+        vspace::DevOut(szUnder, szDev, sizeof(szDev));
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        result = -1;
+    } else if (QORVVirtualSpaceLayerSet(szUuid, hash.p) != 0) {
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        result = -1;
+    } else {
+        VSpaceOpPathsFill(hash.p, pSpace);
+    }
+    if (VSpaceOpReloadAbove(nId, szDev, szUuid, pSpace, hash.p, szTop, cbTop) != 0) {
+        QLIB_LOGERR("failed to reload layer for [%X] on device [%s] of space [%s]", nId, szDev, pSpace->szPath);
+    }
+    return result;
+}

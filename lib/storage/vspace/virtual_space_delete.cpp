@@ -1,0 +1,50 @@
+// Takes one layer off a space: the layers above it are taken down, the
+// layer is deleted, the space's line is rewritten (removed with its last
+// layer), and the layers above are loaded again, on the device below the
+// deleted layer, or on the layer's own device when the delete failed.
+#include <cstdlib>
+#include <memory>
+
+#include "qlib_err.h"
+#include "qorv_vspace.h"
+#include "qorv_vspace_int.h"
+
+int QORVVirtualSpaceDelete(SPACE_INFO *pSpace, int nId, char *szTop, int cbTop)
+{
+    if (!pSpace) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    char *szUuid = nullptr;
+    PQLIBSZHASH psh = nullptr;
+    if (QORVVirtualSpaceCommonInputGet(pSpace, &szUuid, &psh) != 0) {
+        QLIB_LOGERR("Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        return -1;
+    }
+    vspace::Hash hash(psh);
+    std::unique_ptr<char, decltype(&free)> uuid(szUuid, &free);
+    if (QORVVirtualSpaceCanDo(pSpace, VSPACE_ACTION_DELETE, nId, nullptr) != 1) {
+        return -1;
+    }
+    char szOwn[VSPACE_DEV_SIZE] = {};
+    if (VSpaceOpUnloadAbove(szUuid, pSpace, nId, hash.p, VSPACE_UNLOAD_OWN, szOwn, sizeof(szOwn)) != 0) {
+        QLIB_LOGERR("Failed to unload top layer of space type [%X] of space [%s]", nId, pSpace->szPath);
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        return -1;
+    }
+    int result = 0;
+    char szUnder[VSPACE_DEV_SIZE] = {};
+    if (VSpaceOpDelete(nId, szOwn, pSpace, &hash.p, szUnder, sizeof(szUnder)) != 0) {
+        vspace::DevOut(szOwn, szUnder, sizeof(szUnder));
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        result = -1;
+    } else if (QORVVirtualSpaceLayerSet(szUuid, hash.p) != 0) {
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        result = -1;
+    }
+    if (VSpaceOpReloadAbove(nId, szUnder, szUuid, pSpace, hash.p, szTop, cbTop) != 0) {
+        QLIB_LOGERR("failed to reload layer for [%X] on device [%s] of space [%s]", nId, szUnder, pSpace->szPath);
+    }
+    return result;
+}

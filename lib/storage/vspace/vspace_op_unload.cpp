@@ -1,0 +1,26 @@
+// Takes one layer's device down without forgetting the layer (it can be
+// loaded again) and drops it from the hash; hands out the device below it.
+#include "qlib_err.h"
+#include "qorv_vspace.h"
+#include "qorv_vspace_int.h"
+
+int VSpaceOpUnload(int nId, const char *szDev, SPACE_INFO *pSpace, PQLIBSZHASH *ppsh, char *szBuf, int cbBuf)
+{
+    if (!szDev || !pSpace || !ppsh || !*ppsh || !szBuf || cbBuf <= 0) {
+        QLIB_LOGERR("Bad Parameters");
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const VSPACE_IMPL *pImpl = VSpaceOpFind(nId);
+    if (!pImpl) {
+        QLIB_ERR_SET(ERR_NO_ITEM);
+        return -1;
+    }
+    VSPACE_OP_ARG arg = {szDev, pSpace, nullptr};
+    if (!pImpl->UnLoad || pImpl->UnLoad(&arg) < 0) {
+        QLIB_LOGERR("Failed to unload [%s] of [%s]", szDev, pSpace->szPath);
+        return -1;
+    }
+    QLIBCSzHashRemoveKey(*ppsh, pImpl->szName);
+    return VSpaceOpUnderPathGet(nId, *ppsh, szBuf, cbBuf);
+}

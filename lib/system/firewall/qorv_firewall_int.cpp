@@ -1,0 +1,252 @@
+// The deny list's record tests and the walk over an open list, shared by
+// the walk itself and the add, which walks the list it already holds
+// locked.
+#include "qorv_firewall_int.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qlib_str.h"
+#include "qorv_log.h"
+#include "qorv_net.h"
+#include "qorv_sysnotify.h"
+
+bool AutoBlockIRecHasAddress(const QORVAUTOBLOCKREC *pRec, const char *szIP)
+{
+    return strncmp(pRec->szIP, szIP, sizeof(pRec->szIP)) == 0;
+}
+
+bool AutoBlockIRecIsLive(const QORVAUTOBLOCKREC *pRec, uint32_t ulNow, uint32_t ulExpire)
+{
+    if (pRec->ulTime == 0 || pRec->szIP[0] == '\0') {
+        return false;
+    }
+    return ulExpire == 0 || ulNow < static_cast<uint32_t>(pRec->ulTime + ulExpire);
+}
+
+int AutoBlockIWriteAll(int fd, const void *pData, size_t cb)
+{
+    const char *p = static_cast<const char *>(pData);
+    while (cb > 0) {
+        ssize_t cbDone = write(fd, p, cb);
+        if (cbDone < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cbDone <= 0) {
+            QLIB_ERR_SET(ERR_WRITE);
+            return -1;
+        }
+        p += cbDone;
+        cb -= static_cast<size_t>(cbDone);
+    }
+    return 0;
+}
+
+namespace
+{
+
+// The copying modes gather the records they keep and write them in large
+// pieces: a list of 100,000 records is rewritten by every add.
+class RecordOutput
+{
+  public:
+    explicit RecordOutput(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    int Add(const QORVAUTOBLOCKREC *pRec)
+    {
+        const char *p = reinterpret_cast<const char *>(pRec);
+        buf_.insert(buf_.end(), p, p + sizeof(*pRec));
+        return buf_.size() >= kSize ? Flush() : 0;
+    }
+    int Flush()
+    {
+        int ret = AutoBlockIWriteAll(fd_, buf_.data(), buf_.size());
+        buf_.clear();
+        return ret;
+    }
+
+  private:
+    static constexpr size_t kSize = 64 * 1024;
+    int fd_;
+    std::vector<char> buf_;
+};
+
+struct Mapping {
+    void *p = MAP_FAILED;
+    size_t cb = 0;
+    ~Mapping()
+    {
+        if (p != MAP_FAILED) {
+            munmap(p, cb);
+        }
+    }
+};
+
+bool InArray(char *const *rgszIP, const QORVAUTOBLOCKREC *pRec)
+{
+    for (char *const *psz = rgszIP; *psz; ++psz) {
+        if (AutoBlockIRecHasAddress(pRec, *psz)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int BadParameters()
+{
+    QLIB_ERR_SET(ERR_BAD_PARAMETER);
+    QLIB_LOGERR("Bad parameters");
+    return -1;
+}
+
+} // namespace
+
+int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg)
+{
+    int nMode = pWalk->nMode;
+    bool blArgOk;
+    switch (nMode) {
+    case QORV_AUTOBLOCK_WALK_CALLER:
+        blArgOk = pWalk->pfnRec != nullptr;
+        break;
+    case QORV_AUTOBLOCK_WALK_COPY_EXCEPT:
+    case QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST:
+        blArgOk = pArg && fdOut >= 0;
+        break;
+    case QORV_AUTOBLOCK_WALK_CLEAR:
+        // Clearing writes into the mapping: a read-only one would fault.
+        blArgOk = pArg && (pWalk->nProt & PROT_WRITE);
+        break;
+    case QORV_AUTOBLOCK_WALK_FIND:
+        blArgOk = pArg != nullptr;
+        break;
+    default:
+        blArgOk = false;
+    }
+    if (!blArgOk) {
+        return BadParameters();
+    }
+
+    // The size the list has now that it is locked, not the one its caller
+    // saw before: a list grown meanwhile is walked whole, and a shrunk one
+    // is never mapped past its end.
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        QLIB_ERR_SET(ERR_STAT);
+        return -1;
+    }
+    const int64_t llSize = st.st_size;
+    const int64_t cbWindow = QORV_AUTOBLOCK_WINDOW;
+    const int64_t cbRec = QORV_AUTOBLOCK_REC_SIZE;
+    RecordOutput out(fdOut);
+    bool blFound = false;
+
+    for (int64_t llOff = 0; llOff < llSize; llOff += cbWindow) {
+        int64_t cbThis = llSize - llOff < cbWindow ? llSize - llOff : cbWindow;
+        int64_t cRecs = cbThis / cbRec;
+        if (cRecs == 0) {
+            break; // an empty last window (a tail shorter than a record)
+        }
+        if (llOff + cRecs * cbRec < pWalk->llStart) {
+            continue;
+        }
+        Mapping map;
+        map.cb = static_cast<size_t>(cRecs * cbRec);
+        map.p = mmap(nullptr, map.cb, pWalk->nProt, pWalk->nMapFlags, fd, static_cast<off_t>(llOff));
+        if (map.p == MAP_FAILED) {
+            QLIB_LOGERR("mmap() failed!! errno=[%d/%m]", errno);
+            QLIB_ERR_SET(ERR_MMAP);
+            return -1;
+        }
+        auto *rgRec = static_cast<QORVAUTOBLOCKREC *>(map.p);
+        for (int64_t i = 0; i < cRecs; ++i) {
+            if (llOff + (i + 1) * cbRec < pWalk->llStart) {
+                continue;
+            }
+            QORVAUTOBLOCKREC *pRec = &rgRec[i];
+            if (!AutoBlockIRecIsLive(pRec, pWalk->ulNow, pWalk->ulExpire)) {
+                continue;
+            }
+            int r;
+            switch (nMode) {
+            case QORV_AUTOBLOCK_WALK_COPY_EXCEPT:
+                if (AutoBlockIRecHasAddress(pRec, static_cast<const char *>(pArg))) {
+                    r = 2;
+                } else {
+                    r = out.Add(pRec);
+                }
+                break;
+            case QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST:
+                r = InArray(static_cast<char *const *>(pArg), pRec) ? 0 : out.Add(pRec);
+                break;
+            case QORV_AUTOBLOCK_WALK_CLEAR:
+                r = AutoBlockIRecClear(fdOut, pRec, pArg);
+                break;
+            case QORV_AUTOBLOCK_WALK_FIND:
+                r = AutoBlockIRecFind(fdOut, pRec, pArg);
+                break;
+            default:
+                r = pWalk->pfnRec(fdOut, pRec, pArg);
+            }
+            if (r == 1) {
+                return 1;
+            }
+            if (r == 2) {
+                blFound = true;
+            } else if (r < 0) {
+                QLIB_ERR_SET(ERR_WRITE);
+                return -1;
+            }
+        }
+    }
+    if (nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT || nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST) {
+        if (out.Flush() != 0) {
+            return -1;
+        }
+    }
+    if (nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT) {
+        return blFound ? 0 : 1;
+    }
+    return 0;
+}
+
+void AutoBlockINotifyNew(const char *szIP, uint32_t ulNow, const QORVAUTOBLOCKCONF &conf)
+{
+    char szHost[256] = {};
+    if (QORVLnxGetHostname(szHost) < 0) {
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        return;
+    }
+    FirewallIHash macros(QLIBCSzHashAlloc(512));
+    if (!macros.p) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return;
+    }
+    // The fixed local-time form of ctime, "Sun Dec 13 15:01:43 2026".
+    char szTime[64] = "";
+    time_t tNow = static_cast<time_t>(ulNow);
+    if (!ctime_r(&tNow, szTime) || QLIBCStrTrimSpace(szTime, nullptr) < 0) {
+        QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], qorverr=[0x%04X]", szTime, QLIBCErrGet());
+        snprintf(szTime, sizeof(szTime), "00:00:00");
+    }
+    (void)QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, QORV_AUTOBLOCK_EVENT_ADD, szIP, szTime, "", "");
+
+    std::string attempts = std::to_string(conf.iAttempts), minutes = std::to_string(conf.iMinutes);
+    if (QLIBCSzHashSetValue(&macros.p, "%HOSTNAME%", szHost) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_TIME%", szTime) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%CLIENT_IP%", szIP) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_ATTEMPTS%", attempts.c_str()) < 0 ||
+        QLIBCSzHashSetValue(&macros.p, "%AUTOBLOCK_ATTEMPT_MIN%", minutes.c_str()) < 0) {
+        return;
+    }
+    QLIB_LOGERR("Before QORVSysNotifySendNotifiction");
+    (void)QORVSysNotifySendNotifiction("AutoBlockAdd", &macros.p);
+}

@@ -1,0 +1,345 @@
+// What the event-log family shares: the class table, opening a log under
+// its flock, the header fields, the ring walk and small byte helpers.
+#include "qorv_log_int.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "qlib_err.h"
+#include "qorv_log.h"
+
+namespace
+{
+
+const LogIClass kClasses[] = {
+    {"syslogfile", "/var/log/qorvsys.log", "syslogfilesize_MAX"},
+    {"manlogfile", "/var/log/qorvman1.log", "manlogfilesize_MAX"},
+    {"connlogfile", "/var/log/qorvconn.log", "connlogfilesize_MAX"},
+    {nullptr, nullptr, nullptr},
+    {"bkplogfile", "/var/log/qorvbackup.log", "bkplogfilesize_MAX"},
+    {"copylogfile", "/var/log/qorvcopy.log", "copylogfilesize_MAX"},
+    {"netbkplogfile", "/var/log/qorvnetbkp.log", "netbkplogfilesize_MAX"},
+    {"surlogfile", "/var/log/qorvsur.log", "surlogfilesize_MAX"},
+};
+
+timespec Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+bool Passed(const timespec &deadline)
+{
+    timespec now = Now();
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// Waits for the exclusive flock until the deadline, which gives a log's
+// users as long as ten retries one second apart would, but polls often: a
+// log's lock is held for a few microseconds, and a writer that slept a
+// whole second at every collision would stall busy loggers.
+bool WaitLock(int fd, const timespec &deadline)
+{
+    long pauseUs = 100;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        if (Passed(deadline)) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        usleep(static_cast<useconds_t>(pauseUs));
+        pauseUs = pauseUs < 20000 ? pauseUs * 2 : 20000;
+    }
+}
+
+// True when the path names the file open on fd.
+bool StillNamed(int fd, const char *szPath)
+{
+    struct stat stOpen, stPath;
+    if (fstat(fd, &stOpen) != 0 || stat(szPath, &stPath) != 0) {
+        return false;
+    }
+    return stOpen.st_dev == stPath.st_dev && stOpen.st_ino == stPath.st_ino;
+}
+
+int SetWord(int fd, int32_t off, int32_t value)
+{
+    char word[4];
+    LogIPut32(word, static_cast<uint32_t>(value));
+    return pwrite(fd, word, sizeof(word), off) == static_cast<ssize_t>(sizeof(word)) ? 0 : -1;
+}
+
+int32_t GetWord(int fd, int32_t off)
+{
+    char word[4];
+    if (pread(fd, word, sizeof(word), off) != static_cast<ssize_t>(sizeof(word))) {
+        return -1;
+    }
+    return static_cast<int32_t>(LogIGet32(word));
+}
+
+} // namespace
+
+PQLIBSZHASH &LogIEventTextCache()
+{
+    static PQLIBSZHASH pshCache = nullptr;
+    return pshCache;
+}
+
+const LogIClass *LogIClassGet(int iClass)
+{
+    if (iClass < 1 || iClass > 8 || !kClasses[iClass - 1].szFileKey) {
+        return nullptr;
+    }
+    return &kClasses[iClass - 1];
+}
+
+long LogIClassDefaultLimit(int iClass)
+{
+    return iClass == QORV_LOG_SYSTEM || iClass == QORV_LOG_MANAGEMENT ? LOGI_LIMIT_SYSTEM : LOGI_LIMIT_OTHER;
+}
+
+LogIUmaskZero::LogIUmaskZero() : old(umask(0)) {}
+
+LogIUmaskZero::~LogIUmaskZero()
+{
+    umask(old);
+}
+
+int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
+{
+    timespec deadline = Now();
+    deadline.tv_sec += LOGI_RETRIES;
+    // A file replaced by a size change is opened again: each round means
+    // another process got on, so only the deadline ends the rounds.
+    for (;;) {
+        FdGuard fd;
+        for (int count = 0;; ++count) {
+            {
+                LogIUmaskZero mask;
+                fd.fd = open(szPath, flags | O_CLOEXEC, 0600);
+            }
+            if (fd.fd >= 0) {
+                break;
+            }
+            if (count >= LOGI_RETRIES) {
+                return -1;
+            }
+            sleep(1);
+            syslog(LOG_ERR, "count=%d, errno=%d/%m", count + 1, errno);
+        }
+        if (!WaitLock(fd.fd, deadline)) {
+            int err = errno;
+            QLIB_LOGERR("logfile %s lock failed, errno=%d", szPath, err);
+            errno = err;
+            return -1;
+        }
+        if (StillNamed(fd.fd, szPath)) {
+            pFd->Close();
+            pFd->fd = fd.fd;
+            fd.fd = -1;
+            return 0;
+        }
+        if (Passed(deadline)) {
+            QLIB_LOGERR("logfile %s keeps being replaced", szPath);
+            errno = EAGAIN;
+            return -1;
+        }
+    }
+}
+
+int32_t LogIFirstGet(int fd)
+{
+    return GetWord(fd, QORV_LOG_OFF_FIRST);
+}
+
+int32_t LogINextGet(int fd)
+{
+    return GetWord(fd, QORV_LOG_OFF_NEXT);
+}
+
+int LogIFirstSet(int fd, int32_t off)
+{
+    if (SetWord(fd, QORV_LOG_OFF_FIRST, off) != 0 || fsync(fd) != 0) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c: line 160");
+        return -1;
+    }
+    return 0;
+}
+
+int LogINextSet(int fd, int32_t off)
+{
+    if (fsync(fd) != 0 || SetWord(fd, QORV_LOG_OFF_NEXT, off) != 0) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c: line 138");
+        return -1;
+    }
+    return 0;
+}
+
+int LogIHeaderCheck(int fd)
+{
+    char magic[4];
+    if (pread(fd, magic, sizeof(magic), 0) == static_cast<ssize_t>(sizeof(magic)) &&
+        memcmp(magic, QORV_LOG_MAGIC, sizeof(magic)) == 0) {
+        return 0;
+    }
+    if (pwrite(fd, QORV_LOG_MAGIC, 4, 0) != 4) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c: line 99");
+        return -1;
+    }
+    if (SetWord(fd, QORV_LOG_OFF_FIRST, QORV_LOG_HEADER_SIZE) != 0) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c: line 104");
+        return -1;
+    }
+    if (SetWord(fd, QORV_LOG_OFF_NEXT, QORV_LOG_HEADER_SIZE) != 0) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c: line 110");
+        return -1;
+    }
+    return 12;
+}
+
+bool LogIOffsetsSane(int32_t first, int32_t next, long cbSize)
+{
+    return first >= QORV_LOG_HEADER_SIZE && next >= QORV_LOG_HEADER_SIZE && first <= cbSize && next <= cbSize;
+}
+
+LogIWalkEnd LogIRingWalk(std::string_view log, int32_t first, int32_t next,
+                         const std::function<bool(int32_t, int32_t)> &fn)
+{
+    const long cbSize = static_cast<long>(log.size());
+    if (!LogIOffsetsSane(first, next, cbSize)) {
+        return {next, false};
+    }
+    // Walks [pos, end) of one segment; an end marker ends a segment only
+    // where the segment may hold one (the wrapped ring's first part).
+    int32_t pos = first;
+    bool stopped = false;
+    auto segment = [&](int32_t end, bool markerEnds) -> bool {
+        while (pos < end) {
+            if (pos + 2 > end) {
+                return false;
+            }
+            uint16_t cb = LogIGet16(log.data() + pos);
+            if (cb == 0 && markerEnds) {
+                return true;
+            }
+            if (cb < 2) {
+                syslog(LOG_ERR, "Log format error line%d", __LINE__);
+                return false;
+            }
+            if (static_cast<long>(pos) + cb > end) {
+                return false;
+            }
+            if (!fn(pos, cb)) {
+                stopped = true;
+                return true;
+            }
+            pos += cb;
+        }
+        return true;
+    };
+    if (first <= next) {
+        if (!segment(next, false)) {
+            return {pos, true};
+        }
+        return {pos, false};
+    }
+    if (!segment(static_cast<int32_t>(cbSize), true)) {
+        return {pos, true};
+    }
+    if (stopped) {
+        return {pos, false};
+    }
+    pos = QORV_LOG_HEADER_SIZE;
+    if (!segment(next, false)) {
+        return {pos, true};
+    }
+    return {pos, false};
+}
+
+int LogIReadAll(int fd, std::string *pData)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return -1;
+    }
+    pData->assign(static_cast<size_t>(st.st_size), '\0');
+    size_t cbDone = 0;
+    while (cbDone < pData->size()) {
+        ssize_t cb = pread(fd, pData->data() + cbDone, pData->size() - cbDone, static_cast<off_t>(cbDone));
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb < 0) {
+            return -1;
+        }
+        if (cb == 0) {
+            break;
+        }
+        cbDone += static_cast<size_t>(cb);
+    }
+    pData->resize(cbDone);
+    return 0;
+}
+
+uint16_t LogIGet16(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t LogIGet32(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void LogIPut16(char *p, uint16_t v)
+{
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+}
+
+void LogIPut32(char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+}
+
+bool LogILangOk(const char *szLang)
+{
+    return szLang && !strchr(szLang, '/') && !strstr(szLang, "..");
+}
+
+size_t LogIUtf8Fit(std::string_view text, size_t cbMax)
+{
+    if (text.size() <= cbMax) {
+        return text.size();
+    }
+    size_t cb = cbMax;
+    // Step back over continuation bytes to the start of the cut character.
+    while (cb > 0 && (static_cast<unsigned char>(text[cb]) & 0xC0) == 0x80) {
+        --cb;
+    }
+    return cb;
+}
+
+const char *LogIProgramNameGet()
+{
+    return program_invocation_short_name ? program_invocation_short_name : "";
+}
