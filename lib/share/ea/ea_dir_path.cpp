@@ -20,9 +20,10 @@ int QORVEADirPath(int mode, const char *szPath, char *szBuf, int cbBuf)
         return -1;
     }
     std::string path = ea::DropTrailingSlash(szPath);
-    std::string result = ea::FolderPrefix(path) + QORV_EA_DIR;
+    std::string result = ea::FolderPrefix(path);
+    result.append(QORV_EA_DIR);
     if (mode == 0) {
-        result += "/" + ea::LastComponent(path);
+        result.append(1, '/').append(ea::LastComponent(path));
     }
     if (!ea::PutResult(result, szBuf, cbBuf)) {
         QLIB_ERR_SET(ERR_NAME_TOO_LONG);

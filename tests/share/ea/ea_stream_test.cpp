@@ -149,7 +149,9 @@ TEST(EAStream, PartialWritesKeepTheRestAndGrowWithZeros)
               StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"}, {"w", std::string(3, '\0') + "q"}}));
     // Many attributes grow the table past its first five entries.
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(s.Write("n" + std::to_string(i), std::string(i, 'x')), i);
+        std::string name = std::to_string(i);
+        name.insert(0, 1, 'n');
+        ASSERT_EQ(s.Write(name, std::string(i, 'x')), i);
     }
     EXPECT_EQ(s->hdr.nAttr, 14);
     EXPECT_EQ(QORVEASSearch(s.get(), "n11"), 13);
