@@ -55,3 +55,59 @@ int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProduct
                      int cbProduct);
 // 1 when the disk is the built-in card reader, else 0.
 int QORVUSBIsCardReader(const char *szDisk);
+
+// ---- External disks: mounted partitions and their shares ----
+
+enum : int {
+    QORV_EXT_VOL_GOOD = 0,
+    QORV_EXT_VOL_CORRUPT = 1,    // the mount options say "corrupt"
+    QORV_EXT_VOL_UNREADABLE = 2, // the disk or its file system cannot be read
+    QORV_EXT_DISK_MAX_PARTS = 512,
+};
+
+// One mounted volume of an external disk.
+struct EXT_VOL_INFO {
+    unsigned long long ullTotalMB;
+    unsigned long long ullUsedMB;
+    int nStatus;
+    char szShareName[128];
+    char szSharePath[128];
+    char szFsType[64];
+    char szDispName[64]; // "USB Disk 2", "USB Disk 2 Partition 1", "SD Card 1", "External SATA Disk1"
+    char szMountPath[128];
+    int blMounted; // set in PART_VOL_INFO entries only
+};
+
+struct PART_VOL_INFO {
+    int nPart; // partition number; -1 for the whole disk
+    EXT_VOL_INFO stVol;
+};
+
+// One external disk, zeroed at the start of each call.
+struct DISK_VOL_INFO {
+    unsigned long long ullTotalMB; // 512-byte sectors / 2048
+    unsigned long long ullUsedMB;  // always 0
+    int nStatus;                   // 0 good, 2 the disk did not answer
+    int blBackupDisk;
+    int nParts;
+    int nDispNum; // -1 when the disk has none
+    char szName[64];
+    char reserved1[256];
+    char szFsName[64]; // file system of a backup disk without mounted partitions
+    char reserved2[128];
+    char *apszShareName[QORV_EXT_DISK_MAX_PARTS];
+    PART_VOL_INFO aParts[QORV_EXT_DISK_MAX_PARTS];
+};
+
+// The record of an external disk with every mounted partition (blUsb 1 USB,
+// 0 eSATA). 0 or -1.
+int QORVVolumePartsInfoGetByDev(const char *szName, DISK_VOL_INFO *pDisk, int blUsb);
+// The first mounted partition of a USB / eSATA disk. 0 or -1.
+int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol);
+int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol);
+// 1 when "/tmp/satatab" lists a device, else 0.
+int QORVSATADevEnum();
+// 0 when the disk (a "/dev/" path or a name) is a prepared backup disk,
+// with the file-system id of its first partition in *pnFsId; else -1.
+// pBuf is a 512-byte work buffer.
+int QORVUSBBkpIsDevBkpDisk(const char *szDev, unsigned char *pBuf, int *pnFsId);

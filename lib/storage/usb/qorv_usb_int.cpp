@@ -237,3 +237,146 @@ int LookupStream(FILE *fp, long lVendorId, char *szVendor, int cbVendor, long lP
 }
 
 } // namespace qorvusb
+
+// ---- Mount lines of external disks ----
+
+#include <sys/statfs.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "qlib_file.h"
+
+namespace qorvusb {
+
+bool ParseMountLine(const char *szLine, MountLine *pLine)
+{
+    if (!szLine || !pLine) {
+        return false;
+    }
+    std::vector<std::string> fields;
+    const char *p = szLine;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == '\n') {
+            ++p;
+        }
+        if (!*p) {
+            break;
+        }
+        const char *start = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n') {
+            ++p;
+        }
+        fields.emplace_back(start, static_cast<size_t>(p - start));
+        if (fields.size() > 6) {
+            return false;
+        }
+    }
+    if (fields.size() != 6 || fields[2] == "aufs") {
+        return false;
+    }
+    pLine->device = fields[0];
+    pLine->path = fields[1];
+    pLine->type = fields[2];
+    pLine->options = fields[3];
+    return true;
+}
+
+bool MountIsOfDisk(const MountLine &line, const char *szName, bool blAnywhere, int *pnPart)
+{
+    std::string disk = std::string("/dev/") + szName;
+    size_t at = line.device.find(disk);
+    if (at == std::string::npos || (!blAnywhere && at != 0)) {
+        return false;
+    }
+    size_t digits = at + disk.size();
+    size_t end = digits;
+    while (end < line.device.size() && isdigit(static_cast<unsigned char>(line.device[end]))) {
+        ++end;
+    }
+    int nPart = -1;
+    if (end > digits) {
+        std::string number = line.device.substr(digits, end - digits);
+        nPart = number.size() > 9 ? -1 : atoi(number.c_str());
+    }
+    if (pnPart) {
+        *pnPart = nPart;
+    }
+    return true;
+}
+
+std::string ShownFsType(const std::string &type)
+{
+    return type == "fuseblk" ? std::string("ntfs") : type;
+}
+
+void FillSizes(const MountLine &line, EXT_VOL_INFO *pVol)
+{
+    struct statfs st {};
+    if (statfs(line.path.c_str(), &st) == 0) {
+        unsigned long long bsize = static_cast<unsigned long long>(st.f_bsize);
+        pVol->ullTotalMB = static_cast<unsigned long long>(st.f_blocks) * bsize / 1048576;
+        unsigned long long availMB = static_cast<unsigned long long>(st.f_bavail) * bsize / 1048576;
+        pVol->ullUsedMB = pVol->ullTotalMB >= availMB ? pVol->ullTotalMB - availMB : 0;
+    } else {
+        pVol->ullTotalMB = 0;
+        pVol->ullUsedMB = 0;
+        pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
+    }
+    if (line.options.find("corrupt") != std::string::npos) {
+        pVol->nStatus = QORV_EXT_VOL_CORRUPT;
+    }
+}
+
+bool ReadMounts(std::vector<std::string> *pLines)
+{
+    FILE *fp = fopen(QORV_PROC_MOUNTS, "re");
+    if (!fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return false;
+    }
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    while (getline(&szLine, &cbLine, fp) > 0) {
+        pLines->emplace_back(szLine);
+    }
+    free(szLine);
+    fclose(fp);
+    return true;
+}
+
+void CopyField(char *szDst, size_t cbDst, const std::string &text)
+{
+    CopyText(szDst, cbDst, text);
+}
+
+std::string ShareKey(const char *szGuidTab, const char *szName, const std::string &mountPath, int cbGuid)
+{
+    std::string guid(static_cast<size_t>(cbGuid), '\0');
+    if (QLIBCFileGetKeyValue(szGuidTab, szName, guid.data(), cbGuid, 0) <= 0) {
+        return std::string();
+    }
+    guid.resize(strlen(guid.c_str()));
+    size_t dash = mountPath.rfind('-');
+    return guid + "|" + (dash == std::string::npos ? std::string() : mountPath.substr(dash + 1));
+}
+
+} // namespace qorvusb
+
+namespace qorvusb {
+
+std::string NumberAfter(const std::string &path, const char *szWord)
+{
+    size_t at = path.find(szWord);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    size_t start = at + strlen(szWord);
+    size_t end = start;
+    while (end < path.size() && isdigit(static_cast<unsigned char>(path[end]))) {
+        ++end;
+    }
+    return path.substr(start, end - start);
+}
+
+} // namespace qorvusb
