@@ -88,3 +88,59 @@ std::string UsbDeviceBlock(const UsbDevice &d)
 }
 
 } // namespace fixture
+
+namespace fixture
+{
+
+void ExternalDisk(const std::string &name, bool usb, int number, const std::string &guid,
+                  unsigned long long sizeBytes)
+{
+    RequireSandboxForUsb();
+    Disk disk = UsbDisk(name);
+    disk.sizeBytes = sizeBytes;
+    AddDisk(disk);
+    std::string tab = usb ? "/tmp/usbguidtab" : "/tmp/esataguidtab";
+    std::string map = usb ? "/usr/qorv/etc/usbno_guid.map" : "/usr/qorv/etc/esatano_guid.map";
+    std::string tabText = Exists(tab) ? ReadFile(tab) : "";
+    std::string mapText = Exists(map) ? ReadFile(map) : "";
+    WriteFile(tab, tabText + name + "=" + guid + "\n");
+    WriteFile(map, mapText + std::to_string(number) + "=" + guid + "\n");
+}
+
+void MountExternal(const std::string &source, const std::string &path, unsigned sizeMiB, const std::string &options)
+{
+    RequireSandboxForUsb();
+    MakeDirs(path);
+    std::string data = "size=" + std::to_string(sizeMiB) + "m" + (options.empty() ? "" : "," + options);
+    if (mount(source.c_str(), path.c_str(), "tmpfs", 0, data.c_str()) != 0) {
+        throw std::runtime_error("cannot mount " + source + " at " + path + ": " + strerror(errno));
+    }
+}
+
+void BackupDiskLayout(const std::string &name, unsigned char type, unsigned start, bool mark)
+{
+    RequireSandboxForUsb();
+    std::string dev = "/dev/" + name;
+    int fd = open(dev.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + dev + ": " + strerror(errno));
+    }
+    std::string sector(512, '\0');
+    sector[446 + 4] = static_cast<char>(type);
+    for (int i = 0; i < 4; ++i) {
+        sector[454 + i] = static_cast<char>((start >> (8 * i)) & 0xFF);
+    }
+    sector[510] = '\x55';
+    sector[511] = '\xAA';
+    std::string markSector(512, '\0');
+    if (mark) {
+        markSector.replace(0, 16, std::string("U6S5B4B3K2P1M0G") + '\0');
+    }
+    bool ok = pwrite(fd, sector.data(), 512, 0) == 512 && pwrite(fd, markSector.data(), 512, 16064LL * 512) == 512;
+    close(fd);
+    if (!ok) {
+        throw std::runtime_error("cannot write the sectors of " + dev);
+    }
+}
+
+} // namespace fixture

@@ -28,3 +28,21 @@ struct UsbDevice {
 std::string UsbDeviceBlock(const UsbDevice &device);
 
 } // namespace fixture
+
+namespace fixture
+{
+
+// An external disk stand-in "/dev/<name>" (a USB disk without ATA) with its
+// display number: "<name>=<guid>" in "/tmp/usbguidtab" or
+// "/tmp/esataguidtab" and "<number>=<guid>" in the number map of its kind.
+void ExternalDisk(const std::string &name, bool usb, int number, const std::string &guid,
+                  unsigned long long sizeBytes = 64ULL << 20);
+// A mount as the hot-plug handling makes it: a tmpfs whose source is
+// `source` ("/dev/sdq1"), so "/proc/mounts" shows the disk's partition.
+void MountExternal(const std::string &source, const std::string &path, unsigned sizeMiB = 4,
+                   const std::string &options = "");
+// Writes sector 0 of a disk with the DOS signature and a first partition of
+// `type` from `start`; `mark` writes the backup mark into sector 16064.
+void BackupDiskLayout(const std::string &name, unsigned char type, unsigned start, bool mark);
+
+} // namespace fixture

@@ -285,14 +285,21 @@ bool ParseMountLine(const char *szLine, MountLine *pLine)
 bool MountIsOfDisk(const MountLine &line, const char *szName, bool blAnywhere, int *pnPart)
 {
     std::string disk = std::string("/dev/") + szName;
-    size_t at = line.device.find(disk);
-    if (at == std::string::npos || (!blAnywhere && at != 0)) {
-        return false;
+    // Only digits may follow the disk's path: "/dev/sda" is not the disk
+    // of "/dev/sdaa1".
+    size_t at = 0, digits = 0, end = 0;
+    for (at = line.device.find(disk); at != std::string::npos; at = line.device.find(disk, at + 1)) {
+        digits = at + disk.size();
+        end = digits;
+        while (end < line.device.size() && isdigit(static_cast<unsigned char>(line.device[end]))) {
+            ++end;
+        }
+        if (end == line.device.size() || !blAnywhere) {
+            break;
+        }
     }
-    size_t digits = at + disk.size();
-    size_t end = digits;
-    while (end < line.device.size() && isdigit(static_cast<unsigned char>(line.device[end]))) {
-        ++end;
+    if (at == std::string::npos || (!blAnywhere && at != 0) || end != line.device.size()) {
+        return false;
     }
     int nPart = -1;
     if (end > digits) {
