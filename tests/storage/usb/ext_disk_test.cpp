@@ -215,8 +215,11 @@ TEST(MountLine, RulesOfTheMountTable)
         }
         EXPECT_EQ(qorvusb::ShownFsType(line.type), c.shownType);
         EXT_VOL_INFO vol{};
-        line.path = "/";
-        qorvusb::FillSizes(line, &vol);
+        // Sizes of "/" with the line's options: only the options matter here.
+        qorvusb::MountLine root = line;
+        std::string rootPath(1, '/');
+        root.path.swap(rootPath);
+        qorvusb::FillSizes(root, &vol);
         EXPECT_EQ(vol.nStatus, c.status) << "[" << c.line << "]";
     }
 }
