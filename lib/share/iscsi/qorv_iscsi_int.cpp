@@ -56,6 +56,10 @@ bool TextEq(const char *szWant, PQLIBSZHASH psh, const char *szKey)
     return szWant && sz && strcmp(szWant, sz) == 0;
 }
 
+// A full load, alone or with the relation filter, leaves out what is
+// marked as a backup object; narrower requests do not look at the mark.
+bool BackupRule(int flags) { return (flags & ~ISCSI_FILTER_RELATED) == ISCSI_FILTER_ALL; }
+
 bool IsYes(const char *sz) { return sz && strcasecmp(sz, "yes") == 0; }
 
 // A required key: logged with the file when absent.
@@ -242,7 +246,7 @@ int TargetLoad(const ISCSI_FILTER *pFilter, ISCSI_CONF *pConf)
     const int flags = pFilter->iFlags;
     auto build = [&](PQLIBSZHASH psh) -> int {
         int tid = IntOf(psh, "tid");
-        if (flags == ISCSI_FILTER_ALL) {
+        if (BackupRule(flags)) {
             if (IntOf(psh, "bkp_obj") == 1) {
                 return 0;
             }
@@ -324,7 +328,7 @@ int LunLoad(const ISCSI_FILTER *pFilter, ISCSI_CONF *pConf)
     const int flags = pFilter->iFlags;
     auto build = [&](PQLIBSZHASH psh) -> int {
         int lid = IntOf(psh, "lid");
-        if (flags == ISCSI_FILTER_ALL) {
+        if (BackupRule(flags)) {
             if (IntOf(psh, "bkp_obj") == 1) {
                 return 0;
             }
@@ -399,7 +403,7 @@ int MappingLoad(const ISCSI_FILTER *pFilter, ISCSI_CONF *pConf)
         int tid = IntOf(psh, "tid");
         int lid = IntOf(psh, "lid");
         int lun = IntOf(psh, "lun");
-        if (flags != ISCSI_FILTER_ALL) {
+        if (!BackupRule(flags)) {
             if (((flags & ISCSI_FILTER_TID) && tid != pFilter->tid) ||
                 ((flags & ISCSI_FILTER_LID) && lid != pFilter->lid) ||
                 ((flags & ISCSI_FILTER_LUN) && lun != pFilter->lun)) {
