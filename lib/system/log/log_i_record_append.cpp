@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "qlib_err.h"
@@ -192,7 +193,8 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
                      const char *szText3, const char *szText4, long cbLimit)
 {
     FdGuard fd;
-    if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd) != 0) {
+    struct stat st;
+    if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, &st) != 0) {
         syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
         return -1;
     }
@@ -203,11 +205,24 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    if (LogIHeaderCheck(fd.fd) < 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
+    // The whole header in one read: the magic and both offsets.
+    char header[QORV_LOG_HEADER_SIZE];
+    ssize_t cbHeader = pread(fd.fd, header, sizeof(header), 0);
+    Ring ring = {fd.fd, cbLimit, -1, -1};
+    if (cbHeader < 4 || memcmp(header, QORV_LOG_MAGIC, 4) != 0) {
+        if (LogIHeaderCheck(fd.fd) < 0) {
+            QLIB_ERR_SET(ERR_WRITE);
+            return -1;
+        }
+        ring.first = ring.next = kStart;
+    } else {
+        if (cbHeader >= QORV_LOG_OFF_FIRST + 4) {
+            ring.first = static_cast<int32_t>(LogIGet32(header + QORV_LOG_OFF_FIRST));
+        }
+        if (cbHeader >= QORV_LOG_OFF_NEXT + 4) {
+            ring.next = static_cast<int32_t>(LogIGet32(header + QORV_LOG_OFF_NEXT));
+        }
     }
-    Ring ring = {fd.fd, cbLimit, LogIFirstGet(fd.fd), LogINextGet(fd.fd)};
     if (ring.first < 0 || ring.next < 0) {
         ring.first = ring.next = kStart;
         if (LogIFirstSet(fd.fd, ring.first) != 0 || LogINextSet(fd.fd, ring.next) != 0) {
@@ -230,7 +245,8 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (fchmod(fd.fd, 0600) != 0) {
+    // The locked file's status tells whether its mode needs mending.
+    if ((st.st_mode & 07777) != 0600 && fchmod(fd.fd, 0600) != 0) {
         QLIB_LOGERR("logfile %s: chmod failed, errno=%m", szPath);
     }
     return 0;

@@ -3,13 +3,17 @@
 // record packer and the event-text cache.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qlib_fd.h"
 #include "qlib_szhash.h"
@@ -54,8 +58,30 @@ struct LogIUmaskZero {
 // writers and readers do. After locking it checks that the path still
 // names the file it opened (the size change replaces a log by rename()) and
 // starts again on the new file when it does not. 0 with the descriptor in
-// *pFd, or -1 (logged; errno of the last failure).
-int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd);
+// *pFd and, when pst is given, the locked file's status in *pst, or -1
+// (logged; errno of the last failure).
+int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd, struct stat *pst = nullptr);
+
+// A settings file as read by a logging call. Every event reads the log
+// settings and the remote-logging switch, so each file is read and parsed
+// once and kept while one stat() finds the same file (device, inode, size,
+// change and modification times) and the file was not changed within the
+// last second (a change in the same clock tick leaves the times as they
+// were).
+struct LogIConf {
+    struct Value {
+        bool blHas;        // false: the key's first line has nothing after "="
+        std::string value; // trimmed as QLIBCFileGetKeyValue trims it
+    };
+    // The first line of each key, as QLIBCFileGetKeyValue finds it.
+    std::vector<std::pair<std::string, Value>> keys;
+};
+// The settings file at szPath, or null with errno set (ENOENT when it does
+// not exist).
+std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath);
+// The value of szKey when it has one that fits cbMax bytes with its NUL,
+// as QLIBCFileGetKeyValue with a buffer of that size gives it.
+bool LogIConfValue(const LogIConf *pConf, const char *szKey, size_t cbMax, std::string *pValue);
 
 // Header fields. The getters give -1 when 4 bytes cannot be read; the
 // setters write the word and sync the file (the oldest-record offset is
