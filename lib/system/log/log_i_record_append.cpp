@@ -57,6 +57,19 @@ struct Ring {
     long limit;
     int32_t first;
     int32_t next;
+    // The oldest-record offset moved past dropped records and is not in
+    // the header yet: it goes there, synced, before the new record
+    // overwrites them, once per append rather than once per record.
+    bool firstMoved = false;
+
+    bool FirstFlush()
+    {
+        if (!firstMoved) {
+            return true;
+        }
+        firstMoved = false;
+        return LogIFirstSet(fd, first) == 0;
+    }
 
     // Resets to an empty ring after finding damage.
     bool Reset(const char *szPath, const char *szWhat)
@@ -91,9 +104,7 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
             if (ring.first == ring.next) {
                 // Every record gave up its room: the ring is empty.
                 ring.first = kStart;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 break;
             }
             uint16_t cbOld = 0;
@@ -105,11 +116,9 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
             }
             ring.first += cbOld;
             dropped += cbOld;
-            if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                return -1;
-            }
+            ring.firstMoved = true;
         }
-        if (!WriteAll(ring.fd, pRecord, cb, kStart)) {
+        if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, kStart)) {
             syslog(LOG_ERR, "sdk/qorvlog1.c : lline 349");
             return -1;
         }
@@ -131,9 +140,7 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
                     return -1;
                 }
                 ring.first = ring.next = kStart;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 break;
             }
             turned = true;
@@ -154,16 +161,12 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
                 ring.next = kStart;
                 ring.first = kStart + cbHead;
                 room = cbHead;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 continue;
             }
             // The record fits behind next: the ring is unwrapped again.
             ring.first = kStart;
-            if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                return -1;
-            }
+            ring.firstMoved = true;
             break;
         }
         long end = mark >= 0 ? mark : limit;
@@ -175,11 +178,9 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
         }
         ring.first += cbOld;
         room += cbOld;
-        if (LogIFirstSet(ring.fd, ring.first) != 0) {
-            return -1;
-        }
+        ring.firstMoved = true;
     }
-    if (!WriteAll(ring.fd, pRecord, cb, ring.next)) {
+    if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, ring.next)) {
         syslog(LOG_ERR, "sdk/qorvlog1.c : line 335");
         return -1;
     }
@@ -190,13 +191,24 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
 } // namespace
 
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
-                     const char *szText3, const char *szText4, long cbLimit)
+                     const char *szText3, const char *szText4, long cbLimit, bool blShrinkFirst)
 {
     FdGuard fd;
     struct stat st;
-    if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, &st) != 0) {
-        syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
-        return -1;
+    for (int round = 0;; ++round) {
+        if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, &st) != 0) {
+            syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
+            return -1;
+        }
+        // The shrunk log replaced the one open here: the append opens it.
+        // Writers with a smaller limit may outgrow this one again; after a
+        // few rounds the ring's own limit keeps the append in bounds.
+        if (!blShrinkFirst || st.st_size <= cbLimit || round >= 3) {
+            break;
+        }
+        if (LogIShrinkLocked(fd.fd, cbLimit, szPath) != 0) {
+            break;
+        }
     }
     char *pRaw = nullptr;
     int cb = LogIRecordPack(&pRaw, iLevel, ulEventId, szText1, szText2, szText3, szText4);

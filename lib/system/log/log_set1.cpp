@@ -60,14 +60,17 @@ int QORVLogSet1(int iClass, int iLevel, uint32_t ulEventId, const char *szText1,
             blLimitSet = true;
         }
     }
-    if (blLimitSet) {
-        (void)QORVLogChangeSize(cbLimit, iFileClass);
-    }
     std::string path;
     if (!LogIConfValue(pConf.get(), pClass->szFileKey, 4096, &path) || path.empty()) {
         path = pClass->szDefaultFile;
     }
     const char *szPath = path.c_str();
+    // The size change concerns the class's default file: when that is the
+    // file written, the append checks its size under its own lock.
+    const bool blShrinkInAppend = blLimitSet && path == pClass->szDefaultFile;
+    if (blLimitSet && !blShrinkInAppend) {
+        (void)QORVLogChangeSize(cbLimit, iFileClass);
+    }
 
     // A null text is stored empty; an empty one as a single blank.
     const char *rgszText[4] = {szText1, szText2, szText3, szText4};
@@ -78,8 +81,8 @@ int QORVLogSet1(int iClass, int iLevel, uint32_t ulEventId, const char *szText1,
             szText = " ";
         }
     }
-    if (LogIRecordAppend(szPath, iLevel, ulEventId, rgszText[0], rgszText[1], rgszText[2], rgszText[3], cbLimit) !=
-        0) {
+    if (LogIRecordAppend(szPath, iLevel, ulEventId, rgszText[0], rgszText[1], rgszText[2], rgszText[3], cbLimit,
+                         blShrinkInAppend) != 0) {
         return -1;
     }
 

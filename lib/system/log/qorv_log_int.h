@@ -107,12 +107,18 @@ const char *LogIUserNameGet();
 const char *LogIProgramNameGet();
 
 // Appends one record to the log at szPath with the size limit cbLimit.
-// 0, or -1 (the event is lost; the ring stays well formed).
+// With blShrinkFirst a log larger than cbLimit is first brought down to it
+// under the append's own lock, as QORVLogChangeSize would (for a class's
+// default file, whose size the append learns anyway). 0, or -1 (the event
+// is lost; the ring stays well formed).
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
-                     const char *szText3, const char *szText4, long cbLimit);
+                     const char *szText3, const char *szText4, long cbLimit, bool blShrinkFirst = false);
 // Rewrites the log at szPath without its oldest records, so that it is at
 // most cbLimit bytes, unwrapped with its oldest record at 16. 0, or -1.
 int LogIShrink(long cbLimit, const char *szPath);
+// The same on a log the caller opened and locked (fd); the path names a
+// new file afterwards when anything was dropped.
+int LogIShrinkLocked(int fd, long cbLimit, const char *szPath);
 // Writes the default settings file when there is none. 0, or -1.
 int LogIConfDefaultWrite();
 
