@@ -1,8 +1,9 @@
 // Recording 100,000 events with QORVLogSet1 into a 4 MiB ring (which wraps
 // about one and a half times) and exporting the log as text, side by side
-// with the plainest durable-enough logger: a loop that opens a text file,
-// takes its flock, appends one line and closes it, 100,000 times, then
-// `cat` of the file. Both sides write to one tmpfs mounted at "/var/log";
+// with the plainest logger as durable as the ring: a loop that opens a text
+// file, takes its flock, appends one line, syncs it (the ring syncs its
+// records before the header points at them) and closes it, 100,000 times,
+// then `cat` of the file. Both sides write to one tmpfs mounted at "/var/log";
 // after each round the output is checked outside the timing. Goal: the
 // ratio of the medians at most 3.
 // Mounts over "/var/log", so it only runs inside the sandbox.
@@ -142,7 +143,8 @@ void BM_OpenFlockWriteCloseAndCat(benchmark::State &state)
                                                       "DS-1 is full\n",
                               i);
             int fd = open(kLines, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, szLine, static_cast<size_t>(cb)) != cb) {
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, szLine, static_cast<size_t>(cb)) != cb ||
+                fsync(fd) != 0) {
                 state.SkipWithError("the line loop failed");
                 return;
             }
