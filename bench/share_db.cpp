@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 #include "qorv_share.h"
@@ -200,18 +200,11 @@ BENCHMARK(BM_Testparm)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutAccounts();
@@ -225,18 +218,10 @@ int main(int argc, char **argv)
     }
     QORVUserDBClose(pUserDB);
     QORVGroupDBClose(pGroupDB);
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double a = reporter.times["BM_ShareDbRebuild"], b = reporter.times["BM_Testparm"];
-    if (a > 0 && b > 0) {
-        printf("ratio BM_ShareDbRebuild / BM_Testparm, %d shares (medians): %.2f (goal: at most 1.5)\n", kShares,
-               a / b);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_ShareDbRebuild", "BM_Testparm")) {
+            printf("ratio BM_ShareDbRebuild / BM_Testparm, %d shares (medians): %.2f (goal: at most 1.5)\n", kShares,
+                   ratio);
+        }
+    });
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 
@@ -206,38 +206,23 @@ BENCHMARK(BM_Db53Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK(BM_UserDbDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Db53Dump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutAccounts();
     PrepareToolInput();
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *ours, const char *theirs, const char *what) {
-        double a = reporter.times[ours], b = reporter.times[theirs];
-        if (a > 0 && b > 0) {
-            printf("ratio %s / %s, %s of %d users (medians): %.2f (goal: at most 2)\n", ours, theirs, what, kUsers,
-                   a / b);
-        }
-    };
-    ratio("BM_UserDbRebuild", "BM_Db53Load", "rebuild");
-    ratio("BM_UserDbDump", "BM_Db53Dump", "dump");
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        auto ratio = [&](const char *ours, const char *theirs, const char *what) {
+            if (double r = Ratio(times, ours, theirs)) {
+                printf("ratio %s / %s, %s of %d users (medians): %.2f (goal: at most 2)\n", ours, theirs, what, kUsers,
+                       r);
+            }
+        };
+        ratio("BM_UserDbRebuild", "BM_Db53Load", "rebuild");
+        ratio("BM_UserDbDump", "BM_Db53Dump", "dump");
+    });
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_group.h"
@@ -231,37 +231,22 @@ BENCHMARK(BM_Db53Load)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutFiles();
     PrepareToolInput();
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *ours, const char *theirs, const char *what, double goal) {
-        double a = reporter.times[ours], b = reporter.times[theirs];
-        if (a > 0 && b > 0) {
-            printf("ratio %s / %s, %s (medians): %.2f (goal: at most %.1f)\n", ours, theirs, what, a / b, goal);
-        }
-    };
-    ratio("BM_UserEnum", "BM_GetentPasswd", "listing 100000 local users", 1.5);
-    ratio("BM_GroupDbRebuild", "BM_Db53Load", "rebuilding 20000 groups of 100000 members", 2.0);
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        auto ratio = [&](const char *ours, const char *theirs, const char *what, double goal) {
+            if (double r = Ratio(times, ours, theirs)) {
+                printf("ratio %s / %s, %s (medians): %.2f (goal: at most %.1f)\n", ours, theirs, what, r, goal);
+            }
+        };
+        ratio("BM_UserEnum", "BM_GetentPasswd", "listing 100000 local users", 1.5);
+        ratio("BM_GroupDbRebuild", "BM_Db53Load", "rebuilding 20000 groups of 100000 members", 2.0);
+    });
 }
