@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_firewall.h"
 
 extern char **environ;
@@ -74,21 +75,6 @@ bool Holds(const char *szPath, const std::string &ip)
         fclose(fp);
     }
     return ok && ip == last.szIP;
-}
-
-int Spawn(const std::vector<std::string> &args)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_QORVAutoBlockIPAdd(benchmark::State &state)

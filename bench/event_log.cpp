@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_log.h"
 
 extern char **environ;
@@ -77,26 +78,6 @@ size_t CountLines(const char *szPath, std::string *pLast)
         ++n;
     }
     return n;
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szOut)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, szOut, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_QORVLogSet1AndExport(benchmark::State &state)

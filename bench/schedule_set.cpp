@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_sched.h"
 
 extern char **environ;
@@ -61,21 +62,6 @@ bool Holds(const std::string &line)
     text << in.rdbuf();
     std::string s = text.str();
     return s.find("\n" + line + "\n") != std::string::npos && std::count(s.begin(), s.end(), '\n') == kJobs + 2;
-}
-
-int Spawn(const std::vector<std::string> &args)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_QORVScheduleSet(benchmark::State &state)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 #include "qorv_share.h"
@@ -31,42 +32,6 @@ namespace
 
 constexpr int kShares = 5000;
 const char *const kTestparmOut = "/tmp/bench_testparm.out";
-
-void Fail(const char *what)
-{
-    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
-    exit(1);
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szStdout)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteFile(const char *szPath, const std::string &content, mode_t mode)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
-        Fail(szPath);
-    }
-    chmod(szPath, mode);
-}
 
 // A unit of 200 users and 20 groups, whose names the share lists hold.
 void LayOutAccounts()
@@ -168,7 +133,7 @@ void BM_ShareDbRebuild(benchmark::State &state)
 void BM_Testparm(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut) != 0) {
+        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut, "/dev/null") != 0) {
             state.SkipWithError("testparm failed");
             break;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 
@@ -33,41 +34,6 @@ const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".s
                                  ".appprivilege.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
 const char *const kToolOut = "/etc/bench_tool_dump";
-
-void Fail(const char *what)
-{
-    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
-    exit(1);
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szStdout)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteFile(const char *szPath, const std::string &content, mode_t mode)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
-        Fail(szPath);
-    }
-    chmod(szPath, mode);
-}
 
 void LayOutAccounts()
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_group.h"
@@ -35,41 +36,6 @@ constexpr int kGroups = 20000;
 constexpr int kMembersPerGroup = 5;
 const char *const kGroupSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
-
-void Fail(const char *what)
-{
-    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
-    exit(1);
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szStdout)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteFile(const char *szPath, const std::string &content, mode_t mode)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
-        Fail(szPath);
-    }
-    chmod(szPath, mode);
-}
 
 size_t Lines(const char *szPath)
 {
