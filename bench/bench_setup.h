@@ -35,6 +35,21 @@ inline void WriteFile(const char *szPath, const std::string &content, mode_t mod
     chmod(szPath, mode);
 }
 
+// The lines in a file, 0 where it cannot be read: the records a tool wrote.
+inline size_t Lines(const char *szPath)
+{
+    FILE *fp = fopen(szPath, "r");
+    size_t n = 0;
+    int c;
+    while (fp && (c = getc(fp)) != EOF) {
+        n += c == '\n';
+    }
+    if (fp) {
+        fclose(fp);
+    }
+    return n;
+}
+
 // Runs a tool found on PATH and waits for it: its exit status, or -1 when it
 // did not run or did not exit. Its output goes to szStdout and szStderr
 // where they are given, else where ours goes.

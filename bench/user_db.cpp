@@ -73,20 +73,6 @@ void LayOutAccounts()
     WriteFile(QORV_APPPRIV_FILE, priv, 0644);
 }
 
-size_t Lines(const char *szPath)
-{
-    FILE *fp = fopen(szPath, "r");
-    size_t n = 0;
-    int c;
-    while (fp && (c = getc(fp)) != EOF) {
-        n += c == '\n';
-    }
-    if (fp) {
-        fclose(fp);
-    }
-    return n;
-}
-
 // The records of the built database as db5.3_load reads them: the tool
 // loads exactly the bytes the rebuild stored.
 void PrepareToolInput()

@@ -37,20 +37,6 @@ constexpr int kMembersPerGroup = 5;
 const char *const kGroupSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
 
-size_t Lines(const char *szPath)
-{
-    FILE *fp = fopen(szPath, "r");
-    size_t n = 0;
-    int c;
-    while (fp && (c = getc(fp)) != EOF) {
-        n += c == '\n';
-    }
-    if (fp) {
-        fclose(fp);
-    }
-    return n;
-}
-
 void LayOutFiles()
 {
     mkdir("/usr/qorv", 0755);
