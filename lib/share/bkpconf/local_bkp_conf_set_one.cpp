@@ -7,16 +7,7 @@
 
 int QORVLocalBkpConfSetOne(const char *old_section, const QORVLOCALBKPCONF *rec)
 {
-    if (!rec || !rec->szSetName || !*rec->szSetName) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
-    if (!psh) {
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    auto fill = [&]() {
+    auto fill = [&](PQLIBSZHASH &psh) {
         using bkpconf::Put;
         using bkpconf::PutInt;
         static const char *const rgszWord[] = {"internal", "usb", "esata", "usbbkp", "esatabkp"};
@@ -26,12 +17,8 @@ int QORVLocalBkpConfSetOne(const char *old_section, const QORVLOCALBKPCONF *rec)
                   Put(&psh, "dest_share", rec->szDestShare) && Put(&psh, "bkp_folders", rec->szBkpFolders) &&
                   Put(&psh, "bkp_apps", rec->szBkpApps) && Put(&psh, "last_bkp_time", rec->szLastBkpTime) &&
                   Put(&psh, "last_bkp_result", rec->szLastBkpResult);
-        if (!ok) {
-            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        }
         return ok;
     };
-    int rc = bkpconf::StoreSet(QORV_LOCALBKP_CONF, old_section, rec->szSetName, &psh, QORV_BKP_MOD_LOCAL, fill);
-    QLIBCSzHashFree(psh);
-    return rc;
+    return bkpconf::StoreRecord(QORV_LOCALBKP_CONF, old_section, rec ? rec->szSetName : nullptr, QORV_BKP_MOD_LOCAL,
+                                fill);
 }

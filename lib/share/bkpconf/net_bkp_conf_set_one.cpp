@@ -7,16 +7,7 @@
 
 int QORVNetBkpConfSetOne(const char *old_section, const QORVNETBKPCONF *rec)
 {
-    if (!rec || !rec->szSetName || !*rec->szSetName) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
-    if (!psh) {
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    auto fill = [&]() {
+    auto fill = [&](PQLIBSZHASH &psh) {
         using bkpconf::Put;
         using bkpconf::PutInt;
         bool ok = PutInt(&psh, "last_bkp_status", rec->iLastBkpStatus) && PutInt(&psh, "ssh", rec->blSsh) &&
@@ -36,12 +27,7 @@ int QORVNetBkpConfSetOne(const char *old_section, const QORVNETBKPCONF *rec)
                 QORV_BKP_LOG(QORV_BKP_MOD_NET, "invalid data format");
             }
         }
-        if (!ok) {
-            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        }
         return ok;
     };
-    int rc = bkpconf::StoreSet(QORV_NETBKP_CONF, old_section, rec->szSetName, &psh, QORV_BKP_MOD_NET, fill);
-    QLIBCSzHashFree(psh);
-    return rc;
+    return bkpconf::StoreRecord(QORV_NETBKP_CONF, old_section, rec ? rec->szSetName : nullptr, QORV_BKP_MOD_NET, fill);
 }

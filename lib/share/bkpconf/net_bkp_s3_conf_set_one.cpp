@@ -7,16 +7,7 @@
 
 int QORVNetBkpS3ConfSetOne(const char *old_section, const QORVNETBKPS3CONF *rec)
 {
-    if (!rec || !rec->szSetName || !*rec->szSetName) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
-    if (!psh) {
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    auto fill = [&]() {
+    auto fill = [&](PQLIBSZHASH &psh) {
         using bkpconf::Put;
         using bkpconf::PutInt;
         bool ok = PutInt(&psh, "last_bkp_status", rec->iLastBkpStatus) && PutInt(&psh, "ssh", rec->blSsh) &&
@@ -25,12 +16,7 @@ int QORVNetBkpS3ConfSetOne(const char *old_section, const QORVNETBKPS3CONF *rec)
                   Put(&psh, "secretkey", rec->szSecretKey) && Put(&psh, "last_bkp_time", rec->szLastBkpTime) &&
                   Put(&psh, "bucket_name", rec->szBucketName) && Put(&psh, "bkp_folders", rec->szBkpFolders) &&
                   Put(&psh, "bkp_apps", rec->szBkpApps);
-        if (!ok) {
-            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        }
         return ok;
     };
-    int rc = bkpconf::StoreSet(QORV_NETBKPS3_CONF, old_section, rec->szSetName, &psh, QORV_BKP_MOD_S3, fill);
-    QLIBCSzHashFree(psh);
-    return rc;
+    return bkpconf::StoreRecord(QORV_NETBKPS3_CONF, old_section, rec ? rec->szSetName : nullptr, QORV_BKP_MOD_S3, fill);
 }

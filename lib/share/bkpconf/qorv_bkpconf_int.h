@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_szhash.h"
 #include "qorv_bkpconf.h"
 
@@ -40,6 +41,31 @@ int StoreSet(const char *szFile, const char *szOld, const char *szName, PQLIBSZH
         return -1;
     }
     return StoreFilled(szFile, szOld, szName, *ppsh, nOld > 0, module);
+}
+
+// Writes one record's set through StoreSet in a hash of its own: a set
+// without a name is refused with ERR_BAD_PARAMETER, and a fill (given the
+// hash) that answers false leaves ERR_OUT_OF_MEMORY. 0 or -1.
+template <typename F> int StoreRecord(const char *szFile, const char *szOld, const char *szName, int module, F fill)
+{
+    if (!szName || !*szName) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+    if (!psh) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int rc = StoreSet(szFile, szOld, szName, &psh, module, [&]() {
+        bool ok = fill(psh);
+        if (!ok) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        }
+        return ok;
+    });
+    QLIBCSzHashFree(psh);
+    return rc;
 }
 
 } // namespace bkpconf

@@ -20,12 +20,7 @@ static bool FillLun(PQLIBSZHASH *ppsh, const void *pArg)
         {"vaai_support", l->blVAAI ? "yes" : "no"},
         {"bkp_obj", l->blBackup ? "1" : "0"},
     };
-    for (const auto &p : pairs) {
-        if (QLIBCSzHashSetValue(ppsh, p.first, p.second.c_str()) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return iscsiconf::SetPairs(ppsh, pairs);
 }
 
 int QORViSCSIConfLunAdd(const ISCSI_LUN *pLun)
@@ -37,18 +32,7 @@ int QORViSCSIConfLunAdd(const ISCSI_LUN *pLun)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    iscsiconf::Lock lock(SPACE_LOCK_ISCSI_LUN_CONF);
-    if (!lock.Held()) {
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(128);
-    if (!psh) {
-        QLIB_LOGERR("Failed to alloc pshHash");
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
     std::string section = "iSCSI_L" + std::to_string(pLun->lid);
-    int ret = iscsiconf::WriteSection(ISCSI_LUN_CONF, section.c_str(), &psh, FillLun, pLun, 0644);
-    QLIBCSzHashFree(psh);
-    return ret;
+    return iscsiconf::LockedWriteSection(SPACE_LOCK_ISCSI_LUN_CONF, ISCSI_LUN_CONF, section.c_str(), FillLun, pLun,
+                                         0644);
 }

@@ -28,19 +28,8 @@ int QORViSCSIConfMappingAdd(int tid, int lid, int lun)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    iscsiconf::Lock lock(SPACE_LOCK_ISCSI_MAPPING_CONF);
-    if (!lock.Held()) {
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(128);
-    if (!psh) {
-        QLIB_LOGERR("Failed to alloc pshHash");
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
     Mapping m{tid, lid, lun};
     std::string section = "iSCSI_MAP_T" + std::to_string(tid) + "_L" + std::to_string(lid);
-    int ret = iscsiconf::WriteSection(ISCSI_MAPPING_CONF, section.c_str(), &psh, FillMapping, &m, 0644);
-    QLIBCSzHashFree(psh);
-    return ret;
+    return iscsiconf::LockedWriteSection(SPACE_LOCK_ISCSI_MAPPING_CONF, ISCSI_MAPPING_CONF, section.c_str(),
+                                         FillMapping, &m, 0644);
 }

@@ -32,12 +32,7 @@ static bool FillTarget(PQLIBSZHASH *ppsh, const void *pArg)
         {"max_sessions", std::to_string(t->nMaxSessions)},
         {"bkp_obj", t->blBackup ? "1" : "0"},
     };
-    for (const auto &p : pairs) {
-        if (QLIBCSzHashSetValue(ppsh, p.first, p.second.c_str()) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return iscsiconf::SetPairs(ppsh, pairs);
 }
 
 // Each text field must end inside its field and be one clean value.
@@ -63,19 +58,8 @@ int QORViSCSIConfTargetAdd(const ISCSI_TARGET *pTarget)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    iscsiconf::Lock lock(SPACE_LOCK_ISCSI_TRG_CONF);
-    if (!lock.Held()) {
-        return -1;
-    }
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(128);
-    if (!psh) {
-        QLIB_LOGERR("Failed to alloc pshHash");
-        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
     std::string section = "iSCSI_T" + std::to_string(pTarget->tid);
     // The CHAP secrets are in clear: owner only.
-    int ret = iscsiconf::WriteSection(ISCSI_TARGET_CONF, section.c_str(), &psh, FillTarget, pTarget, 0600);
-    QLIBCSzHashFree(psh);
-    return ret;
+    return iscsiconf::LockedWriteSection(SPACE_LOCK_ISCSI_TRG_CONF, ISCSI_TARGET_CONF, section.c_str(), FillTarget,
+                                         pTarget, 0600);
 }

@@ -228,6 +228,34 @@ int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh, b
     return 0;
 }
 
+int LockedWriteSection(int nLockId, const char *szFile, const char *szSection,
+                       bool (*fill)(PQLIBSZHASH *, const void *), const void *pArg, unsigned mode)
+{
+    Lock lock(nLockId);
+    if (!lock.Held()) {
+        return -1;
+    }
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(128);
+    if (!psh) {
+        QLIB_LOGERR("Failed to alloc pshHash");
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int ret = WriteSection(szFile, szSection, &psh, fill, pArg, mode);
+    QLIBCSzHashFree(psh);
+    return ret;
+}
+
+bool SetPairs(PQLIBSZHASH *ppsh, std::span<const std::pair<const char *, std::string>> pairs)
+{
+    for (const auto &p : pairs) {
+        if (QLIBCSzHashSetValue(ppsh, p.first, p.second.c_str()) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int RemoveSection(const char *szFile, int nLockId, const char *szSection)
 {
     Lock lock(nLockId);

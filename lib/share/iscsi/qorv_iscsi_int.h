@@ -2,6 +2,10 @@
 // section listing, the circular lists and the loaders of each kind.
 #pragma once
 
+#include <span>
+#include <string>
+#include <utility>
+
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
 #include "qorv_iscsi.h"
@@ -73,6 +77,11 @@ bool NamePartOk(const char *sz);
 // section that fill does not set stay. A new file is created with mode.
 int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh, bool (*fill)(PQLIBSZHASH *, const void *),
                  const void *pArg, unsigned mode);
+// WriteSection under the file's lock (nLockId) in a hash of its own. 0 or -1.
+int LockedWriteSection(int nLockId, const char *szFile, const char *szSection,
+                       bool (*fill)(PQLIBSZHASH *, const void *), const void *pArg, unsigned mode);
+// Puts each key with its value into *ppsh; false when the hash cannot grow.
+bool SetPairs(PQLIBSZHASH *ppsh, std::span<const std::pair<const char *, std::string>> pairs);
 // Removes a section when the file exists (a missing section is no failure).
 int RemoveSection(const char *szFile, int nLockId, const char *szSection);
 

@@ -39,6 +39,25 @@ bool IsBackupDisk(const char *szName)
     return QORVUSBBkpIsDevBkpDisk(szName, work, &nFsId) == 0;
 }
 
+// Looks at the file system mounted at szPath: -1 after a logged failure, 0
+// when there is none, else 1 with *pblReadOnly set.
+int MountFsLook(const char *szPath, bool *pblReadOnly)
+{
+    FS_INFO *pFS = nullptr;
+    int ret = FSInfoGet(szPath, &pFS);
+    if (ret < 0) {
+        QLIB_LOGERR("Failed to FSInfoGet (%s)", szPath);
+        return -1;
+    }
+    if (ret == 0 || !pFS) {
+        FSInfoFree(pFS);
+        return 0;
+    }
+    *pblReadOnly = pFS->nState == FS_STATE_RO;
+    FSInfoFree(pFS);
+    return 1;
+}
+
 void UsbStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
 {
     int cbNeeded = 0;
@@ -88,18 +107,14 @@ void UsbStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
             }
             continue;
         }
-        FS_INFO *pFS = nullptr;
-        int ret = FSInfoGet(vol.szMountPath, &pFS);
-        if (ret < 0) {
-            QLIB_LOGERR("Failed to FSInfoGet (%s)", vol.szMountPath);
+        bool readOnly = false;
+        int look = MountFsLook(vol.szMountPath, &readOnly);
+        if (look < 0) {
             return;
         }
-        if (ret == 0 || !pFS) {
-            FSInfoFree(pFS);
+        if (look == 0) {
             continue;
         }
-        bool readOnly = pFS->nState == FS_STATE_RO;
-        FSInfoFree(pFS);
         uint64_t ullMiB = 0;
         bool writable = QORVDiskUSBGetInfo(szName, &ullMiB) == 0 && vol.nStatus != QORV_EXT_VOL_CORRUPT &&
                         MountVolUSBDiskStatusGet(szName) == 1 && !readOnly;
@@ -166,18 +181,14 @@ void SataStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
             }
             continue;
         }
-        FS_INFO *pFS = nullptr;
-        int ret = FSInfoGet(vol.szMountPath, &pFS);
-        if (ret < 0) {
-            QLIB_LOGERR("Failed to FSInfoGet (%s)", vol.szMountPath);
+        bool readOnly = false;
+        int look = MountFsLook(vol.szMountPath, &readOnly);
+        if (look < 0) {
             return;
         }
-        if (ret == 0 || !pFS) {
-            FSInfoFree(pFS);
+        if (look == 0) {
             return;
         }
-        bool readOnly = pFS->nState == FS_STATE_RO;
-        FSInfoFree(pFS);
         bool writable = vol.nStatus != QORV_EXT_VOL_CORRUPT && vol.nStatus != QORV_EXT_VOL_UNREADABLE &&
                         MountVolUSBDiskStatusGet(szName) == 1 && !readOnly;
         QORVVOLINFOLIST *pNode = WholeDiskNode(vol, writable);

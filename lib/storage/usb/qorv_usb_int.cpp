@@ -387,3 +387,34 @@ std::string NumberAfter(const std::string &path, const char *szWord)
 }
 
 } // namespace qorvusb
+
+#include "qorv_disk.h"
+
+namespace qorvusb {
+
+int VolInfoStart(const char *szName, EXT_VOL_INFO *pVol)
+{
+    if (!szName || !pVol) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    memset(pVol, 0, sizeof(*pVol));
+    uint64_t ullMiB = 0;
+    unsigned char sector[DISK_SECTOR_SIZE];
+    if (QORVDiskUSBGetInfo(szName, &ullMiB) != 0 || QORVReadOneSectorFromDev(szName, 0, sector) != 0) {
+        pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
+    }
+    return 0;
+}
+
+bool FirstMountOfDisk(const std::vector<std::string> &lines, const char *szName, MountLine *pLine)
+{
+    for (const std::string &text : lines) {
+        if (ParseMountLine(text.c_str(), pLine) && MountIsOfDisk(*pLine, szName, false, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qorvusb

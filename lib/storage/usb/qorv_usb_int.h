@@ -62,3 +62,13 @@ namespace qorvusb {
 // mount path, as text; "" when none.
 std::string NumberAfter(const std::string &path, const char *szWord);
 } // namespace qorvusb
+
+namespace qorvusb {
+// Starts a volume record of an external disk: 0 with *pVol emptied and
+// marked unreadable when the disk cannot be sized or its first sector read,
+// or -1 with ERR_BAD_PARAMETER.
+int VolInfoStart(const char *szName, EXT_VOL_INFO *pVol);
+// The first of the mounts lines that is a mount of the disk itself, into
+// *pLine; false when none is.
+bool FirstMountOfDisk(const std::vector<std::string> &lines, const char *szName, MountLine *pLine);
+} // namespace qorvusb

@@ -27,15 +27,8 @@ struct SzListFree {
 
 int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
 {
-    if (!szName || !pVol) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+    if (qorvusb::VolInfoStart(szName, pVol) != 0) {
         return -1;
-    }
-    memset(pVol, 0, sizeof(*pVol));
-    uint64_t ullMiB = 0;
-    unsigned char sector[DISK_SECTOR_SIZE];
-    if (QORVDiskUSBGetInfo(szName, &ullMiB) != 0 || QORVReadOneSectorFromDev(szName, 0, sector) != 0) {
-        pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
     }
     snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "External SATA Disk");
 
@@ -45,14 +38,7 @@ int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
         return -1;
     }
     qorvusb::MountLine line;
-    bool found = false;
-    for (const std::string &text : lines) {
-        if (qorvusb::ParseMountLine(text.c_str(), &line) && qorvusb::MountIsOfDisk(line, szName, false, nullptr)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (!qorvusb::FirstMountOfDisk(lines, szName, &line)) {
         return 0;
     }
     qorvusb::CopyField(pVol->szMountPath, sizeof(pVol->szMountPath), line.path);
