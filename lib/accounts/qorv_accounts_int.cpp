@@ -254,6 +254,82 @@ bool PartReplaced(PQLIBBDB pDb, const char *szPath)
     return stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino;
 }
 
+namespace
+{
+
+enum class Verdict { Current, Rebuild, Reopen, Failed };
+
+Verdict CheckParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                   const DbSource *rgSources, int nSources)
+{
+    for (int i = 0; i < nParts; ++i) {
+        std::string path = std::string(szPrefix) + rgszSuffix[i];
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            QLIB_LOGERR("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
+            return Verdict::Rebuild;
+        }
+        if (st.st_size < 8192) {
+            QLIB_LOGERR("st_size(%s)=%lld, so rebuild db.", path.c_str(), static_cast<long long>(st.st_size));
+            return Verdict::Rebuild;
+        }
+        PQLIBBDB pPart = rgpPart[i];
+        int iDeprecated = QLIBCBdbDeprecatedGet(pPart);
+        if (iDeprecated == -1) {
+            return Verdict::Failed;
+        }
+        if (iDeprecated == 1 || PartReplaced(pPart, path.c_str())) {
+            return Verdict::Reopen;
+        }
+    }
+    for (int i = 0; i < nSources; ++i) {
+        const DbSource &s = rgSources[i];
+        struct stat st;
+        if (stat(s.szFile, &st) != 0) {
+            QLIB_ERR_SET(StatErrorCode(errno));
+            return Verdict::Failed;
+        }
+        int ret = QLIBCBdbIsNeedToRebuild(s.pDb, st.st_mtime);
+        if (ret < 0) {
+            return Verdict::Failed;
+        }
+        if (ret == 1) {
+            return Verdict::Rebuild;
+        }
+    }
+    return Verdict::Current;
+}
+
+} // namespace
+
+int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName)
+{
+    Verdict verdict = CheckParts(szPrefix, rgszSuffix, rgpPart, nParts, rgSources, nSources);
+    if (verdict == Verdict::Failed) {
+        return -1;
+    }
+    if (verdict == Verdict::Current) {
+        return 0;
+    }
+    if (verdict == Verdict::Rebuild) {
+        if (pfnRebuild() != 0) {
+            QLIB_LOGERR("%s failed, qorverr=0x%04X", szRebuildName, QLIBCErrGet());
+            return -1;
+        }
+        // The old files, still open here and maybe elsewhere, are marked;
+        // the close that follows the reopen writes the mark into them. A
+        // damaged old part may not take it: this process goes on to the
+        // new files all the same, and the others see the part replaced.
+        for (int i = 0; i < nParts; ++i) {
+            if (QLIBCBdbDeprecatedSet(rgpPart[i], 1) != 0) {
+                QLIB_LOGERR("marking %s%s deprecated failed, qorverr=0x%04X", szPrefix, rgszSuffix[i], QLIBCErrGet());
+            }
+        }
+    }
+    return 1;
+}
+
 int FlushPart(PQLIBBDB pDb)
 {
     if (!pDb || !pDb->pDb) {

@@ -111,6 +111,22 @@ int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const ch
 // mark, which this process may hold an old page of, this cannot be stale.
 bool PartReplaced(PQLIBBDB pDb, const char *szPath);
 
+// An account file a database part was built from: its time against the
+// one recorded in the part says whether the part is stale.
+struct DbSource {
+    const char *szFile;
+    PQLIBBDB pDb;
+};
+// Whether the cached parts of a database (rgpPart in the order of
+// rgszSuffix, files at szPrefix) are still good: a part missing or small,
+// or a source file whose time differs from the one recorded, makes this
+// process rebuild by pfnRebuild (its failure logged under szRebuildName)
+// and mark the old parts deprecated; a part another process has rebuilt
+// since it was opened asks for a reopen. 0 when current, 1 when the
+// caller must reopen the database at szPrefix, -1 on failure.
+int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName);
+
 // Writes the part's changed pages to its file now. 0, or -1 (0xB300).
 int FlushPart(PQLIBBDB pDb);
 // Stores sync time 0 in each given part (nulls skipped) and writes the
