@@ -13,6 +13,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qlib_utf8.h"
+#include "qorv_win.h"
 
 namespace accounts {
 
@@ -98,6 +99,27 @@ int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue)
     pValue->assign(p, strnlen(p, static_cast<size_t>(cbBuf)));
     QLIBCBdbFree(pBuf);
     return 0;
+}
+
+int NameOfRecord(const std::string &line, char *szName, int cbName)
+{
+    if (!szName) {
+        return 1;
+    }
+    size_t pos = line.find(':');
+    if (pos == std::string::npos) {
+        if (cbName > 0) {
+            szName[0] = '\0';
+        }
+        QLIB_ERR_SET(ERR_BAD_FORMAT);
+        return 0;
+    }
+    if (pos >= static_cast<size_t>(cbName)) {
+        return 0;
+    }
+    memcpy(szName, line.data(), pos);
+    szName[pos] = '\0';
+    return 1;
 }
 
 int DeleteText(PQLIBBDB pDb, const std::string &key)
@@ -202,6 +224,18 @@ int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, 
     }
     QLIBCBdbFileSyncTimeSet(pNameDb, szFile);
     return 0;
+}
+
+int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey, const char *szNothing)
+{
+    char szDomain[256];
+    int blMember = 0;
+    int blSamba = 0;
+    if (WINIQuery1(szDomain, sizeof(szDomain), &blMember, &blSamba) != 0 || !blSamba || !blMember) {
+        return 0;
+    }
+    const AccountListLog log = {"fopen(%s) failed. errno=%s", true, szNothing};
+    return LoadAccountList(pNameDb, szFile, szFormat, cbKey, log);
 }
 
 void ReportListBuildFailure()

@@ -71,6 +71,10 @@ int SetText(PQLIBBDB pDb, const char *szKey, size_t cchKey, const char *szValue,
 // The value of a text key without its NUL; -1 with the wrapper's code
 // (0x2000 absent).
 int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue);
+// The name a name record is written under (the text before its first
+// ':') into szName of cbName bytes; 1 when szName is null. 0 when it does
+// not fit, or for a record without ':' (szName emptied, ERR_BAD_FORMAT).
+int NameOfRecord(const std::string &line, char *szName, int cbName);
 // Deletes a text key; an absent key is no failure. 0 or -1.
 int DeleteText(PQLIBBDB pDb, const std::string &key);
 
@@ -92,6 +96,11 @@ struct AccountListLog {
 };
 int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
                     const AccountListLog &log);
+
+// Loads the domain account list szFile into a name part as
+// LoadAccountList does, while the system is a domain member and its SMB
+// service runs (0, nothing loaded, otherwise). 0 or -1.
+int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey, const char *szNothing);
 
 // Reports a failed domain or directory list build to the event log.
 void ReportListBuildFailure();
