@@ -47,6 +47,10 @@ std::string WrapPass(const std::string &name) { return fixture::Md5Crypt(name); 
 void LayOut()
 {
     fixture::LayOutShareEncryption();
+    for (const char *path : {"/usr/qorv/etc/.encrypt", "/volume1/secret", "/volume1/@secret@", "/volume1/vault",
+                             "/run/qorvemu/proc/mounts", "/tmp/.exportkey.secret"}) {
+        fixture::RemoveTree(path);
+    }
     fixture::MakeDirs("/volume1/secret");
     fixture::MakeDirs("/volume1/@secret@");
     fixture::MakeDirs(kDir, 0700);
