@@ -559,6 +559,20 @@ TEST(ShareEncryptionAction, RefusesBadRequests)
     r.a.szName[0] = '\0';
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, &r.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    // A name is a file name in the key folder and in "/tmp".
+    for (const char *szName : {"../etc/passwd", "..", "a/b"}) {
+        SCOPED_TRACE(szName);
+        Request named;
+        strcpy(named.a.szName, szName);
+        EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &named.a), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+        EXPECT_EQ(ShareEncryptionKeyVerify(&named.a), -1);
+    }
+    // A line feed would end the pass phrase on the wrap tool's input early.
+    Request lines(QORV_ENC_KEY_PLAIN, "abc\nknown wrapping");
+    EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &lines.a), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    EXPECT_FALSE(fixture::Exists(kKey));
     Request path;
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, &path.a), 0);
     EXPECT_STREQ(path.a.szEncPath, "/volume1/@secret@");
