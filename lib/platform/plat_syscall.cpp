@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "plat_emu.h"
+#include "plat_smb_attr_emu.h"
 #include "platform.h"
 
 long PLATSyscall(long number, long arg1, long arg2, long arg3)
@@ -21,6 +22,9 @@ long PLATSyscall(long number, long arg1, long arg2, long arg3)
     }
     std::string szBase = std::string(PLAT_EMU_ROOT) + "/syscall/" + std::to_string(number);
     std::string answers = plat::ReadText(szBase);
+    if (answers.empty() && number == PLAT_SYS_EA_UPGRADE) {
+        return plat::SmbEaUpgrade(reinterpret_cast<const char *>(arg1), arg2);
+    }
     if (answers.empty()) {
         errno = ENOSYS;
         return -1;
