@@ -1,6 +1,8 @@
 // The two descriptors of a converted companion file. The target always has
 // the two-descriptor layout, so its Finder info sits right after them at 50
 // and its resource fork at 82, whatever layout the source had.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 

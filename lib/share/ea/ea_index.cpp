@@ -1,6 +1,7 @@
 // Tells the media indexer about a changed entry. The indexer can take long,
 // so it runs in a grandchild that nobody waits for; only when that cannot
 // be arranged does the caller run it itself.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
