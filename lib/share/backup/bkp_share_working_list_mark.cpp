@@ -67,7 +67,12 @@ int MarkOne(const char *szShare, const char *szState)
         QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
         return -1;
     }
-    bool exists = QLIBCFileGetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, &section.p) >= 0;
+    int cPairs = QLIBCFileGetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, &section.p);
+    if (cPairs < 0) {
+        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCFileGetSection() failed. [%s]", szShare);
+        return -1;
+    }
+    bool exists = cPairs > 0;
     std::string pid = std::to_string(getpid());
     if (QLIBCSzHashSetValue(&section.p, pid.c_str(), szState) < 0) {
         QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCSzHashSetValue() failed. key=[%s], value=[%s]", pid.c_str(),
