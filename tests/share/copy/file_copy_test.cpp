@@ -349,3 +349,28 @@ TEST(FileCopy, FatReservedCharacters)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(FileCopyAndFinish, ClearsTheArchiveBitAndEnforcesInheritance)
+{
+    fixture::Mount("tmpfs", "/volume1");
+    fixture::FakeTool(QORV_ACL_TOOL);
+    fixture::WriteFile("/volume1/s/f", "data", 0640);
+    fixture::SetSmbBits("/volume1/s/f", PLAT_SMB_ARCHIVE);
+    fixture::MakeDirs("/volume1/d");
+    mode_t old = umask(022);
+    QORVCOPYOPTION opt = {};
+    opt.blClearArchiveBit = 1;
+    opt.blEnforceACLInherit = 1;
+    opt.blNoMediaIndex = 1;
+    EXPECT_EQ(QORVCopyFileCopyAndFinish("/volume1/s/f", "/volume1/d/f", &opt), 0);
+    EXPECT_EQ(umask(old), 022u);
+    EXPECT_EQ(fixture::SmbBits("/volume1/s/f") & PLAT_SMB_ARCHIVE, 0);
+    EXPECT_EQ(fixture::SmbBits("/volume1/d/f") & PLAT_SMB_ARCHIVE, PLAT_SMB_ARCHIVE);
+    EXPECT_EQ(fixture::ToolCalls(QORV_ACL_TOOL).back(),
+              (std::vector<std::string>{"-enforce-inherit", "/volume1/d/f"}));
+}
+
+} // namespace

@@ -228,3 +228,56 @@ TEST(EARemove, DeletesTheStreamsOfAnEntry)
 }
 
 } // namespace
+
+#include "fixture_share.h"
+#include "qorv_findex.h"
+
+namespace
+{
+
+// The indexer runs detached: wait a little for its record.
+std::vector<std::vector<std::string>> IndexerCalls(size_t want)
+{
+    for (int i = 0; i < 100; ++i) {
+        auto calls = fixture::ToolCalls(QORV_INDEX_TOOL);
+        if (calls.size() >= want) {
+            return calls;
+        }
+        usleep(50000);
+    }
+    return fixture::ToolCalls(QORV_INDEX_TOOL);
+}
+
+void MediaShare()
+{
+    fixture::Mount("tmpfs", "/volume1");
+    fixture::LayOutShareUnit(fixture::SmbGlobal() +
+                                 "[photo]\n\tcomment=photo\n\tpath=/volume1/photo\n\twriteable=yes\n"
+                                 "\tfileindex=yes\n\tmediaindex=yes\n",
+                             {{"supportfileindex", "yes"}, {"supportphoto", "yes"}});
+    fixture::MakeDirs("/volume1/photo/#recycle");
+    fixture::MakeDirs("/volume1/photo/trip");
+    fixture::MakeDirs("/volume1/@eaDir/photo");
+    fixture::FakeTool(QORV_ACL_TOOL);
+    fixture::FakeTool(QORV_INDEX_TOOL);
+}
+
+TEST(EAIndex, MoveIntoTheRecycleBinRemovesTheOldPath)
+{
+    MediaShare();
+    fixture::WriteFile("/volume1/photo/#recycle/a.jpg", "a");
+    QORVEAIndex("/volume1/photo/#recycle/a.jpg", "/volume1/photo/trip/a.jpg", QORV_EA_INDEX_RENAME);
+    EXPECT_EQ(IndexerCalls(1), (std::vector<std::vector<std::string>>{{"-d", "/volume1/photo/trip/a.jpg"}}));
+}
+
+TEST(EAIndex, CopyNotifiesBothIndexes)
+{
+    MediaShare();
+    fixture::WriteFile("/volume1/photo/trip/a.jpg", "a");
+    fixture::WriteFile("/volume1/photo/trip/b.jpg", "a");
+    EXPECT_EQ(QORVEACopy("/volume1/photo/trip/a.jpg", "/volume1/photo/trip/b.jpg", 0, 0, -1, -1, 1, 1), 0);
+    EXPECT_EQ(IndexerCalls(1), (std::vector<std::vector<std::string>>{{"-a", "/volume1/photo/trip/b.jpg"}}));
+    EXPECT_EQ(fixture::ReadFile("/volume1/@eaDir/photo/QORV@file_index_queue"), "a:trip/b.jpg\n");
+}
+
+} // namespace
