@@ -200,3 +200,28 @@ TEST(BackupArchiveBit, ClearsTheBitOfFilesAndFolders)
 }
 
 } // namespace
+
+#include "qorv_net.h"
+
+namespace
+{
+
+TEST(BackupServerAddr, NetbiosNameDecidesBetweenAddressAndHost)
+{
+    fixture::FakeTool("/usr/bin/nmblookup",
+                      "Looking up status of 10.0.0.5\n\tNAS1            <00> -         B <ACTIVE> \n");
+    QORVHOSTADDR out[4] = {};
+    EXPECT_EQ(QORVBkpResolveServerAddr("nas1", "10.0.0.5", out, 4), 1);
+    EXPECT_STREQ(out[0].szAddr, "10.0.0.5");
+    EXPECT_EQ(fixture::ToolCalls("/usr/bin/nmblookup"), (std::vector<std::vector<std::string>>{{"-A", "10.0.0.5"}}));
+    // Another name at that address: the host's own addresses count.
+    int n = QORVBkpResolveServerAddr("localhost", "10.0.0.5", out, 4);
+    ASSERT_GE(n, 1);
+    EXPECT_STRNE(out[0].szAddr, "10.0.0.5");
+    EXPECT_EQ(QORVBkpResolveServerAddr(nullptr, "10.0.0.7", out, 4), 1);
+    EXPECT_STREQ(out[0].szAddr, "10.0.0.7");
+    EXPECT_EQ(QORVBkpResolveServerAddr(nullptr, nullptr, out, 4), 0);
+    EXPECT_EQ(QORVBkpResolveServerAddr("x", "10.0.0.7", out, 0), 0);
+}
+
+} // namespace
