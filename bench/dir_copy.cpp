@@ -63,10 +63,12 @@ void LayOut()
     Spawn({"sync"});
 }
 
-void Clean(const char *szPath)
+// Both copies go before every round, so each side writes into the same
+// nearly empty volume.
+void Clean(const char *)
 {
-    if (Spawn({"rm", "-rf", szPath}) != 0) {
-        Fail(szPath);
+    if (Spawn({"rm", "-rf", kOurs, kCp}) != 0) {
+        Fail("rm -rf of the copies");
     }
 }
 
@@ -85,13 +87,11 @@ void BM_QORVCopyFileCopyDirectory(benchmark::State &state)
             break;
         }
     }
-    state.PauseTiming();
     struct stat st;
     std::string probe = std::string(kOurs) + "/folder19/@eaDir/file99.dat@QorvEAStream";
     if (stat(probe.c_str(), &st) != 0 || st.st_size != 300) {
         state.SkipWithError("the copy lacks its streams");
     }
-    state.ResumeTiming();
 }
 
 void BM_CpArchive(benchmark::State &state)
@@ -105,13 +105,11 @@ void BM_CpArchive(benchmark::State &state)
             break;
         }
     }
-    state.PauseTiming();
     struct stat st;
     std::string probe = std::string(kCp) + "/folder19/@eaDir/file99.dat@QorvEAStream";
     if (stat(probe.c_str(), &st) != 0 || st.st_size != 300) {
         state.SkipWithError("cp -a lacks the streams");
     }
-    state.ResumeTiming();
 }
 
 BENCHMARK(BM_QORVCopyFileCopyDirectory)
