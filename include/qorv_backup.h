@@ -62,6 +62,10 @@ int checkIsEncryptShare(const char *szName);
 char *QORVBkpFreeShareName(const char *szName);
 // Asks for a media-index run and a file-index rebuild of a share. 0 or -1.
 int QORVBkpReindexShare(const char *szName);
+// Remounts the eCryptfs mount of a share whose status is exactly
+// "encrypted"; a failure is logged, recorded in the event log and locks
+// the share, and still gives 0. -1 when the share cannot be read.
+int QORVBkpRemountEncryptShare(const char *szShare, const char *szSource, const char *szTarget);
 // The addresses to use for a backup server (see the records). Their count.
 int QORVBkpResolveServerAddr(const char *szHost, const char *szAddr, QORVHOSTADDR *pOut, int cOut);
 // A shell line with each "%s" argument double-quoted and escaped. 0 or -1.

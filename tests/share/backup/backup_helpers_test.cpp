@@ -225,3 +225,30 @@ TEST(BackupServerAddr, NetbiosNameDecidesBetweenAddressAndHost)
 }
 
 } // namespace
+
+#include "fixture_share.h"
+
+namespace
+{
+
+TEST(BackupRemount, OnlyAPlainEncryptedShareIsRemounted)
+{
+    fixture::LayOutShareUnit(fixture::SmbGlobal() +
+                             "[secret]\n\tcomment=s\n\tpath=/volume1/secret\n\twriteable=yes\n\tencryption=yes\n"
+                             "[plain]\n\tcomment=p\n\tpath=/volume1/plain\n\twriteable=yes\n");
+    fixture::FakeTool("/bin/mount");
+    EXPECT_EQ(QORVBkpRemountEncryptShare("secret", "/volume1/@secret@", "/volume1/secret"), 0);
+    EXPECT_EQ(fixture::ToolCalls("/bin/mount"),
+              (std::vector<std::vector<std::string>>{
+                  {"-t", "ecryptfs", "-o", "remount", "/volume1/@secret@", "/volume1/secret"}}));
+    EXPECT_EQ(QORVBkpRemountEncryptShare("plain", "/volume1/plain", "/volume1/plain"), 0);
+    EXPECT_EQ(fixture::ToolCalls("/bin/mount").size(), 1u);
+    EXPECT_EQ(QORVBkpRemountEncryptShare("missing", "/a", "/b"), -1);
+    EXPECT_EQ(QORVBkpRemountEncryptShare(nullptr, "/a", "/b"), -1);
+    // A failed remount is logged and still answers 0.
+    fixture::FakeTool("/bin/mount", "", 32);
+    EXPECT_EQ(QORVBkpRemountEncryptShare("secret", "/volume1/@secret@", "/volume1/secret"), 0);
+    EXPECT_TRUE(fixture::SyslogHas("Remount secret failed."));
+}
+
+} // namespace
