@@ -166,3 +166,22 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB);
 // Commit or discard the dump's temporary files. 0 or -1.
 int GROUPIRenameTempFiles();
 int GROUPIRemoveTempFiles();
+
+// ---- Lookups ----
+
+// The group of that name into *ppGroup (allocated or refilled as by
+// QORVGroupAlloc2; free with QORVGroupFree): a local one from the database
+// under the password and group locks held shared, a domain or directory
+// one through the name service. 0, or -1 (0x0D00, 0x0400 lock, 0x0500
+// unlock, 0x0900 open, 0x1800 not found, 0x0200 memory or name-service
+// buffer limit, 0x2A00 a failed name-service lookup).
+int QORVGroupGet(const char *szGroupName, PQORVGROUP *ppGroup);
+// The group's id. 0, or -1 as QORVGroupGet, also when the id is -1.
+int QORVGroupGetGID(const char *szGroupName, gid_t *pGid);
+// Appends the group's valid members to the caller's list; the group
+// "users" (any case) stands for every local user. 0 or -1.
+int QORVGroupListMember(const char *szGroupName, PQLIBSZLIST *ppList);
+// The number of members of "administrators" whose account has not
+// expired; 0 when "administrators" cannot be read, has an id other than
+// 101 (0xB700) or any member cannot be read.
+int QORVGroupTotalValidLocalAdmin();

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_lock.h"
 
 const char *const g_rgszGroupDbSuffix[GROUP_DB_NPARTS] = {
     QORV_GROUP_DB_SUFFIX_NAME,
@@ -159,4 +160,39 @@ std::vector<std::string> GroupSplit(const std::string &text, char delim)
         fields.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
+}
+
+GroupDbRead::GroupDbRead()
+{
+    if (QLIBCFileLock(QLIB_LOCK_PW | QLIB_LOCK_GR | QLIB_LOCK_SHARED, 5) != 0) {
+        QLIB_ERR_SET(ERR_LOCK);
+        return;
+    }
+    blLocked_ = true;
+    pGroupDB_ = QORVGroupDBOpen();
+    if (!pGroupDB_) {
+        QLIB_ERR_SET(ERR_OPEN);
+    }
+}
+
+int GroupDbRead::Finish(int ret)
+{
+    int code = QLIBCErrGet();
+    const char *szFile = QLIBCErrGetFile();
+    int line = QLIBCErrGetLine();
+    if (pGroupDB_) {
+        QORVGroupDBClose(pGroupDB_);
+        pGroupDB_ = nullptr;
+    }
+    if (blLocked_) {
+        blLocked_ = false;
+        if (QLIBCFileUnlock(QLIB_LOCK_PW | QLIB_LOCK_GR) != 0) {
+            QLIB_ERR_SET(ERR_UNLOCK);
+            return -1;
+        }
+    }
+    if (ret < 0) {
+        QLIBCErrSet(code, szFile, line);
+    }
+    return ret;
 }

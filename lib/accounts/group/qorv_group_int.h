@@ -42,3 +42,22 @@ int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid);
 
 // Splits a stored line at every ':' (empty fields kept).
 std::vector<std::string> GroupSplit(const std::string &text, char delim);
+
+// A read of the group database: the password and group locks held shared
+// (5 seconds) and the database open for the object's life.
+class GroupDbRead {
+public:
+    // Db() is null when the lock (0x0400) or the open (0x0900) failed.
+    GroupDbRead();
+    GroupDbRead(const GroupDbRead &) = delete;
+    GroupDbRead &operator=(const GroupDbRead &) = delete;
+    ~GroupDbRead() { Finish(0); }
+    PQORVGROUPDB Db() const { return pGroupDB_; }
+    // Closes the database and releases the locks: ret, or -1 (0x0500) when
+    // the locks could not be released; a failed ret keeps its error record.
+    int Finish(int ret);
+
+private:
+    PQORVGROUPDB pGroupDB_ = nullptr;
+    bool blLocked_ = false;
+};

@@ -1,0 +1,131 @@
+// Group lookups: one group by name in any case, its id, its valid members
+// ("users" stands for every local user), and the count of local
+// administrators who can still log in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "fixture_accounts.h"
+#include "fixture_groups.h"
+#include "qlib_err.h"
+#include "qlib_szlist.h"
+#include "qorv_group.h"
+
+namespace
+{
+
+class GroupLookup : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        fixture::Appliance a;
+        a.info = {{"codepage", "enu"}};
+        fixture::LayOut(a);
+        fixture::LayOutAccounts(fixture::DefaultAccountFiles());
+        fixture::LayOutGroups(fixture::DefaultGroupFiles());
+    }
+    static std::vector<std::string> Members(const char *szGroup, int *pRet)
+    {
+        PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+        *pRet = QORVGroupListMember(szGroup, &psl);
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < psl->nItem; ++i) {
+            out.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+        }
+        QLIBCSzListFree(psl);
+        return out;
+    }
+};
+
+TEST_F(GroupLookup, GetsOneGroupInAnyCase)
+{
+    const struct {
+        const char *name;
+        int expected;
+        const char *stored;
+        gid_t gid;
+        int err;
+    } cases[] = {
+        {"sales", 0, "sales", 65536, 0},
+        {"SALES", 0, "sales", 65536, 0},
+        {"Administrators", 0, "administrators", 101, 0},
+        {"nosuch", -1, nullptr, 0, 0x1800},
+        {"CORP\\nosuch", -1, nullptr, 0, 0x1800},
+        {"team@example.com", -1, nullptr, 0, 0x1800},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PQORVGROUP pGroup = nullptr;
+        QLIBCErrSet(0, nullptr, 0);
+        EXPECT_EQ(QORVGroupGet(c.name, &pGroup), c.expected);
+        if (c.expected == 0) {
+            ASSERT_NE(pGroup, nullptr);
+            EXPECT_STREQ(pGroup->szName, c.stored);
+            EXPECT_EQ(pGroup->gid, c.gid);
+            gid_t gid = 0;
+            EXPECT_EQ(QORVGroupGetGID(c.name, &gid), 0);
+            EXPECT_EQ(gid, c.gid);
+        } else {
+            EXPECT_EQ(QLIBCErrGet(), c.err);
+            gid_t gid = 7;
+            EXPECT_EQ(QORVGroupGetGID(c.name, &gid), -1);
+            EXPECT_EQ(gid, 7u);
+        }
+        QORVGroupFree(pGroup);
+    }
+    PQORVGROUP pGroup = nullptr;
+    EXPECT_EQ(QORVGroupGet(nullptr, &pGroup), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(QORVGroupGet("sales", nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+TEST_F(GroupLookup, ListsValidMembers)
+{
+    int ret = -2;
+    // Members as stored in the user database, "nobody" and unknown users out.
+    EXPECT_EQ(Members("sales", &ret), (std::vector<std::string>{"alice", "bob"}));
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(Members("administrators", &ret), (std::vector<std::string>{"admin", "alice"}));
+    EXPECT_EQ(Members("dev", &ret), std::vector<std::string>{});
+    EXPECT_EQ(ret, 0);
+    std::vector<std::string> users = Members("Users", &ret);
+    EXPECT_EQ(ret, 0);
+    for (const char *szUser : {"admin", "alice", "bob"}) {
+        EXPECT_NE(std::find(users.begin(), users.end(), szUser), users.end()) << szUser;
+    }
+    EXPECT_EQ(std::find(users.begin(), users.end(), "root"), users.end());
+    Members("nosuch", &ret);
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x1800);
+}
+
+TEST_F(GroupLookup, CountsLocalAdministratorsWhoCanLogIn)
+{
+    // alice's account expired on day 20000.
+    EXPECT_EQ(QORVGroupTotalValidLocalAdmin(), 1);
+
+    fixture::GroupFiles files = fixture::DefaultGroupFiles();
+    files.group += "other:x:65538:\n";
+    size_t pos = files.group.find("administrators:x:101:admin,alice");
+    files.group.replace(pos, 32, "administrators:x:101:admin,bob,alice");
+    fixture::LayOutGroups(files);
+    EXPECT_EQ(QORVGroupTotalValidLocalAdmin(), 2);
+
+    files.group.replace(files.group.find("administrators:x:101:"), 21, "administrators:x:500:");
+    fixture::LayOutGroups(files);
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVGroupTotalValidLocalAdmin(), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0xB700);
+
+    files = fixture::DefaultGroupFiles();
+    files.group.replace(files.group.find("administrators:"), 15, "admins:");
+    fixture::LayOutGroups(files);
+    EXPECT_EQ(QORVGroupTotalValidLocalAdmin(), 0);
+}
+
+} // namespace
