@@ -185,3 +185,33 @@ int QORVGroupListMember(const char *szGroupName, PQLIBSZLIST *ppList);
 // expired; 0 when "administrators" cannot be read, has an id other than
 // 101 (0xB700) or any member cannot be read.
 int QORVGroupTotalValidLocalAdmin();
+
+// ---- Administrators ----
+
+// Decisions on domain and directory administrators, kept for an hour:
+// "<user>=<1|0>,<time>" lines, a root-owned 0600 file.
+#define QORV_ADMIN_CACHE_FILE "/tmp/current.admins"
+enum : int { QORV_ADMIN_CACHE_SECONDS = 3600 };
+
+// 1 when the user is an administrator, 0 when not, -1 on error: "admin"
+// and the members of "administrators" (id 101) for local users; for domain
+// and directory users the "admin users" of the share configuration's
+// global section and their name-service groups, answered from the cache
+// unless blBypassCache. Local answers are never cached.
+int QORVGroupIsAdminGroupMember(const char *szUser);
+int QORVGroupIsAdminGroupMemberEx(const char *szUser, int blBypassCache);
+// Empties both lists and fills them from "admin users" of the global
+// section: "@group" items (without the "@") and user items. 0 or -1.
+int QORVGroupDomainAdminListGet(PQLIBSZLIST *ppslGroups, PQLIBSZLIST *ppslUsers);
+
+// ---- Name-service queries ----
+
+// The group of an id: copies of its name and password field (optional
+// buffers) and its members appended to *ppslMembers (optional). 1 found,
+// or -1 (0x1800 not found, 0x2A00 a failed lookup, 0x0200 buffer limit).
+int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd, size_t cbPasswd,
+                          PQLIBSZLIST *ppslMembers);
+// Appends the groups of a user from the name service, primary group
+// included: names with iMode 1, else ids as "%u". 0, or -1 (0x1D00 user
+// unknown, 0x2A00 lookup failure or no groups, 0x0100 no memory).
+int QORVGroupInfoGetUserGroupList(const char *szName, PQLIBSZLIST *ppList, int iMode);
