@@ -215,3 +215,15 @@ int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd
 // included: names with iMode 1, else ids as "%u". 0, or -1 (0x1D00 user
 // unknown, 0x2A00 lookup failure or no groups, 0x0100 no memory).
 int QORVGroupInfoGetUserGroupList(const char *szName, PQLIBSZLIST *ppList, int iMode);
+
+// Appends the names of the groups of the kinds in iMask (bits 1, 2, 8) as
+// stored; with bit 1 the system groups are left out but "users",
+// "administrators" and id 102, and an id 0 is listed only for "root". The
+// number appended, or -1 (0x0D00, 0x0400, 0x0500, 0x0900, 0x4000 a bad id,
+// 0x9900 a failed walk).
+int QORVGroupEnum(PQLIBSZLIST *ppList, int iMask);
+// The user list with its first "@<old>" item renamed "@<new>" (exact case):
+// 1 and a new heap text in *pszOut (free()), or 0 and *pszOut = szList
+// when the list does not name the group; -1 (0x0D00: *pszOut not null or
+// a missing argument; 0x0200).
+int ReplaceGrpInString(const char *szList, char **pszOut, const char *szOldGrp, const char *szNewGrp);

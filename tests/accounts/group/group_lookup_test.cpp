@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,72 @@ TEST_F(GroupLookup, CountsLocalAdministratorsWhoCanLogIn)
     files.group.replace(files.group.find("administrators:"), 15, "admins:");
     fixture::LayOutGroups(files);
     EXPECT_EQ(QORVGroupTotalValidLocalAdmin(), 0);
+}
+
+TEST_F(GroupLookup, EnumeratesByKind)
+{
+    fixture::GroupFiles files = fixture::DefaultGroupFiles();
+    files.group += "wheel:x:0:\nlocal500:x:500:\n";
+    fixture::LayOutGroups(files);
+    const struct {
+        int mask;
+        int expected;
+        std::vector<std::string> names;
+    } cases[] = {
+        {1, 5, {"administrators", "dev", "kept", "sales", "users"}},
+        {2, 0, {}},
+        {0, -1, {}},
+        {4, -1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mask);
+        PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+        EXPECT_EQ(QORVGroupEnum(&psl, c.mask), c.expected);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < psl->nItem; ++i) {
+            names.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        QLIBCSzListFree(psl);
+    }
+}
+
+TEST(ReplaceGrpInString, RenamesTheFirstWholeGroupItem)
+{
+    const struct {
+        const char *list;
+        const char *oldGrp;
+        const char *newGrp;
+        int expected;
+        const char *out;
+    } cases[] = {
+        {"@old", "old", "new", 1, "@new"},
+        {"bob,@old,@oldies", "old", "new", 1, "bob,@new,@oldies"},
+        {"@old,bob,@old", "old", "longer name", 1, "@longer name,bob,@old"},
+        {"@oldies", "old", "new", 0, "@oldies"},
+        {"@Old", "old", "new", 0, "@Old"},
+        {"@Sales", "Sales", "sales", 1, "@sales"},
+        // A directory user whose domain has the group's name is no group item.
+        {"ann@old,@old", "old", "new", 1, "ann@old,@new"},
+        {"", "old", "new", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        char *szOut = nullptr;
+        EXPECT_EQ(ReplaceGrpInString(c.list, &szOut, c.oldGrp, c.newGrp), c.expected);
+        ASSERT_NE(szOut, nullptr);
+        EXPECT_STREQ(szOut, c.out);
+        if (c.expected == 1) {
+            free(szOut);
+        } else {
+            EXPECT_EQ(szOut, c.list);
+        }
+    }
+    char sz[] = "x";
+    char *szOut = sz;
+    EXPECT_EQ(ReplaceGrpInString("@a", &szOut, "a", "b"), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
 }
 
 } // namespace
