@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "qlib_bdb.h"
+#include "qorv_plugin.h"
 #include "qorv_user.h"
 
 // A group record: one heap block, this header followed by the member
@@ -227,3 +228,15 @@ int QORVGroupEnum(PQLIBSZLIST *ppList, int iMask);
 // when the list does not name the group; -1 (0x0D00: *pszOut not null or
 // a missing argument; 0x0200).
 int ReplaceGrpInString(const char *szList, char **pszOut, const char *szOldGrp, const char *szNewGrp);
+
+// ---- Changes ----
+
+// Creates (szOldName null), changes or renames a local group: the
+// "group_set" hooks around it, the password, group and share-configuration
+// locks held exclusively, a free id for gid -1, "/etc/group" written back
+// and, on a rename, the group renamed in every share's user lists. 0, or -1
+// (0x0D00, 0x0400, 0x0500, 0x0900, 0x1600, 0x1700, 0x1800, 0xB300, 0xB400).
+int QORVGroupSet(const char *szOldName, PQORVGROUP pGroup);
+// Sets the "group_set" hook variables and runs the hooks (4 pre, 5 post).
+int GroupSetPluginArgSet(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szOldName,
+                         const char *szGrpName, int nResult);
