@@ -45,7 +45,11 @@ TEST(NetBackupSetServerPasswd, ChangesBothFiles)
     const std::string longList = [] {
         std::string s;
         for (int i = 0; i < 30; ++i) {
-            s += (i ? "," : "") + std::string("account") + std::to_string(i);
+            if (i > 0) {
+                s += ',';
+            }
+            s += "account";
+            s += std::to_string(i);
         }
         return s;
     }();
