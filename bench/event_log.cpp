@@ -1,8 +1,9 @@
 // Recording 100,000 events with QORVLogSet1 into a 4 MiB ring (which wraps
 // about one and a half times) and exporting the log as text, side by side
-// with the plainest durable-enough logger: a loop that opens a text file,
-// takes its flock, appends one line and closes it, 100,000 times, then
-// `cat` of the file. Both sides write to one tmpfs mounted at "/var/log";
+// with the plainest logger as durable as the ring: a loop that opens a text
+// file, takes its flock, appends one line, syncs it (the ring syncs its
+// records before the header points at them) and closes it, 100,000 times,
+// then `cat` of the file. Both sides write to one tmpfs mounted at "/var/log";
 // after each round the output is checked outside the timing. Goal: the
 // ratio of the medians at most 3.
 // Mounts over "/var/log", so it only runs inside the sandbox.
@@ -23,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_log.h"
 
 extern char **environ;
@@ -78,26 +80,6 @@ size_t CountLines(const char *szPath, std::string *pLast)
     return n;
 }
 
-int Spawn(const std::vector<std::string> &args, const char *szOut)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, szOut, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void BM_QORVLogSet1AndExport(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -142,7 +124,8 @@ void BM_OpenFlockWriteCloseAndCat(benchmark::State &state)
                                                       "DS-1 is full\n",
                               i);
             int fd = open(kLines, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, szLine, static_cast<size_t>(cb)) != cb) {
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, szLine, static_cast<size_t>(cb)) != cb ||
+                fsync(fd) != 0) {
                 state.SkipWithError("the line loop failed");
                 return;
             }
@@ -174,36 +157,19 @@ BENCHMARK(BM_OpenFlockWriteCloseAndCat)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOut();
-    // Rounds of the two alternate, so a busy spell of the machine weighs on
-    // both alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_QORVLogSet1AndExport"], theirs = reporter.times["BM_OpenFlockWriteCloseAndCat"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio QORVLogSet1 + QORVLogExport / open-flock-write-close + cat, 100,000 events (medians): %.2f "
-               "(goal: at most 3)\n",
-               ours / theirs);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_QORVLogSet1AndExport", "BM_OpenFlockWriteCloseAndCat")) {
+            printf("ratio QORVLogSet1 + QORVLogExport / open-flock-write-close + cat, 100,000 events (medians): %.2f "
+                   "(goal: at most 3)\n",
+                   ratio);
+        }
+    });
 }

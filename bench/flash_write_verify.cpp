@@ -21,7 +21,7 @@
 
 #include "flash_patch.h"
 #include "mtd.h"
-#include "bench_ratio.h"
+#include "bench_main.h"
 
 extern char **environ;
 
@@ -139,20 +139,11 @@ BENCHMARK(BM_DdAndCmp)
 int main(int argc, char **argv)
 {
     LayOut();
-    // The rounds of the two alternate, so a busy spell of the machine
-    // weighs on both alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_UPDTCopyAndVerify"], theirs = reporter.times["BM_DdAndCmp"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio UPDTCopyFile+UPDTVerifyFile / dd+cmp over 64 MiB of MTD (medians): %.2f (goal: at most 1.20)\n",
-               ours / theirs);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_UPDTCopyAndVerify", "BM_DdAndCmp")) {
+            printf("ratio UPDTCopyFile+UPDTVerifyFile / dd+cmp over 64 MiB of MTD (medians): %.2f (goal: at most "
+                   "1.20)\n",
+                   ratio);
+        }
+    });
 }

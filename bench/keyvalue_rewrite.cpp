@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
 #include "qlib_file.h"
 
 extern char **environ;
@@ -277,45 +277,35 @@ BENCHMARK(BM_GetKeyGrep)
     ->Repetitions(kToolRepetitions)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutVolume();
-    // The rounds of the sides alternate, so a busy spell of the machine or
-    // of the volume's journal weighs on each alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double set = reporter.times["BM_SetKeyLibrary"];
-    double reference = reporter.times["BM_SetKeyReference"];
-    double sed = reporter.times["BM_SetKeySedSync"];
-    double get = reporter.times["BM_GetKeyLibrary"];
-    double grep = reporter.times["BM_GetKeyGrep"];
-    if (set > 0 && reference > 0) {
-        printf("ratio QLIBCFileSetKeyValue / read+write temp+fsync+rename of a 500-key file on ext4 (medians): %.2f "
-               "(goal: at most 1.30)\n",
-               set / reference);
-    }
-    if (set > 0 && sed > 0 && get > 0 && grep > 0) {
-        printf("against the tools: set one key %.0f us, sed -i + sync %.0f us (%.1fx); read one key %.1f us, "
-               "grep -m1 %.0f us (%.1fx)\n",
-               set, sed, sed / set, get, grep, grep / get);
-    }
-    benchmark::Shutdown();
-    return 0;
+    // Alternating rounds also spread a busy spell of the volume's journal
+    // over each side alike.
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        auto time = [&](const char *name) {
+            auto it = times.find(name);
+            return it == times.end() ? 0.0 : it->second;
+        };
+        double set = time("BM_SetKeyLibrary");
+        double reference = time("BM_SetKeyReference");
+        double sed = time("BM_SetKeySedSync");
+        double get = time("BM_GetKeyLibrary");
+        double grep = time("BM_GetKeyGrep");
+        if (set > 0 && reference > 0) {
+            printf("ratio QLIBCFileSetKeyValue / read+write temp+fsync+rename of a 500-key file on ext4 (medians): "
+                   "%.2f (goal: at most 1.30)\n",
+                   set / reference);
+        }
+        if (set > 0 && sed > 0 && get > 0 && grep > 0) {
+            printf("against the tools: set one key %.0f us, sed -i + sync %.0f us (%.1fx); read one key %.1f us, "
+                   "grep -m1 %.0f us (%.1fx)\n",
+                   set, sed, sed / set, get, grep, grep / get);
+        }
+    });
 }

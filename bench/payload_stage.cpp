@@ -22,7 +22,7 @@
 
 #include "payload.h"
 #include "updater.h"
-#include "bench_ratio.h"
+#include "bench_main.h"
 
 extern char **environ;
 
@@ -151,20 +151,12 @@ BENCHMARK(BM_XzAlone)
 int main(int argc, char **argv)
 {
     LayOut();
-    // The two take seconds a round on a machine shared with other work:
-    // their rounds alternate, so a busy spell weighs on both alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_UPDTPlacePayload"], theirs = reporter.times["BM_XzAlone"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio UPDTPlacePayload / xz -dc over a 256 MiB payload (medians): %.2f (goal: at most 1.10)\n",
-               ours / theirs);
-    }
-    benchmark::Shutdown();
-    return 0;
+    // The two take seconds a round on a machine shared with other work,
+    // which the alternating rounds spread over both alike.
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_UPDTPlacePayload", "BM_XzAlone")) {
+            printf("ratio UPDTPlacePayload / xz -dc over a 256 MiB payload (medians): %.2f (goal: at most 1.10)\n",
+                   ratio);
+        }
+    });
 }

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_sched.h"
 
 extern char **environ;
@@ -61,21 +62,6 @@ bool Holds(const std::string &line)
     text << in.rdbuf();
     std::string s = text.str();
     return s.find("\n" + line + "\n") != std::string::npos && std::count(s.begin(), s.end(), '\n') == kJobs + 2;
-}
-
-int Spawn(const std::vector<std::string> &args)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_QORVScheduleSet(benchmark::State &state)
@@ -133,34 +119,18 @@ BENCHMARK(BM_SedAndSync)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
-    // Rounds of the two alternate, so a busy spell of the machine weighs on
-    // both alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_QORVScheduleSet"], theirs = reporter.times["BM_SedAndSync"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio QORVScheduleSet / sed -i + sync on a 10,000-line crontab (medians): %.2f (goal: at most 1.5)\n",
-               ours / theirs);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_QORVScheduleSet", "BM_SedAndSync")) {
+            printf("ratio QORVScheduleSet / sed -i + sync on a 10,000-line crontab (medians): %.2f (goal: at most "
+                   "1.5)\n",
+                   ratio);
+        }
+    });
 }

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 #include "qorv_share.h"
@@ -31,42 +32,6 @@ namespace
 
 constexpr int kShares = 5000;
 const char *const kTestparmOut = "/tmp/bench_testparm.out";
-
-void Fail(const char *what)
-{
-    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
-    exit(1);
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szStdout)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteFile(const char *szPath, const std::string &content, mode_t mode)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
-        Fail(szPath);
-    }
-    chmod(szPath, mode);
-}
 
 // A unit of 200 users and 20 groups, whose names the share lists hold.
 void LayOutAccounts()
@@ -168,7 +133,7 @@ void BM_ShareDbRebuild(benchmark::State &state)
 void BM_Testparm(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut) != 0) {
+        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut, "/dev/null") != 0) {
             state.SkipWithError("testparm failed");
             break;
         }
@@ -200,18 +165,11 @@ BENCHMARK(BM_Testparm)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutAccounts();
@@ -225,18 +183,10 @@ int main(int argc, char **argv)
     }
     QORVUserDBClose(pUserDB);
     QORVGroupDBClose(pGroupDB);
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double a = reporter.times["BM_ShareDbRebuild"], b = reporter.times["BM_Testparm"];
-    if (a > 0 && b > 0) {
-        printf("ratio BM_ShareDbRebuild / BM_Testparm, %d shares (medians): %.2f (goal: at most 1.5)\n", kShares,
-               a / b);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_ShareDbRebuild", "BM_Testparm")) {
+            printf("ratio BM_ShareDbRebuild / BM_Testparm, %d shares (medians): %.2f (goal: at most 1.5)\n", kShares,
+                   ratio);
+        }
+    });
 }

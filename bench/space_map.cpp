@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
 #include "qorv_space.h"
 
 extern char **environ;
@@ -153,37 +153,21 @@ BENCHMARK(BM_XmllintNoout)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOut();
-    // Rounds of the two alternate, so a busy spell of the machine weighs on
-    // both alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_QORVSpaceMapWriteParse"], theirs = reporter.times["BM_XmllintNoout"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio QORVSpaceMapFileWrite + Parse / xmllint --noout of a 1,000-space map (medians): %.2f "
-               "(goal: at most 4)\n",
-               ours / theirs);
-    }
-    benchmark::Shutdown();
+    int rc = RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_XmllintNoout")) {
+            printf("ratio QORVSpaceMapFileWrite + Parse / xmllint --noout of a 1,000-space map (medians): %.2f "
+                   "(goal: at most 4)\n",
+                   ratio);
+        }
+    });
     QORVSpaceInfoFree(gChain);
-    return 0;
+    return rc;
 }

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 
@@ -33,41 +34,6 @@ const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".s
                                  ".appprivilege.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
 const char *const kToolOut = "/etc/bench_tool_dump";
-
-void Fail(const char *what)
-{
-    fprintf(stderr, "%s failed (qorverr=0x%04X): %s\n", what, QLIBCErrGet(), strerror(errno));
-    exit(1);
-}
-
-int Spawn(const std::vector<std::string> &args, const char *szStdout)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szStdout, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int status = 0;
-    int ret = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (ret != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteFile(const char *szPath, const std::string &content, mode_t mode)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (!fp || fwrite(content.data(), 1, content.size(), fp) != content.size() || fclose(fp) != 0) {
-        Fail(szPath);
-    }
-    chmod(szPath, mode);
-}
 
 void LayOutAccounts()
 {
@@ -105,20 +71,6 @@ void LayOutAccounts()
     WriteFile(QORV_USER_CONF_FILE, conf, 0644);
     WriteFile(QORV_SMBPASSWD_FILE, smb, 0600);
     WriteFile(QORV_APPPRIV_FILE, priv, 0644);
-}
-
-size_t Lines(const char *szPath)
-{
-    FILE *fp = fopen(szPath, "r");
-    size_t n = 0;
-    int c;
-    while (fp && (c = getc(fp)) != EOF) {
-        n += c == '\n';
-    }
-    if (fp) {
-        fclose(fp);
-    }
-    return n;
 }
 
 // The records of the built database as db5.3_load reads them: the tool
@@ -206,38 +158,23 @@ BENCHMARK(BM_Db53Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK(BM_UserDbDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Db53Dump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
-bool InSandbox()
-{
-    const char *mark = getenv("QORV_SANDBOX");
-    return mark && strcmp(mark, "1") == 0 && access("/run/sandbox/active", F_OK) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!InSandbox()) {
-        fprintf(stderr, "run this benchmark inside the sandbox: %s -- %s\n", QORV_SANDBOX_PATH, argv[0]);
+    if (!RequireSandbox(argv[0])) {
         return 2;
     }
     LayOutAccounts();
     PrepareToolInput();
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int cArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&cArgs, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *ours, const char *theirs, const char *what) {
-        double a = reporter.times[ours], b = reporter.times[theirs];
-        if (a > 0 && b > 0) {
-            printf("ratio %s / %s, %s of %d users (medians): %.2f (goal: at most 2)\n", ours, theirs, what, kUsers,
-                   a / b);
-        }
-    };
-    ratio("BM_UserDbRebuild", "BM_Db53Load", "rebuild");
-    ratio("BM_UserDbDump", "BM_Db53Dump", "dump");
-    benchmark::Shutdown();
-    return 0;
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        auto ratio = [&](const char *ours, const char *theirs, const char *what) {
+            if (double r = Ratio(times, ours, theirs)) {
+                printf("ratio %s / %s, %s of %d users (medians): %.2f (goal: at most 2)\n", ours, theirs, what, kUsers,
+                       r);
+            }
+        };
+        ratio("BM_UserDbRebuild", "BM_Db53Load", "rebuild");
+        ratio("BM_UserDbDump", "BM_Db53Dump", "dump");
+    });
 }

@@ -10,48 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "qlib_utf8.h"
+#include "fuzz_support.h"
 #include "qorv_group.h"
 #include "qorv_user.h"
 
 namespace
 {
-
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "broken: %s\n", what);
-        abort();
-    }
-}
-
-void Write(const char *szPath, const std::string &content)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (fp) {
-        fwrite(content.data(), 1, content.size(), fp);
-        fclose(fp);
-    }
-}
-
-std::string Read(const char *szPath)
-{
-    std::string content;
-    FILE *fp = fopen(szPath, "r");
-    if (fp) {
-        char buf[4096];
-        size_t cb;
-        while ((cb = fread(buf, 1, sizeof(buf), fp)) > 0) {
-            content.append(buf, cb);
-        }
-        fclose(fp);
-    }
-    return content;
-}
 
 // Builds the database from the files and dumps it. False when the files do
 // not build.
@@ -73,10 +40,7 @@ bool BuildAndDump()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    mkdir("/usr", 0755);
-    mkdir("/usr/qorv", 0755);
-    mkdir("/usr/qorv/etc", 0755);
-    mkdir("/usr/qorv/etc/private", 0700);
+    LayOutConfigFolders();
     Write("/usr/qorv/etc/smb.conf", "[global]\n\tsecurity = user\n\tworkgroup = WORKGROUP\n");
     Write("/etc/passwd", "root:x:0:0::/:/bin/sh\nadmin:x:1024:100::/:/bin/sh\nalice:x:1026:100::/:/bin/sh\n"
                          "\xc5\xbf"
@@ -90,34 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> parts(2);
-    size_t iPart = 0;
-    for (size_t i = 0; i < size; ++i) {
-        char c = static_cast<char>(data[i]);
-        if (c == '\x1e' && iPart + 1 < parts.size()) {
-            ++iPart;
-        } else {
-            // A NUL ends a line for the readers of the files; keep the files text.
-            parts[iPart] += c == '\0' ? ' ' : c;
-        }
-    }
+    std::vector<std::string> parts = SplitFiles(data, size, 2);
     // The group file as this system keeps it: no domain or directory groups
     // ('\\' or '@'), each name once in any case. The description file may
     // hold anything.
-    std::string group;
-    std::set<std::string> names;
-    for (size_t pos = 0; pos < parts[0].size();) {
-        size_t end = parts[0].find('\n', pos);
-        end = end == std::string::npos ? parts[0].size() : end + 1;
-        std::string line = parts[0].substr(pos, end - pos);
-        std::string name = line.substr(0, line.find(':'));
-        char szUpper[1024];
-        if (name.find_first_of("\\@") == std::string::npos &&
-            QLIBCUnicodeUTF8StrUpper(name.c_str(), szUpper, sizeof(szUpper)) >= 0 && names.insert(szUpper).second) {
-            group += line;
-        }
-        pos = end;
-    }
+    std::string group = LocalUniqueNames(parts[0]);
     Write("/etc/group", group);
     Write("/etc/group_desc", parts[1]);
     if (!BuildAndDump()) {

@@ -12,44 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "qorv_group.h"
 #include "qorv_share.h"
 #include "qorv_user.h"
 
 namespace
 {
-
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "broken: %s\n", what);
-        abort();
-    }
-}
-
-void Write(const char *szPath, const std::string &content)
-{
-    FILE *fp = fopen(szPath, "w");
-    if (fp) {
-        fwrite(content.data(), 1, content.size(), fp);
-        fclose(fp);
-    }
-}
-
-std::string Read(const char *szPath)
-{
-    std::string content;
-    FILE *fp = fopen(szPath, "r");
-    if (fp) {
-        char buf[4096];
-        size_t cb;
-        while ((cb = fread(buf, 1, sizeof(buf), fp)) > 0) {
-            content.append(buf, cb);
-        }
-        fclose(fp);
-    }
-    return content;
-}
 
 // Builds the live database from the configuration and dumps it; the
 // dumped file, or "" when the configuration did not build.
@@ -71,10 +40,7 @@ std::string BuildAndDump(bool *pblBuilt)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    mkdir("/usr", 0755);
-    mkdir("/usr/qorv", 0755);
-    mkdir("/usr/qorv/etc", 0755);
-    mkdir("/usr/qorv/etc/private", 0700);
+    LayOutConfigFolders();
     mkdir("/etc.defaults", 0755);
     Write("/etc/qorvinfo.conf", "codepage=\"enu\"\n");
     Write("/etc.defaults/qorvinfo.conf", "maxdisks=\"2\"\nsupportphoto=\"yes\"\n");

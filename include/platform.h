@@ -59,6 +59,9 @@ int PLATMount(const char *szDevice, const char *szTarget, const char *szType, un
 // A kernel file this machine's kernel cannot show is answered from the
 // emulation: the bonding driver's status "/proc/net/bonding/<bond>".
 int PLATOpenKernelFile(const char *szPath, int flags);
+// Opens a device node as open(2); a stand-in answers the faults armed for
+// "open" (ENOMEDIUM: a card reader without a card).
+int PLATOpenDevice(const char *szPath, int flags);
 // Sets the kernel's time zone, as settimeofday() without a time does. Where
 // the clock is this machine's and not the appliance's (the emulation's
 // "<root>/clock" folder exists), the zone is kept there instead.

@@ -37,6 +37,10 @@ packages+=(wget curl openssl)
 # find and sed; Debian's busybox is "/bin/busybox" here as on the unit.
 packages+=(busybox)
 
+# USB devices: the public USB id map, copied to the appliance's
+# "/usr/qorv/etc.defaults/usb.map" for the vendor and product look-ups.
+packages+=(usb.ids)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -13,6 +13,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qlib_utf8.h"
+#include "qorv_win.h"
 
 namespace accounts {
 
@@ -98,6 +99,27 @@ int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue)
     pValue->assign(p, strnlen(p, static_cast<size_t>(cbBuf)));
     QLIBCBdbFree(pBuf);
     return 0;
+}
+
+int NameOfRecord(const std::string &line, char *szName, int cbName)
+{
+    if (!szName) {
+        return 1;
+    }
+    size_t pos = line.find(':');
+    if (pos == std::string::npos) {
+        if (cbName > 0) {
+            szName[0] = '\0';
+        }
+        QLIB_ERR_SET(ERR_BAD_FORMAT);
+        return 0;
+    }
+    if (pos >= static_cast<size_t>(cbName)) {
+        return 0;
+    }
+    memcpy(szName, line.data(), pos);
+    szName[pos] = '\0';
+    return 1;
 }
 
 int DeleteText(PQLIBBDB pDb, const std::string &key)
@@ -204,6 +226,18 @@ int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, 
     return 0;
 }
 
+int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey, const char *szNothing)
+{
+    char szDomain[256];
+    int blMember = 0;
+    int blSamba = 0;
+    if (WINIQuery1(szDomain, sizeof(szDomain), &blMember, &blSamba) != 0 || !blSamba || !blMember) {
+        return 0;
+    }
+    const AccountListLog log = {"fopen(%s) failed. errno=%s", true, szNothing};
+    return LoadAccountList(pNameDb, szFile, szFormat, cbKey, log);
+}
+
 void ReportListBuildFailure()
 {
     QLIBCProcSystem("/usr/qorv/bin/qorvlogset1 sys err 0x1180050A");
@@ -252,6 +286,82 @@ bool PartReplaced(PQLIBBDB pDb, const char *szPath)
         return true;
     }
     return stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino;
+}
+
+namespace
+{
+
+enum class Verdict { Current, Rebuild, Reopen, Failed };
+
+Verdict CheckParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                   const DbSource *rgSources, int nSources)
+{
+    for (int i = 0; i < nParts; ++i) {
+        std::string path = std::string(szPrefix) + rgszSuffix[i];
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            QLIB_LOGERR("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
+            return Verdict::Rebuild;
+        }
+        if (st.st_size < 8192) {
+            QLIB_LOGERR("st_size(%s)=%lld, so rebuild db.", path.c_str(), static_cast<long long>(st.st_size));
+            return Verdict::Rebuild;
+        }
+        PQLIBBDB pPart = rgpPart[i];
+        int iDeprecated = QLIBCBdbDeprecatedGet(pPart);
+        if (iDeprecated == -1) {
+            return Verdict::Failed;
+        }
+        if (iDeprecated == 1 || PartReplaced(pPart, path.c_str())) {
+            return Verdict::Reopen;
+        }
+    }
+    for (int i = 0; i < nSources; ++i) {
+        const DbSource &s = rgSources[i];
+        struct stat st;
+        if (stat(s.szFile, &st) != 0) {
+            QLIB_ERR_SET(StatErrorCode(errno));
+            return Verdict::Failed;
+        }
+        int ret = QLIBCBdbIsNeedToRebuild(s.pDb, st.st_mtime);
+        if (ret < 0) {
+            return Verdict::Failed;
+        }
+        if (ret == 1) {
+            return Verdict::Rebuild;
+        }
+    }
+    return Verdict::Current;
+}
+
+} // namespace
+
+int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName)
+{
+    Verdict verdict = CheckParts(szPrefix, rgszSuffix, rgpPart, nParts, rgSources, nSources);
+    if (verdict == Verdict::Failed) {
+        return -1;
+    }
+    if (verdict == Verdict::Current) {
+        return 0;
+    }
+    if (verdict == Verdict::Rebuild) {
+        if (pfnRebuild() != 0) {
+            QLIB_LOGERR("%s failed, qorverr=0x%04X", szRebuildName, QLIBCErrGet());
+            return -1;
+        }
+        // The old files, still open here and maybe elsewhere, are marked;
+        // the close that follows the reopen writes the mark into them. A
+        // damaged old part may not take it: this process goes on to the
+        // new files all the same, and the others see the part replaced.
+        for (int i = 0; i < nParts; ++i) {
+            if (QLIBCBdbDeprecatedSet(rgpPart[i], 1) != 0) {
+                QLIB_LOGERR("marking %s%s deprecated failed, qorverr=0x%04X", szPrefix, rgszSuffix[i], QLIBCErrGet());
+            }
+        }
+    }
+    return 1;
 }
 
 int FlushPart(PQLIBBDB pDb)

@@ -71,6 +71,10 @@ int SetText(PQLIBBDB pDb, const char *szKey, size_t cchKey, const char *szValue,
 // The value of a text key without its NUL; -1 with the wrapper's code
 // (0x2000 absent).
 int GetText(PQLIBBDB pDb, const std::string &key, std::string *pValue);
+// The name a name record is written under (the text before its first
+// ':') into szName of cbName bytes; 1 when szName is null. 0 when it does
+// not fit, or for a record without ':' (szName emptied, ERR_BAD_FORMAT).
+int NameOfRecord(const std::string &line, char *szName, int cbName);
 // Deletes a text key; an absent key is no failure. 0 or -1.
 int DeleteText(PQLIBBDB pDb, const std::string &key);
 
@@ -93,6 +97,11 @@ struct AccountListLog {
 int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
                     const AccountListLog &log);
 
+// Loads the domain account list szFile into a name part as
+// LoadAccountList does, while the system is a domain member and its SMB
+// service runs (0, nothing loaded, otherwise). 0 or -1.
+int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey, const char *szNothing);
+
 // Reports a failed domain or directory list build to the event log.
 void ReportListBuildFailure();
 
@@ -110,6 +119,22 @@ int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const ch
 // another process renamed a rebuilt part over it. Unlike the deprecated
 // mark, which this process may hold an old page of, this cannot be stale.
 bool PartReplaced(PQLIBBDB pDb, const char *szPath);
+
+// An account file a database part was built from: its time against the
+// one recorded in the part says whether the part is stale.
+struct DbSource {
+    const char *szFile;
+    PQLIBBDB pDb;
+};
+// Whether the cached parts of a database (rgpPart in the order of
+// rgszSuffix, files at szPrefix) are still good: a part missing or small,
+// or a source file whose time differs from the one recorded, makes this
+// process rebuild by pfnRebuild (its failure logged under szRebuildName)
+// and mark the old parts deprecated; a part another process has rebuilt
+// since it was opened asks for a reopen. 0 when current, 1 when the
+// caller must reopen the database at szPrefix, -1 on failure.
+int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName);
 
 // Writes the part's changed pages to its file now. 0, or -1 (0xB300).
 int FlushPart(PQLIBBDB pDb);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "plat_disk_emu.h"
+#include "plat_dm_emu.h"
 #include "plat_emu.h"
 #include "platform.h"
 
@@ -15,6 +16,9 @@ int PLATFstat(int fd, struct stat *pst)
     std::string szDevPath = plat::StandInPath(fd);
     if (!szDevPath.empty() && plat::IsMdPath(szDevPath)) {
         plat::MdStat(szDevPath, *pst);
+    } else if (!szDevPath.empty() && plat::IsDmPath(szDevPath)) {
+        // A mapped device's stand-in reads as the block device it stands for.
+        pst->st_mode = (pst->st_mode & ~S_IFMT) | S_IFBLK;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "fixture_tree.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ TEST_F(UpdaterCli, BadOptionsEndWithMinusOne)
 
 TEST_F(UpdaterCli, ConfigUpgradeMode)
 {
+    // The walk runs the migrations of every later build, which read the
+    // settings of a unit in use.
+    fixture::LayOutMigratedSystem();
     fixture::WriteKeyValues("/tmp/VERSION.old", {{"buildnumber", "2600"}});
     EXPECT_EQ(Updater({"-c", "before_service_start", "-p", "/tmp/VERSION.old"}).exitCode, 0);
     EXPECT_TRUE(fixture::SyslogHas("Original version number before upgrade: 2600, event: before_service_start"));

@@ -7,69 +7,10 @@
 // mark another process writes into the old file may never show through
 // this handle: a part no longer being the file at its path says the same
 // and cannot be stale.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
-
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 #include "qorv_group_int.h"
-
-namespace
-{
-
-enum class Verdict { Current, Rebuild, Reopen, Failed };
-
-Verdict CheckParts(PQORVGROUPDB pGroupDB)
-{
-    for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
-        std::string path = std::string(QORV_GROUP_DB_PREFIX) + g_rgszGroupDbSuffix[i];
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            QLIB_LOGERR("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
-            return Verdict::Rebuild;
-        }
-        if (st.st_size < 8192) {
-            QLIB_LOGERR("st_size(%s)=%lld, so rebuild db.", path.c_str(), static_cast<long long>(st.st_size));
-            return Verdict::Rebuild;
-        }
-        PQLIBBDB pPart = *GroupDbPart(pGroupDB, i);
-        int iDeprecated = QLIBCBdbDeprecatedGet(pPart);
-        if (iDeprecated == -1) {
-            return Verdict::Failed;
-        }
-        if (iDeprecated == 1 || accounts::PartReplaced(pPart, path.c_str())) {
-            return Verdict::Reopen;
-        }
-    }
-    const struct {
-        const char *szFile;
-        PQLIBBDB pDb;
-    } rgSources[] = {
-        {QORV_GROUP_FILE, pGroupDB->pGRPName},
-        {QORV_GROUP_DESC_FILE, pGroupDB->pGRPDesc},
-    };
-    for (const auto &s : rgSources) {
-        struct stat st;
-        if (stat(s.szFile, &st) != 0) {
-            QLIB_ERR_SET(accounts::StatErrorCode(errno));
-            return Verdict::Failed;
-        }
-        int ret = QLIBCBdbIsNeedToRebuild(s.pDb, st.st_mtime);
-        if (ret < 0) {
-            return Verdict::Failed;
-        }
-        if (ret == 1) {
-            return Verdict::Rebuild;
-        }
-    }
-    return Verdict::Current;
-}
-
-} // namespace
 
 int QORVGroupDBCheckAndRebuild(PQORVGROUPDB *ppGroupDB)
 {
@@ -78,34 +19,23 @@ int QORVGroupDBCheckAndRebuild(PQORVGROUPDB *ppGroupDB)
         return -1;
     }
     PQORVGROUPDB pGroupDB = *ppGroupDB;
+    PQLIBBDB rgpPart[GROUP_DB_NPARTS];
     for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
-        if (!*GroupDbPart(pGroupDB, i)) {
+        rgpPart[i] = *GroupDbPart(pGroupDB, i);
+        if (!rgpPart[i]) {
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }
     }
-    Verdict verdict = CheckParts(pGroupDB);
-    if (verdict == Verdict::Failed) {
-        return -1;
-    }
-    if (verdict == Verdict::Current) {
-        return 0;
-    }
-    if (verdict == Verdict::Rebuild) {
-        if (QORVGroupDBRebuild() != 0) {
-            QLIB_LOGERR("QORVGroupDBRebuild failed, qorverr=0x%04X", QLIBCErrGet());
-            return -1;
-        }
-        // The old files, still open here and maybe elsewhere, are marked;
-        // the close below writes the mark into them. A damaged old part
-        // may not take it: this process goes on to the new files all the
-        // same, and the others see the part replaced.
-        for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
-            if (QLIBCBdbDeprecatedSet(*GroupDbPart(pGroupDB, i), 1) != 0) {
-                QLIB_LOGERR("marking %s%s deprecated failed, qorverr=0x%04X", QORV_GROUP_DB_PREFIX,
-                            g_rgszGroupDbSuffix[i], QLIBCErrGet());
-            }
-        }
+    const accounts::DbSource rgSources[] = {
+        {QORV_GROUP_FILE, pGroupDB->pGRPName},
+        {QORV_GROUP_DESC_FILE, pGroupDB->pGRPDesc},
+    };
+    int ret = accounts::CheckAndRebuildParts(QORV_GROUP_DB_PREFIX, g_rgszGroupDbSuffix, rgpPart, GROUP_DB_NPARTS,
+                                             rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
+                                             QORVGroupDBRebuild, "QORVGroupDBRebuild");
+    if (ret <= 0) {
+        return ret;
     }
     if (QORVGroupDBOpenFile(ppGroupDB, QORV_GROUP_DB_PREFIX) < 0) {
         QLIB_LOGERR("QORVGroupDBOpenFile() Error, QLIBError=(0x%04X)", QLIBCErrGet());

@@ -21,21 +21,5 @@ int QORVGroupDBCheckExists(PQORVGROUPDB pGroupDB, const char *szKey, int cbKeyLe
         }
         return 0;
     }
-    if (!szName) {
-        return 1;
-    }
-    size_t pos = line.find(':');
-    if (pos == std::string::npos) {
-        if (cbName > 0) {
-            szName[0] = '\0';
-        }
-        QLIB_ERR_SET(ERR_BAD_FORMAT);
-        return 0;
-    }
-    if (pos >= static_cast<size_t>(cbName)) {
-        return 0;
-    }
-    memcpy(szName, line.data(), pos);
-    szName[pos] = '\0';
-    return 1;
+    return accounts::NameOfRecord(line, szName, cbName);
 }

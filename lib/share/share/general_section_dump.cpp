@@ -8,6 +8,7 @@
 
 #include "qlib_err.h"
 #include "qorv_share.h"
+#include "qorv_share_int.h"
 
 namespace
 {
@@ -101,18 +102,7 @@ int GeneralSectionDump(FILE *fp, const QORVSHARE *pShare)
         }
         Line(out, "lenEncKey", pShare->cbEncKey == 16 ? "16" : "32");
     }
-    const struct {
-        const char *szKey;
-        uint32_t bit;
-    } rgFlags[] = {
-        {"fileindex", QORV_SHARE_STATUS_FILEINDEX},
-        {"mediaindex", QORV_SHARE_STATUS_MEDIAINDEX},
-        {"edit qorvacl", QORV_SHARE_STATUS_ACL},
-        {"enable recycle bin", QORV_SHARE_STATUS_RECYCLE},
-        {"recycle bin admin only", QORV_SHARE_STATUS_RECYCLE_ADMIN},
-        {"hide unreadable", QORV_SHARE_STATUS_HIDE_UNREADABLE},
-    };
-    for (const auto &flag : rgFlags) {
+    for (const auto &flag : share::kStatusKeys) {
         Line(out, flag.szKey, YesNo(status & flag.bit));
     }
     Line(out, "ftp disable list", YesNo(pShare->ftpDisable & QORV_SHARE_FTP_DISABLE_LIST));

@@ -187,4 +187,19 @@ int ShareOnVolumeKind(const char *szName, const char *szPrefix);
 bool IsUsbPath(const char *szPath);
 bool IsSataPath(const char *szPath);
 
+// The yes/no keys of a share section that stand for one status bit each, in
+// the order a section is written.
+struct StatusKey {
+    const char *szKey;
+    uint32_t bit;
+};
+inline constexpr StatusKey kStatusKeys[] = {
+    {"fileindex", QORV_SHARE_STATUS_FILEINDEX},
+    {"mediaindex", QORV_SHARE_STATUS_MEDIAINDEX},
+    {"edit qorvacl", QORV_SHARE_STATUS_ACL},
+    {"enable recycle bin", QORV_SHARE_STATUS_RECYCLE},
+    {"recycle bin admin only", QORV_SHARE_STATUS_RECYCLE_ADMIN},
+    {"hide unreadable", QORV_SHARE_STATUS_HIDE_UNREADABLE},
+};
+
 } // namespace share

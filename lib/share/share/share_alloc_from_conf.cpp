@@ -108,18 +108,7 @@ PQORVSHARE AllocFromConf(const char *szName, PQLIBSZHASH pshSection, AccountDbs 
         numbers.cbEncKey = szLen && strcmp(szLen, "16") == 0 ? 16 : 32;
     }
 
-    const struct {
-        const char *szKey;
-        uint32_t bit;
-    } rgFlags[] = {
-        {"fileindex", QORV_SHARE_STATUS_FILEINDEX},
-        {"mediaindex", QORV_SHARE_STATUS_MEDIAINDEX},
-        {"edit qorvacl", QORV_SHARE_STATUS_ACL},
-        {"enable recycle bin", QORV_SHARE_STATUS_RECYCLE},
-        {"recycle bin admin only", QORV_SHARE_STATUS_RECYCLE_ADMIN},
-        {"hide unreadable", QORV_SHARE_STATUS_HIDE_UNREADABLE},
-    };
-    for (const auto &flag : rgFlags) {
+    for (const auto &flag : share::kStatusKeys) {
         const char *szValue = QLIBCSzHashGetValue(pshSection, flag.szKey);
         if (szValue && strcmp(szValue, "yes") == 0) {
             numbers.status |= flag.bit;

@@ -32,15 +32,9 @@ int FlashCache_Create(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
     if (!cacheCreate || !configSet || !cacheDelete) {
         return -1;
     }
-    FLASHCACHE_CREATE_REQ req = {};
-    req.szSsdDevice = pEntry->szSsdDevice;
-    req.szDataDevice = pEntry->szDataDevice;
-    req.ullCacheSize = ullSize;
-    for (int i = 0; i < 4; ++i) {
-        req.anCacheSettings[i] = pEntry->anCacheSettings[i];
-    }
     char szNew[VSPACE_DEV_SIZE] = {};
-    if (cacheCreate(&req, szNew, sizeof(szNew)) < 0) {
+    if (flashcache::Build(cacheCreate, pEntry->szSsdDevice, pEntry->szDataDevice, ullSize, pEntry, szNew,
+                          sizeof(szNew)) != 0) {
         return -1;
     }
     if (configSet(pEntry) < 0) {

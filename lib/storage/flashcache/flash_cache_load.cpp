@@ -49,15 +49,8 @@ int FlashCache_Load(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
     if (!cacheCreate) {
         return -1;
     }
-    FLASHCACHE_CREATE_REQ req = {};
-    req.szSsdDevice = pSsd->szPath;
-    req.szDataDevice = pArg->szDev;
-    req.ullCacheSize = ullSize;
-    for (int i = 0; i < 4; ++i) {
-        req.anCacheSettings[i] = pEntry->anCacheSettings[i];
-    }
     char szNew[VSPACE_DEV_SIZE] = {};
-    if (cacheCreate(&req, szNew, sizeof(szNew)) < 0) {
+    if (flashcache::Build(cacheCreate, pSsd->szPath, pArg->szDev, ullSize, pEntry, szNew, sizeof(szNew)) != 0) {
         return -1;
     }
     snprintf(szDev, cbDev, "%s", szNew);

@@ -37,4 +37,17 @@ bool Replace(char **pszMember, const char *szValue)
     return true;
 }
 
+int Build(FLASHCACHE_CREATE cacheCreate, const char *szSsd, const char *szData, uint64_t ullSize,
+          const FLASHCACHE_CONF *pEntry, char *szNew, int cbNew)
+{
+    FLASHCACHE_CREATE_REQ req = {};
+    req.szSsdDevice = szSsd;
+    req.szDataDevice = szData;
+    req.ullCacheSize = ullSize;
+    for (int i = 0; i < 4; ++i) {
+        req.anCacheSettings[i] = pEntry->anCacheSettings[i];
+    }
+    return cacheCreate(&req, szNew, cbNew) < 0 ? -1 : 0;
+}
+
 } // namespace flashcache

@@ -52,4 +52,10 @@ inline const char *Text(const char *sz)
 // the copy cannot be made (the member is kept).
 bool Replace(char **pszMember, const char *szValue);
 
+// Builds a cache of ullSize bytes on szSsd in front of szData with the
+// entry's settings, through the library's create call; its device into
+// szNew. 0 or -1.
+int Build(FLASHCACHE_CREATE cacheCreate, const char *szSsd, const char *szData, uint64_t ullSize,
+          const FLASHCACHE_CONF *pEntry, char *szNew, int cbNew);
+
 } // namespace flashcache

@@ -194,34 +194,32 @@ int Add(SPACE_POOL_META *pMeta, const char *szKey, const char *szValue)
     return 0;
 }
 
-int GetValue(SPACE_POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf)
+// Finds the first pair whose key (blByKey) or else value is szWanted and
+// copies its other half into szBuf; what Walk answers.
+int GetOtherHalf(SPACE_POOL_META *pMeta, const char *szWanted, bool blByKey, char *szBuf, int cbBuf)
 {
-    if (!pMeta || !szKey || !szBuf || cbBuf <= 0) {
+    if (!pMeta || !szWanted || !szBuf || cbBuf <= 0) {
         return BadParameters();
     }
     Slot slot;
     uint32_t nFound = 0;
     int ret = Walk(
-        pMeta, slot, [szKey](const Slot &s) { return strcmp(s.szKey, szKey) == 0; }, &nFound);
+        pMeta, slot,
+        [szWanted, blByKey](const Slot &s) { return strcmp(blByKey ? s.szKey : s.szValue, szWanted) == 0; }, &nFound);
     if (ret == 1) {
-        CopyCut(slot.szValue, szBuf, cbBuf);
+        CopyCut(blByKey ? slot.szValue : slot.szKey, szBuf, cbBuf);
     }
     return ret;
 }
 
+int GetValue(SPACE_POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf)
+{
+    return GetOtherHalf(pMeta, szKey, true, szBuf, cbBuf);
+}
+
 int GetKey(SPACE_POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf)
 {
-    if (!pMeta || !szValue || !szBuf || cbBuf <= 0) {
-        return BadParameters();
-    }
-    Slot slot;
-    uint32_t nFound = 0;
-    int ret = Walk(
-        pMeta, slot, [szValue](const Slot &s) { return strcmp(s.szValue, szValue) == 0; }, &nFound);
-    if (ret == 1) {
-        CopyCut(slot.szKey, szBuf, cbBuf);
-    }
-    return ret;
+    return GetOtherHalf(pMeta, szValue, false, szBuf, cbBuf);
 }
 
 int SetValue(SPACE_POOL_META *pMeta, const char *szKey, const char *szValue)

@@ -105,3 +105,22 @@ void DevOut(const char *szDev, char *szBuf, int cbBuf)
 }
 
 } // namespace vspace
+
+namespace vspace
+{
+
+int SpaceInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHASH *ppsh)
+{
+    if (!pSpace) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (QORVVirtualSpaceCommonInputGet(pSpace, pszUuid, ppsh) != 0) {
+        QLIB_LOGERR("Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace vspace

@@ -95,4 +95,9 @@ struct Conf {
     ~Conf() { VSpaceOpConfFree(nId, p); }
 };
 
+// Reads what an operation on the layers of a space starts from: the space's
+// uuid and its layer hash, both the caller's to free. 0, or -1 (logged) with
+// the code of the failed read, or 0x0200 for no space.
+int SpaceInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHASH *ppsh);
+
 } // namespace vspace

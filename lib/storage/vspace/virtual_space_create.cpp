@@ -11,15 +11,9 @@
 
 int QORVVirtualSpaceCreate(SPACE_INFO *pSpace, int nId, void *pConf, char *szTop, int cbTop)
 {
-    if (!pSpace) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
     char *szUuid = nullptr;
     PQLIBSZHASH psh = nullptr;
-    if (QORVVirtualSpaceCommonInputGet(pSpace, &szUuid, &psh) != 0) {
-        QLIB_LOGERR("Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+    if (vspace::SpaceInputGet(pSpace, &szUuid, &psh) != 0) {
         return -1;
     }
     vspace::Hash hash(psh);

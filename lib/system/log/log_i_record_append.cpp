@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "qlib_err.h"
@@ -56,6 +57,19 @@ struct Ring {
     long limit;
     int32_t first;
     int32_t next;
+    // The oldest-record offset moved past dropped records and is not in
+    // the header yet: it goes there, synced, before the new record
+    // overwrites them, once per append rather than once per record.
+    bool firstMoved = false;
+
+    bool FirstFlush()
+    {
+        if (!firstMoved) {
+            return true;
+        }
+        firstMoved = false;
+        return LogIFirstSet(fd, first) == 0;
+    }
 
     // Resets to an empty ring after finding damage.
     bool Reset(const char *szPath, const char *szWhat)
@@ -90,9 +104,7 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
             if (ring.first == ring.next) {
                 // Every record gave up its room: the ring is empty.
                 ring.first = kStart;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 break;
             }
             uint16_t cbOld = 0;
@@ -104,11 +116,9 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
             }
             ring.first += cbOld;
             dropped += cbOld;
-            if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                return -1;
-            }
+            ring.firstMoved = true;
         }
-        if (!WriteAll(ring.fd, pRecord, cb, kStart)) {
+        if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, kStart)) {
             syslog(LOG_ERR, "sdk/qorvlog1.c : lline 349");
             return -1;
         }
@@ -130,9 +140,7 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
                     return -1;
                 }
                 ring.first = ring.next = kStart;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 break;
             }
             turned = true;
@@ -153,16 +161,12 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
                 ring.next = kStart;
                 ring.first = kStart + cbHead;
                 room = cbHead;
-                if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                    return -1;
-                }
+                ring.firstMoved = true;
                 continue;
             }
             // The record fits behind next: the ring is unwrapped again.
             ring.first = kStart;
-            if (LogIFirstSet(ring.fd, ring.first) != 0) {
-                return -1;
-            }
+            ring.firstMoved = true;
             break;
         }
         long end = mark >= 0 ? mark : limit;
@@ -174,11 +178,9 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
         }
         ring.first += cbOld;
         room += cbOld;
-        if (LogIFirstSet(ring.fd, ring.first) != 0) {
-            return -1;
-        }
+        ring.firstMoved = true;
     }
-    if (!WriteAll(ring.fd, pRecord, cb, ring.next)) {
+    if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, ring.next)) {
         syslog(LOG_ERR, "sdk/qorvlog1.c : line 335");
         return -1;
     }
@@ -189,12 +191,24 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
 } // namespace
 
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
-                     const char *szText3, const char *szText4, long cbLimit)
+                     const char *szText3, const char *szText4, long cbLimit, bool blShrinkFirst)
 {
     FdGuard fd;
-    if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd) != 0) {
-        syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
-        return -1;
+    struct stat st;
+    for (int round = 0;; ++round) {
+        if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, &st) != 0) {
+            syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
+            return -1;
+        }
+        // The shrunk log replaced the one open here: the append opens it.
+        // Writers with a smaller limit may outgrow this one again; after a
+        // few rounds the ring's own limit keeps the append in bounds.
+        if (!blShrinkFirst || st.st_size <= cbLimit || round >= 3) {
+            break;
+        }
+        if (LogIShrinkLocked(fd.fd, cbLimit, szPath) != 0) {
+            break;
+        }
     }
     char *pRaw = nullptr;
     int cb = LogIRecordPack(&pRaw, iLevel, ulEventId, szText1, szText2, szText3, szText4);
@@ -203,11 +217,24 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    if (LogIHeaderCheck(fd.fd) < 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
+    // The whole header in one read: the magic and both offsets.
+    char header[QORV_LOG_HEADER_SIZE];
+    ssize_t cbHeader = pread(fd.fd, header, sizeof(header), 0);
+    Ring ring = {fd.fd, cbLimit, -1, -1};
+    if (cbHeader < 4 || memcmp(header, QORV_LOG_MAGIC, 4) != 0) {
+        if (LogIHeaderCheck(fd.fd) < 0) {
+            QLIB_ERR_SET(ERR_WRITE);
+            return -1;
+        }
+        ring.first = ring.next = kStart;
+    } else {
+        if (cbHeader >= QORV_LOG_OFF_FIRST + 4) {
+            ring.first = static_cast<int32_t>(LogIGet32(header + QORV_LOG_OFF_FIRST));
+        }
+        if (cbHeader >= QORV_LOG_OFF_NEXT + 4) {
+            ring.next = static_cast<int32_t>(LogIGet32(header + QORV_LOG_OFF_NEXT));
+        }
     }
-    Ring ring = {fd.fd, cbLimit, LogIFirstGet(fd.fd), LogINextGet(fd.fd)};
     if (ring.first < 0 || ring.next < 0) {
         ring.first = ring.next = kStart;
         if (LogIFirstSet(fd.fd, ring.first) != 0 || LogINextSet(fd.fd, ring.next) != 0) {
@@ -230,7 +257,8 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (fchmod(fd.fd, 0600) != 0) {
+    // The locked file's status tells whether its mode needs mending.
+    if ((st.st_mode & 07777) != 0600 && fchmod(fd.fd, 0600) != 0) {
         QLIB_LOGERR("logfile %s: chmod failed, errno=%m", szPath);
     }
     return 0;

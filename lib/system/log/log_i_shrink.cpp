@@ -59,8 +59,13 @@ int LogIShrink(long cbLimit, const char *szPath)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
+    return LogIShrinkLocked(fd.fd, cbLimit, szPath);
+}
+
+int LogIShrinkLocked(int fd, long cbLimit, const char *szPath)
+{
     std::string log;
-    if (LogIReadAll(fd.fd, &log) != 0) {
+    if (LogIReadAll(fd, &log) != 0) {
         QLIB_LOGERR("logfile %s read failed, errno=%m", szPath);
         QLIB_ERR_SET(ERR_READ);
         return -1;

@@ -1,34 +1,26 @@
 // Records a user-visible event: appends it to its class's ring file and,
 // when remote logging is on, sends its English sentence to the syslog
 // daemon. The stored record is kept even when the forwarding fails.
-#include <sys/stat.h>
 #include <syslog.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "qlib_err.h"
-#include "qlib_file.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
 
 namespace
 {
 
-// The key's value, or false when it is absent or cannot be read.
-bool ConfValue(const char *szKey, char *szBuf, int cbBuf)
-{
-    szBuf[0] = '\0';
-    return QLIBCFileGetKeyValue(QORV_LOG_CONF, szKey, szBuf, cbBuf, 0) > 0;
-}
-
 bool RemoteLoggingOn()
 {
-    char szValue[16] = "";
-    return QLIBCFileGetKeyValue(QORV_SYSLOG_CONF, "server_enable", szValue, sizeof(szValue), 0) > 0 &&
-           strcmp(szValue, "yes") == 0;
+    std::shared_ptr<const LogIConf> pConf = LogIConfGet(QORV_SYSLOG_CONF);
+    std::string value;
+    return LogIConfValue(pConf.get(), "server_enable", 16, &value) && value == "yes";
 }
 
 } // namespace
@@ -51,28 +43,33 @@ int QORVLogSet1(int iClass, int iLevel, uint32_t ulEventId, const char *szText1,
 
     long cbLimit = LogIClassDefaultLimit(iFileClass);
     bool blLimitSet = false;
-    struct stat st;
-    if (stat(QORV_LOG_CONF, &st) != 0 && errno == ENOENT) {
+    std::shared_ptr<const LogIConf> pConf = LogIConfGet(QORV_LOG_CONF);
+    if (!pConf && errno == ENOENT) {
         if (LogIConfDefaultWrite() != 0) {
             return -1;
         }
         blLimitSet = true;
+        pConf = LogIConfGet(QORV_LOG_CONF);
     } else {
         if (iFileClass != QORV_LOG_SYSTEM) {
             syslog(LOG_INFO, "QORV : log file %s opened", QORV_LOG_CONF);
         }
-        char szSize[32];
-        if (ConfValue(pClass->szSizeKey, szSize, sizeof(szSize))) {
-            cbLimit = strtol(szSize, nullptr, 10);
+        std::string size;
+        if (LogIConfValue(pConf.get(), pClass->szSizeKey, 32, &size)) {
+            cbLimit = strtol(size.c_str(), nullptr, 10);
             blLimitSet = true;
         }
     }
-    if (blLimitSet) {
-        (void)QORVLogChangeSize(cbLimit, iFileClass);
+    std::string path;
+    if (!LogIConfValue(pConf.get(), pClass->szFileKey, 4096, &path) || path.empty()) {
+        path = pClass->szDefaultFile;
     }
-    char szPath[4096];
-    if (!ConfValue(pClass->szFileKey, szPath, sizeof(szPath)) || !szPath[0]) {
-        snprintf(szPath, sizeof(szPath), "%s", pClass->szDefaultFile);
+    const char *szPath = path.c_str();
+    // The size change concerns the class's default file: when that is the
+    // file written, the append checks its size under its own lock.
+    const bool blShrinkInAppend = blLimitSet && path == pClass->szDefaultFile;
+    if (blLimitSet && !blShrinkInAppend) {
+        (void)QORVLogChangeSize(cbLimit, iFileClass);
     }
 
     // A null text is stored empty; an empty one as a single blank.
@@ -84,8 +81,8 @@ int QORVLogSet1(int iClass, int iLevel, uint32_t ulEventId, const char *szText1,
             szText = " ";
         }
     }
-    if (LogIRecordAppend(szPath, iLevel, ulEventId, rgszText[0], rgszText[1], rgszText[2], rgszText[3], cbLimit) !=
-        0) {
+    if (LogIRecordAppend(szPath, iLevel, ulEventId, rgszText[0], rgszText[1], rgszText[2], rgszText[3], cbLimit,
+                         blShrinkInAppend) != 0) {
         return -1;
     }
 

@@ -10,9 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "qlib_err.h"
+#include "qlib_str.h"
 #include "qorv_log.h"
 
 namespace
@@ -65,15 +69,91 @@ bool WaitLock(int fd, const timespec &deadline)
     }
 }
 
-// True when the path names the file open on fd.
-bool StillNamed(int fd, const char *szPath)
+// True when the path names the file open on fd, whose status goes to
+// *pstOpen.
+bool StillNamed(int fd, const char *szPath, struct stat *pstOpen)
 {
-    struct stat stOpen, stPath;
-    if (fstat(fd, &stOpen) != 0 || stat(szPath, &stPath) != 0) {
+    struct stat stPath;
+    if (fstat(fd, pstOpen) != 0 || stat(szPath, &stPath) != 0) {
         return false;
     }
-    return stOpen.st_dev == stPath.st_dev && stOpen.st_ino == stPath.st_ino;
+    return pstOpen->st_dev == stPath.st_dev && pstOpen->st_ino == stPath.st_ino;
 }
+
+// Opens for the append without touching the process's file-creation mask
+// when the log is there already, which it is but for the first event.
+int OpenLog(const char *szPath, int flags)
+{
+    if (flags & O_CREAT) {
+        int fd = open(szPath, (flags & ~O_CREAT) | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) {
+            return fd;
+        }
+    }
+    LogIUmaskZero mask;
+    return open(szPath, flags | O_CLOEXEC, 0600);
+}
+
+// Trimmed as every settings reader trims: blanks, then one pair of quotes.
+std::string ConfTrimmed(std::string_view text)
+{
+    std::string s(text);
+    int cb = QLIBCStrTrimSpace(s.data(), nullptr);
+    s.resize(cb > 0 ? static_cast<size_t>(cb) : 0);
+    return s;
+}
+
+// The first line of each key, with the rules of QLIBCFileGetKeyValue: a
+// line ends at its first NUL, comment lines hold no key, leading "=" are
+// no key, and the key is the trimmed text before the next "=".
+void ConfParse(std::string_view text, LogIConf *pConf)
+{
+    while (!text.empty()) {
+        size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        line = line.substr(0, line.find('\0'));
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            continue;
+        }
+        size_t keyStart = line.find_first_not_of('=');
+        if (keyStart == std::string_view::npos) {
+            continue;
+        }
+        size_t eq = line.find('=', keyStart);
+        std::string key = ConfTrimmed(line.substr(keyStart, eq == std::string_view::npos ? eq : eq - keyStart));
+        bool blSeen = false;
+        for (const auto &kv : pConf->keys) {
+            blSeen = blSeen || kv.first == key;
+        }
+        if (blSeen) {
+            continue;
+        }
+        std::string_view rest = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+        LogIConf::Value value;
+        value.blHas = !rest.empty();
+        if (value.blHas) {
+            value.value = ConfTrimmed(rest);
+        }
+        pConf->keys.emplace_back(std::move(key), std::move(value));
+    }
+}
+
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+struct ConfCacheEntry {
+    struct stat st;
+    bool blSettled; // unchanged for long enough that a later change moves its times
+    std::shared_ptr<const LogIConf> pConf;
+};
+
+std::mutex gConfMutex;
+std::map<std::string, ConfCacheEntry> gConfCache;
 
 int SetWord(int fd, int32_t off, int32_t value)
 {
@@ -119,7 +199,7 @@ LogIUmaskZero::~LogIUmaskZero()
     umask(old);
 }
 
-int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
+int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd, struct stat *pst)
 {
     timespec deadline = Now();
     deadline.tv_sec += LOGI_RETRIES;
@@ -128,10 +208,7 @@ int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
     for (;;) {
         FdGuard fd;
         for (int count = 0;; ++count) {
-            {
-                LogIUmaskZero mask;
-                fd.fd = open(szPath, flags | O_CLOEXEC, 0600);
-            }
+            fd.fd = OpenLog(szPath, flags);
             if (fd.fd >= 0) {
                 break;
             }
@@ -147,7 +224,11 @@ int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd)
             errno = err;
             return -1;
         }
-        if (StillNamed(fd.fd, szPath)) {
+        struct stat stOpen;
+        if (StillNamed(fd.fd, szPath, &stOpen)) {
+            if (pst) {
+                *pst = stOpen;
+            }
             pFd->Close();
             pFd->fd = fd.fd;
             fd.fd = -1;
@@ -342,4 +423,54 @@ size_t LogIUtf8Fit(std::string_view text, size_t cbMax)
 const char *LogIProgramNameGet()
 {
     return program_invocation_short_name ? program_invocation_short_name : "";
+}
+
+std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath)
+{
+    struct stat st;
+    if (stat(szPath, &st) != 0) {
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gConfMutex);
+        auto it = gConfCache.find(szPath);
+        if (it != gConfCache.end() && it->second.blSettled && SameFile(it->second.st, st)) {
+            return it->second.pConf;
+        }
+    }
+    // The clock is read before the file: a change after this moment is
+    // either in what is read or moves the times past it.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    FdGuard fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || LogIReadAll(fd.fd, &text) != 0) {
+        return nullptr;
+    }
+    auto pConf = std::make_shared<LogIConf>();
+    ConfParse(text, pConf.get());
+    // Timestamps move in clock ticks: a file changed within the last second
+    // may change again without a new time, so it is read again next time.
+    const time_t tLatest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    bool blSettled = tLatest + 1 < now.tv_sec;
+    std::lock_guard<std::mutex> lock(gConfMutex);
+    gConfCache[szPath] = ConfCacheEntry{st, blSettled, pConf};
+    return pConf;
+}
+
+bool LogIConfValue(const LogIConf *pConf, const char *szKey, size_t cbMax, std::string *pValue)
+{
+    if (!pConf) {
+        return false;
+    }
+    for (const auto &kv : pConf->keys) {
+        if (kv.first == szKey) {
+            if (!kv.second.blHas || kv.second.value.size() + 1 > cbMax) {
+                return false;
+            }
+            *pValue = kv.second.value;
+            return true;
+        }
+    }
+    return false;
 }

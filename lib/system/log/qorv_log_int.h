@@ -3,13 +3,17 @@
 // record packer and the event-text cache.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qlib_fd.h"
 #include "qlib_szhash.h"
@@ -54,8 +58,30 @@ struct LogIUmaskZero {
 // writers and readers do. After locking it checks that the path still
 // names the file it opened (the size change replaces a log by rename()) and
 // starts again on the new file when it does not. 0 with the descriptor in
-// *pFd, or -1 (logged; errno of the last failure).
-int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd);
+// *pFd and, when pst is given, the locked file's status in *pst, or -1
+// (logged; errno of the last failure).
+int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd, struct stat *pst = nullptr);
+
+// A settings file as read by a logging call. Every event reads the log
+// settings and the remote-logging switch, so each file is read and parsed
+// once and kept while one stat() finds the same file (device, inode, size,
+// change and modification times) and the file was not changed within the
+// last second (a change in the same clock tick leaves the times as they
+// were).
+struct LogIConf {
+    struct Value {
+        bool blHas;        // false: the key's first line has nothing after "="
+        std::string value; // trimmed as QLIBCFileGetKeyValue trims it
+    };
+    // The first line of each key, as QLIBCFileGetKeyValue finds it.
+    std::vector<std::pair<std::string, Value>> keys;
+};
+// The settings file at szPath, or null with errno set (ENOENT when it does
+// not exist).
+std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath);
+// The value of szKey when it has one that fits cbMax bytes with its NUL,
+// as QLIBCFileGetKeyValue with a buffer of that size gives it.
+bool LogIConfValue(const LogIConf *pConf, const char *szKey, size_t cbMax, std::string *pValue);
 
 // Header fields. The getters give -1 when 4 bytes cannot be read; the
 // setters write the word and sync the file (the oldest-record offset is
@@ -81,12 +107,18 @@ const char *LogIUserNameGet();
 const char *LogIProgramNameGet();
 
 // Appends one record to the log at szPath with the size limit cbLimit.
-// 0, or -1 (the event is lost; the ring stays well formed).
+// With blShrinkFirst a log larger than cbLimit is first brought down to it
+// under the append's own lock, as QORVLogChangeSize would (for a class's
+// default file, whose size the append learns anyway). 0, or -1 (the event
+// is lost; the ring stays well formed).
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
-                     const char *szText3, const char *szText4, long cbLimit);
+                     const char *szText3, const char *szText4, long cbLimit, bool blShrinkFirst = false);
 // Rewrites the log at szPath without its oldest records, so that it is at
 // most cbLimit bytes, unwrapped with its oldest record at 16. 0, or -1.
 int LogIShrink(long cbLimit, const char *szPath);
+// The same on a log the caller opened and locked (fd); the path names a
+// new file afterwards when anything was dropped.
+int LogIShrinkLocked(int fd, long cbLimit, const char *szPath);
 // Writes the default settings file when there is none. 0, or -1.
 int LogIConfDefaultWrite();
 

@@ -271,6 +271,8 @@ TEST_F(VSpaceOps, WithoutTheLibraryNoCacheIsMade)
 TEST_F(VSpaceOps, DeleteAllStopsAtTheFirstFailureAndKeepsTheLine)
 {
     SPACE_INFO space = DiskSpace("/dev/sdc", "/volume1");
+    // The origin the space records has no device: dmsetup cannot remove it.
+    snprintf(space.szSnapOrigin, sizeof(space.szSnapOrigin), "/dev/mapper/vol1-origin");
     const std::string twoLayers =
         "/dev/sdc=\"SPACE:/dev/sdc,FCACHE:/dev/mapper/cachedev_0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,"
         "REFERENCE:/volume1\"\n";

@@ -14,9 +14,12 @@
 // file there is no LVM at all.
 //
 // Every call is recorded, as the fixture's fake tools record theirs, in
-// "/run/fake/calls_sbin_<tool>". A line "<tool> <argument|*> <exit code>"
-// in "/run/qorvemu/lvm/faults" makes a call of that tool with that argument
-// fail with that code, changing nothing.
+// "/run/fake/calls_sbin_<tool>". dmsetup makes, reloads (the table taking
+// effect at resume) and removes "/dev/mapper/<name>" stand-ins of the size
+// of the one-line table it reads on its standard input. A line
+// "<tool> <argument|*> <exit code>" in "/run/qorvemu/lvm/faults" makes a
+// call of that tool with that argument fail with that code, changing
+// nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -548,8 +551,96 @@ int Pvscan(const State &s)
     return 0;
 }
 
+// The table dmsetup reads on its standard input, recorded with the call
+// in "/run/fake/dmsetup_tables" ("<verb> <name> <table>" a line).
+std::string ReadTable(const std::string &verb, const std::string &name)
+{
+    std::string table;
+    char buf[4096];
+    size_t cb;
+    while ((cb = fread(buf, 1, sizeof(buf), stdin)) > 0) {
+        table.append(buf, cb);
+    }
+    while (!table.empty() && table.back() == '\n') {
+        table.pop_back();
+    }
+    mkdir("/run/fake", 0755);
+    if (FILE *fp = fopen("/run/fake/dmsetup_tables", "a")) {
+        fprintf(fp, "%s %s %s\n", verb.c_str(), name.c_str(), table.c_str());
+        fclose(fp);
+    }
+    return table;
+}
+
+// The size in bytes of a one-line "0 <sectors> <target> ..." table, or -1.
+long long TableBytes(const std::string &table)
+{
+    long long start = -1, sectors = -1;
+    char target[64];
+    if (sscanf(table.c_str(), "%lld %lld %63s", &start, &sectors, target) != 3 || start != 0 || sectors < 0 ||
+        table.find('\n') != std::string::npos) {
+        return -1;
+    }
+    return sectors * 512;
+}
+
+// A table loaded by "reload" takes effect at the next "resume"; until then
+// it waits in "/run/qorvemu/dm/<name>.inactive" (its size in bytes).
+std::string InactiveFile(const std::string &name)
+{
+    return "/run/qorvemu/dm/" + name + ".inactive";
+}
+
 int Dmsetup(const std::vector<std::string> &args)
 {
+    if (args.size() == 2 && (args[0] == "create" || args[0] == "reload")) {
+        const std::string &name = args[1];
+        std::string path = "/dev/mapper/" + name;
+        long long bytes = TableBytes(ReadTable(args[0], name));
+        if (name.empty() || name.find('/') != std::string::npos || bytes < 0) {
+            fprintf(stderr, "Invalid table or name.\nCommand failed.\n");
+            return 1;
+        }
+        bool exists = access(path.c_str(), F_OK) == 0;
+        if (args[0] == "create") {
+            if (exists) {
+                fprintf(stderr, "device-mapper: create ioctl on %s failed: Device or resource busy\n", name.c_str());
+                return 1;
+            }
+            FILE *fp = fopen(path.c_str(), "w");
+            if (!fp || ftruncate(fileno(fp), bytes) != 0) {
+                if (fp) {
+                    fclose(fp);
+                }
+                return 1;
+            }
+            fclose(fp);
+            return 0;
+        }
+        if (!exists) {
+            fprintf(stderr, "device-mapper: reload ioctl on %s failed: No such device or address\n", name.c_str());
+            return 1;
+        }
+        mkdir("/run/qorvemu", 0755);
+        mkdir("/run/qorvemu/dm", 0755);
+        std::ofstream(InactiveFile(name), std::ios::trunc) << bytes << '\n';
+        return 0;
+    }
+    if (args.size() == 2 && (args[0] == "suspend" || args[0] == "resume")) {
+        std::string path = "/dev/mapper/" + args[1];
+        if (args[1].find('/') != std::string::npos || access(path.c_str(), F_OK) != 0) {
+            fprintf(stderr, "Device %s not found\nCommand failed.\n", args[1].c_str());
+            return 1;
+        }
+        long long bytes = -1;
+        if (args[0] == "resume" && (std::ifstream(InactiveFile(args[1])) >> bytes)) {
+            if (truncate(path.c_str(), bytes) != 0) {
+                return 1;
+            }
+            unlink(InactiveFile(args[1]).c_str());
+        }
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "remove") {
         // Like dmsetup, take the entry by its name or by its path.
         std::string name = args[1].rfind("/dev/mapper/", 0) == 0 ? args[1].substr(12) : args[1];

@@ -1,0 +1,116 @@
+// Helpers shared by the backup set operations.
+#include "qorv_bkpconf_int.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "qlib_err.h"
+#include "qlib_file.h"
+
+namespace bkpconf
+{
+
+// Pairs as the backup programs read them: the value in double quotes.
+static const char kPairFormat[] = "\t%s=\"%s\"\n";
+
+const char *ConfPath(int type)
+{
+    switch (type) {
+    case QORV_BKP_TYPE_NET:
+        return QORV_NETBKP_CONF;
+    case QORV_BKP_TYPE_LOCAL:
+        return QORV_LOCALBKP_CONF;
+    case QORV_BKP_TYPE_S3:
+        return QORV_NETBKPS3_CONF;
+    default:
+        return nullptr;
+    }
+}
+
+char *DupValue(PQLIBSZHASH psh, const char *szKey, const char *szDefault)
+{
+    const char *szValue = QLIBCSzHashGetValue(psh, szKey);
+    char *sz = strdup(szValue ? szValue : szDefault);
+    if (!sz) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+    }
+    return sz;
+}
+
+int IntValue(PQLIBSZHASH psh, const char *szKey, int nDefault)
+{
+    const char *szValue = QLIBCSzHashGetValue(psh, szKey);
+    return szValue ? static_cast<int>(strtol(szValue, nullptr, 10)) : nDefault;
+}
+
+bool HostId(std::string &id, int module)
+{
+    char szId[79] = {};
+    if (QORVBkpCreateHostMac(szId, sizeof(szId)) < 0) {
+        QORV_BKP_LOG(module, "QORVBkpCreateHostMac() failed.");
+        return false;
+    }
+    id = szId;
+    return true;
+}
+
+bool Put(PQLIBSZHASH *ppsh, const char *szKey, const char *szValue)
+{
+    return QLIBCSzHashSetValue(ppsh, szKey, szValue ? szValue : "") >= 0;
+}
+
+bool PutInt(PQLIBSZHASH *ppsh, const char *szKey, int nValue)
+{
+    return Put(ppsh, szKey, std::to_string(nValue).c_str());
+}
+
+int ReadOld(const char *szFile, const char *szOld, PQLIBSZHASH *ppsh)
+{
+    if (!szOld || !*szOld) {
+        return 0;
+    }
+    return QLIBCFileGetSection(szFile, szOld, ppsh);
+}
+
+int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace, int module)
+{
+    if (bReplace) {
+        if (QLIBCFileSetSection(szFile, szOld, szName, psh, kPairFormat) < 0) {
+            QORV_BKP_LOG(module,
+                         "QLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], new_section=[%s], "
+                         "errno=[0x%04X]",
+                         szFile, szOld, szName, QLIBCErrGet());
+            return -1;
+        }
+        return 0;
+    }
+    struct stat st;
+    if (stat(szFile, &st) != 0) {
+        if (errno != ENOENT) {
+            QORV_BKP_LOG(module, "Failed to stat file [%s], errno=[%d/%m]", szFile, errno);
+            QLIB_ERR_SET(ERR_STAT);
+            return -1;
+        }
+        // Owner only: the sets hold reversible passwords and secret keys.
+        int fd = open(szFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            QORV_BKP_LOG(module, "Failed to open file [%s], errno=[%d/%m]", szFile, errno);
+            QLIB_ERR_SET(ERR_OPEN);
+            return -1;
+        }
+        close(fd);
+    }
+    if (QLIBCFileAddSection(szFile, szName, psh, kPairFormat) <= 0) {
+        QORV_BKP_LOG(module, "QLIBCFileAddSection() failed!! szFile=[%s], section=[%s], errno=[0x%04X]", szFile,
+                     szName, QLIBCErrGet());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace bkpconf

@@ -1,0 +1,7 @@
+// The HA library keeps the replicas' configuration itself.
+#include "qorv_ha.h"
+
+void *HA_ConfGet()
+{
+    return nullptr;
+}

@@ -1,0 +1,4 @@
+// The origin layer keeps no configuration of its own.
+#include "qorv_snaporigin.h"
+
+void SnapshotOrigin_ConfFree(void *) {}

@@ -1,0 +1,420 @@
+// Readers of the kernel's USB device list and of the USB id map.
+#include "qorv_usb_int.h"
+
+#include <strings.h>
+#include <syslog.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "qlib_err.h"
+#include "qlib_str.h"
+
+namespace qorvusb {
+
+namespace {
+
+struct SzListFree {
+    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
+};
+
+// What the device list says of the device being read.
+struct Kept {
+    bool seen = false; // a "T:" line started it
+    int nBus = 0, nLevel = 0, nPort = 0, nDevNum = 0, nSpeed = 0;
+    long lVendor = 0, lProduct = 0;
+    bool haveVendor = false, haveProduct = false;
+    int nInterfaces = 0;
+    int nClass = 0, nSubClass = 0;
+    std::string manufacturer, product, serial, driver;
+};
+
+void CopyText(char *szDst, size_t cbDst, const std::string &text)
+{
+    size_t cch = text.size() < cbDst - 1 ? text.size() : cbDst - 1;
+    memcpy(szDst, text.data(), cch);
+    szDst[cch] = '\0';
+}
+
+std::string Limited(const char *sz)
+{
+    std::string text = sz ? sz : "";
+    return text.size() > 127 ? text.substr(0, 127) : text;
+}
+
+void Fill(const char *szName, const Kept &kept, USB_DEV_INFO *pInfo)
+{
+    memset(pInfo, 0, sizeof(*pInfo));
+    pInfo->nKind = KindOfName(szName);
+    pInfo->nBus = kept.nBus;
+    pInfo->nLevel = kept.nLevel;
+    pInfo->nDevNum = kept.nDevNum;
+    pInfo->nSpeed = kept.nSpeed;
+    pInfo->nClass = kept.nClass;
+    pInfo->nSubClass = kept.nSubClass;
+    pInfo->nPort = kept.nPort;
+    pInfo->nVendorId = static_cast<int>(kept.lVendor);
+    pInfo->nProductId = static_cast<int>(kept.lProduct);
+    pInfo->nInterfaces = kept.nInterfaces;
+    CopyText(pInfo->szDriver, sizeof(pInfo->szDriver), kept.driver);
+    CopyText(pInfo->szManufacturer, sizeof(pInfo->szManufacturer), kept.manufacturer);
+    CopyText(pInfo->szProduct, sizeof(pInfo->szProduct), kept.product);
+    CopyText(pInfo->szSerial, sizeof(pInfo->szSerial), kept.serial);
+    QORVUSBDevLookup(kept.lVendor, pInfo->szManufacturer, sizeof(pInfo->szManufacturer), kept.lProduct,
+                     pInfo->szProduct, sizeof(pInfo->szProduct));
+    if (kept.haveVendor && kept.haveProduct && !kept.serial.empty()) {
+        snprintf(pInfo->szId, sizeof(pInfo->szId), "%04lx:%04lx:%s", kept.lVendor, kept.lProduct,
+                 kept.serial.c_str());
+    }
+}
+
+bool IsWanted(const Kept &kept, int nBus, int nDevNum)
+{
+    return kept.seen && kept.nBus == nBus && kept.nDevNum == nDevNum;
+}
+
+} // namespace
+
+int KindOfName(const char *szName)
+{
+    if (strncmp(szName, "lp", 2) == 0) {
+        return QORV_USB_KIND_PRINTER;
+    }
+    if (strncmp(szName, "ip", 2) == 0) {
+        return QORV_USB_KIND_IP;
+    }
+    if (strncmp(szName, "sd", 2) == 0 || strncmp(szName, "usb", 3) == 0) {
+        return QORV_USB_KIND_DISK;
+    }
+    return QORV_USB_KIND_OTHER;
+}
+
+int ProcParseStream(FILE *fp, const char *szName, USB_DEV_INFO *pInfo, int nBus, int nDevNum)
+{
+    std::unique_ptr<QLIBSZLIST, SzListFree> psl(QLIBCSzListAlloc(512));
+    if (!psl) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    Kept kept;
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    ssize_t cch;
+    bool found = false;
+    while ((cch = getline(&szLine, &cbLine, fp)) > 0) {
+        std::string line(szLine, static_cast<size_t>(cch));
+        char kind = line[0];
+        const char *szDelims = nullptr;
+        std::string part;
+        if (kind == 'T' || kind == 'P' || kind == 'I') {
+            szDelims = " \t\n()=";
+            part = line;
+        } else if (kind == 'C' || kind == 'S') {
+            szDelims = "\n=";
+            part = line.size() > (kind == 'C' ? 3u : 2u) ? line.substr(kind == 'C' ? 3 : 2) : std::string();
+            std::string trimmed(part.size() + 1, '\0');
+            int n = QLIBCStrTrimSpace(part.data(), trimmed.data());
+            part = n > 0 ? trimmed.substr(0, static_cast<size_t>(n)) : std::string();
+        } else {
+            continue;
+        }
+        QLIBSZLIST *pslRaw = QLIBCSzListReset(psl.release());
+        psl.reset(pslRaw);
+        if (!psl) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            break;
+        }
+        pslRaw = psl.release();
+        int nTokens = QLIBCStrTok(part.c_str(), szDelims, &pslRaw);
+        psl.reset(pslRaw);
+        if (nTokens <= 0) {
+            line.erase(line.find_last_not_of('\n') + 1);
+            syslog(LOG_ERR, "%s:%d fail to parse the line. [%s]", __FILE_NAME__, __LINE__, line.c_str());
+            continue;
+        }
+        const char *szValue;
+        if (kind == 'T') {
+            // A new device: a wanted one that had no interface line is
+            // complete as it stands, and nothing of the one before it
+            // carries over.
+            if (IsWanted(kept, nBus, nDevNum)) {
+                found = true;
+                break;
+            }
+            kept = Kept();
+            kept.seen = true;
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Bus"))) kept.nBus = atoi(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Lev"))) kept.nLevel = atoi(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Port"))) kept.nPort = atoi(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Dev#"))) kept.nDevNum = atoi(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Spd"))) kept.nSpeed = atoi(szValue);
+        } else if (kind == 'P') {
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Vendor"))) {
+                kept.lVendor = strtol(szValue, nullptr, 16) & 0xffff;
+                kept.haveVendor = true;
+            }
+            if ((szValue = USBDevTokenValueGet(psl.get(), "ProdID"))) {
+                kept.lProduct = strtol(szValue, nullptr, 16) & 0xffff;
+                kept.haveProduct = true;
+            }
+        } else if (kind == 'C') {
+            if ((szValue = USBDevTokenValueGet(psl.get(), "#Ifs"))) kept.nInterfaces = atoi(szValue);
+        } else if (kind == 'S') {
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Product"))) kept.product = Limited(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Manufacturer"))) kept.manufacturer = Limited(szValue);
+            if ((szValue = USBDevTokenValueGet(psl.get(), "SerialNumber"))) kept.serial = Limited(szValue);
+        } else {
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Cls"))) {
+                char szClass[3] = {szValue[0], szValue[0] ? szValue[1] : '\0', '\0'};
+                kept.nClass = static_cast<int>(strtol(szClass, nullptr, 16));
+            }
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Sub"))) {
+                kept.nSubClass = static_cast<int>(strtol(szValue, nullptr, 16));
+            }
+            if ((szValue = USBDevTokenValueGet(psl.get(), "Driver"))) kept.driver = Limited(szValue);
+            if (IsWanted(kept, nBus, nDevNum)) {
+                found = true;
+                break;
+            }
+            kept = Kept();
+        }
+    }
+    free(szLine);
+    if (!found && IsWanted(kept, nBus, nDevNum)) {
+        // The wanted device ended the list without an interface line.
+        found = true;
+    }
+    if (!found) {
+        return -1;
+    }
+    Fill(szName, kept, pInfo);
+    return 0;
+}
+
+int LookupStream(FILE *fp, long lVendorId, char *szVendor, int cbVendor, long lProductId, char *szProduct,
+                 int cbProduct)
+{
+    char szVendorKey[32], szProductKey[32];
+    snprintf(szVendorKey, sizeof(szVendorKey), "%04lx", lVendorId);
+    snprintf(szProductKey, sizeof(szProductKey), "\t%04lx", lProductId);
+    auto copyRest = [](const std::string &line, size_t off, char *szDst, int cbDst) {
+        std::string rest = line.substr(off);
+        std::string trimmed(rest.size() + 1, '\0');
+        int n = QLIBCStrTrimSpace(rest.data(), trimmed.data());
+        trimmed.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (cbDst > 0) {
+            CopyText(szDst, static_cast<size_t>(cbDst), trimmed);
+        }
+    };
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    ssize_t cch;
+    bool inVendor = false;
+    int ret = -1;
+    while ((cch = getline(&szLine, &cbLine, fp)) > 0) {
+        std::string line(szLine, static_cast<size_t>(cch));
+        if (!inVendor) {
+            if (line.size() >= 4 && strncasecmp(line.c_str(), szVendorKey, 4) == 0) {
+                copyRest(line, 4, szVendor, cbVendor);
+                inVendor = true;
+            }
+            continue;
+        }
+        if (line[0] != '\t') {
+            ret = 0;
+            break;
+        }
+        if (line.size() >= 5 && strncasecmp(line.c_str(), szProductKey, 5) == 0) {
+            copyRest(line, 5, szProduct, cbProduct);
+            ret = 0;
+            break;
+        }
+    }
+    free(szLine);
+    return ret;
+}
+
+} // namespace qorvusb
+
+// ---- Mount lines of external disks ----
+
+#include <sys/statfs.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "qlib_file.h"
+
+namespace qorvusb {
+
+bool ParseMountLine(const char *szLine, MountLine *pLine)
+{
+    if (!szLine || !pLine) {
+        return false;
+    }
+    std::vector<std::string> fields;
+    const char *p = szLine;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == '\n') {
+            ++p;
+        }
+        if (!*p) {
+            break;
+        }
+        const char *start = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n') {
+            ++p;
+        }
+        fields.emplace_back(start, static_cast<size_t>(p - start));
+        if (fields.size() > 6) {
+            return false;
+        }
+    }
+    if (fields.size() != 6 || fields[2] == "aufs") {
+        return false;
+    }
+    pLine->device = fields[0];
+    pLine->path = fields[1];
+    pLine->type = fields[2];
+    pLine->options = fields[3];
+    return true;
+}
+
+bool MountIsOfDisk(const MountLine &line, const char *szName, bool blAnywhere, int *pnPart)
+{
+    std::string disk = std::string("/dev/") + szName;
+    // Only digits may follow the disk's path: "/dev/sda" is not the disk
+    // of "/dev/sdaa1".
+    size_t at = 0, digits = 0, end = 0;
+    for (at = line.device.find(disk); at != std::string::npos; at = line.device.find(disk, at + 1)) {
+        digits = at + disk.size();
+        end = digits;
+        while (end < line.device.size() && isdigit(static_cast<unsigned char>(line.device[end]))) {
+            ++end;
+        }
+        if (end == line.device.size() || !blAnywhere) {
+            break;
+        }
+    }
+    if (at == std::string::npos || (!blAnywhere && at != 0) || end != line.device.size()) {
+        return false;
+    }
+    int nPart = -1;
+    if (end > digits) {
+        std::string number = line.device.substr(digits, end - digits);
+        nPart = number.size() > 9 ? -1 : atoi(number.c_str());
+    }
+    if (pnPart) {
+        *pnPart = nPart;
+    }
+    return true;
+}
+
+std::string ShownFsType(const std::string &type)
+{
+    return type == "fuseblk" ? std::string("ntfs") : type;
+}
+
+void FillSizes(const MountLine &line, EXT_VOL_INFO *pVol)
+{
+    struct statfs st {};
+    if (statfs(line.path.c_str(), &st) == 0) {
+        unsigned long long bsize = static_cast<unsigned long long>(st.f_bsize);
+        pVol->ullTotalMB = static_cast<unsigned long long>(st.f_blocks) * bsize / 1048576;
+        unsigned long long availMB = static_cast<unsigned long long>(st.f_bavail) * bsize / 1048576;
+        pVol->ullUsedMB = pVol->ullTotalMB >= availMB ? pVol->ullTotalMB - availMB : 0;
+    } else {
+        pVol->ullTotalMB = 0;
+        pVol->ullUsedMB = 0;
+        pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
+    }
+    if (line.options.find("corrupt") != std::string::npos) {
+        pVol->nStatus = QORV_EXT_VOL_CORRUPT;
+    }
+}
+
+bool ReadMounts(std::vector<std::string> *pLines)
+{
+    FILE *fp = fopen(QORV_PROC_MOUNTS, "re");
+    if (!fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return false;
+    }
+    char *szLine = nullptr;
+    size_t cbLine = 0;
+    while (getline(&szLine, &cbLine, fp) > 0) {
+        pLines->emplace_back(szLine);
+    }
+    free(szLine);
+    fclose(fp);
+    return true;
+}
+
+void CopyField(char *szDst, size_t cbDst, const std::string &text)
+{
+    CopyText(szDst, cbDst, text);
+}
+
+std::string ShareKey(const char *szGuidTab, const char *szName, const std::string &mountPath, int cbGuid)
+{
+    std::string guid(static_cast<size_t>(cbGuid), '\0');
+    if (QLIBCFileGetKeyValue(szGuidTab, szName, guid.data(), cbGuid, 0) <= 0) {
+        return std::string();
+    }
+    guid.resize(strlen(guid.c_str()));
+    size_t dash = mountPath.rfind('-');
+    return guid + "|" + (dash == std::string::npos ? std::string() : mountPath.substr(dash + 1));
+}
+
+} // namespace qorvusb
+
+namespace qorvusb {
+
+std::string NumberAfter(const std::string &path, const char *szWord)
+{
+    size_t at = path.find(szWord);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    size_t start = at + strlen(szWord);
+    size_t end = start;
+    while (end < path.size() && isdigit(static_cast<unsigned char>(path[end]))) {
+        ++end;
+    }
+    return path.substr(start, end - start);
+}
+
+} // namespace qorvusb
+
+#include "qorv_disk.h"
+
+namespace qorvusb {
+
+int VolInfoStart(const char *szName, EXT_VOL_INFO *pVol)
+{
+    if (!szName || !pVol) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    memset(pVol, 0, sizeof(*pVol));
+    uint64_t ullMiB = 0;
+    unsigned char sector[DISK_SECTOR_SIZE];
+    if (QORVDiskUSBGetInfo(szName, &ullMiB) != 0 || QORVReadOneSectorFromDev(szName, 0, sector) != 0) {
+        pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
+    }
+    return 0;
+}
+
+bool FirstMountOfDisk(const std::vector<std::string> &lines, const char *szName, MountLine *pLine)
+{
+    for (const std::string &text : lines) {
+        if (ParseMountLine(text.c_str(), pLine) && MountIsOfDisk(*pLine, szName, false, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qorvusb

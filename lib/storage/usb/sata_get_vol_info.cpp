@@ -1,0 +1,74 @@
+// The first mounted partition of an eSATA disk; its share is the first
+// eSATA share whose folder lies on the mount.
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qlib_szlist.h"
+#include "qorv_disk.h"
+#include "qorv_share.h"
+#include "qorv_usb_int.h"
+
+namespace {
+
+struct ShareFree {
+    void operator()(QORVSHARE *pShare) const { QORVShareFree(pShare); }
+};
+struct SzListFree {
+    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
+};
+
+} // namespace
+
+int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
+{
+    if (qorvusb::VolInfoStart(szName, pVol) != 0) {
+        return -1;
+    }
+    snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "External SATA Disk");
+
+    std::vector<std::string> lines;
+    if (!qorvusb::ReadMounts(&lines)) {
+        QLIB_LOGERR("Failed to open %s. (errno = %d)", QORV_PROC_MOUNTS, errno);
+        return -1;
+    }
+    qorvusb::MountLine line;
+    if (!qorvusb::FirstMountOfDisk(lines, szName, &line)) {
+        return 0;
+    }
+    qorvusb::CopyField(pVol->szMountPath, sizeof(pVol->szMountPath), line.path);
+    qorvusb::CopyField(pVol->szFsType, sizeof(pVol->szFsType), qorvusb::ShownFsType(line.type));
+
+    std::unique_ptr<QLIBSZLIST, SzListFree> psl(QLIBCSzListAlloc(BUFSIZ));
+    if (!psl) {
+        QLIB_LOGERR("QLIBCSzListAlloc(BUFSIZ) failed");
+        return -1;
+    }
+    QLIBSZLIST *pslRaw = psl.release();
+    int nShares = QORVShareEnum(&pslRaw, 4);
+    psl.reset(pslRaw);
+    for (int i = 0; i < nShares; ++i) {
+        const char *szShare = QLIBCSzListGet(psl.get(), i);
+        QORVSHARE *pShareRaw = nullptr;
+        if (!szShare || QORVShareGet(szShare, &pShareRaw) != 0) {
+            QLIB_LOGERR("QORVShareGet(%s) failed.(%X)", szShare ? szShare : "", QLIBCErrGet());
+            continue;
+        }
+        std::unique_ptr<QORVSHARE, ShareFree> pShare(pShareRaw);
+        // Below the mount: "/volumeSATA1" does not take in "/volumeSATA10".
+        const char *szPath = pShare->szPath;
+        size_t cch = line.path.size();
+        if (szPath && strncmp(szPath, line.path.c_str(), cch) == 0 && (szPath[cch] == 0 || szPath[cch] == '/')) {
+            qorvusb::CopyField(pVol->szShareName, sizeof(pVol->szShareName), pShare->szName ? pShare->szName : "");
+            qorvusb::CopyField(pVol->szSharePath, sizeof(pVol->szSharePath), pShare->szPath);
+            break;
+        }
+    }
+    qorvusb::FillSizes(line, pVol);
+    return 0;
+}
