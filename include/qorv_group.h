@@ -17,6 +17,8 @@
 #include <cstdio>
 
 #include "qlib_bdb.h"
+#include "qlib_szhash.h"
+#include "qorv_plugin.h"
 #include "qorv_user.h"
 
 // A group record: one heap block, this header followed by the member
@@ -166,3 +168,102 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB);
 // Commit or discard the dump's temporary files. 0 or -1.
 int GROUPIRenameTempFiles();
 int GROUPIRemoveTempFiles();
+
+// ---- Lookups ----
+
+// The group of that name into *ppGroup (allocated or refilled as by
+// QORVGroupAlloc2; free with QORVGroupFree): a local one from the database
+// under the password and group locks held shared, a domain or directory
+// one through the name service. 0, or -1 (0x0D00, 0x0400 lock, 0x0500
+// unlock, 0x0900 open, 0x1800 not found, 0x0200 memory or name-service
+// buffer limit, 0x2A00 a failed name-service lookup).
+int QORVGroupGet(const char *szGroupName, PQORVGROUP *ppGroup);
+// The group's id. 0, or -1 as QORVGroupGet, also when the id is -1.
+int QORVGroupGetGID(const char *szGroupName, gid_t *pGid);
+// Appends the group's valid members to the caller's list; the group
+// "users" (any case) stands for every local user. 0 or -1.
+int QORVGroupListMember(const char *szGroupName, PQLIBSZLIST *ppList);
+// The number of members of "administrators" whose account has not
+// expired; 0 when "administrators" cannot be read, has an id other than
+// 101 (0xB700) or any member cannot be read.
+int QORVGroupTotalValidLocalAdmin();
+
+// ---- Administrators ----
+
+// Decisions on domain and directory administrators, kept for an hour:
+// "<user>=<1|0>,<time>" lines, a root-owned 0600 file.
+#define QORV_ADMIN_CACHE_FILE "/tmp/current.admins"
+enum : int { QORV_ADMIN_CACHE_SECONDS = 3600 };
+
+// 1 when the user is an administrator, 0 when not, -1 on error: "admin"
+// and the members of "administrators" (id 101) for local users; for domain
+// and directory users the "admin users" of the share configuration's
+// global section and their name-service groups, answered from the cache
+// unless blBypassCache. Local answers are never cached.
+int QORVGroupIsAdminGroupMember(const char *szUser);
+int QORVGroupIsAdminGroupMemberEx(const char *szUser, int blBypassCache);
+// Empties both lists and fills them from "admin users" of the global
+// section: "@group" items (without the "@") and user items. 0 or -1.
+int QORVGroupDomainAdminListGet(PQLIBSZLIST *ppslGroups, PQLIBSZLIST *ppslUsers);
+
+// ---- Name-service queries ----
+
+// The group of an id: copies of its name and password field (optional
+// buffers) and its members appended to *ppslMembers (optional). 1 found,
+// or -1 (0x1800 not found, 0x2A00 a failed lookup, 0x0200 buffer limit).
+int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd, size_t cbPasswd,
+                          PQLIBSZLIST *ppslMembers);
+// The group of a name: its id, a copy of its password field (optional
+// buffer) and its members appended to *ppslMembers (optional). 1 found, or
+// -1 (0x0D00 no name, else as QORVGroupInfoGetgrgid).
+int QORVGroupInfoGetgrnam(const char *szName, gid_t *pGid, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers);
+// Appends the groups of a user from the name service, primary group
+// included: names with iMode 1, else ids as "%u". 0, or -1 (0x1D00 user
+// unknown, 0x2A00 lookup failure or no groups, 0x0100 no memory).
+int QORVGroupInfoGetUserGroupList(const char *szName, PQLIBSZLIST *ppList, int iMode);
+// The same groups stored in the caller's hash: name to id text with
+// blKeyByName 1, else id text to name; names upper-cased with blUpper 1. A
+// group without a name, or one that cannot be stored, is logged and left
+// out. 0, or -1 as the list.
+int QORVGroupInfoGetUserGroupHash(const char *szName, PQLIBSZHASH *ppshlist, int blKeyByName, int blUpper);
+// The user's group ids as texts "%u", each stored as key and value. 0 or -1.
+int QORVGroupInfoGetUserGidHash(const char *szName, PQLIBSZHASH *ppshlist);
+
+// Appends the names of the groups of the kinds in iMask (bits 1, 2, 8) as
+// stored; with bit 1 the system groups are left out but "users",
+// "administrators" and id 102, and an id 0 is listed only for "root". The
+// number appended, or -1 (0x0D00, 0x0400, 0x0500, 0x0900, 0x4000 a bad id,
+// 0x9900 a failed walk).
+int QORVGroupEnum(PQLIBSZLIST *ppList, int iMask);
+// The user list with its first "@<old>" item renamed "@<new>" (exact case):
+// 1 and a new heap text in *pszOut (free()), or 0 and *pszOut = szList
+// when the list does not name the group; -1 (0x0D00: *pszOut not null or
+// a missing argument; 0x0200).
+int ReplaceGrpInString(const char *szList, char **pszOut, const char *szOldGrp, const char *szNewGrp);
+
+// ---- Changes ----
+
+// Creates (szOldName null), changes or renames a local group: the
+// "group_set" hooks around it, the password, group and share-configuration
+// locks held exclusively, a free id for gid -1, "/etc/group" written back
+// and, on a rename, the group renamed in every share's user lists. 0, or -1
+// (0x0D00, 0x0400, 0x0500, 0x0900, 0x1600, 0x1700, 0x1800, 0xB300, 0xB400).
+int QORVGroupSet(const char *szOldName, PQORVGROUP pGroup);
+// Sets the "group_set" hook variables and runs the hooks (4 pre, 5 post).
+int GroupSetPluginArgSet(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szOldName,
+                         const char *szGrpName, int nResult);
+
+// The mail-submission group, whose members follow the users that have a
+// network-backup account.
+#define QORV_SMMSP_GROUP "smmsp"
+enum : int { QORV_SMMSP_GID = 25 };
+// Operations of QORVSmmspGroupSet.
+enum : int {
+    QORV_SMMSP_ADD = 1,    // szNewUser joins
+    QORV_SMMSP_RENAME = 2, // members equal to szUser (any case) become szNewUser
+    QORV_SMMSP_REMOVE = 3, // members equal to szUser (any case) leave
+};
+// Changes the members of "smmsp" (id 25) through QORVGroupSet. 0, or -1
+// (0x0D00 a name the operation needs is missing; the group set's codes,
+// 0x1800 when the group does not exist).
+int QORVSmmspGroupSet(const char *szUser, const char *szNewUser, int op);

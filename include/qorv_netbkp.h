@@ -17,3 +17,35 @@ int QORVNetBkpIsEnabled();
 // with SSH, restarts (on stop) or starts the SSH daemon. 0, or -1 (0x0D00
 // for another action, 0x0A00 when "supportssh" cannot be read).
 int QORVNetBkpService(int action);
+
+// Accounts of the rsync daemon: the account list "auth users = " of
+// "/etc/rsyncd.conf" and the lines "<name>:<secret>" of
+// "/etc/rsyncd.secrets". The appliance user "admin" is the account "root".
+#define QORV_NETBKP_CONF_FILE "/etc/rsyncd.conf"
+#define QORV_NETBKP_SECRETS_FILE "/etc/rsyncd.secrets"
+// Key of "/etc/qorvinfo.conf" holding the salt of QORVNetBkpCryptPass; the
+// DES crypt uses its first two characters. Stored secrets stay valid only
+// while it is unchanged.
+#define QORV_NETBKP_SALT_KEY "netbkp_salt"
+#define QORV_NETBKP_SALT_DEFAULT "tkaw"
+
+// Operations of QORVNetBackupSetServerPasswd.
+enum : int {
+    QORV_NETBKP_ACCOUNT_ADD = 1,    // szNewRsyncName with secret
+    QORV_NETBKP_ACCOUNT_RENAME = 2, // szOldName becomes szNewRsyncName with secret
+    QORV_NETBKP_ACCOUNT_REMOVE = 3, // szOldName
+};
+
+// Adds, renames or removes one account in both files; with "use_rsyncd_conf"
+// "yes" the rsync daemon is stopped around the change and started again
+// afterwards, also when the change fails. 0 or -1.
+int QORVNetBackupSetServerPasswd(const char *szOldName, const char *szNewRsyncName, const char *szSecret, int op);
+// The DES crypt of szPassword under the salt setting, cut to cbOut - 1
+// characters into the zero-filled szOut. 0, or -1.
+int QORVNetBkpCryptPass(const char *szPassword, char *szOut, int cbOut);
+// The stored secret of account szName, cut to cbOut - 1 characters. 0 or -1.
+int QORVNetBackupGetServerPasswd(const char *szName, char *szOut, int cbOut);
+// 1 for "root", "admin" and "rsync" in any case, else 0.
+int QORVNetBkpIsReservedName(const char *szName);
+// Removes the secrets line of account szName; no such line is success. 0 or -1.
+int NetBackupDelSecret(const char *szName);

@@ -3,6 +3,8 @@
 // rules and the open of the three parts at a prefix.
 #pragma once
 
+#include <grp.h>
+
 #include <string>
 #include <vector>
 
@@ -42,3 +44,33 @@ int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid);
 
 // Splits a stored line at every ':' (empty fields kept).
 std::vector<std::string> GroupSplit(const std::string &text, char delim);
+
+// A read of the group database: the password and group locks held shared
+// (5 seconds) and the database open for the object's life.
+class GroupDbRead {
+public:
+    // Db() is null when the lock (0x0400) or the open (0x0900) failed.
+    GroupDbRead();
+    GroupDbRead(const GroupDbRead &) = delete;
+    GroupDbRead &operator=(const GroupDbRead &) = delete;
+    ~GroupDbRead() { Finish(0); }
+    PQORVGROUPDB Db() const { return pGroupDB_; }
+    // Closes the database and releases the locks: ret, or -1 (0x0500) when
+    // the locks could not be released; a failed ret keeps its error record.
+    int Finish(int ret);
+
+private:
+    PQORVGROUPDB pGroupDB_ = nullptr;
+    bool blLocked_ = false;
+};
+
+// The group of a name (szName given) or of a gid through the name service,
+// its strings in *pBuf: 64 KiB, doubled on ERANGE at most twelve times
+// (then logged "getgrnam_r failed. [%s]. Too many buffer needed." or the
+// getgrgid_r form). 1 found, or -1 (0x1800 not found, 0x2A00 a failed
+// lookup, 0x0200 no memory or the buffer limit).
+int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf);
+// The ids of a user's groups from the name service, primary group
+// included, in the order given. 0, or -1 (0x1D00 user unknown, 0x2A00 a
+// failed lookup or no groups, 0x0100 no memory).
+int GroupNssUserGids(const char *szName, std::vector<gid_t> *pIds);

@@ -1,0 +1,31 @@
+// One group by id through the name service.
+#include <cstdio>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qorv_group.h"
+#include "qorv_group_int.h"
+
+int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd, size_t cbPasswd,
+                          PQLIBSZLIST *ppslMembers)
+{
+    std::vector<char> buf;
+    struct group grp;
+    if (GroupNssGroup(nullptr, gid, &grp, &buf) != 1) {
+        return -1;
+    }
+    if (szName && cbName > 0) {
+        snprintf(szName, cbName, "%s", grp.gr_name);
+    }
+    if (szPasswd && cbPasswd > 0) {
+        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
+    }
+    if (ppslMembers && *ppslMembers) {
+        for (char **pp = grp.gr_mem; pp && *pp; ++pp) {
+            if (QLIBCSzListPush(ppslMembers, *pp) < 0) {
+                return -1;
+            }
+        }
+    }
+    return 1;
+}

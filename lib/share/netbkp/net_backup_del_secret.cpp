@@ -1,0 +1,28 @@
+// Removes the secrets line of one rsync account.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "qlib_file.h"
+#include "qorv_netbkp.h"
+#include "qorv_netbkp_int.h"
+
+int NetBackupDelSecret(const char *szName)
+{
+    if (!szName) {
+        return -1;
+    }
+    struct stat st;
+    if (stat(QORV_NETBKP_SECRETS_FILE, &st) != 0) {
+        NETBKP_LOGERR(": stat(%s) failed! error_code[%d]=[%m]\n", QORV_NETBKP_SECRETS_FILE, errno);
+        return -1;
+    }
+    std::string key = std::string(szName) + ":";
+    if (QLIBCFileSetLine(QORV_NETBKP_SECRETS_FILE, key.c_str(), nullptr, QLIB_LINE_BEGIN) < 0) {
+        NETBKP_LOGERR(": QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed (Delete Failed)", QORV_NETBKP_SECRETS_FILE,
+                      key.c_str());
+        return -1;
+    }
+    return 0;
+}

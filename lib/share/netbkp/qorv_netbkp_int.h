@@ -1,0 +1,30 @@
+// Helpers of the network-backup accounts: the account name mapping, the
+// two steps of an account change and the secrets file's owner and mode.
+#pragma once
+
+#include <syslog.h>
+
+#include <string>
+
+// Messages of the account operations carry the source file, the function
+// and the line.
+#define NETBKP_LOGERR(fmt, ...) \
+    syslog(LOG_ERR, "%s %s(%d)" fmt, __FILE_NAME__, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The rsync daemon knows the appliance's "admin" as "root".
+std::string NetBkpAccountName(const char *szName);
+
+// Mode and owner every write leaves on the secrets file.
+enum : unsigned {
+    NETBKP_SECRETS_MODE = 0640,
+    NETBKP_SECRETS_UID = 0,
+    NETBKP_SECRETS_GID = 25,
+};
+// Gives the secrets file its mode and owner, through a descriptor that does
+// not follow a link. 0 or -1.
+int NetBkpSecretsOwn();
+
+// The account list of "/etc/rsyncd.conf" for one change. 0 or -1.
+int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName, int op);
+// The secrets line of one change. 0 or -1.
+int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, const char *szSecret, int op);
