@@ -85,7 +85,7 @@ std::string ToolInput(const std::string &path)
     return ReadFile(Base(path) + ".in");
 }
 
-Listener::Listener(int port)
+PortListener::PortListener(int port)
 {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
@@ -103,7 +103,7 @@ Listener::Listener(int port)
     }
 }
 
-Listener::~Listener()
+PortListener::~PortListener()
 {
     if (fd_ >= 0) {
         close(fd_);

@@ -43,12 +43,12 @@ constexpr const char *kSyncDcTime = "/usr/qorv/bin/qorvsyncdctime";
 constexpr const char *kDcTest = "/usr/qorv/bin/qorvdctest";
 
 // A TCP listener on 127.0.0.1:`port` for as long as it lives.
-class Listener {
+class PortListener {
 public:
-    explicit Listener(int port);
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-    ~Listener();
+    explicit PortListener(int port);
+    PortListener(const PortListener &) = delete;
+    PortListener &operator=(const PortListener &) = delete;
+    ~PortListener();
     bool Ok() const { return fd_ >= 0; }
 
 private:

@@ -299,7 +299,7 @@ TEST(WinJoin, ControllerReachability)
         fixture::ClearServiceLog();
         fixture::WriteFile("/usr/qorv/etc/private/domain_info",
                            "ads:dc_name=127.0.0.1\nads:mtime=" + std::to_string(time(nullptr)) + "\n");
-        fixture::Listener smb(c.listen ? 445 : 0);
+        fixture::PortListener smb(c.listen ? 445 : 0);
         if (c.listen) {
             ASSERT_TRUE(smb.Ok());
         }
