@@ -57,7 +57,9 @@ int PLATMount(const char *szDevice, const char *szTarget, const char *szType, un
 
 // Opens a kernel file for reading (O_RDONLY with flags such as O_CLOEXEC).
 // A kernel file this machine's kernel cannot show is answered from the
-// emulation: the bonding driver's status "/proc/net/bonding/<bond>".
+// emulation: the bonding driver's status "/proc/net/bonding/<bond>". The
+// mount table "/proc/mounts" also lists the emulated mounts of stand-in
+// mount tools (eCryptfs).
 int PLATOpenKernelFile(const char *szPath, int flags);
 // Opens a device node as open(2); a stand-in answers the faults armed for
 // "open" (ENOMEDIUM: a card reader without a card).

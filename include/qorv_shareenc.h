@@ -7,10 +7,39 @@
 
 #include <cstdint>
 
+#include "qorv_plugin.h"
 #include "qorv_share.h"
 
 #define QORV_ENC_KEY_DIR "/usr/qorv/etc/.encrypt"
 #define QORV_ENC_EXPORT_PREFIX "/tmp/.exportkey."
+// Root-only setting file of the key-wrapping salt: one line
+// wrap_salt="$1$<8 salt characters>". Every key file, key backup and
+// exported key of a system is wrapped under it; a system must keep the
+// value its key files were made with (docs/share-encryption.md).
+#define QORV_ENC_SALT_FILE "/etc/qorvshareenc.conf"
+
+// Tools the actions run, each directly with its arguments; pass phrases
+// reach them only on their standard input.
+#define QORV_ENC_WRAP_TOOL "/usr/qorv/sbin/ecryptfs-wrap-passphrase"
+#define QORV_ENC_UNWRAP_TOOL "/usr/qorv/sbin/ecryptfs-unwrap-passphrase"
+#define QORV_ENC_REWRAP_TOOL "/usr/qorv/sbin/ecryptfs-rewrap-passphrase"
+#define QORV_ENC_MOUNT_TOOL "/usr/qorv/sbin/mount.ecryptfs"
+#define QORV_ENC_KEYCTL_TOOL "/usr/qorv/sbin/keyctl"
+
+// Sizes of wrapped key files as the wrapping tools in use write them: a
+// header of 26 bytes and the wrapped text padded to 16 bytes. A pass phrase
+// of 1 to 16 bytes gives 42, its md5-crypt hash (34 characters) 74; longer
+// pass phrases give 58, 74 or 90.
+enum : int {
+    QORV_ENC_PLAIN_KEY_SIZE = 42,
+    QORV_ENC_HASHED_KEY_SIZE = 74,
+};
+
+// Error codes of the encryption actions.
+enum : int {
+    ERR_ENC_KEY_MISMATCH = 0xA800, // wrong pass phrase, or a key file that does not unwrap
+    ERR_ENC_KEY_MISSING = 0xA900,  // no key file, and none may be made
+};
 
 // Actions of QORVShareEncryptionAction.
 enum : int {
@@ -41,6 +70,9 @@ struct QORVSHAREENCACTION {
     int16_t nKeyBytes;
     int iKeyMode;
     PQORVSHARE pShare;
+    // Action 8: keep the key file and its backup. A share deleted without
+    // its data leaves ciphertext that only they open.
+    int fKeepKey;
 };
 typedef QORVSHAREENCACTION *PQORVSHAREENCACTION;
 
@@ -50,3 +82,33 @@ int QORVShareEncryptionPathGet(PQORVSHAREENCACTION pAction);
 // The share's key backup in szKeyDir: 1 found (its path in szBuf), 0 none,
 // -1 when the folder cannot be read.
 int ShareEncryptionKeyBackupFind(const char *szKeyDir, PQORVSHAREENCACTION pAction, char *szBuf, int cbBuf);
+
+// Carries out one action on an encrypted share. 0, or -1 (0x0D00 no
+// request or missing fields, 0x8000 unknown action, and the codes of the
+// actions). Lock and mount run the "share_encryption_action" hooks.
+int QORVShareEncryptionAction(int iAction, PQORVSHAREENCACTION pAction);
+// Actions 1, 3 and 4.
+int ShareEncryptionLock(PQORVSHAREENCACTION pAction);
+int ShareEncryptionKeySave(PQORVSHAREENCACTION pAction);
+int ShareEncryptionKeyVerify(PQORVSHAREENCACTION pAction);
+// The wrapping pass phrase of a share: the md5-crypt of its name under the
+// configured salt. 0, or -1 (0x0D00, 0x0100 small buffer, 0x0700 no salt
+// setting, 0x4000 a refused setting, 0x8000 crypt failed).
+int ShareEncryptionWrapPassGet(const char *szName, char *szBuf, int cbBuf);
+// Runs the hooks of the handle before (QORV_PLUGIN_PRE) or after
+// (QORV_PLUGIN_POST) a lock or mount. 0 or -1.
+struct SHAREENC_PLUGIN_DATA {
+    PLUGIN_COMMON_DATA stPlugin;
+    int nResult;
+    int iAction;
+    PQORVSHAREENCACTION pAction;
+    char szPath[4096]; // the share's path
+};
+int ShareEncryptionPluginRun(int nRunCode, SHAREENC_PLUGIN_DATA *pData);
+
+// Lock and mount change the share's status; a record they fetched
+// themselves is stored back through this function, which the share set
+// registers (QORVShareSet of the old name and the record). Without one a
+// fetched record cannot be stored and the action fails.
+typedef int (*PFN_SHAREENC_STORE)(const char *szOldName, PQORVSHARE pShare);
+void ShareEncryptionStoreRegister(PFN_SHAREENC_STORE pfnStore);
