@@ -89,3 +89,17 @@ int PLATFcntlSmbAttr(int fd, int request);
 // The SMB attribute bits of a file (links not followed), or -1 when it
 // cannot be examined.
 int PLATSmbAttrGet(const char *szPath);
+
+// The further time stamp the appliance kernel keeps in a file's stat word;
+// 0 or -1 mean none. On this machine's kernel the emulation keeps it per
+// file (device and inode) in "<emu root>/furthertime/", where system call
+// 402 on a kernel without it stores it.
+long PLATFurtherTimeGet(int fd);
+// The SMB attribute bits of an open file, or -1.
+int PLATSmbAttrGetFd(int fd);
+// statfs(2) and fstatfs(2). A folder listed in "<emu root>/fsmagic" (lines
+// "<mount point> <magic>") answers that magic for itself and everything
+// below it: this machine's kernel mounts no FAT, so a test marks a mount.
+struct statfs;
+int PLATStatfs(const char *szPath, struct statfs *pst);
+int PLATFstatfs(int fd, struct statfs *pst);

@@ -141,3 +141,76 @@ int QORVEACheckADFile(const char *szPath);
 // Brings one stream of an entry from the older layouts into the current
 // one: 0 converted, 1 already current, 2 nothing to convert, -1 failure.
 int QORVEAUpgrade(const char *szPath, const char *szStream);
+
+// Streams follow their entry when it is copied, moved, renamed or removed.
+// File-system codes are those of QORVGetFSType (-1: look it up); FAT (1)
+// and NTFS or FUSE (4) volumes keep a file's streams in its "._" companion.
+// Index options: {file index, media indexer}, null meaning both.
+
+// One descriptor of an AppleDouble file: entry id, offset, length.
+struct QORVADDESC {
+    uint32_t id;
+    uint32_t offset;
+    uint32_t length;
+};
+enum : uint32_t {
+    QORV_AD_MAGIC = 0x00051607,
+    QORV_AD_VERSION1 = 0x00010000,
+    QORV_AD_VERSION2 = 0x00020000,
+    QORV_AD_ID_RESOURCE = 2,
+    QORV_AD_ID_FINDER = 9,
+    QORV_AD_HEADER_SIZE = 26,
+    QORV_AD_FINDER_SIZE = 32,
+};
+// EACopyAdoubleV2 modes and failures.
+enum : int {
+    QORV_AD_EXPORT = 0, // resource-fork stream to companion file
+    QORV_AD_IMPORT = 1, // companion file to resource-fork stream
+    QORV_AD_COPY = 2,
+    QORV_AD_CHECK_COPY = 3,
+};
+enum : int {
+    QORV_AD_ERR_OPEN = -2,
+    QORV_AD_ERR_RW = -5,
+    QORV_AD_ERR_NOSPACE = -9,
+    QORV_AD_ERR_IO = -13,
+    QORV_AD_ERR_CHMOD = -14,
+    QORV_AD_ERR_ICON = -32,
+    QORV_AD_ERR_FATCHAR = -33,
+};
+// QORVEAIndex modes.
+enum : int {
+    QORV_EA_INDEX_ADD = 1,
+    QORV_EA_INDEX_DEL = 2,
+    QORV_EA_INDEX_ADD_DIR = 3,
+    QORV_EA_INDEX_RENAME = 4,
+    QORV_EA_INDEX_DEL_DIR = 7,
+};
+
+// Carries the streams of szSrc to szDst (bMove: and removes the source's
+// once carried). 0 also when a name was too long for a companion file; -1;
+// or the result of the source's stream upgrade.
+int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, int iSrcType, int iDstType,
+               int bFileIndex, int bMediaIndex);
+// Converts between a resource-fork stream and a companion file (modes
+// above); 0 done or nothing to do, or a QORV_AD_ERR_* or -1.
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
+// Mode 0: the per-entry folder of szPath, emptied; 1: its EA folder, kept.
+// Its path into szBuf, the folder made when missing. 0 or -1.
+int EACopyPrepareDir(int mode, const char *szPath, char *szBuf, int cbBuf);
+// Writes the Finder-info and resource-fork descriptors of a two-descriptor
+// file at the current offset of fd; the resource fork's length out. 0, -5,
+// -9 or -13.
+int EACopyAdoubleEntryWrite(int fd, const QORVADDESC *pDescs, int cDescs, uint32_t *pcbResource);
+int QORVEARemove(const char *szPath, int iFSType, const int *pIndexOpt);
+// Mode 0: the per-entry folder; 1: the stream files. 0 or -1.
+int EARemoveStreams(int mode, const char *szPath);
+// QORVEARemove without notices, keeping the resource-fork stream (which
+// makes the stream step report failure).
+int QORVEARemoveKeepResource(const char *szPath, int iFSType);
+// 0, or the sum of the failed steps' results.
+int QORVEARename(const char *szOld, const char *szNew, int iFSType, const int *pIndexOpt);
+// Mode 0: the per-entry folder; 1: the stream szStream. 0 or -1.
+int EARenameStream(int mode, const char *szOld, const char *szNew, const char *szStream);
+// Tells the media indexer, from a detached grandchild, about a change.
+void QORVEAIndex(const char *szPath, const char *szOldPath, int mode);

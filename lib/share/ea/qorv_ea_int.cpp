@@ -1,12 +1,18 @@
 #include "qorv_ea_int.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
+#include "qlib_proc.h"
 
 #include "qorv_ea.h"
 
@@ -202,6 +208,69 @@ bool GrowTable(PQORVEAS pEas)
         return true;
     }
     return QORVEASAllocEntry(pEas, 5) == 0;
+}
+
+} // namespace ea
+
+// Streams are small and copied one by one for every file of a tree, so they
+// are copied here rather than by a cp process per stream.
+namespace ea
+{
+
+bool CopyPlainFile(const std::string &src, const std::string &dst)
+{
+    int fdSrc = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fdSrc < 0) {
+        return false;
+    }
+    FdGuard in(fdSrc);
+    struct stat st;
+    if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    FdGuard out(open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+    if (out.fd < 0) {
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t cb = read(in.fd, buf, sizeof(buf));
+        if (cb < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (cb == 0) {
+            break;
+        }
+        for (ssize_t off = 0; off < cb;) {
+            ssize_t w = write(out.fd, buf + off, static_cast<size_t>(cb - off));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            off += w;
+        }
+    }
+    return out.Close() == 0;
+}
+
+std::string ParentFolder(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return "";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool RunTool(const char *szTool, const char *szArg1, const char *szArg2, const char *szArg3)
+{
+    return QLIBCProcExec(szTool, szArg1, szArg2, szArg3) == 0;
 }
 
 } // namespace ea

@@ -45,4 +45,19 @@ std::string JoinValues(const std::vector<std::string> &values);
 // false (0x0200) when it cannot grow.
 bool GrowTable(PQORVEAS pEas);
 
+// 1 for the file-system codes whose files keep their streams in a "._"
+// companion (FAT, NTFS and FUSE).
+inline bool IsCompanionType(int type) { return type == 1 || type == 4; }
+// Copies the file's bytes over dst (created with src's mode, truncated),
+// following no link on either side; false with errno set.
+bool CopyPlainFile(const std::string &src, const std::string &dst);
+// The part of a path before its last '/' ("" when there is none, "/" for
+// a path directly below the root).
+std::string ParentFolder(const std::string &path);
+// The index options of the caller: file index, media indexer.
+inline bool WantFileIndex(const int *pOpt) { return !pOpt || pOpt[0]; }
+inline bool WantMediaIndex(const int *pOpt) { return !pOpt || pOpt[1]; }
+// Runs a tool with up to three arguments and waits: true when it exited 0.
+bool RunTool(const char *szTool, const char *szArg1, const char *szArg2 = nullptr, const char *szArg3 = nullptr);
+
 } // namespace ea
