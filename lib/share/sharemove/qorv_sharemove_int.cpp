@@ -10,6 +10,7 @@
 
 #include "qlib_err.h"
 #include "qlib_proc.h"
+#include "qorv_copy.h"
 #include "qorv_mountvol.h"
 #include "qorv_sharemove.h"
 
@@ -100,13 +101,19 @@ int ShareMoveIsDbShare(const char *szDestPath)
 
 int ShareMoveCopyTree(const char *szSrc, const char *szDest, QORVCOPYOPTION *pCopyOpt)
 {
-    (void)szSrc;
-    (void)szDest;
-    (void)pCopyOpt;
-    // The folder copy is not part of this build yet: refuse rather than
-    // pretend the data arrived.
-    QLIB_ERR_SET(ERR_COPY);
-    return -1;
+    // The caller's block is handed on as a copy: a share's data is copied,
+    // never moved file by file, and its access lists go along.
+    QORVCOPYOPTION opt{};
+    if (pCopyOpt) {
+        opt = *pCopyOpt;
+    }
+    opt.blMove = 0;
+    opt.blCopyACL = 1;
+    if (QORVCopyFileCopyDirectory(szSrc, szDest, &opt) != 0) {
+        QLIB_ERR_SET(ERR_COPY);
+        return -1;
+    }
+    return 0;
 }
 
 void ShareMoveAclCopy(const char *szSrc, const char *szDest)

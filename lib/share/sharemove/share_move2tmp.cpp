@@ -11,6 +11,8 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qorv_ea.h"
+#include "qorv_fs.h"
 #include "qorv_share.h"
 #include "qorv_sharemove.h"
 #include "qorv_sharemove_int.h"
@@ -53,6 +55,11 @@ int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf)
         QLIB_LOGERR("Failed to rename [%s] to [%s], errno=%d/%m", szPath, aside.c_str(), err);
         QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_MOVE_VOLUME));
         return -1;
+    }
+    int iFSType = QORVGetFSType(tmpDir.c_str(), 0);
+    if (QORVEACopy(szPath, aside.c_str(), 1, 0, iFSType, iFSType, 0, 1) < 0) {
+        QLIB_LOGERR("Fail to move the EA of %s to %s.[0x%04X %s:%d]", szPath, aside.c_str(), QLIBCErrGet(),
+                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
     }
     if (cbBuf > 0) {
         snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", aside.c_str());

@@ -10,6 +10,7 @@
 
 #include "qlib_err.h"
 #include "qlib_proc.h"
+#include "qorv_ea.h"
 #include "qorv_sharemove.h"
 #include "qorv_sharemove_int.h"
 
@@ -53,6 +54,9 @@ int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath)
                     szDestPath, errno);
         ShareMoveTargetClear(target.c_str());
         QLIB_ERR_SET(ERR_MOVE_VOLUME);
+        return -1;
+    }
+    if (QORVEARename(target.c_str(), szDestPath, -1, nullptr) != 0) {
         return -1;
     }
     if (blDb) {

@@ -4,9 +4,12 @@
 #include <syslog.h>
 
 #include <cstring>
+#include <string>
 
 #include "qlib_err.h"
 #include "qlib_proc.h"
+#include "qorv_ea.h"
+#include "qorv_fs.h"
 #include "qorv_share.h"
 #include "qorv_sharemove.h"
 #include "qorv_sharemove_int.h"
@@ -29,10 +32,14 @@ int SHAREIRemoveDir(const char *szPath, int iType)
     if (QORVShareCheckFolderState(szPath) != 1) {
         return 1;
     }
+    // The file system is looked up while the folder still stands.
+    std::string parent(szPath, strrchr(szPath, '/') - szPath);
+    int iFSType = QORVGetFSType(parent.c_str(), 0);
     if (QLIBCProcExec("/bin/rm", "-Rf", szPath) != 0) {
         QLIB_LOGERR("Failed to remove %s", szPath);
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
+    QORVEARemove(szPath, iFSType, nullptr);
     return 1;
 }

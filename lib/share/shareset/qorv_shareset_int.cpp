@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
@@ -70,20 +71,28 @@ int ShareSetIFolderMake(const char *szPath)
 int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QORVSHARE *pShare, char *szOut,
                        int cbOut)
 {
-    (void)iSubAction;
-    if (iAction == QORV_ENC_ACTION_PATH_GET && pShare && szOut && cbOut > 0) {
-        QORVSHAREENCACTION action{};
-        snprintf(action.szName, sizeof(action.szName), "%s", szName ? szName : pShare->szName);
-        action.nKeyBytes = static_cast<int16_t>(pShare->cbEncKey);
-        action.pShare = const_cast<PQORVSHARE>(pShare);
-        if (QORVShareEncryptionPathGet(&action) != 0) {
-            return -1;
-        }
-        snprintf(szOut, static_cast<size_t>(cbOut), "%s", action.szEncPath);
-        return 0;
+    if (!pShare) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
     }
-    // The other actions (mount, key save, rename, removal) are not part of
-    // this build: a change that needs them fails before it is stored.
-    QLIB_ERR_SET(ERR_EXTERNAL);
-    return -1;
+    // The request record is large; it lives on the heap.
+    auto *pAction = static_cast<PQORVSHAREENCACTION>(calloc(1, sizeof(QORVSHAREENCACTION)));
+    if (!pAction) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    snprintf(pAction->szName, sizeof(pAction->szName), "%s", szName ? szName : pShare->szName);
+    pAction->nKeyBytes = static_cast<int16_t>(pShare->cbEncKey);
+    pAction->iKeyMode = iSubAction;
+    pAction->pShare = const_cast<PQORVSHARE>(pShare);
+    pAction->fKeepKey = iAction == QORV_ENC_ACTION_REMOVE && iSubAction == SHARESET_ENC_KEEP_KEY ? 1 : 0;
+    if (pAction->fKeepKey) {
+        pAction->iKeyMode = 0;
+    }
+    int ret = QORVShareEncryptionAction(iAction, pAction);
+    if (ret == 0 && szOut && cbOut > 0) {
+        snprintf(szOut, static_cast<size_t>(cbOut), "%s", pAction->szEncPath);
+    }
+    free(pAction);
+    return ret;
 }

@@ -12,7 +12,9 @@ int ShareSetIIsSharePath(const char *szPath);
 // folder (system call 413), mode 0777 set again when that declines. 0, or
 // -1 (0x0B00).
 int ShareSetIFolderMake(const char *szPath);
-// The share's encryption actions. Action 6 puts the encrypted store's
+// Sub-action of action 8: the key files stay.
+enum : int { SHARESET_ENC_KEEP_KEY = -1 };
+// The share's encryption actions (iSubAction: the key mode). Action 6 puts the encrypted store's
 // path into szOut. 0 or -1.
 int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QORVSHARE *pShare, char *szOut,
                        int cbOut);

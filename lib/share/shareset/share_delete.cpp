@@ -221,6 +221,11 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             bool blSd = strcmp(szName, szSdDest) == 0;
             bool blUsb = strcmp(szName, szUsbDest) == 0;
             QORVIndexIndexAdd(szPath, 2);
+            // The key files of an encrypted share go only with its data.
+            if (blEnc) {
+                ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, blCleanData == 1 ? 0 : SHARESET_ENC_KEEP_KEY, szName, pS,
+                                   nullptr, 0);
+            }
             if (blCleanData == 1) {
                 char szAside[4095];
                 if (QORVShareMove2Tmp(szPath, szAside, sizeof(szAside)) != 0) {
@@ -284,10 +289,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
                 if (id == 9 && QLIBCProcSystem("/usr/qorv/bin/wwevent -b &") != 0) {
                     QLIB_LOGERR("Failed to delete Surveillance DB entries of event");
                 }
-            }
-            // The key files of an encrypted share go only with its data.
-            if ((pS->status & QORV_SHARE_STATUS_ENCRYPTED) && blCleanData == 1) {
-                ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, 0, pS->szName, pS, nullptr, 0);
             }
         }
     }

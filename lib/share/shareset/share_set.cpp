@@ -20,6 +20,7 @@
 #include "qlib_proc.h"
 #include "qlib_utf8.h"
 #include "qorv_afp.h"
+#include "qorv_ea.h"
 #include "qorv_findex.h"
 #include "qorv_fs.h"
 #include "qorv_log.h"
@@ -239,6 +240,9 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
         }
         c.bkpPath = szBkp;
         c.srcPath = szBkp;
+        if (QORVEARename(pO->szPath, szBkp, -1, nullptr) != 0) {
+            return -1;
+        }
         pN->status |= QORV_SHARE_STATUS_LOCKED;
         if (ShareSetIEncAction(QORV_ENC_ACTION_MOUNT, 4, pN->szName, pN, nullptr, 0) != 0) {
             QLIB_LOGERR("decrypt share [%s] failed.", pN->szName);
@@ -316,6 +320,7 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     }
     // Step 17.
     if (c.kind == KIND_DECRYPT) {
+        pO->status &= ~static_cast<uint32_t>(QORV_SHARE_STATUS_LOCKED);
         if (ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, 0, pN->szName, pO, nullptr, 0) != 0) {
             QLIB_LOGERR("Delete old data failed.");
             return -1;
@@ -355,8 +360,12 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
                     pN->szPath);
         return -1;
     }
-    if (c.plan == PLAN_RENAME && rename(pO->szPath, pN->szPath) != 0) {
-        QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, pN->szPath);
+    if (c.plan == PLAN_RENAME) {
+        if (rename(pO->szPath, pN->szPath) != 0) {
+            QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, pN->szPath);
+        } else {
+            QORVEARename(pO->szPath, pN->szPath, -1, nullptr);
+        }
     }
     c.bkpPath.clear();
     return 0;
@@ -576,7 +585,7 @@ unlock:
                 QLIBCProcExec("/usr/qorv/bin/qorvacltool", "-set-share-default-perm", pN->szPath);
             }
             if (pPre && (pN->status & QORV_SHARE_STATUS_MEDIAINDEX) && !SameVolume(pPre->szPath, pN->szPath)) {
-                QORVIndexIndexAdd(pN->szPath, 3);
+                QORVEAIndex(pN->szPath, nullptr, QORV_EA_INDEX_ADD_DIR);
             }
         }
         QLIBCErrSetCode(result == 0 ? 0 : err);
