@@ -42,6 +42,12 @@ int ShareSetIFolderMake(const char *szPath)
     if (state < 0) {
         return -1;
     }
+    // A link is replaced even when it leads to a folder: a share must not
+    // lead its clients off its volume.
+    struct stat stLink {};
+    if (state == 1 && lstat(szPath, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
+        state = 0;
+    }
     if (state == 0) {
         struct stat st {};
         if (lstat(szPath, &st) == 0) {

@@ -7,7 +7,7 @@
 // ".." component, else 0.
 int ShareSetIIsSharePath(const char *szPath);
 // Makes a share folder (or encrypted store) at szPath: an existing folder
-// is kept; a file or link on the volume is unlinked first (never removed
+// is kept; a file or link (even to a folder) on the volume is unlinked first (never removed
 // as a tree); then mkdir 0777 and the kernel's preparation of a new share
 // folder (system call 413), mode 0777 set again when that declines. 0, or
 // -1 (0x0B00).

@@ -353,7 +353,12 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
             return -1;
         }
     }
-    // Step 18: the data takes its new place only now.
+    // The configuration is written before the data takes its new place, so
+    // that a failed write leaves the data where the old record says it is.
+    if (QORVShareDBDump(c.pDb) != 0) {
+        return -1;
+    }
+    // Step 18.
     if (c.plan == PLAN_COPY && c.kind != KIND_ENCRYPT &&
         QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
         QLIB_LOGERR("Failed to Move tmp data to new share: old path: %s, new path: %s", c.srcPath.c_str(),
@@ -361,11 +366,14 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
         return -1;
     }
     if (c.plan == PLAN_RENAME) {
+        // A share left pointing at a folder that is not there would lose
+        // its data to the clients: a failed rename fails the change.
         if (rename(pO->szPath, pN->szPath) != 0) {
             QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, pN->szPath);
-        } else {
-            QORVEARename(pO->szPath, pN->szPath, -1, nullptr);
+            QLIB_ERR_SET(ERR_RENAME);
+            return -1;
         }
+        QORVEARename(pO->szPath, pN->szPath, -1, nullptr);
     }
     c.bkpPath.clear();
     return 0;
@@ -535,19 +543,15 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
                 Restore(c);
                 QLIBCErrSetCode(err);
             }
-            // Step 19 for a change.
+            // Step 19 for a change; its dump came before the final data step.
             if (result == 0) {
-                if (QORVShareDBDump(pDb) != 0) {
-                    result = -1;
-                } else {
-                    if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
-                        QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
-                                    szOldName, pN->szName, QLIBCErrGet());
-                    }
-                    if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
-                        QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
-                                    szOldName, pN->szName, QLIBCErrGet());
-                    }
+                if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
+                    QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
+                                szOldName, pN->szName, QLIBCErrGet());
+                }
+                if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
+                    QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
+                                szOldName, pN->szName, QLIBCErrGet());
                 }
             }
             QORVShareFree(c.pOld);

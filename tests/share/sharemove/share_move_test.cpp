@@ -245,17 +245,41 @@ TEST(ShareMove, ToTmpChecksTheVolume)
     EXPECT_EQ(QLIBCErrGet(), 0x8300);
 }
 
-TEST(ShareMove, ACopyThatDidNotHappenKeepsTheSource)
+TEST(ShareMove, AcrossVolumesThroughTmp)
 {
     TwoVolumes();
-    fixture::WriteFile("/volume1/video/a", "keep");
+    fixture::WriteFile("/volume1/video/sub/a.mkv", "movie");
+    ASSERT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_TO_TMP, nullptr), 0);
+    EXPECT_EQ(fixture::ReadFile("/volume2/@tmp/video/sub/a.mkv"), "movie");
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/sub/a.mkv"), "movie") << "both copies stand between the steps";
+    ASSERT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_FROM_TMP, nullptr), 0);
+    EXPECT_EQ(fixture::ReadFile("/volume2/video/sub/a.mkv"), "movie");
+    EXPECT_FALSE(fixture::Exists("/volume1/video"));
+
+    fixture::WriteFile("/volume1/music/b.mp3", "song");
+    ASSERT_EQ(QORVShareMove("/volume1/music", "/volume2/music", QORV_SHARE_MOVE_ALL, nullptr), 0);
+    EXPECT_EQ(fixture::ReadFile("/volume2/music/b.mp3"), "song");
+    EXPECT_FALSE(fixture::Exists("/volume1/music"));
+    EXPECT_FALSE(fixture::Exists("/volume2/@tmp/music"));
+
+    fixture::WriteFile("/volume1/photo/c.jpg", "pic");
+    ASSERT_EQ(QORVShareMove("/volume1/photo", "/volume2/photo", QORV_SHARE_MOVE_DIRECT, nullptr), 0);
+    EXPECT_EQ(fixture::ReadFile("/volume2/photo/c.jpg"), "pic");
+    EXPECT_FALSE(fixture::Exists("/volume1/photo"));
+    EXPECT_FALSE(fixture::Exists("/volume2/@tmp/photo"));
+}
+
+TEST(ShareMove, ACopyThatDoesNotFitKeepsTheSource)
+{
+    fixture::LayOutShareVolumes("", {{"/volume1", 16}, {"/volume2", 1}});
+    fixture::WriteFile("/volume1/video/big", std::string(3 << 20, 'v'));
     EXPECT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_ALL, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x3B00);
-    EXPECT_EQ(fixture::ReadFile("/volume1/video/a"), "keep");
-    EXPECT_FALSE(fixture::Exists("/volume2/@tmp/video"));
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/big").size(), size_t(3 << 20));
+    EXPECT_FALSE(fixture::Exists("/volume2/@tmp/video")) << "the partial copy is removed";
     EXPECT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_DIRECT, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x3B00);
-    EXPECT_EQ(fixture::ReadFile("/volume1/video/a"), "keep");
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/big").size(), size_t(3 << 20));
 }
 
 TEST(ShareMovePathParts, VolumeAndName)
