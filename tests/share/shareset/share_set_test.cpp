@@ -277,6 +277,24 @@ TEST(ShareSetChange, FailedDumpLeavesTheFolderInPlace)
     EXPECT_FALSE(Stored("pics").p);
 }
 
+TEST(ShareSetChange, FailedRenameLeavesTheShareAsItWas)
+{
+    Unit();
+    fixture::WriteFile("/volume1/pics/other", "in the way"); // a rename onto it fails
+    Record pics("pics", "/volume1/pics");
+    EXPECT_EQ(QORVShareSet("photo", pics.p, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2800);
+    EXPECT_EQ(fixture::ReadFile("/volume1/photo/album/a.jpg"), "jpeg");
+    EXPECT_EQ(fixture::ReadFile("/volume1/pics/other"), "in the way");
+    Record s = Stored("photo");
+    ASSERT_TRUE(s.p);
+    EXPECT_STREQ(s.p->szPath, "/volume1/photo");
+    EXPECT_FALSE(Stored("pics").p);
+    fixture::Testparm tp = fixture::RunTestparm("/usr/qorv/etc/smb.conf");
+    EXPECT_TRUE(tp.sections.count("photo"));
+    EXPECT_FALSE(tp.sections.count("pics"));
+}
+
 TEST(ShareSetChange, EncryptRefusesLongNamesBeforeMoving)
 {
     Unit();
