@@ -41,6 +41,14 @@ packages+=(busybox)
 # "/usr/qorv/etc.defaults/usb.map" for the vendor and product look-ups.
 packages+=(usb.ids)
 
+# File index: Debian's sqlite3 makes and reads the index databases at the
+# appliance's path.
+packages+=(sqlite3)
+
+# Encrypted shares: eCryptfs's pass-phrase wrap, unwrap and rewrap tools
+# write and read the real wrapped key files at the appliance's paths.
+packages+=(ecryptfs-utils)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

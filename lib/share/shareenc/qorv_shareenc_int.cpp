@@ -140,6 +140,14 @@ int Md5Crypt(const char *szText, const std::string &salt, std::string &out)
     return 0;
 }
 
+bool NameValid(const char *szName, size_t cbField)
+{
+    if (!szName || !szName[0] || strnlen(szName, cbField) >= cbField || strchr(szName, '/')) {
+        return false;
+    }
+    return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0;
+}
+
 int FieldSet(char *szField, size_t cbField, const std::string &text)
 {
     if (text.size() >= cbField) {
@@ -161,6 +169,13 @@ int KeyPathFill(PQORVSHAREENCACTION pAction)
 
 int Wrap(const char *szKeyPath, const std::string &text, const std::string &wrapPass)
 {
+    // The tool reads one line each: a line feed would end the pass phrase
+    // early and make the rest the wrapping pass phrase.
+    if (text.empty() || text.find_first_of("\r\n") != std::string::npos ||
+        wrapPass.find_first_of("\r\n") != std::string::npos) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
     std::string input = text + "\n" + wrapPass + "\n";
     char *argv[] = {const_cast<char *>(QORV_ENC_WRAP_TOOL), const_cast<char *>(szKeyPath), nullptr};
     int ret = QLIBCProcExecPipe(QORV_ENC_WRAP_TOOL, argv, input.data(), input.size(), nullptr, 0);

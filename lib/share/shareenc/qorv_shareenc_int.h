@@ -15,6 +15,9 @@ namespace shareenc
 int SaltGet(std::string &salt, bool fCreate);
 // The md5-crypt of szText under the salt. 0 or -1 (0x8000).
 int Md5Crypt(const char *szText, const std::string &salt, std::string &out);
+// A share name that can stand in the key folder's and "/tmp"'s file names:
+// not empty, inside its field, no '/', not "." or "..".
+bool NameValid(const char *szName, size_t cbField);
 // Fills szKeyPath with "<key folder>/<name>" when empty. 0 or -1.
 int KeyPathFill(PQORVSHAREENCACTION pAction);
 // Copies szText into a fixed field; -1 (0x0100) when it does not fit.

@@ -45,7 +45,7 @@ int QORVShareEncryptionAction(int iAction, PQORVSHAREENCACTION pAction)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    if (!pAction->szName[0] || !memchr(pAction->szName, '\0', sizeof(pAction->szName))) {
+    if (!shareenc::NameValid(pAction->szName, sizeof(pAction->szName))) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -16,6 +16,8 @@
 namespace
 {
 
+constexpr size_t QORV_ENC_NAME_MAX = sizeof(QORVSHAREENCACTION::szName);
+
 int NameSet(PQORVSHAREENCACTION pAction, const char *szName)
 {
     return shareenc::FieldSet(pAction->szName, sizeof(pAction->szName), szName);
@@ -28,7 +30,7 @@ namespace shareenc
 
 int KeyRename(PQORVSHAREENCACTION pAction)
 {
-    if (!pAction->pShare || !pAction->pShare->szName || !pAction->pShare->szName[0]) {
+    if (!pAction->pShare || !NameValid(pAction->pShare->szName, QORV_ENC_NAME_MAX)) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -77,7 +77,7 @@ void BackupKeep(PQORVSHAREENCACTION pAction, int iMode)
 
 int ShareEncryptionKeySave(PQORVSHAREENCACTION pAction)
 {
-    if (!pAction || !pAction->szName[0]) {
+    if (!pAction || !shareenc::NameValid(pAction->szName, sizeof(pAction->szName))) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
