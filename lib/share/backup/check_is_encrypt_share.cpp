@@ -1,0 +1,17 @@
+// Whether a shared folder is encrypted, for the backup programs that keep
+// its encrypted store instead of its plain view.
+#include "qorv_backup.h"
+#include "qorv_bkpconf.h"
+#include "qorv_share.h"
+
+int checkIsEncryptShare(const char *szName)
+{
+    PQORVSHARE pShare = nullptr;
+    if (!szName || QORVShareGet(szName, &pShare) != 0 || !pShare) {
+        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVShareGet[%s] Failed\n", szName ? szName : "");
+        return -1;
+    }
+    int ret = (pShare->status & QORV_SHARE_STATUS_ENCRYPTED) ? 1 : 0;
+    QORVShareFree(pShare);
+    return ret;
+}

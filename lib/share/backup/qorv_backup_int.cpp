@@ -1,0 +1,96 @@
+#include "qorv_backup_int.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "qorv_backup.h"
+#include "qorv_bkpconf.h"
+#include "qorv_shareenc.h"
+
+namespace bkp
+{
+
+bool SafeWorkRoot()
+{
+    struct stat st;
+    if (lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
+        if (errno != ENOENT || (mkdir(QORV_BKP_WORK_ROOT, 0755) != 0 && errno != EEXIST) ||
+            lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
+            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "mkdir [%s] fail", QORV_BKP_WORK_ROOT);
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022)) {
+        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "[%s] is not a private folder", QORV_BKP_WORK_ROOT);
+        return false;
+    }
+    return true;
+}
+
+// The list is rewritten through a new file and rename(), so the hold is
+// on a lock file beside it that is never replaced.
+WorkingListHold::WorkingListHold()
+{
+    if (!SafeWorkRoot()) {
+        openFailed_ = true;
+        return;
+    }
+    int fdList = open(QORV_BKP_SHARE_WORKING_LIST, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fdList < 0) {
+        openFailed_ = true;
+        return;
+    }
+    close(fdList);
+    fd_ = open(QORV_BKP_SHARE_WORKING_LIST ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        openFailed_ = true;
+        return;
+    }
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return;
+        }
+    }
+    held_ = true;
+}
+
+WorkingListHold::~WorkingListHold() { Release(); }
+
+bool WorkingListHold::Release()
+{
+    bool ok = true;
+    if (fd_ >= 0) {
+        if (held_ && flock(fd_, LOCK_UN) != 0) {
+            ok = false;
+        }
+        close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+    return ok;
+}
+
+std::string DataPath(const QORVSHARE *pShare, bool &ok)
+{
+    ok = true;
+    if (!(pShare->status & QORV_SHARE_STATUS_ENCRYPTED)) {
+        return pShare->szPath ? pShare->szPath : "";
+    }
+    QORVSHAREENCACTION action = {};
+    snprintf(action.szName, sizeof(action.szName), "%s", pShare->szName ? pShare->szName : "");
+    action.pShare = const_cast<PQORVSHARE>(pShare);
+    if (QORVShareEncryptionPathGet(&action) != 0) {
+        syslog(LOG_ERR, "get encpath [%s] failed.", pShare->szName ? pShare->szName : "");
+        ok = false;
+        return "";
+    }
+    return action.szEncPath;
+}
+
+} // namespace bkp
