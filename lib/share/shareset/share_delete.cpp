@@ -20,6 +20,7 @@
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
 #include "qorv_afp.h"
+#include "qorv_backup.h"
 #include "qorv_findex.h"
 #include "qorv_fs.h"
 #include "qorv_nfs.h"
@@ -278,6 +279,9 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             }
             if (blNfs && QORVNFSRuleRemove("/etc/exports", pS->szPath) != 0) {
                 QLIB_LOG(LOG_WARNING, "Failed to remove the rule of path: %s", pS->szPath);
+            }
+            if (QORVBackupS2SWatchedShareDelete(pS) != 0) {
+                QLIB_LOGERR("Failed to delete S2S watched-share. shareName:[%s]", pS->szName);
             }
             FtpAnonymousFollow(pS->szName);
             int id = QORVServiceIdGet(pS->szName);

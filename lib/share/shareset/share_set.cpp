@@ -20,6 +20,7 @@
 #include "qlib_proc.h"
 #include "qlib_utf8.h"
 #include "qorv_afp.h"
+#include "qorv_backup.h"
 #include "qorv_ea.h"
 #include "qorv_findex.h"
 #include "qorv_fs.h"
@@ -579,6 +580,10 @@ unlock:
         }
         // Step 21.
         if (result == 0) {
+            if (pPre && QORVBackupS2SWatchedShareUpdate(pPre, pN) != 0) {
+                QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName,
+                            pN->szName);
+            }
             bool blIdx = (pN->status & QORV_SHARE_STATUS_FILEINDEX) && !ShareStatusIsLocked(pN->status);
             if (blIdx && !blOldIdx) {
                 QORVShareFindexSet(1, pN->szName);
