@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "qlib_err.h"
@@ -20,19 +21,16 @@ int QORVEARemove(const char *szPath, int iFSType, const int *pIndexOpt)
         return -1;
     }
     if (iFSType == -1) {
-        std::string folder = ea::ParentFolder(szPath);
+        std::string parent = ea::ParentFolder(szPath);
+        char szFolder[4096] = ".";
         struct stat st;
-        if (folder.empty() && lstat(szPath, &st) != 0) {
-            char szCwd[4096];
-            if (!getcwd(szCwd, sizeof(szCwd))) {
-                syslog(LOG_ERR, "%s:%d Fail to getcwd. %m", __FILE_NAME__, __LINE__);
-                return -1;
-            }
-            folder = szCwd;
-        } else if (folder.empty()) {
-            folder = ".";
+        if (!parent.empty()) {
+            snprintf(szFolder, sizeof(szFolder), "%s", parent.c_str());
+        } else if (lstat(szPath, &st) != 0 && !getcwd(szFolder, sizeof(szFolder))) {
+            syslog(LOG_ERR, "%s:%d Fail to getcwd. %m", __FILE_NAME__, __LINE__);
+            return -1;
         }
-        iFSType = QORVGetFSType(folder.c_str(), 0);
+        iFSType = QORVGetFSType(szFolder, 0);
         if (iFSType < 0) {
             QLIB_ERR_SET(ERR_EXEC);
             return -1;
