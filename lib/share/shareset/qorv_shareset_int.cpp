@@ -1,0 +1,104 @@
+// Helpers of share set and delete.
+#include "qorv_shareset_int.h"
+
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+#include "qlib_err.h"
+#include "qorv_shareenc.h"
+
+int ShareSetIIsSharePath(const char *szPath)
+{
+    if (!szPath || strncmp(szPath, "/volume", 7) != 0) {
+        return 0;
+    }
+    int nComponents = 0;
+    const char *p = szPath + 1;
+    while (true) {
+        const char *end = strchr(p, '/');
+        size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (len == 0 || (len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.')) {
+            return 0;
+        }
+        ++nComponents;
+        if (!end) {
+            break;
+        }
+        p = end + 1;
+    }
+    return nComponents >= 2 ? 1 : 0;
+}
+
+int ShareSetIFolderMake(const char *szPath)
+{
+    int state = QORVShareCheckFolderState(szPath);
+    if (state < 0) {
+        return -1;
+    }
+    // A link is replaced even when it leads to a folder: a share must not
+    // lead its clients off its volume.
+    struct stat stLink {};
+    if (state == 1 && lstat(szPath, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
+        state = 0;
+    }
+    if (state == 0) {
+        struct stat st {};
+        if (lstat(szPath, &st) == 0) {
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+                QLIB_LOGERR("Failed to mkdir , path=%s\n", szPath);
+                QLIB_ERR_SET(ERR_WRITE);
+                return -1;
+            }
+            if (unlink(szPath) != 0) {
+                QLIB_LOGERR("Failed to mkdir , path=%s\n", szPath);
+                QLIB_ERR_SET(ERR_WRITE);
+                return -1;
+            }
+        }
+        if (mkdir(szPath, 0777) != 0) {
+            QLIB_LOGERR("Failed to mkdir , path=%s\n", szPath);
+            QLIB_ERR_SET(ERR_WRITE);
+            return -1;
+        }
+    }
+    if (PLATSyscall(PLAT_SYS_SHARE_PREPARE, reinterpret_cast<long>(szPath), -1, 2) <= 0) {
+        chmod(szPath, 0777);
+    }
+    return 0;
+}
+
+int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QORVSHARE *pShare, char *szOut,
+                       int cbOut)
+{
+    if (!pShare) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // The request record is large; it lives on the heap.
+    auto *pAction = static_cast<PQORVSHAREENCACTION>(calloc(1, sizeof(QORVSHAREENCACTION)));
+    if (!pAction) {
+        QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    snprintf(pAction->szName, sizeof(pAction->szName), "%s", szName ? szName : pShare->szName);
+    pAction->nKeyBytes = static_cast<int16_t>(pShare->cbEncKey);
+    pAction->iKeyMode = iSubAction;
+    pAction->pShare = const_cast<PQORVSHARE>(pShare);
+    pAction->fKeepKey = iAction == QORV_ENC_ACTION_REMOVE && iSubAction == SHARESET_ENC_KEEP_KEY ? 1 : 0;
+    if (pAction->fKeepKey) {
+        pAction->iKeyMode = 0;
+    }
+    int ret = QORVShareEncryptionAction(iAction, pAction);
+    if (ret == 0 && szOut && cbOut > 0) {
+        snprintf(szOut, static_cast<size_t>(cbOut), "%s", pAction->szEncPath);
+    }
+    free(pAction);
+    return ret;
+}

@@ -1,0 +1,59 @@
+// The Time Machine share: set, follow a rename, delete, and the restart of
+// the service announcer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixture.h"
+#include "fixture_service.h"
+#include "fixture_shareset.h"
+#include "qlib_err.h"
+#include "qorv_afp.h"
+
+namespace
+{
+
+void Unit(const fixture::KeyValues &info)
+{
+    fixture::Appliance a;
+    a.info = info;
+    fixture::LayOut(a);
+    fixture::ServiceTools();
+    fixture::ClearServiceLog();
+}
+
+TEST(AfpTimeMachine, SetFollowsOnlyTheCurrentShare)
+{
+    Unit({{"time_machine_share", "backup"}});
+    ASSERT_EQ(QORVAfpUtilTimeMachineSet("photo", "pics"), 0);
+    EXPECT_EQ(fixture::InfoKey("time_machine_share"), "backup") << "not the Time Machine share";
+    EXPECT_TRUE(fixture::ServiceLog().empty());
+
+    ASSERT_EQ(QORVAfpUtilTimeMachineSet("BACKUP", "tm"), 0);
+    EXPECT_EQ(fixture::InfoKey("time_machine_share"), "tm");
+    EXPECT_EQ(fixture::InfoKey("time_machine_share_map"), "tm");
+    EXPECT_FALSE(fixture::ServiceLog().empty()) << "the announcer is restarted";
+
+    ASSERT_EQ(QORVAfpUtilTimeMachineSet(nullptr, "other"), 0);
+    EXPECT_EQ(fixture::InfoKey("time_machine_share"), "other");
+    EXPECT_EQ(QORVAfpUtilTimeMachineSet("x", nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+TEST(AfpTimeMachine, GetAndDel)
+{
+    Unit({{"time_machine_share", "tm"}, {"time_machine_share_map", "tm"}});
+    char szBuf[8];
+    ASSERT_EQ(QORVAfpUtilTimeMachineGet(szBuf, sizeof(szBuf)), 1);
+    EXPECT_STREQ(szBuf, "tm");
+    ASSERT_EQ(QORVAfpUtilTimeMachineDel("photo"), 0);
+    EXPECT_EQ(fixture::InfoKey("time_machine_share"), "tm");
+    ASSERT_EQ(QORVAfpUtilTimeMachineDel("TM"), 0);
+    EXPECT_EQ(fixture::InfoKey("time_machine_share"), "");
+    EXPECT_EQ(fixture::InfoKey("time_machine_share_map"), "tm") << "the map keeps the last name";
+    EXPECT_EQ(QORVAfpUtilTimeMachineGet(szBuf, sizeof(szBuf)), 0);
+    EXPECT_EQ(QORVAfpUtilTimeMachineGet(szBuf, 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+} // namespace
