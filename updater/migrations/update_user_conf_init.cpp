@@ -2,8 +2,12 @@
 // users and their mail addresses in "/etc/mail": every user the system
 // made (uid above 1025) gets the old privilege number 11 and the address.
 // The file is written whole through a temporary file, so a failure leaves
-// the old one as it was.
+// the old one as it was. The user list comes from the user database, which
+// is built from this file too: a unit that never had it gets it empty
+// first.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -26,6 +30,12 @@ struct UserList {
 
 int WriteUserConf()
 {
+    int fd = open(SZF_QORVUSER_CONF, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        QLIB_LOGERR("get user uid failed. errno=%d", errno);
+        return -1;
+    }
+    close(fd);
     UserList users;
     if (QORVLocalUserInfoEnum(&users.p) < 0) {
         QLIB_LOGERR("QORVLocalUserInfoEnum failed. qorverr=[0x%04X]", QLIBCErrGet());

@@ -1,0 +1,331 @@
+// Migrations of the local account files: the mail submission group, the
+// administrators group, the users' homes, the misc and privilege files,
+// the mail server's system accounts, the modes of the password files, the
+// system users of the Samba password file and the file manager's
+// privilege id. Each case runs the real updater from a row's build over
+// the migrated system with a few old account files and compares every
+// configuration folder with the hand-written tree it should leave; where
+// the accounts change, Debian's pwck and grpck read what was written.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "fixture_tree.h"
+
+namespace
+{
+
+// The account databases under "/tmp" are caches keyed by the files' times
+// in seconds: a case laid out in the same second as the last one could
+// find the last case's cache current. Every case starts without them.
+void RemoveAccountDatabases()
+{
+    if (DIR *pDir = opendir("/tmp")) {
+        while (dirent *pEntry = readdir(pDir)) {
+            std::string name = pEntry->d_name;
+            if (name.rfind(".db.", 0) == 0) {
+                unlink(("/tmp/" + name).c_str());
+            }
+        }
+        closedir(pDir);
+    }
+}
+
+void Check(std::vector<fixture::MigrationCase> cases)
+{
+    for (fixture::MigrationCase &c : cases) {
+        std::function<void()> setUp = c.setUp;
+        c.setUp = [setUp] {
+            RemoveAccountDatabases();
+            if (setUp) {
+                setUp();
+            }
+        };
+        if (getenv("DEBUG39")) {
+            std::function<void()> after = c.afterRun;
+            c.afterRun = [after] {
+                for (const std::string &l : fixture::SyslogLines()) {
+                    fprintf(stderr, "SYSLOG %s\n", l.c_str());
+                }
+                if (after) {
+                    after();
+                }
+            };
+        }
+        fixture::CheckMigrationCase(c);
+    }
+}
+
+// The migrated system's group file with its "smmsp" line replaced.
+std::string GroupWithSmmsp(const std::string &smmspLine)
+{
+    return "dovecot:x:143:dovecot\n"
+           "maildrop:x:126:\n"
+           "postfix:x:125:postfix\n"
+           "root:x:0:\n" +
+           smmspLine +
+           "users:x:100:\n"
+           "nobody:x:1023:\n"
+           "administrators:x:101:admin\n"
+           "sales:x:65536:alice,bob\n";
+}
+
+// The migrated system's shadow and Samba password files.
+const std::string kShadow = "dovecot:*:10933:0:99999:7:::\n"
+                            "postfix:*:10933:0:99999:7:::\n"
+                            "root:*:10933:0:99999:7:::\n"
+                            "nobody:*:10933:0:99999:7:::\n"
+                            "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+                            "guest:*:19000:0:99999:7:::\n"
+                            "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+                            "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
+const std::string kSmbUsers =
+    "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
+    "guest:1025:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:[U          ]:LCT-5F000000:\n"
+    "alice:1026:E52CAC67419A9A224A3B108F3FA6CB6D:8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:LCT-5F000000:\n"
+    "bob:1027:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n";
+const std::string kSmbpasswd = "/usr/qorv/etc/private/smbpasswd";
+
+// Debian's pwck and grpck, read-only, on the files as they stand: they
+// must find nothing to complain about. The homes and shells the files
+// name are made first (outside the configuration folders), so only what
+// the files say is judged.
+void ExpectAccountFilesClean()
+{
+    fixture::RunResult homes = fixture::Run(
+        {"sh", "-c",
+         "cut -d: -f6,7 /etc/passwd | while IFS=: read home shell; do mkdir -p \"$home\"; "
+         "[ -e \"$shell\" ] || { mkdir -p \"$(dirname \"$shell\")\"; ln -s /bin/sh \"$shell\"; }; done"});
+    ASSERT_EQ(homes.exitCode, 0) << homes.err;
+    fixture::RunResult pwck = fixture::Run({"pwck", "-r", "/etc/passwd", "/etc/shadow"});
+    EXPECT_EQ(pwck.exitCode, 0) << "pwck -r: " << pwck.out << pwck.err;
+    fixture::RunResult grpck = fixture::Run({"grpck", "-r", "/etc/group"});
+    EXPECT_EQ(grpck.exitCode, 0) << "grpck -r: " << grpck.out << grpck.err;
+}
+
+} // namespace
+
+TEST(AccountFileMigrations, AdminJoinsTheMailSubmissionGroup)
+{
+    auto caseOf = [](std::string name, std::string oldLine, std::string newLine) {
+        fixture::MigrationCase c{.name = std::move(name),
+                                 .build = 555,
+                                 .old = "@@ file /etc/group\n" + GroupWithSmmsp(oldLine),
+                                 .logged = {"UpdateSmmspGroup, err=0"}};
+        if (!newLine.empty()) {
+            c.expected = "@@ file /etc/group\n" + GroupWithSmmsp(newLine);
+        }
+        return c;
+    };
+    Check({
+        caseOf("another member, then nobody: admin goes between", "smmsp:x:25:bob,nobody\n",
+               "smmsp:x:25:bob,admin,nobody\n"),
+        caseOf("nobody first: every member stays", "smmsp:x:25:nobody,bob\n", "smmsp:x:25:admin,nobody,bob\n"),
+        caseOf("no members: admin alone, no empty member", "smmsp:x:25:\n", "smmsp:x:25:admin\n"),
+        caseOf("no member field at all", "smmsp:x:25\n", "smmsp:x:25:admin\n"),
+        caseOf("nobody alone", "smmsp:x:25:nobody\n", "smmsp:x:25:admin,nobody\n"),
+        caseOf("sysadmin is not admin", "smmsp:x:25:sysadmin\n", "smmsp:x:25:sysadmin,admin\n"),
+        caseOf("admin a member already: nothing to do", "smmsp:x:25:bob,admin\n", ""),
+        caseOf("ADMIN in another case is admin", "smmsp:x:25:ADMIN,nobody\n", ""),
+        {.name = "no smmsp group: nothing to do",
+         .build = 555,
+         .old = "@@ file /etc/group\n" + GroupWithSmmsp(""),
+         .logged = {"QLIBCFileGetLine() failed! file=[/etc/group] key=[smmsp:]", "UpdateSmmspGroup, err=0"}},
+    });
+}
+
+TEST(AccountFileMigrations, HomesMoveBelowTheServiceFolder)
+{
+    // The users' lines stay where they are; domain and directory accounts
+    // that an old name service wrote into the file go.
+    const std::string before = "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                               "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+                               "root:x:0:0:root:/root:/bin/ash\n"
+                               "CORP\\carol:x:1030:100::/home/CORP/carol:/bin/sh\n"
+                               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                               "admin:x:1024:100:System default user:/home/admin:/bin/sh\n"
+                               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                               "dave@example.com:x:1031:100::/home/dave:/bin/sh\n"
+                               "alice:x:1026:100:Alice:/home/alice:/bin/sh\n"
+                               "bob:x:1027:100::/volume1/bob:/bin/sh\n";
+    Check({
+        {.name = "uid 1024 and above 1025 move; 1025 and system users stay",
+         .build = 770,
+         .old = "@@ file /etc/passwd 0640 0:42\n" + before,
+         .expected = "@@ file /etc/passwd 0640 0:42\n"
+                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+                     "root:x:0:0:root:/root:/bin/ash\n"
+                     "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                     "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                     "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                     "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                     "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n",
+         .logged = {"UPDTpasswdRewrite, ret: 0", "UpdatePasswdUserHomePathSet, err: 0"},
+         .afterRun = ExpectAccountFilesClean},
+        {.name = "a line that is no passwd entry stays as it is",
+         .build = 770,
+         .old = "@@ file /etc/passwd\n" + before + "a line of junk\n",
+         .expected = "@@ file /etc/passwd\n"
+                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+                     "root:x:0:0:root:/root:/bin/ash\n"
+                     "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                     "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                     "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                     "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                     "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
+                     "a line of junk\n"},
+    });
+}
+
+TEST(AccountFileMigrations, MiscFileFromTheUsersAndTheirMail)
+{
+    Check({
+        {.name = "users the system made get privilege 11 and their address",
+         .build = 770,
+         .old = "@@ file /etc/qorvuser.conf 0600\n"
+                "#$_@UID__INDEX@_$1027$\n"
+                "admin:0:root@example.com\n"
+                "alice:4:\n"
+                "@@ file /etc/mail\nalice=alice@example.com\nbob = \"bob@example.org\"\nadmin=root@example.com\n",
+         .expected = "@@ file /etc/qorvuser.conf\nalice:11:alice@example.com\nbob:11:bob@example.org\n",
+         .logged = {"UPDTQorvUserConfInit, ret: 0", "UpdateUserConfInit, err: 0"}},
+        // The administrators group runs first in the table and needs the
+        // user database, which cannot be built without the misc file.
+        {.name = "a unit that never had the misc file",
+         .build = 770,
+         .old = "@@ absent /etc/qorvuser.conf\n",
+         .expected = "@@ file /etc/qorvuser.conf\nalice:11:alice@example.com\nbob:11:\n",
+         .exitCode = 255,
+         .logged = {"UpdateAddAdminGroup, err: -1", "UpdateUserConfInit, err: 0"}},
+        {.name = "without a mail file every address is empty",
+         .build = 770,
+         .old = "@@ absent /etc/mail\n@@ file /etc/qorvuser.conf 0600\nold\n",
+         .expected = "@@ absent /etc/mail\n@@ file /etc/qorvuser.conf\nalice:11:\nbob:11:\n",
+         .logged = {"QLIBCFileGetKeyValue failed."}},
+    });
+}
+
+TEST(AccountFileMigrations, PrivilegeFileFromTheOldBits)
+{
+    const std::string binder = "QORV.QVK.App.BinderWharf3.Instance";
+    Check({
+        {.name = "bits become application ids, plus the file manager; admin and guest get none",
+         .build = 1527,
+         .old = "@@ file /etc/qorvuser.conf\n"
+                "#$_@UID__INDEX@_$1027$\n"
+                "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+                "ADMIN:0:\n"
+                "guest:63:\n"
+                "alice:1:alice@example.com\n"
+                "\n"
+                "bob:60:\n",
+         .expected = "@@ file /etc/qorvappprivilege.conf\n"
+                     "alice:QORV.FTP:" +
+                     binder +
+                     "\n"
+                     "bob:QORV.QVK.MelodyWharf.Application:QORV.QVK.HarvestWharf.Application:QORV.QVK.WardenWharf:"
+                     "QORV.WebDav:" +
+                     binder + "\n",
+         .logged = {"UpdateQorvUserAppPrivilegeInit, ret: 0"}},
+        {.name = "a line without ':' fails and leaves the old file whole",
+         .build = 1527,
+         .old = "@@ file /etc/qorvuser.conf\nalice:1:\nbroken line\nbob:1:\n",
+         .exitCode = 255,
+         .logged = {"UpdateQorvUserAppPrivilegeInit, ret: -1"}},
+    });
+}
+
+TEST(AccountFileMigrations, MailServerAccountsAreAdded)
+{
+    const std::string passwd = "root:x:0:0:root:/root:/bin/ash\n"
+                               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                               "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                               "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                               "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
+    const std::string shadow = "root:*:10933:0:99999:7:::\n"
+                               "nobody:*:10933:0:99999:7:::\n"
+                               "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+                               "guest:*:19000:0:99999:7:::\n"
+                               "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+                               "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
+    const std::string group = "root:x:0:\n"
+                              "smmsp:x:25:admin,nobody\n"
+                              "users:x:100:\n"
+                              "nobody:x:1023:\n"
+                              "administrators:x:101:admin\n"
+                              "sales:x:65536:alice,bob\n";
+    Check({
+        {.name = "none of them: each line at the top of its file",
+         .build = 775,
+         .old = "@@ file /etc/passwd\n" + passwd + "@@ file /etc/shadow 0600\n" + shadow + "@@ file /etc/group\n" +
+                group,
+         .expected = "@@ file /etc/passwd\n"
+                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" +
+                     passwd +
+                     "@@ file /etc/shadow 0600\n"
+                     "dovecot:*:10933:0:99999:7:::\n"
+                     "postfix:*:10933:0:99999:7:::\n" +
+                     shadow +
+                     "@@ file /etc/group\n"
+                     "dovecot:x:143:dovecot\n"
+                     "maildrop:x:126:\n"
+                     "postfix:x:125:postfix\n" +
+                     group,
+         .logged = {"UpdateCreateLetterWharfUsers, err: 0"},
+         .afterRun = ExpectAccountFilesClean},
+        {.name = "postfix there already: only the others; a shadow line is not doubled",
+         .build = 775,
+         .old = "@@ file /etc/passwd\npostfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" + passwd +
+                "@@ file /etc/shadow 0600\ndovecot:*:10933:0:99999:7:::\npostfix:*:10933:0:99999:7:::\n" + shadow +
+                "@@ file /etc/group\npostfix:x:125:postfix\nmaildrop:x:126:\n" + group,
+         .expected = "@@ file /etc/passwd\n"
+                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" +
+                     passwd + "@@ file /etc/group\ndovecot:x:143:dovecot\npostfix:x:125:postfix\nmaildrop:x:126:\n" +
+                     group,
+         .afterRun = ExpectAccountFilesClean},
+    });
+}
+
+TEST(AccountFileMigrations, PasswordFilesLoseTheAccessOfOthers)
+{
+    Check({
+        {.name = "open to others: only the bits of others go",
+         .build = 1073,
+         .old = "@@ file /etc/shadow 0644 0:42\n" + kShadow + "@@ file " + kSmbpasswd + " 0667\n" + kSmbUsers,
+         .expected = "@@ file /etc/shadow 0640 0:42\n" + kShadow + "@@ file " + kSmbpasswd + " 0660\n" + kSmbUsers,
+         .logged = {"UpdateRemoveShadowWorldRead"}},
+    });
+}
+
+TEST(AccountFileMigrations, SambaPasswordFileLosesTheSystemUsers)
+{
+    const std::string &users = kSmbUsers;
+    const std::string hash = ":AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-1:\n";
+    Check({
+        {.name = "uids 0 to 1023 go; other numbers, bad uid fields and comments stay",
+         .build = 2198,
+         .old = "@@ file /usr/qorv/etc/private/smbpasswd 0640 0:25\n"
+                "# Samba password file\n"
+                "root:0" +
+                hash + "  \tnobody:1023" + hash + "sshd:0022" + hash + users + "odd:12x" + hash + "none:" + hash +
+                "big:1023000000000000000000" + hash + "\n",
+         .expected = "@@ file /usr/qorv/etc/private/smbpasswd 0640 0:25\n"
+                     "# Samba password file\n" +
+                     users + "odd:12x" + hash + "none:" + hash + "big:1023000000000000000000" + hash + "\n",
+         .logged = {"UpdateSmbpasswdRemoveSystemUsers, err: 0"}},
+        {.name = "no Samba password file: nothing to do",
+         .build = 2198,
+         .old = "@@ absent /usr/qorv/etc/private/smbpasswd\n",
+         .logged = {"UpdateSmbpasswdRemoveSystemUsers, err: 0"}},
+    });
+}
