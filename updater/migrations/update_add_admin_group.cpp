@@ -2,11 +2,13 @@
 // A group of that name that a user made before the release reserved it
 // (its gid is a user group's, above 65535) is renamed out of the way
 // first, as a logged change; an "administrators" with another system gid
-// is left alone. The privilege file is created here too, empty, since the
-// group's checks read it.
+// is left alone. The privilege file and the group descriptions are
+// created here too, empty, when the unit never had them: the account
+// databases the group lookups stand on are built from them.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "migrations.h"
@@ -15,6 +17,8 @@
 #include "qlib_file.h"
 #include "qorv_group.h"
 #include "qorv_log.h"
+#include "qorv_share.h"
+#include "qlib_szlist.h"
 
 namespace
 {
@@ -60,6 +64,15 @@ int RenameUserGroup(const GroupHolder &old)
         QLIB_LOGERR("No free name for the group %s.", kAdminGroup);
         return -1;
     }
+    // The share database checks its user lists against the groups when it
+    // is built: built only inside the rename, it would drop
+    // "@administrators" before the rename could follow it.
+    PQLIBSZLIST pslShares = QLIBCSzListAlloc(512);
+    if (!pslShares || QORVShareEnum(&pslShares, QORV_SHARE_ENUM_ALL) < 0) {
+        QLIB_LOGERR("QORVShareEnum failed. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+    }
+    QLIBCSzListFree(pslShares);
     GroupHolder renamed;
     if (QORVGroupAlloc2(&renamed.p, newName.c_str(), old.p->gid, old.p->rgszMember) != 0 ||
         QORVGroupSet(old.p->szName, renamed.p) != 0) {
@@ -73,12 +86,14 @@ int RenameUserGroup(const GroupHolder &old)
 
 int AddAdminGroup()
 {
-    int fd = open(SZF_QORVAPPPRIVILEGE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        QLIB_LOGERR("Failed to create %s. errno:%d, message:%m", SZF_QORVAPPPRIVILEGE, errno);
-        return -1;
+    for (const char *szFile : {SZF_QORVAPPPRIVILEGE, SZF_GROUP_DESC}) {
+        int fd = open(szFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            QLIB_LOGERR("Failed to create %s. errno:%d, message:%m", szFile, errno);
+            return -1;
+        }
+        close(fd);
     }
-    close(fd);
 
     GroupHolder group;
     int exists = GroupExists(kAdminGroup, &group);

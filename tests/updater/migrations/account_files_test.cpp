@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fixture.h"
+#include "fixture_log.h"
+#include "fixture_plugin.h"
 #include "fixture_tree.h"
 
 namespace
@@ -136,6 +138,114 @@ TEST(AccountFileMigrations, AdminJoinsTheMailSubmissionGroup)
          .build = 555,
          .old = "@@ file /etc/group\n" + GroupWithSmmsp(""),
          .logged = {"QLIBCFileGetLine() failed! file=[/etc/group] key=[smmsp:]", "UpdateSmmspGroup, err=0"}},
+    });
+}
+
+TEST(AccountFileMigrations, AdministratorsGroupIsTheSystems)
+{
+    // The migrated group file without "administrators", and with a line
+    // for it put back.
+    const std::string groupsBefore = "dovecot:x:143:dovecot\n"
+                                     "maildrop:x:126:\n"
+                                     "postfix:x:125:postfix\n"
+                                     "root:x:0:\n"
+                                     "smmsp:x:25:admin,nobody\n"
+                                     "users:x:100:\n"
+                                     "nobody:x:1023:\n";
+    const std::string sales = "sales:x:65536:alice,bob\n";
+    const std::string shares = "[global]\n"
+                               "\tworkgroup = WORKGROUP\n"
+                               "\tsecurity = user\n"
+                               "[Public]\n"
+                               "\tpath = /volume1/Public\n"
+                               "\twrite list = bob,@administrators\n";
+    auto hookRan = [] {
+        std::vector<fixture::HookRun> runs = fixture::HookRuns();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].env["ORIGIN_GROUP_NAME"], "administrators");
+        EXPECT_EQ(runs[1].env["GROUP_NAME"], "administrators2");
+        EXPECT_EQ(runs[1].env["RESULT"], "0");
+        // The rename stands in the event log (management events share the
+        // system's file).
+        fixture::Ring ring = fixture::ReadRing("/var/log/qorvsys.log");
+        ASSERT_EQ(ring.records.size(), 1u);
+        EXPECT_EQ(ring.records[0].eventId, 0x11800602u);
+        EXPECT_EQ(ring.records[0].level, 1u);
+        EXPECT_EQ(ring.records[0].texts[0], "administrators");
+        EXPECT_EQ(ring.records[0].texts[1], "administrators2");
+    };
+    // The event log writes its default settings the first time it logs.
+    auto logSettings = [](const fixture::Tree &after, fixture::Tree &expected) {
+        ASSERT_TRUE(after.count("/etc/qorvlog.conf"));
+        EXPECT_NE(after.at("/etc/qorvlog.conf").data.find("manlogfile\t=\t\"/var/log/qorvman1.log\""),
+                  std::string::npos);
+        expected["/etc/qorvlog.conf"] = after.at("/etc/qorvlog.conf");
+    };
+    Check({
+        {.name = "none yet: gid 101 with admin, and its description",
+         .build = 1518,
+         .old = "@@ file /etc/group\n" + groupsBefore + sales + "@@ absent /etc/group_desc\n",
+         .expected = "@@ file /etc/group\n" + groupsBefore + sales +
+                     "administrators:x:101:admin\n"
+                     "@@ file /etc/group_desc\nadministrators:System default admin group\n",
+         .logged = {"UpdateAddAdminGroup, err: 0"}},
+        {.name = "a system group of that name with another gid stays",
+         .build = 1518,
+         .old = "@@ file /etc/group\n" + groupsBefore + "administrators:x:100:admin\n" + sales,
+         .logged = {"There is a group named administrators whose gid = 100.", "UpdateAddAdminGroup, err: 0"}},
+        {.name = "a group a user made is renamed to the first free name, in the shares too",
+         .build = 1518,
+         .old = "@@ file /etc/group\n" + groupsBefore + sales +
+                "administrators:x:65537:bob\n"
+                "administrators1:x:65538:\n"
+                "@@ file /etc/group_desc\nadministrators:Made by a user\n"
+                "@@ file /usr/qorv/etc/smb.conf\n" +
+                shares,
+         // The renamed group is written back from the group database (which
+         // keeps no "nobody" among members), then the system's line added.
+         .expected = "@@ file /etc/group\n"
+                     "#$_@GID__INDEX@_$65538$\n"
+                     "root:x:0:\n"
+                     "smmsp:x:25:admin\n"
+                     "users:x:100:\n"
+                     "postfix:x:125:postfix\n"
+                     "maildrop:x:126:\n"
+                     "dovecot:x:143:dovecot\n"
+                     "nobody:x:1023:\n"
+                     "sales:x:65536:alice,bob\n"
+                     "administrators2:x:65537:bob\n"
+                     "administrators1:x:65538:\n"
+                     "administrators:x:101:admin\n"
+                     "@@ file /etc/group_desc\n"
+                     "administrators2:Made by a user\n"
+                     "administrators:System default admin group\n"
+                     "@@ file /usr/qorv/etc/smb.conf\n"
+                     "[global]\n"
+                     "\tworkgroup = WORKGROUP\n"
+                     "\tsecurity = user\n"
+                     "[Public]\n"
+                     "\tinvalid users=nobody,nobody\n"
+                     "\tvalid users=nobody,@administrators2,bob,nobody\n"
+                     "\tcomment=\"\"\n"
+                     "\tpath=/volume1/Public\n"
+                     "\tguest ok=yes\n"
+                     "\tbrowseable=yes\n"
+                     "\tfileindex=no\n"
+                     "\tmediaindex=no\n"
+                     "\tedit qorvacl=no\n"
+                     "\tenable recycle bin=no\n"
+                     "\trecycle bin admin only=no\n"
+                     "\thide unreadable=no\n"
+                     "\tftp disable list=no\n"
+                     "\tftp disable modify=no\n"
+                     "\tftp disable download=no\n"
+                     "\tread list=nobody,nobody\n"
+                     "\twrite list=nobody,bob,@administrators2,nobody\n"
+                     "\twriteable=no\n",
+         .logged = {"UpdateAddAdminGroup, err: 0"},
+         .setUp = [] { fixture::PluginHook("group_set", "recorder"); },
+         .afterRun = hookRan,
+         .chosen = logSettings},
     });
 }
 
