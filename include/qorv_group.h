@@ -240,3 +240,18 @@ int QORVGroupSet(const char *szOldName, PQORVGROUP pGroup);
 // Sets the "group_set" hook variables and runs the hooks (4 pre, 5 post).
 int GroupSetPluginArgSet(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szOldName,
                          const char *szGrpName, int nResult);
+
+// The mail-submission group, whose members follow the users that have a
+// network-backup account.
+#define QORV_SMMSP_GROUP "smmsp"
+enum : int { QORV_SMMSP_GID = 25 };
+// Operations of QORVSmmspGroupSet.
+enum : int {
+    QORV_SMMSP_ADD = 1,    // szNewUser joins
+    QORV_SMMSP_RENAME = 2, // members equal to szUser (any case) become szNewUser
+    QORV_SMMSP_REMOVE = 3, // members equal to szUser (any case) leave
+};
+// Changes the members of "smmsp" (id 25) through QORVGroupSet. 0, or -1
+// (0x0D00 a name the operation needs is missing; the group set's codes,
+// 0x1800 when the group does not exist).
+int QORVSmmspGroupSet(const char *szUser, const char *szNewUser, int op);

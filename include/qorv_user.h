@@ -22,7 +22,10 @@
 #include <cstdio>
 
 #include "qlib_bdb.h"
+#include "qlib_mresult.h"
+#include "qlib_szhash.h"
 #include "qlib_szlist.h"
+#include "qorv_plugin.h"
 
 struct QORVGROUPDB;
 
@@ -316,3 +319,83 @@ int UserInfoGetShadowFromNss(const char *szName, char *szPasswd, size_t cbPasswd
 // The LM and NT fields of a user's Samba password line into two buffers of
 // exactly 33 bytes. 0, or -1 (0x1D00 no such user, 0x4000 a bad line).
 int QORVUserSmbHashGet(const char *szName, char *szLM, size_t cbLM, char *szNT, size_t cbNT);
+
+// ---- Setting users ----
+//
+// The one writer of local users: creates and changes (renames included)
+// several users in one call and carries each change into everything that
+// names users. The "user_set" hooks run around it; the password, group and
+// share-configuration locks are held exclusively over the database work
+// and its follow-ups.
+
+// Home folders of users, their switch in "/etc/qorvinfo.conf", and the
+// per-user preference folders.
+#define QORV_USER_HOMES_ROOT "/var/services/homes"
+#define QORV_USER_HOME_ENABLE_KEY "userHomeEnable"
+#define QORV_USER_PREFERENCE_DIR "/usr/qorv/etc/preference"
+// The VPN package's per-user privilege file (name=value lines), its switch
+// and the radius script reloaded after every set.
+#define QORV_VPN_PRIVILEGE_FILE "/usr/qorv/etc/packages/TunnelDen/privilege"
+#define QORV_VPN_CONF_FILE "/usr/qorv/etc/packages/TunnelDen/qorvvpn.conf"
+#define QORV_VPN_PRIVILEGE_ENABLE_KEY "privilege_enable"
+#define QORV_VPN_RADIUS_SCRIPT "/var/packages/TunnelDen/target/scripts/radiusd.sh"
+// What the hardware daemon is told after every set.
+enum : int { QORV_USER_SET_DAZEV_SIGNAL = 47 };
+
+// Error code of a set that would leave no valid local administrator.
+enum : int { ERR_LAST_ADMIN = 0xDC00 };
+
+// The context of the "user_set" hooks: one zeroed heap record.
+struct USER_SET_PLUGIN_DATA {
+    PLUGIN_COMMON_DATA stPluginCommonData;
+    int32_t nResult;                 // the set's result, 0 before it ends
+    int32_t nItems;
+    int32_t *rgCoreError;            // the multi-result record's item codes
+    const char **rgszExpireState;    // "enabled", "disabled", "unchanged" or null per item
+    const char *const *rgszOldName;  // null entries for new users
+    PQORVUSER const *rgpUser;
+};
+
+// Creates (old name null) or changes each user of the arrays, item i of
+// both belonging together. The multi-result record *ppMResult (allocated
+// by the caller, possibly moved here) gets each item's code: 0, or the
+// error that stopped it (0x2A00 not done). A uid must be -1 (a free one for
+// a new user, the stored one for a change; a stored 1022 is renewed), the
+// stored uid or a free uid of 1024..5120; gid -1 means 100, gid 0 is
+// refused. The records' uid and gid are set to what was stored. 0 when
+// every item succeeded and the FTP chroot list could follow, 0 for no
+// items; else -1 (0x0D00, 0x0200, 0x0400, 0x0500, 0x0900, 0xDC00 the set
+// would expire the last valid local administrators).
+int QORVUserSet(const char *const *rgszOldName, PQORVUSER const *rgpUser, int nItems, PQLIBMRESULT *ppMResult);
+// The same for one item.
+int QORVUserSetOne(const char *szOldName, PQORVUSER pUser, PQLIBMRESULT *ppMResult);
+
+// Follow-ups of renames, given the map from each upper-cased old name to
+// the new name ("" drops the user). The callers hold the password, group
+// and share-configuration locks.
+// The invalid, write and read lists of every share, and the share
+// configuration dumped when a share was handled. 0 or -1.
+int QORVUserModifySmbConf(PQLIBSZHASH pshRename);
+// The members of every group enumerations list, and the group files
+// dumped when a group changed. 0 or -1.
+int QORVUserModifyGroup(PQLIBSZHASH pshRename);
+// One comma-separated list with its users renamed ("@" group items never
+// match): 1 and a heap text (free()) in *pszOut of *pcbOut bytes, grown as
+// needed; 0 and *pszOut = szList when nothing changed; -1.
+int QORVUserModifyListConfig(const char *szList, char **pszOut, size_t *pcbOut, PQLIBSZHASH pshRename);
+
+// The steps of a set, in the order they run.
+// Sets the hook variables of every item and runs the hooks (4 pre, 5
+// post). The run's result, or -1 (nothing run) for a context without an
+// initialised handle or a bad item.
+int UserSetPluginArgSet(int nAction, USER_SET_PLUGIN_DATA *pCtx);
+// Keeps the network-backup account of a reserved user name in step: add,
+// remove or rename by which of the two names is reserved. Failures are
+// logged only.
+void NetBackupAuthUserSet(const char *szOldName, const char *szNewName, const char *szPasswd);
+// Moves the home folders of renamed users and creates those of new users
+// below szRoot, for the items whose changed flag is set.
+void UserHomeFolderSet(const char *szRoot, const char *rgChanged, const char *const *rgszOldName,
+                       PQORVUSER const *rgpUser, int nItems);
+// Renames the renamed users in the FTP chroot list. 0 or -1.
+int UserFtpChrootSet(const char *rgChanged, const char *const *rgszOldName, PQORVUSER const *rgpUser, int nItems);
