@@ -60,7 +60,7 @@ const ConfigUpdateEntry kMainTable[] = {
     {1311, UpdateSchedPowerConfig, CONFIG_UPDATE_BEFORE_DAZEV_START},
     {1835, UpdateForceEnableCurl, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {1891, UpdateFirewallPPPoEConf, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    // {1869, UpdateRenewUidGid, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {1869, UpdateRenewUidGid, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {1911, UpdateTimezoneEkaterinburg, CONFIG_UPDATE_BEFORE_SERVICE_START},
     // {1918, UpdateFileSecKeys, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2123, UpdateExtraPortFirewallRules, CONFIG_UPDATE_BEFORE_SERVICE_START},

@@ -70,6 +70,7 @@ int UpdateCreateLetterWharfUsers();
 int UpdateRemoveShadowWorldRead();
 int UpdateSmbpasswdRemoveSystemUsers();
 int RemoveBinderWharfPriv();
+int UpdateRenewUidGid();
 // 1 when the model supports Windows domains ("supportdomain"), else 0.
 int UPDTIsSupportDomain();
 // 1 when the unit is a Windows domain member, else 0 (also when the share

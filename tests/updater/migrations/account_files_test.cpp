@@ -11,13 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture.h"
+#include "fixture_hardware.h"
 #include "fixture_log.h"
 #include "fixture_plugin.h"
 #include "fixture_tree.h"
+#include "qorv_group.h"
+#include "qorv_user.h"
 
 namespace
 {
@@ -106,7 +115,13 @@ void ExpectAccountFilesClean()
     ASSERT_EQ(homes.exitCode, 0) << homes.err;
     fixture::RunResult pwck = fixture::Run({"pwck", "-r", "/etc/passwd", "/etc/shadow"});
     EXPECT_EQ(pwck.exitCode, 0) << "pwck -r: " << pwck.out << pwck.err;
-    fixture::RunResult grpck = fixture::Run({"grpck", "-r", "/etc/group"});
+    // The group database's own index line is no group to grpck.
+    std::string group = fixture::ReadFile("/etc/group");
+    if (group.starts_with("#$_@GID__INDEX@_$")) {
+        group.erase(0, group.find('\n') + 1);
+    }
+    fixture::WriteFile("/tmp/group.check", group, 0644);
+    fixture::RunResult grpck = fixture::Run({"grpck", "-r", "/tmp/group.check"});
     EXPECT_EQ(grpck.exitCode, 0) << "grpck -r: " << grpck.out << grpck.err;
 }
 
@@ -437,5 +452,140 @@ TEST(AccountFileMigrations, SambaPasswordFileLosesTheSystemUsers)
          .build = 2198,
          .old = "@@ absent /usr/qorv/etc/private/smbpasswd\n",
          .logged = {"UpdateSmbpasswdRemoveSystemUsers, err: 0"}},
+    });
+}
+
+TEST(AccountFileMigrations, ReservedIdsAreRenewed)
+{
+    // jimbob holds the reserved uid and comes first; bob's ids cannot be
+    // read (gid -1). Cleaning bob must not take jimbob's lines, which the
+    // text "bob:x:1022:" and "BOB:" would also match.
+    const std::string old =
+        "@@ file /etc/passwd\n"
+        "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+        "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+        "root:x:0:0:root:/root:/bin/ash\n"
+        "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+        "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+        "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+        "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+        "jimbob:x:1022:100::/var/services/homes/jimbob:/bin/sh\n"
+        "bob:x:1022:-1::/var/services/homes/bob:/bin/sh\n"
+        "carol:x:1021:100::/var/services/homes/carol:/bin/sh\n"
+        "@@ file /etc/shadow 0600\n" +
+        kShadow +
+        "jimbob:$1$Jb5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n"
+        "carol:*:19000:0:99999:7:::\n"
+        "@@ file /usr/qorv/etc/private/smbpasswd 0600\n" +
+        kSmbUsers +
+        "jimbob:1022:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
+        "@@ file /etc/qorvappprivilege.conf\nJIMBOB:QORV.FTP\nBOB:QORV.FTP\nalice:QORV.FTP\n"
+        "@@ file /etc/group\n" +
+        GroupWithSmmsp("smmsp:x:25:admin,nobody\n") + "kept:x:102:alice,jimbob\n";
+    // The user and group sets write every account file back from their
+    // databases: jimbob's password and hashes stay under the new uid, the
+    // set stamps the change, bob's lines are gone everywhere.
+    const std::string expected =
+        "@@ file /etc/passwd\n"
+        "root:x:0:0:root:/root:/bin/ash\n"
+        "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+        "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+        "carol:x:1021:100::/var/services/homes/carol:/bin/sh\n"
+        "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+        "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+        "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+        "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+        "jimbob:x:1027:100::/var/services/homes/jimbob:/bin/sh\n"
+        "@@ file /etc/shadow 0600\n"
+        "root:*:10933:0:99999:7:::\n"
+        "postfix:*:10933:0:99999:7:::\n"
+        "dovecot:*:10933:0:99999:7:::\n"
+        "carol:*:19000:0:99999:7:::\n"
+        "nobody:*:10933:0:99999:7:::\n"
+        "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+        "guest:*:19000:0:99999:7:::\n"
+        "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+        "jimbob:$1$Jb5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:@DAY@:0:99999:7:::\n"
+        "@@ file /etc/group\n"
+        "#$_@GID__INDEX@_$65537$\n"
+        "root:x:0:\n"
+        "smmsp:x:25:admin\n"
+        "users:x:100:\n"
+        "administrators:x:101:admin\n"
+        "postfix:x:125:postfix\n"
+        "maildrop:x:126:\n"
+        "dovecot:x:143:dovecot\n"
+        "nobody:x:1023:\n"
+        "sales:x:65536:alice\n"
+        "kept:x:65537:alice,jimbob\n"
+        "@@ file /etc/qorvuser.conf\n"
+        "#$_@UID__INDEX@_$1026$\n"
+        "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+        "alice:11:alice@example.com\n"
+        "jimbob:0:\n"
+        "@@ file /etc/qorvappprivilege.conf\nALICE:QORV.FTP\nJIMBOB:QORV.FTP\n"
+        "@@ file /usr/qorv/etc/private/smbpasswd 0600\n" +
+        kSmbUsers.substr(0, kSmbUsers.find("bob:1027")) +
+        "jimbob:1027:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-@LCT@:\n";
+    // The day of the password change and the Samba change time are now.
+    time_t started = time(nullptr);
+    auto stamped = [started](const fixture::Tree &after, fixture::Tree &expectedTree) {
+        auto field = [&after](const std::string &path, const std::string &from, char end) {
+            const std::string &data = after.at(path).data;
+            size_t at = data.find(from);
+            if (at == std::string::npos) {
+                return std::string();
+            }
+            at += from.size();
+            return data.substr(at, data.find(end, at) - at);
+        };
+        std::string day = field("/etc/shadow", "jimbob:$1$Jb5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:", ':');
+        std::string lct = field(kSmbpasswd, "jimbob:1027:", '\n');
+        lct = lct.substr(lct.find("LCT-") == std::string::npos ? 0 : lct.find("LCT-") + 4, 8);
+        long now = static_cast<long>(time(nullptr));
+        EXPECT_GE(atol(day.c_str()), static_cast<long>(started / 86400));
+        EXPECT_LE(atol(day.c_str()), now / 86400);
+        EXPECT_GE(strtol(lct.c_str(), nullptr, 16), static_cast<long>(started));
+        EXPECT_LE(strtol(lct.c_str(), nullptr, 16), now);
+        for (auto [path, mark, value] : {std::tuple{"/etc/shadow", "@DAY@", day}, {kSmbpasswd.c_str(), "@LCT@", lct}}) {
+            std::string &data = expectedTree[path].data;
+            size_t at = data.find(mark);
+            if (at != std::string::npos) {
+                data.replace(at, strlen(mark), value);
+            }
+        }
+    };
+    std::optional<fixture::SignalDaemon> daemon;
+    Check({
+        {.name = "uid 1022 and gid 102 renewed; an account without ids loses its lines, no other",
+         .build = 1869,
+         .old = old,
+         .expected = expected,
+         .logged = {"get uid/gid failed for bob.", "UpdateRenewUidGid, err: 0"},
+         .setUp = [&daemon] { daemon.emplace("/var/run/dazev.pid"); },
+         .afterRun =
+             [&daemon] {
+                 // The user set told the hardware daemon once.
+                 EXPECT_EQ(daemon->Signals(), std::vector<int>{47});
+                 ExpectAccountFilesClean();
+                 // Lookups through the rebuilt databases and the name
+                 // service give the new ids.
+                 int uid = -1;
+                 int gid = -1;
+                 EXPECT_EQ(QORVUserGetUGID("jimbob", &uid, &gid), 0);
+                 EXPECT_EQ(uid, 1027);
+                 gid_t gidKept = 0;
+                 EXPECT_EQ(QORVGroupGetGID("kept", &gidKept), 0);
+                 EXPECT_EQ(gidKept, 65537u);
+                 EXPECT_NE(QORVUserGetUGID("bob", &uid, &gid), 0);
+                 const struct passwd *pPw = getpwnam("jimbob");
+                 ASSERT_NE(pPw, nullptr);
+                 EXPECT_EQ(pPw->pw_uid, 1027u);
+                 const struct group *pGr = getgrnam("kept");
+                 ASSERT_NE(pGr, nullptr);
+                 EXPECT_EQ(pGr->gr_gid, 65537u);
+             },
+         .tearDown = [&daemon] { daemon.reset(); },
+         .chosen = stamped},
     });
 }
