@@ -1,0 +1,131 @@
+// Names the domain's administrator groups in "admin users" of [global], so
+// that the domain's administrators are administrators of every share. The
+// share lock is held across the read and the rewrite: a share dump that
+// ran in between would otherwise lose this change, or this one its own.
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <cstring>
+#include <string>
+
+#include "../qorv_domain_tools_int.h"
+#include "qlib_err.h"
+#include "qlib_file.h"
+#include "qlib_lock.h"
+#include "qlib_szhash.h"
+#include "qorv_domainlist.h"
+#include "qorv_win.h"
+
+namespace
+{
+
+constexpr int kMaxValue = 1030;
+
+#define ADMIN_LOG_ERR(fmt, ...)                                                                                      \
+    QLIB_LOGERR(fmt "[0x%04X %s:%d]" __VA_OPT__(, ) __VA_ARGS__, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),             \
+                QLIBCErrGetLine())
+
+// "@<512 group>,@<519 group>" as winbind names them.
+bool GroupsBySid(std::string *pValue)
+{
+    char szSid[1024] = {};
+    if (QORVWinDomSidGet(szSid, sizeof(szSid)) != 1) {
+        QLIB_LOG(LOG_DEBUG, "Fail to get domain sid[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                 QLIBCErrGetLine());
+        return false;
+    }
+    std::string names[2];
+    const char *rids[2] = {"512", "519"};
+    for (int i = 0; i < 2; i++) {
+        std::string sid = std::string(szSid) + "-" + rids[i];
+        char szName[515] = {};
+        if (QORVDomainNameGetBySid(sid.c_str(), szName, sizeof(szName)) != 0) {
+            QLIB_LOG(LOG_DEBUG, "QORVDomainNameGetBySid(%s) fail", sid.c_str());
+            return false;
+        }
+        names[i] = szName;
+        // What winbind answers goes into smb.conf: it must stay one value.
+        if (!accounts::PlainName(names[i]) || names[i].find(',') != std::string::npos) {
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return false;
+        }
+    }
+    if (names[0].size() + names[1].size() + 4 > kMaxValue) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return false;
+    }
+    *pValue = "@" + names[0] + ",@" + names[1];
+    return true;
+}
+
+int AddAdminGroups(PQLIBSZHASH *ppsh)
+{
+    int nPairs = QLIBCFileGetSection(QORV_SMB_CONF_FILE, "global", ppsh);
+    if (nPairs <= 0) {
+        if (nPairs == 0) {
+            QLIB_ERR_SET(ERR_NO_SECTION);
+        }
+        ADMIN_LOG_ERR("QLIBCFileGetSection(%s, %s) fail (%m)", QORV_SMB_CONF_FILE, "global");
+        return -1;
+    }
+    const char *szSecurity = QLIBCSzHashGetValue(*ppsh, "security");
+    if (!szSecurity) {
+        QLIB_ERR_SET(ERR_NOT_FOUND);
+        ADMIN_LOG_ERR("QLIBCSzHashGetValue(security) fail");
+        return -1;
+    }
+    std::string value;
+    if (strcmp(szSecurity, "ads") == 0 || strcmp(szSecurity, "domain") == 0) {
+        const char *szWorkgroup = QLIBCSzHashGetValue(*ppsh, "workgroup");
+        if (!szWorkgroup) {
+            QLIB_ERR_SET(ERR_NOT_FOUND);
+            ADMIN_LOG_ERR("QLIBCSzHashGetValue(workgroup) fail");
+            return -1;
+        }
+        struct stat st {};
+        if (stat("/var/run/winbindd.pid", &st) == 0) {
+            if (!GroupsBySid(&value)) {
+                ADMIN_LOG_ERR("QORVGroupGetDefaultDomainAdminGroup fail");
+                return -1;
+            }
+        } else {
+            std::string wg = szWorkgroup;
+            if (2 * wg.size() + 36 > kMaxValue) {
+                QLIB_ERR_SET(ERR_BUFFER_SIZE);
+                ADMIN_LOG_ERR("QORVGroupGetDefaultDomainAdminGroup fail");
+                return -1;
+            }
+            value = "@" + wg + "\\Enterprise Admins,@" + wg + "\\Domain Admins";
+        }
+    }
+    if (QLIBCSzHashSetValue(ppsh, "admin users", value.c_str()) < 0) {
+        ADMIN_LOG_ERR("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users", "global",
+                      QORV_SMB_CONF_FILE);
+        return -1;
+    }
+    if (QLIBCFileSetSection(QORV_SMB_CONF_FILE, "global", nullptr, *ppsh, "\t%s=%s\n") != 1) {
+        ADMIN_LOG_ERR("Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'", QORV_SMB_CONF_FILE, "global");
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int QORVGroupAddDomainAdminGrp()
+{
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+    if (!psh) {
+        ADMIN_LOG_ERR("Failed to alloc hash, (%m)");
+        return -1;
+    }
+    if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 10) != 0) {
+        QLIBCSzHashFree(psh);
+        ADMIN_LOG_ERR("Failed to lock share configuration");
+        return -1;
+    }
+    int ret = AddAdminGroups(&psh);
+    QLIBCFileUnlock(QLIB_LOCK_SMB);
+    QLIBCSzHashFree(psh);
+    return ret;
+}
