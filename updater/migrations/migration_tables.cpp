@@ -65,7 +65,7 @@ const ConfigUpdateEntry kMainTable[] = {
     // {1918, UpdateFileSecKeys, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2123, UpdateExtraPortFirewallRules, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2134, UpdateForceDisableZendGuardLoader, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    // {2140, UpdateAddDomainAdminUsers, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {2140, UpdateAddDomainAdminUsers, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2150, UpdateForceDisableIntl, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2156, UpdateAutoupdateSchedule, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2157, UpdateUPnPRouterConf, CONFIG_UPDATE_BEFORE_SERVICE_START},
@@ -93,7 +93,7 @@ const ConfigUpdateEntry kSecondTable[] = {
     {0, MigrateSetConfigureToNo, CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE},
     // {0, MigrateCheckQorvLog, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {0, MigrateCheckInfoMaxLanPort, CONFIG_UPDATE_BEFORE_NETWORK_START},
-    // {0, MigrateCheckDomainConf, CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE},
+    {0, MigrateCheckDomainConf, CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE},
     {0, MigrateCheckPciWifiConf, CONFIG_UPDATE_BEFORE_NETWORK_START},
     {0, nullptr, CONFIG_UPDATE_ALL},
 };

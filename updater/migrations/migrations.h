@@ -71,6 +71,8 @@ int UpdateRemoveShadowWorldRead();
 int UpdateSmbpasswdRemoveSystemUsers();
 int RemoveBinderWharfPriv();
 int UpdateRenewUidGid();
+int UpdateAddDomainAdminUsers();
+int MigrateCheckDomainConf();
 // 1 when the model supports Windows domains ("supportdomain"), else 0.
 int UPDTIsSupportDomain();
 // 1 when the unit is a Windows domain member, else 0 (also when the share
