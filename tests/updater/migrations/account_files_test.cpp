@@ -589,3 +589,149 @@ TEST(AccountFileMigrations, ReservedIdsAreRenewed)
          .chosen = stamped},
     });
 }
+TEST(AccountFileMigrations, FileManagerPrivilegeMovesToItsNewId)
+{
+    const std::string passwd = "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                               "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+                               "root:x:0:0:root:/root:/bin/ash\n"
+                               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                               "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                               "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                               "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
+                               "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n"
+                               "dave:x:1029:100::/var/services/homes/dave:/bin/sh\n";
+    const std::string shadowMore = "carol:*:19000:0:99999:7:::\ndave:*:19000:0:99999:7:::\n";
+    Check({
+        // A changed list is stored through the privilege operations, which
+        // write every account file back from the user database.
+        {.name = "the old id only, both, the new only, neither; admin is no user's",
+         .build = 2004,
+         .old = "@@ file /etc/passwd\n" + passwd + "@@ file /etc/shadow 0600\n" + kShadow + shadowMore +
+                "@@ file /etc/qorvappprivilege.conf\n"
+                "admin:QORV.BinderWharf\n"
+                "alice:QORV.BinderWharf:QORV.FTP\n"
+                "bob:QORV.BinderWharf:QORV.QVK.App.BinderWharf3.Instance\n"
+                "carol:QORV.FTP\n"
+                "dave:QORV.QVK.App.BinderWharf3.Instance\n",
+         .expected = "@@ file /etc/passwd\n"
+                     "root:x:0:0:root:/root:/bin/ash\n"
+                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
+                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                     "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                     "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                     "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                     "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                     "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
+                     "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n"
+                     "dave:x:1029:100::/var/services/homes/dave:/bin/sh\n"
+                     "@@ file /etc/shadow 0600\n"
+                     "root:*:10933:0:99999:7:::\n"
+                     "postfix:*:10933:0:99999:7:::\n"
+                     "dovecot:*:10933:0:99999:7:::\n"
+                     "nobody:*:10933:0:99999:7:::\n"
+                     "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+                     "guest:*:19000:0:99999:7:::\n"
+                     "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+                     "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n"
+                     "carol:*:19000:0:99999:7:::\n"
+                     "dave:*:19000:0:99999:7:::\n"
+                     "@@ file /etc/qorvuser.conf\n"
+                     "#$_@UID__INDEX@_$1029$\n"
+                     "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+                     "alice:11:alice@example.com\n"
+                     "bob:11:\n"
+                     "@@ file /etc/qorvappprivilege.conf\n"
+                     "ADMIN:QORV.BinderWharf\n"
+                     "ALICE:QORV.FTP:QORV.QVK.App.BinderWharf3.Instance\n"
+                     "BOB:QORV.QVK.App.BinderWharf3.Instance\n"
+                     "CAROL:QORV.FTP\n"
+                     "DAVE:QORV.QVK.App.BinderWharf3.Instance\n",
+         .logged = {"RemoveBinderWharfPriv, ret: 0"}},
+        {.name = "neither id anywhere: nothing is stored",
+         .build = 2004,
+         .old = "@@ file /etc/qorvappprivilege.conf\nalice:QORV.FTP\nbob:QORV.WebDav\n",
+         .logged = {"RemoveBinderWharfPriv, ret: 0"}},
+    });
+}
+
+TEST(AccountFileMigrations, DomainAdministratorsInTheShareConfiguration)
+{
+    // The global section is rewritten from a string hash: "workgroup" and
+    // "admin users" share a slot, so each rewrite swaps them.
+    const std::string written = "@@ file /usr/qorv/etc/smb.conf\n"
+                                "[global]\n"
+                                "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+                                "\tsecurity=ads\n"
+                                "\trealm=CORP.EXAMPLE.COM\n"
+                                "\tworkgroup=CORP\n"
+                                "[Public]\n"
+                                "\tpath=/volume1/Public\n";
+    Check({
+        {.name = "a domain member without winbind: the workgroup's admin groups",
+         .build = 2140,
+         .old = "@@ file /usr/qorv/etc/smb.conf\n[global]\n\tworkgroup=CORP\n\tsecurity=ads\n"
+                "\trealm=CORP.EXAMPLE.COM\n[Public]\n\tpath=/volume1/Public\n",
+         .expected = written,
+         .secondRun = "@@ file /usr/qorv/etc/smb.conf\n"
+                      "[global]\n"
+                      "\tworkgroup=CORP\n"
+                      "\tsecurity=ads\n"
+                      "\trealm=CORP.EXAMPLE.COM\n"
+                      "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+                      "[Public]\n"
+                      "\tpath=/volume1/Public\n"},
+        {.name = "no share configuration: the row fails",
+         .build = 2140,
+         .old = "@@ absent /usr/qorv/etc/smb.conf\n",
+         .exitCode = 255,
+         .logged = {"Fail to add 'admin users' entry to smb.conf"}},
+    });
+}
+
+TEST(AccountFileMigrations, DomainIsLeftOnModelsWithoutDomains)
+{
+    const std::string member = "@@ file /usr/qorv/etc/smb.conf\n[global]\n\tworkgroup=CORP\n\tsecurity=ads\n"
+                               "\trealm=CORP.EXAMPLE.COM\n\tadmin users=@CORP\\Domain Admins\n"
+                               "[Public]\n\tpath=/volume1/Public\n"
+                               "@@ keys /etc/qorvinfo.conf\ndomainjoined=\"yes\"\nenableduserhome=\"yes\"\n";
+    auto netQuiet = [] { fixture::FakeTool("/usr/qorv/bin/net", "", 0); };
+    auto netNotAsked = [] { EXPECT_TRUE(fixture::ToolCalls("/usr/qorv/bin/net").empty()); };
+    // The return to a workgroup keeps backups of what it changed.
+    auto backups = [](const fixture::Tree &after, fixture::Tree &expected) {
+        for (const char *szBak : {"/usr/qorv/etc/smb.conf.bak", "/etc/nsswitch.conf.bak"}) {
+            ASSERT_TRUE(after.count(szBak)) << szBak;
+            expected[szBak] = after.at(szBak);
+        }
+        EXPECT_NE(after.at("/usr/qorv/etc/smb.conf.bak").data.find("security=ads"), std::string::npos);
+    };
+    Check({
+        {.name = "a member on a model without domain support becomes a workgroup server",
+         .event = "before_space_assemble",
+         .old = member,
+         .expected = "@@ file /usr/qorv/etc/smb.conf\n"
+                     "[global]\n"
+                     "\tadmin users=@CORP\\Domain Admins\n"
+                     "\tsecurity=user\n"
+                     "\trealm=*\n"
+                     "\tworkgroup=WORKGROUP\n"
+                     "[Public]\n"
+                     "\tpath=/volume1/Public\n"
+                     "@@ keys /etc/qorvinfo.conf\ndomainjoined=\"no\"\nenableduserhome=\"no\"\n",
+         .logged = {"[MigrateCheckDomainConf] Success to removing config of domain"},
+         .setUp = netQuiet,
+         .afterRun = netNotAsked,
+         .chosen = backups},
+        {.name = "with domain support the member stays",
+         .event = "before_space_assemble",
+         .old = member + "@@ keys /etc.defaults/qorvinfo.conf\nsupportdomain=\"YES\"\n",
+         .logged = {"[MigrateCheckDomainConf] Skip removing domain config (is_support: 1, is_enabled: 1)"},
+         .setUp = netQuiet,
+         .afterRun = netNotAsked},
+        {.name = "a workgroup server has nothing to leave",
+         .event = "before_space_assemble",
+         .logged = {"[MigrateCheckDomainConf] Skip removing domain config (is_support: 0, is_enabled: 0)"},
+         .setUp = netQuiet,
+         .afterRun = netNotAsked},
+    });
+}
