@@ -57,17 +57,6 @@ void Check(std::vector<fixture::MigrationCase> cases)
                 setUp();
             }
         };
-        if (getenv("DEBUG39")) {
-            std::function<void()> after = c.afterRun;
-            c.afterRun = [after] {
-                for (const std::string &l : fixture::SyslogLines()) {
-                    fprintf(stderr, "SYSLOG %s\n", l.c_str());
-                }
-                if (after) {
-                    after();
-                }
-            };
-        }
         fixture::CheckMigrationCase(c);
     }
 }
@@ -733,5 +722,126 @@ TEST(AccountFileMigrations, DomainIsLeftOnModelsWithoutDomains)
          .logged = {"[MigrateCheckDomainConf] Skip removing domain config (is_support: 0, is_enabled: 0)"},
          .setUp = netQuiet,
          .afterRun = netNotAsked},
+    });
+}
+
+TEST(AccountFileMigrations, WholeUpgradeOfAnOldUnit)
+{
+    const std::string old =
+        "@@ file /etc/passwd\n"
+        "root:x:0:0:root:/root:/bin/ash\n"
+        "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+        "sshd:x:1022:100:ssh user:/home/sshd:/bin/sh\n"
+        "admin:x:1024:100:System default user:/home/admin:/bin/sh\n"
+        "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+        "alice:x:1026:100:Alice:/home/alice:/bin/sh\n"
+        "CORP\\carol:x:1030:100::/home/CORP/carol:/bin/sh\n"
+        "jimbob:x:1027:100::/home/jimbob:/bin/sh\n"
+        "bob:x:1028:100::/home/bob:/bin/sh\n"
+        "@@ file /etc/shadow 0644\n"
+        "root:*:10933:0:99999:7:::\n"
+        "nobody:*:10933:0:99999:7:::\n"
+        "sshd:*:10933:0:99999:7:::\n"
+        "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+        "guest:*:19000:0:99999:7:::\n"
+        "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+        "jimbob:$1$Jb5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n"
+        "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n"
+        "@@ file /etc/group\n"
+        "root:x:0:\n"
+        "smmsp:x:25:nobody,bob\n"
+        "users:x:100:\n"
+        "nobody:x:1023:\n"
+        "kept:x:102:alice\n"
+        "administrators:x:65536:bob\n"
+        "sales:x:65537:alice,jimbob\n"
+        "@@ file /etc/group_desc\nsales:Sales team\n"
+        "@@ file /etc/qorvuser.conf\n"
+        "#$_@UID__INDEX@_$1028$\n"
+        "admin:0:\n"
+        "alice:1:\n"
+        "@@ file /etc/qorvappprivilege.conf\n"
+        "alice:QORV.BinderWharf\n"
+        "bob:QORV.BinderWharf:QORV.QVK.App.BinderWharf3.Instance\n"
+        "jimbob:QORV.QVK.App.BinderWharf3.Instance\n"
+        "sshd:QORV.FTP\n"
+        "@@ file /usr/qorv/etc/private/smbpasswd 0644\n"
+        "root:0:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
+        "nobody:1023:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
+        "admin:1024:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
+        "alice:1026:E52CAC67419A9A224A3B108F3FA6CB6D:8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:LCT-5F000000:\n"
+        "bob:1O28:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n";
+    const std::vector<std::string> accountFiles = {"/etc/passwd",          "/etc/shadow",
+                                                   "/etc/group",           "/etc/group_desc",
+                                                   "/etc/qorvuser.conf",   "/etc/qorvappprivilege.conf",
+                                                   kSmbpasswd,             "/etc/qorvlog.conf"};
+    // What every walk leaves, checked in the files it wrote; the files
+    // then stand in the expected tree.
+    auto converted = [accountFiles](bool fFromOld) {
+        return [accountFiles, fFromOld](const fixture::Tree &after, fixture::Tree &expected) {
+            const std::string &smb = after.at(kSmbpasswd).data;
+            for (const char *szSystem : {"\nroot:", "\nnobody:"}) {
+                EXPECT_EQ(("\n" + smb).find(szSystem), std::string::npos) << smb;
+            }
+            const std::string &priv = after.at("/etc/qorvappprivilege.conf").data;
+            EXPECT_EQ((priv + "\n").find(":QORV.BinderWharf:"), std::string::npos) << priv;
+            EXPECT_EQ((priv + "\n").find(":QORV.BinderWharf\n"), std::string::npos) << priv;
+            const std::string &passwd = after.at("/etc/passwd").data;
+            EXPECT_EQ(passwd.find(":x:1022:"), std::string::npos) << passwd;
+            EXPECT_EQ(after.at("/etc/group").data.find(":x:102:"), std::string::npos);
+            if (fFromOld) {
+                EXPECT_EQ(passwd.find('\\'), std::string::npos) << passwd;
+                EXPECT_NE(passwd.find("alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"),
+                          std::string::npos);
+                EXPECT_EQ(after.at("/etc/shadow").mode & 07, 0u);
+                EXPECT_EQ(after.at(kSmbpasswd).mode & 07, 0u);
+                EXPECT_NE(after.at("/etc/group").data.find("\nadministrators:x:101:admin\n"), std::string::npos);
+                EXPECT_NE(after.at("/etc/group").data.find("\nadministrators1:x:65536:bob\n"), std::string::npos);
+                EXPECT_NE(after.at("/etc/group").data.find("\nsmmsp:x:25:admin"), std::string::npos);
+            }
+            for (const std::string &path : accountFiles) {
+                if (after.count(path)) {
+                    expected[path] = after.at(path);
+                }
+            }
+        };
+    };
+    auto renewed = [] {
+        ExpectAccountFilesClean();
+        int uid = -1;
+        int gid = -1;
+        ASSERT_EQ(QORVUserGetUGID("sshd", &uid, &gid), 0);
+        EXPECT_GE(uid, 1024);
+        EXPECT_NE(uid, 1022);
+        const struct passwd *pPw = getpwnam("sshd");
+        ASSERT_NE(pPw, nullptr);
+        EXPECT_EQ(pPw->pw_uid, static_cast<uid_t>(uid));
+        gid_t gidKept = 0;
+        ASSERT_EQ(QORVGroupGetGID("kept", &gidKept), 0);
+        EXPECT_GE(gidKept, 65536u);
+        const struct group *pGr = getgrnam("kept");
+        ASSERT_NE(pGr, nullptr);
+        EXPECT_EQ(pGr->gr_gid, gidKept);
+    };
+    Check({
+        // The misc and privilege files are made again from the users at
+        // every walk from so old a build; the second walk writes them in
+        // their first form again after the sets wrote theirs.
+        {.name = "from build 540",
+         .build = 540,
+         .old = old,
+         .afterRun = renewed,
+         .secondRun = "@@ file /etc/qorvuser.conf\nalice:11:alice@example.com\nbob:11:\njimbob:11:\nsshd:11:\n"
+                      "@@ file /etc/qorvappprivilege.conf\n"
+                      "alice:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n"
+                      "bob:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n"
+                      "jimbob:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n"
+                      "sshd:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n",
+         .chosen = converted(true)},
+        {.name = "from build 1869",
+         .build = 1869,
+         .old = old,
+         .afterRun = renewed,
+         .chosen = converted(false)},
     });
 }
