@@ -158,8 +158,8 @@ TEST(AccountFileMigrations, AdministratorsGroupIsTheSystems)
                                      "nobody:x:1023:\n";
     const std::string sales = "sales:x:65536:alice,bob\n";
     const std::string shares = "[global]\n"
-                               "\tworkgroup = WORKGROUP\n"
-                               "\tsecurity = user\n"
+                               "\tsecurity=user\n"
+                               "\tadmin users=\n"
                                "[Public]\n"
                                "\tpath = /volume1/Public\n"
                                "\twrite list = bob,@administrators\n";
@@ -225,8 +225,8 @@ TEST(AccountFileMigrations, AdministratorsGroupIsTheSystems)
                      "administrators:System default admin group\n"
                      "@@ file /usr/qorv/etc/smb.conf\n"
                      "[global]\n"
-                     "\tworkgroup = WORKGROUP\n"
-                     "\tsecurity = user\n"
+                     "\tsecurity=user\n"
+                     "\tadmin users=\n"
                      "[Public]\n"
                      "\tinvalid users=nobody,nobody\n"
                      "\tvalid users=nobody,@administrators2,bob,nobody\n"
