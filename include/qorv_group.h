@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "qlib_bdb.h"
+#include "qlib_szhash.h"
 #include "qorv_plugin.h"
 #include "qorv_user.h"
 
@@ -212,10 +213,21 @@ int QORVGroupDomainAdminListGet(PQLIBSZLIST *ppslGroups, PQLIBSZLIST *ppslUsers)
 // or -1 (0x1800 not found, 0x2A00 a failed lookup, 0x0200 buffer limit).
 int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd, size_t cbPasswd,
                           PQLIBSZLIST *ppslMembers);
+// The group of a name: its id, a copy of its password field (optional
+// buffer) and its members appended to *ppslMembers (optional). 1 found, or
+// -1 (0x0D00 no name, else as QORVGroupInfoGetgrgid).
+int QORVGroupInfoGetgrnam(const char *szName, gid_t *pGid, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers);
 // Appends the groups of a user from the name service, primary group
 // included: names with iMode 1, else ids as "%u". 0, or -1 (0x1D00 user
 // unknown, 0x2A00 lookup failure or no groups, 0x0100 no memory).
 int QORVGroupInfoGetUserGroupList(const char *szName, PQLIBSZLIST *ppList, int iMode);
+// The same groups stored in the caller's hash: name to id text with
+// blKeyByName 1, else id text to name; names upper-cased with blUpper 1. A
+// group without a name, or one that cannot be stored, is logged and left
+// out. 0, or -1 as the list.
+int QORVGroupInfoGetUserGroupHash(const char *szName, PQLIBSZHASH *ppshlist, int blKeyByName, int blUpper);
+// The user's group ids as texts "%u", each stored as key and value. 0 or -1.
+int QORVGroupInfoGetUserGidHash(const char *szName, PQLIBSZHASH *ppshlist);
 
 // Appends the names of the groups of the kinds in iMask (bits 1, 2, 8) as
 // stored; with bit 1 the system groups are left out but "users",

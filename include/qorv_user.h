@@ -278,8 +278,17 @@ int QORVUserIsExpired(const char *szName);
 // the environment from "/etc/TZ".
 int QORVUserCheckExpired(int iExpireDay);
 // Adds the names of the users of the kinds in iMask (bits 1, 2, 8) to the
-// caller's list, hidden accounts left out. The number added, or -1.
+// caller's list, hidden accounts left out, after those of bit 4
+// (QORVUserPushDUserUsed). The number added, or -1.
 int QORVUserEnum(PQLIBSZLIST *ppList, int iMask);
+// Adds the domain users named in the shares' write lists, each once: named
+// directly, as members of a named group, or every domain user of the
+// database when a named group is a domain's "domain users". The number
+// added, or -1 (0x0900 share database, 0x0200).
+int QORVUserPushDUserUsed(PQLIBSZLIST *ppList);
+// Adds a domain name ("DOMAIN\user") not in *ppSeen to the list and the
+// hash. 1 added, 0 not a domain name or seen before, -1.
+int DomainUserPush(const char *szName, PQLIBSZLIST *ppList, PQLIBSZHASH *ppSeen);
 // The number of users QORVUserEnum lists for the mask (bits 1, 2, 8), or -1.
 int QORVUserTotalNum(int iMask);
 // "maxaccounts" of the model less the local users listed (0 when the key

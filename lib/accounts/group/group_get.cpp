@@ -2,7 +2,6 @@
 // directory group through the name service.
 #include <grp.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -14,41 +13,11 @@
 namespace
 {
 
-// Name-service buffer: 64 KiB, doubled on ERANGE at most twelve times.
-constexpr size_t kNssBufferStart = 64 * 1024;
-constexpr int kNssDoublings = 12;
-
 int GetFromNss(const char *szGroupName, PQORVGROUP *ppGroup)
 {
     std::vector<char> buf;
     struct group grp;
-    struct group *pResult = nullptr;
-    size_t cb = kNssBufferStart;
-    for (int i = 0;; ++i) {
-        try {
-            buf.resize(cb);
-        } catch (const std::bad_alloc &) {
-            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        int err = getgrnam_r(szGroupName, &grp, buf.data(), buf.size(), &pResult);
-        if (err == ERANGE) {
-            if (i == kNssDoublings) {
-                QLIB_LOGERR("getgrnam_r failed. [%s]. Too many buffer needed.", szGroupName);
-                QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-                return -1;
-            }
-            cb *= 2;
-            continue;
-        }
-        if (err != 0) {
-            QLIB_ERR_SET(ERR_EXEC);
-            return -1;
-        }
-        break;
-    }
-    if (!pResult) {
-        QLIB_ERR_SET(ERR_NO_SUCH_GROUP);
+    if (GroupNssGroup(szGroupName, 0, &grp, &buf) != 1) {
         return -1;
     }
     return QORVGroupAlloc2(ppGroup, grp.gr_name, grp.gr_gid, grp.gr_mem);

@@ -4,15 +4,18 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <syslog.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "qlib_err.h"
 #include "qlib_lock.h"
+#include "qorv_user.h"
 
 const char *const g_rgszGroupDbSuffix[GROUP_DB_NPARTS] = {
     QORV_GROUP_DB_SUFFIX_NAME,
@@ -195,4 +198,77 @@ int GroupDbRead::Finish(int ret)
         QLIBCErrSet(code, szFile, line);
     }
     return ret;
+}
+
+int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf)
+{
+    struct group *pResult = nullptr;
+    size_t cb = 64 * 1024;
+    for (int i = 0;; ++i) {
+        try {
+            pBuf->resize(cb);
+        } catch (const std::bad_alloc &) {
+            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        int err = szName ? getgrnam_r(szName, pGrp, pBuf->data(), pBuf->size(), &pResult)
+                         : getgrgid_r(gid, pGrp, pBuf->data(), pBuf->size(), &pResult);
+        if (err == ERANGE) {
+            if (i == 12) {
+                if (szName) {
+                    QLIB_LOGERR("getgrnam_r failed. [%s]. Too many buffer needed.", szName);
+                } else {
+                    QLIB_LOGERR("getgrgid_r failed. [%u]. Too many buffer needed.", gid);
+                }
+                QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+                return -1;
+            }
+            cb *= 2;
+            continue;
+        }
+        if (err != 0) {
+            QLIB_ERR_SET(ERR_EXEC);
+            return -1;
+        }
+        break;
+    }
+    if (!pResult) {
+        QLIB_ERR_SET(ERR_NO_SUCH_GROUP);
+        return -1;
+    }
+    return 1;
+}
+
+int GroupNssUserGids(const char *szName, std::vector<gid_t> *pIds)
+{
+    int uid = -1;
+    int gid = -1;
+    if (QORVUserInfoGetFromNssByName(szName, &uid, &gid, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr) != 1) {
+        if (QLIBCErrGet() != ERR_NO_SUCH_USER) {
+            QLIB_LOG(LOG_INFO, "QORVUserInfoGetFromNssByName %s failed. [0x%04X %s:%d]", szName, QLIBCErrGet(),
+                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        }
+        return -1;
+    }
+    int n = 50;
+    try {
+        pIds->resize(static_cast<size_t>(n));
+        if (getgrouplist(szName, static_cast<gid_t>(gid), pIds->data(), &n) < 0) {
+            pIds->resize(static_cast<size_t>(n));
+            if (getgrouplist(szName, static_cast<gid_t>(gid), pIds->data(), &n) < 0) {
+                QLIB_LOGERR("getgrouplist %s %u failed", szName, static_cast<gid_t>(gid));
+                QLIB_ERR_SET(ERR_EXEC);
+                return -1;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return -1;
+    }
+    if (n <= 0) {
+        QLIB_ERR_SET(ERR_EXEC);
+        return -1;
+    }
+    pIds->resize(static_cast<size_t>(n));
+    return 0;
 }

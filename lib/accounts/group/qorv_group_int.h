@@ -3,6 +3,8 @@
 // rules and the open of the three parts at a prefix.
 #pragma once
 
+#include <grp.h>
+
 #include <string>
 #include <vector>
 
@@ -61,3 +63,14 @@ private:
     PQORVGROUPDB pGroupDB_ = nullptr;
     bool blLocked_ = false;
 };
+
+// The group of a name (szName given) or of a gid through the name service,
+// its strings in *pBuf: 64 KiB, doubled on ERANGE at most twelve times
+// (then logged "getgrnam_r failed. [%s]. Too many buffer needed." or the
+// getgrgid_r form). 1 found, or -1 (0x1800 not found, 0x2A00 a failed
+// lookup, 0x0200 no memory or the buffer limit).
+int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf);
+// The ids of a user's groups from the name service, primary group
+// included, in the order given. 0, or -1 (0x1D00 user unknown, 0x2A00 a
+// failed lookup or no groups, 0x0100 no memory).
+int GroupNssUserGids(const char *szName, std::vector<gid_t> *pIds);

@@ -1,11 +1,8 @@
 // Lists user names by kind (bits 1 local, 2 domain, 8 directory) into the
 // caller's list, in database key order, hidden accounts left out: the
 // system accounts below uid 1024 but 1022, and the guest account on a
-// model without it.
-//
-// Bit 4, the domain users named in the shares' write lists, needs the
-// share database, which this build does not carry: a mask with it fails
-// rather than list fewer users than asked for.
+// model without it. Bit 4 first adds the domain users the shares' write
+// lists name, so a domain user may be listed twice with bits 2 and 4.
 #include <string>
 
 #include "qlib_err.h"
@@ -19,10 +16,12 @@ int QORVUserEnum(PQLIBSZLIST *ppList, int iMask)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    int nShareUsers = 0;
     if (iMask & QORV_USER_ENUM_SHARE_DOMAIN) {
-        QLIB_LOGERR("the domain users of the share lists cannot be listed here, mask=0x%X", iMask);
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
+        nShareUsers = QORVUserPushDUserUsed(ppList);
+        if (nShareUsers < 0) {
+            return -1;
+        }
     }
     UserDbRead read;
     if (!read.Db()) {
@@ -31,5 +30,5 @@ int QORVUserEnum(PQLIBSZLIST *ppList, int iMask)
     int n = UserDbForEachListed(read.Db(), iMask, false, [&](const std::string &name, int32_t, int32_t) {
         return QLIBCSzListPush(ppList, name.c_str()) >= 0;
     });
-    return read.Finish(n);
+    return read.Finish(n < 0 ? n : nShareUsers + n);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
 #include "qlib_err.h"
+#include "qlib_szhash.h"
 #include "qlib_szlist.h"
 #include "qorv_group.h"
 
@@ -156,6 +158,67 @@ TEST_F(GroupLookup, EnumeratesByKind)
         EXPECT_EQ(names, c.names);
         QLIBCSzListFree(psl);
     }
+}
+
+// The name service reads the unit's own "/etc/group" and "/etc/passwd".
+std::map<std::string, std::string> HashOf(PQLIBSZHASH psh)
+{
+    std::map<std::string, std::string> out;
+    PQLIBSZLIST pslKeys = QLIBCSzListAlloc(0);
+    QLIBCSzHashEnumKey(psh, &pslKeys);
+    for (uint32_t i = 0; i < pslKeys->nItem; ++i) {
+        const char *szKey = QLIBCSzListGet(pslKeys, static_cast<int>(i));
+        out[szKey] = QLIBCSzHashGetValue(psh, szKey);
+    }
+    QLIBCSzListFree(pslKeys);
+    return out;
+}
+
+TEST_F(GroupLookup, NameServiceQueries)
+{
+    gid_t gid = 0;
+    char szPasswd[8] = {};
+    PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+    QLIBCSzListPush(&psl, "kept");
+    ASSERT_EQ(QORVGroupInfoGetgrnam("sales", &gid, szPasswd, sizeof(szPasswd), &psl), 1);
+    EXPECT_EQ(gid, 65536u);
+    EXPECT_STREQ(szPasswd, "x");
+    ASSERT_EQ(psl->nItem, 5u);
+    EXPECT_STREQ(QLIBCSzListGet(psl, 0), "kept");
+    EXPECT_STREQ(QLIBCSzListGet(psl, 4), "carol");
+    QLIBCSzListFree(psl);
+    EXPECT_EQ(QORVGroupInfoGetgrnam("dev", nullptr, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(QORVGroupInfoGetgrnam("nosuch", &gid, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x1800);
+    EXPECT_EQ(QORVGroupInfoGetgrnam(nullptr, &gid, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+
+    const struct {
+        int keyByName, upper;
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {1, 1, {{"USERS", "100"}, {"SALES", "65536"}}},
+        {1, 0, {{"users", "100"}, {"sales", "65536"}}},
+        {0, 0, {{"100", "users"}, {"65536", "sales"}}},
+    };
+    for (const auto &c : cases) {
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
+        EXPECT_EQ(QORVGroupInfoGetUserGroupHash("bob", &psh, c.keyByName, c.upper), 0);
+        EXPECT_EQ(HashOf(psh), c.expected) << c.keyByName << c.upper;
+        QLIBCSzHashFree(psh);
+    }
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
+    EXPECT_EQ(QORVGroupInfoGetUserGidHash("bob", &psh), 0);
+    EXPECT_EQ(HashOf(psh), (std::map<std::string, std::string>{{"100", "100"}, {"65536", "65536"}}));
+    EXPECT_EQ(QORVGroupInfoGetUserGidHash("nosuch", &psh), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x1D00);
+    EXPECT_EQ(QORVGroupInfoGetUserGroupHash("nosuch", &psh, 1, 1), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x1D00);
+    PQLIBSZHASH pshNone = nullptr;
+    EXPECT_EQ(QORVGroupInfoGetUserGidHash("bob", &pshNone), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(QORVGroupInfoGetUserGroupHash(nullptr, &psh, 1, 1), -1);
+    QLIBCSzHashFree(psh);
 }
 
 TEST(ReplaceGrpInString, RenamesTheFirstWholeGroupItem)

@@ -146,4 +146,41 @@ TEST_F(GroupSet, HooksSeeTheChangeAndItsResult)
     }
 }
 
+TEST(SmmspGroupSet, FollowsTheUsersWithABackupAccount)
+{
+    fixture::LayOutShareUnit(fixture::SmbGlobal(), {});
+    fixture::GroupFiles files = fixture::DefaultGroupFiles();
+    files.group.replace(files.group.find("smmsp:x:25:"), 11, "smmsp:x:25:Bob,alice,BOB");
+    fixture::LayOutGroups(files);
+    auto smmsp = [] {
+        std::string group = fixture::ReadFile("/etc/group");
+        size_t pos = group.find("\nsmmsp:");
+        return group.substr(pos + 1, group.find('\n', pos + 1) - pos - 1);
+    };
+    EXPECT_EQ(QORVSmmspGroupSet("bob", "admin", QORV_SMMSP_RENAME), 0);
+    EXPECT_EQ(smmsp(), "smmsp:x:25:admin,alice") << "members are read once each, spelled as stored";
+    EXPECT_EQ(QORVSmmspGroupSet("ADMIN", nullptr, QORV_SMMSP_REMOVE), 0);
+    EXPECT_EQ(smmsp(), "smmsp:x:25:alice");
+    EXPECT_EQ(QORVSmmspGroupSet(nullptr, "bob", QORV_SMMSP_ADD), 0);
+    EXPECT_EQ(smmsp(), "smmsp:x:25:alice,bob");
+
+    const struct {
+        const char *user, *newUser;
+        int op;
+    } bad[] = {{"bob", nullptr, QORV_SMMSP_ADD},
+               {"bob", nullptr, QORV_SMMSP_RENAME},
+               {nullptr, "bob", QORV_SMMSP_REMOVE},
+               {"bob", "bob", 4}};
+    for (const auto &b : bad) {
+        EXPECT_EQ(QORVSmmspGroupSet(b.user, b.newUser, b.op), -1);
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    }
+    // Without the group nothing is made up.
+    files.group.replace(files.group.find("smmsp:x:25:Bob,alice,BOB\n"), 25, "");
+    fixture::LayOutGroups(files);
+    EXPECT_EQ(QORVSmmspGroupSet(nullptr, "bob", QORV_SMMSP_ADD), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x1800);
+    EXPECT_EQ(fixture::ReadFile("/etc/group"), files.group);
+}
+
 } // namespace

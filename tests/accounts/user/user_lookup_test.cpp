@@ -18,6 +18,7 @@
 #include "fixture.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
+#include "fixture_share.h"
 #include "lock_holder.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
@@ -267,7 +268,7 @@ TEST_F(UserLookup, EnumerationByKind)
     }
     EXPECT_EQ(QORVUserTotalNum(1), 5);
     EXPECT_EQ(QORVUserTotalNum(11), 8);
-    for (int mask : {0, 4, 5, 0x10}) {
+    for (int mask : {0, 0x10, 0x30}) {
         ListPtr list;
         QLIBCErrSetCode(0);
         EXPECT_EQ(QORVUserEnum(&list.p, mask), -1) << mask;
@@ -276,6 +277,44 @@ TEST_F(UserLookup, EnumerationByKind)
     QLIBCErrSetCode(0);
     EXPECT_EQ(QORVUserTotalNum(4), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+}
+
+TEST_F(UserLookup, EnumerationOfDomainUsersInShareWriteLists)
+{
+    Unit({}, true);
+    fixture::LayOutAccounts(files);
+    fixture::LayOutGroups(fixture::DefaultGroupFiles());
+    fixture::FakeTool("/usr/qorv/bin/qorvlogset1");
+    fixture::RemoveShareDb();
+    // A names a domain user and a local group; B names that user again,
+    // then a domain's "domain users", which stands for all of them and ends
+    // the scan; C comes after it and is never read.
+    fixture::WriteSmbConf("[global]\n\tworkgroup = CORP\n\tsecurity = domain\n"
+                          "[A]\n\tpath = /share/MD0_DATA/A\n\twrite list = CORP\\zed,bob,@sales\n"
+                          "[B]\n\tpath = /share/MD0_DATA/B\n"
+                          "\twrite list = CORP\\zed,@CORP\\domain users,CORP\\yan\n"
+                          "[C]\n\tpath = /share/MD0_DATA/C\n\twrite list = CORP\\xia\n");
+    const struct {
+        int mask;
+        std::vector<std::string> names;
+    } cases[] = {
+        {4, {"CORP\\zed", "CORP\\dave", "CORP\\erin"}},
+        {6, {"CORP\\zed", "CORP\\dave", "CORP\\erin", "CORP\\dave", "CORP\\erin"}},
+        {5, {"CORP\\zed", "CORP\\dave", "CORP\\erin", "admin", "alice", "bob", "guest", "sshd"}},
+    };
+    for (const auto &c : cases) {
+        ListPtr list;
+        EXPECT_EQ(QORVUserEnum(&list.p, c.mask), static_cast<int>(c.names.size())) << c.mask;
+        EXPECT_EQ(list.Items(), c.names) << "mask " << c.mask;
+    }
+    // Without "domain users" every share is read, and a local group adds
+    // no domain user.
+    fixture::WriteSmbConf("[global]\n\tworkgroup = CORP\n\tsecurity = domain\n"
+                          "[A]\n\tpath = /share/MD0_DATA/A\n\twrite list = @sales,CORP\\zed\n"
+                          "[C]\n\tpath = /share/MD0_DATA/C\n\twrite list = CORP\\xia,CORP\\ZED\n");
+    ListPtr list;
+    EXPECT_EQ(QORVUserEnum(&list.p, 4), 3);
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"CORP\\zed", "CORP\\xia", "CORP\\ZED"}));
 }
 
 TEST_F(UserLookup, HiddenAccounts)

@@ -1,0 +1,34 @@
+// The group ids of a user through the name service as a hash of id texts,
+// each its own key and value: a set to look ids up in.
+#include <syslog.h>
+
+#include <string>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qorv_group.h"
+#include "qorv_group_int.h"
+
+int QORVGroupInfoGetUserGidHash(const char *szName, PQLIBSZHASH *ppshlist)
+{
+    const char *szFailed = !szName ? "((void *)0) != szName" : (!ppshlist ? "((void *)0) != ppshlist" : nullptr);
+    if (!szFailed && !*ppshlist) {
+        szFailed = "NULL != *ppshlist";
+    }
+    if (szFailed) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::vector<gid_t> ids;
+    if (GroupNssUserGids(szName, &ids) != 0) {
+        return -1;
+    }
+    for (gid_t gid : ids) {
+        std::string id = std::to_string(gid);
+        if (QLIBCSzHashSetValue(ppshlist, id.c_str(), id.c_str()) < 0) {
+            QLIB_LOGERR("QLIBCSzHashSetValue fail, [%s]:[%s]", id.c_str(), id.c_str());
+        }
+    }
+    return 0;
+}

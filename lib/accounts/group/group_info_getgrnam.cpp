@@ -1,0 +1,35 @@
+// One group by name through the name service.
+#include <cstdio>
+#include <vector>
+
+#include "qlib_err.h"
+#include "qorv_group.h"
+#include "qorv_group_int.h"
+
+int QORVGroupInfoGetgrnam(const char *szName, gid_t *pGid, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers)
+{
+    if (!szName) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::vector<char> buf;
+    struct group grp;
+    if (GroupNssGroup(szName, 0, &grp, &buf) != 1) {
+        return -1;
+    }
+    if (pGid) {
+        *pGid = grp.gr_gid;
+    }
+    if (szPasswd && cbPasswd > 0) {
+        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
+    }
+    if (ppslMembers && *ppslMembers) {
+        for (char **pp = grp.gr_mem; pp && *pp; ++pp) {
+            if (QLIBCSzListPush(ppslMembers, *pp) < 0) {
+                return -1;
+            }
+        }
+    }
+    return 1;
+}
