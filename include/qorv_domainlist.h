@@ -27,9 +27,9 @@ enum : int {
 // through the configured password servers, the KDCs or PDC, and winbind
 // last; the list file is replaced only by a fetch that succeeded. The
 // caller gets 0 at once (also when a live fetch of the list runs); the
-// fetching process, and the caller itself when it cannot fork, gets the
-// fetch's result (0 or -1) and must end itself with _exit after what
-// follows the fetch.
+// caller itself, when it cannot fork, fetches and gets the
+// fetch's result (0 or -1); a background fetch ends its process with
+// _exit and never returns into the caller's code.
 int QORVWinGetDomainUG(int iList);
 // The stored join account ("net getauthuser"): domain, user and password,
 // each into its buffer. A part the tool did not print stays untouched. 0,
@@ -47,8 +47,8 @@ int QORVWinGetPDCIP(char *szIP);
 int QORVWinIsDomainListExpired(const char *szListPath);
 // Fetches the domain user (group) list when forced or expired, then
 // rebuilds the user (group) database when forced or when the list changed
-// since the last build. 1 rebuilt, 0 nothing to do, -1 failure. In a
-// fetching process it runs on after the fetch (see QORVWinGetDomainUG).
+// since the last build. 1 rebuilt, 0 nothing to do, -1 failure. A
+// background fetch started here does its own refresh and ends there.
 int QORVUserDBDomainRebuild(int fForce);
 int QORVGroupDBDomainRebuild(int fForce);
 // Writes the domain's administrator groups into "admin users" of [global]

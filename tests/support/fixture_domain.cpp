@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "fixture.h"
@@ -111,24 +112,36 @@ Listener::~Listener()
 
 std::string TestparmGlobal(const std::string &file, const std::string &parameter)
 {
-    std::string cmd = "/usr/bin/testparm -s --section-name=global --parameter-name=" + Quote(parameter) + " " +
-                      Quote(file) + " 2>/dev/null";
-    FILE *fp = popen(cmd.c_str(), "r");
-    if (!fp) {
-        return "";
+    // testparm is slow to start: one verbose run per content of the file.
+    static std::map<std::string, std::map<std::string, std::string>> cache;
+    std::string content = ReadFile(file);
+    auto it = cache.find(content);
+    if (it == cache.end()) {
+        std::map<std::string, std::string> values;
+        std::string cmd = "/usr/bin/testparm -s -v --section-name=global " + Quote(file) + " 2>/dev/null";
+        FILE *fp = popen(cmd.c_str(), "r");
+        if (fp) {
+            char buf[2048];
+            while (fgets(buf, sizeof(buf), fp)) {
+                std::string line = buf;
+                size_t eq = line.find(" = ");
+                if (line.empty() || line[0] != '\t' || eq == std::string::npos) {
+                    continue;
+                }
+                std::string value = line.substr(eq + 3);
+                while (!value.empty() && value.back() == '\n') {
+                    value.pop_back();
+                }
+                values[line.substr(1, eq - 1)] = value;
+            }
+            if (pclose(fp) != 0) {
+                values.clear();
+            }
+        }
+        it = cache.emplace(content, values).first;
     }
-    std::string out;
-    char buf[512];
-    while (fgets(buf, sizeof(buf), fp)) {
-        out += buf;
-    }
-    if (pclose(fp) != 0) {
-        return "";
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
-        out.pop_back();
-    }
-    return out;
+    auto value = it->second.find(parameter);
+    return value == it->second.end() ? "" : value->second;
 }
 
 }  // namespace fixture

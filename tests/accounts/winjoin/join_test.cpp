@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "fixture_accounts.h"
 #include "fixture_domain.h"
+#include "fixture_groups.h"
 #include "fixture_service.h"
 #include "qlib_err.h"
 #include "qorv_winjoin.h"
@@ -435,4 +437,34 @@ TEST(WinJoin, DomainJoinedSet)
               std::string::npos);
     ASSERT_EQ(QORVWinDomainJoinedSet(0), 0);
     EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("domainjoined=\"no\""), std::string::npos);
+}
+
+TEST(WinJoin, DomainJoinStoresAccountAndRefreshesInBackground)
+{
+    Appliance();
+    Domain({{"getauthuser", "EXAMPLE\\administrator%" + std::string(kPassword) + "\n", 0},
+            {"ads user *", "EXAMPLE\\alice:1\n", 0},
+            {"ads group *", "EXAMPLE\\staff:2\n", 0}});
+    fixture::LayOutAccounts(fixture::DefaultAccountFiles());
+    fixture::LayOutGroups(fixture::DefaultGroupFiles());
+    pid_t winbindd = fixture::DaemonChild({"winbindd"});
+    QORVWINJOIN join = Request(1, "example", "", "example.com");
+    ASSERT_EQ(QORVWinJoin1(&join), 0) << State();
+    EXPECT_TRUE(Called(fixture::kNet, {"setauthuser", "-U", "administrator"}));
+    // The refresh ends with the tdb backup; it runs once, in one process.
+    for (int i = 0; i < 500 && !ServiceRan("S80samba.sh bkptdb"); i++) {
+        usleep(20000);
+    }
+    usleep(300000);
+    int backups = 0;
+    for (const std::string &run : fixture::ServiceLog()) {
+        backups += run == "S80samba.sh bkptdb";
+    }
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/private/domain_group"), "EXAMPLE\\staff:2\n");
+    EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/private/domain_user"), "EXAMPLE\\alice:1\n");
+    EXPECT_TRUE(fixture::SyslogHas("backup tdb"));
+    kill(winbindd, SIGKILL);
+    fixture::ChildEndSignal(winbindd);
+    ExpectPasswordNowhere();
 }
