@@ -58,3 +58,23 @@ int UpdateSNMPLocalCommunity();
 int UpdateDomainDNSToResolvConf();
 int UpdateDDNSHeartbeat();
 int MigrateCheckPciWifiConf();
+
+// Local account files, account ids, Windows domain and application
+// privileges.
+int UpdateSmmspGroup();
+int UpdateAddAdminGroup();
+int UpdatePasswdUserHomePathSet();
+int UpdateUserConfInit();
+int UpdateQorvUserAppPrivilegeInit();
+int UpdateCreateLetterWharfUsers();
+int UpdateRemoveShadowWorldRead();
+int UpdateSmbpasswdRemoveSystemUsers();
+int RemoveBinderWharfPriv();
+int UpdateRenewUidGid();
+int UpdateAddDomainAdminUsers();
+int MigrateCheckDomainConf();
+// 1 when the model supports Windows domains ("supportdomain"), else 0.
+int UPDTIsSupportDomain();
+// 1 when the unit is a Windows domain member, else 0 (also when the share
+// configuration cannot be read).
+int UPDTIsDomainEnabled();
