@@ -58,3 +58,13 @@ int UpdateSNMPLocalCommunity();
 int UpdateDomainDNSToResolvConf();
 int UpdateDDNSHeartbeat();
 int MigrateCheckPciWifiConf();
+
+// Databases, packages, media and the event logs.
+int UpdateGenerateNewThumbnails();
+int UpdatePhotoEadirPrivilege();
+int UpdateDropMediaDB();
+int UpdateBackupPgSqlDB();
+int UpdateSqueezeCenter();
+int UpdateRemovePackageRcScripts();
+int UpdateBackupMailServerConf();
+int MigrateCheckQorvLog();
