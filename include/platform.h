@@ -57,7 +57,9 @@ int PLATMount(const char *szDevice, const char *szTarget, const char *szType, un
 
 // Opens a kernel file for reading (O_RDONLY with flags such as O_CLOEXEC).
 // A kernel file this machine's kernel cannot show is answered from the
-// emulation: the bonding driver's status "/proc/net/bonding/<bond>".
+// emulation: the bonding driver's status "/proc/net/bonding/<bond>". The
+// mount table "/proc/mounts" also lists the emulated mounts of stand-in
+// mount tools (eCryptfs).
 int PLATOpenKernelFile(const char *szPath, int flags);
 // Opens a device node as open(2); a stand-in answers the faults armed for
 // "open" (ENOMEDIUM: a card reader without a card).
@@ -66,3 +68,38 @@ int PLATOpenDevice(const char *szPath, int flags);
 // the clock is this machine's and not the appliance's (the emulation's
 // "<root>/clock" folder exists), the zone is kept there instead.
 int PLATSetTimeZone(int minutesWest, int dstTime);
+
+// The appliance kernel's SMB attributes of a file: bits of its stat word
+// that the file-control requests below set or clear on a descriptor.
+enum : int {
+    PLAT_SMB_ARCHIVE = 0x2,
+    PLAT_SMB_HIDDEN = 0x4,
+    PLAT_SMB_SYSTEM = 0x8,
+};
+enum : int {
+    PLAT_F_CLRSMB_ARCHIVE = 0x201,
+    PLAT_F_SETSMB_ARCHIVE = 0x202,
+    PLAT_F_SETSMB_HIDDEN = 0x203,
+    PLAT_F_SETSMB_SYSTEM = 0x204,
+};
+// fcntl(fd, request) of an SMB attribute request. Where the kernel does not
+// know the request (EINVAL), the bits are kept per file (device and inode)
+// in "<emu root>/smbattr/".
+int PLATFcntlSmbAttr(int fd, int request);
+// The SMB attribute bits of a file (links not followed), or -1 when it
+// cannot be examined.
+int PLATSmbAttrGet(const char *szPath);
+
+// The further time stamp the appliance kernel keeps in a file's stat word;
+// 0 or -1 mean none. On this machine's kernel the emulation keeps it per
+// file (device and inode) in "<emu root>/furthertime/", where system call
+// 402 on a kernel without it stores it.
+long PLATFurtherTimeGet(int fd);
+// The SMB attribute bits of an open file, or -1.
+int PLATSmbAttrGetFd(int fd);
+// statfs(2) and fstatfs(2). A folder listed in "<emu root>/fsmagic" (lines
+// "<mount point> <magic>") answers that magic for itself and everything
+// below it: this machine's kernel mounts no FAT, so a test marks a mount.
+struct statfs;
+int PLATStatfs(const char *szPath, struct statfs *pst);
+int PLATFstatfs(int fd, struct statfs *pst);

@@ -18,3 +18,18 @@ int QORVAfpUtilQueryNetwork();
 // 1 when "runafp" of "/etc/qorvinfo.conf" is present and not "no" (any
 // case) and the process named in "/var/run/afpd.pid" exists, else 0.
 int QORVAfpUtilIsRunning();
+
+// The Time Machine share: "time_machine_share" of "/etc/qorvinfo.conf"
+// (empty when none), "time_machine_share_map" as last set.
+#define QORV_AFP_TM_KEY "time_machine_share"
+#define QORV_AFP_TM_MAP_KEY "time_machine_share_map"
+// 1 with the share's name in szBuf (bounded), 0 when none is set, -1
+// (0x0D00 bad buffer, or the read's code).
+int QORVAfpUtilTimeMachineGet(char *szBuf, int cbBuf);
+// Makes szNewName the Time Machine share when szOldName is null or names
+// the current one (any case), and restarts the service announcer. 0 (also
+// when nothing changed), or -1.
+int QORVAfpUtilTimeMachineSet(const char *szOldName, const char *szNewName);
+// Clears the Time Machine share when it is szName (any case) and restarts
+// the announcer. 0 or -1.
+int QORVAfpUtilTimeMachineDel(const char *szName);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plat_mounts_emu.h"
 #include "plat_net_emu.h"
 #include "platform.h"
 
@@ -17,6 +18,9 @@ int PLATOpenKernelFile(const char *szPath, int flags)
     }
     if (strncmp(szPath, "/proc/net/bonding/", strlen("/proc/net/bonding/")) == 0) {
         return plat::BondingStatusOpen(szPath, flags);
+    }
+    if (strcmp(szPath, "/proc/mounts") == 0) {
+        return plat::MountsOpen(flags);
     }
     return open(szPath, O_RDONLY | flags);
 }

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "plat_copy_emu.h"
 #include "plat_emu.h"
+#include "plat_smb_attr_emu.h"
 #include "platform.h"
 
 long PLATSyscall(long number, long arg1, long arg2, long arg3)
@@ -21,6 +23,12 @@ long PLATSyscall(long number, long arg1, long arg2, long arg3)
     }
     std::string szBase = std::string(PLAT_EMU_ROOT) + "/syscall/" + std::to_string(number);
     std::string answers = plat::ReadText(szBase);
+    if (answers.empty() && number == PLAT_SYS_EA_UPGRADE) {
+        return plat::SmbEaUpgrade(reinterpret_cast<const char *>(arg1), arg2);
+    }
+    if (answers.empty() && number == PLAT_SYS_COPY_TIMES) {
+        return plat::FurtherTimeSet(reinterpret_cast<const char *>(arg1), reinterpret_cast<const int32_t *>(arg2));
+    }
     if (answers.empty()) {
         errno = ENOSYS;
         return -1;

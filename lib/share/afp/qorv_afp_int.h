@@ -12,3 +12,6 @@ enum : size_t { AFP_CONF_LINE_MAX = 255 };
 // empty fields skipped; QORV_AFP_TCP when the second field is "-tcp",
 // QORV_AFP_DDP when the third is "-ddp". -1 for fewer than three fields.
 int AfpIConfLineTransports(const char *pLine, size_t cbLine);
+
+// Restarts the network service announcer. 0 or -1.
+int AfpITimeMachineAnnounce();

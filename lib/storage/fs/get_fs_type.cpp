@@ -7,16 +7,17 @@
 
 #include <cerrno>
 
+#include "platform.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
 
 int QORVGetFSType(const char *szPath, int blUseCwd)
 {
     struct statfs st;
-    int rc = szPath ? statfs(szPath, &st) : -1;
+    int rc = szPath ? PLATStatfs(szPath, &st) : -1;
     if ((!szPath || (rc != 0 && errno == ENOENT)) && blUseCwd) {
         char szCwd[4097];
-        rc = getcwd(szCwd, sizeof(szCwd)) ? statfs(szCwd, &st) : -1;
+        rc = getcwd(szCwd, sizeof(szCwd)) ? PLATStatfs(szCwd, &st) : -1;
         if (rc != 0) {
             syslog(LOG_ERR, "%s(%d) statfs failed", __func__, __LINE__);
         }

@@ -1,0 +1,138 @@
+// What the file copy needs of the appliance kernel beyond the SMB bits: the
+// further time stamp of a file (system call 402 sets it) and the FAT magic
+// of a mount. This machine's kernel has neither, so the emulation keeps the
+// time stamps per file and answers the magic of the mounts a test marks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "plat_copy_emu.h"
+#include "plat_emu.h"
+#include "platform.h"
+
+namespace
+{
+
+std::string TimePath(const struct stat &st)
+{
+    return std::string(PLAT_EMU_ROOT) + "/furthertime/" + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino);
+}
+
+// The magic a test gave the mount holding szReal (an absolute path without
+// links), or 0 when none did.
+unsigned long MarkedMagic(const std::string &szReal)
+{
+    std::string marks = plat::ReadText(std::string(PLAT_EMU_ROOT) + "/fsmagic");
+    if (marks.empty()) {
+        return 0;
+    }
+    std::istringstream lines(marks);
+    std::string line;
+    size_t best = 0;
+    unsigned long magic = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string mount, value;
+        if (!(words >> mount >> value)) {
+            continue;
+        }
+        bool below = szReal.compare(0, mount.size(), mount) == 0 &&
+                     (szReal.size() == mount.size() || szReal[mount.size()] == '/' || mount == "/");
+        if (below && mount.size() >= best) {
+            best = mount.size();
+            magic = strtoul(value.c_str(), nullptr, 0);
+        }
+    }
+    return magic;
+}
+
+void ApplyMark(const std::string &szReal, struct statfs *pst)
+{
+    unsigned long magic = MarkedMagic(szReal);
+    if (magic != 0) {
+        pst->f_type = static_cast<decltype(pst->f_type)>(magic);
+    }
+}
+
+} // namespace
+
+long PLATFurtherTimeGet(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return -1;
+    }
+    return static_cast<long>(plat::ReadNumber(TimePath(st), 0));
+}
+
+int PLATSmbAttrGetFd(int fd)
+{
+    char szLink[64];
+    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    char szPath[PATH_MAX];
+    ssize_t cch = readlink(szLink, szPath, sizeof(szPath) - 1);
+    if (cch <= 0) {
+        return -1;
+    }
+    szPath[cch] = '\0';
+    return PLATSmbAttrGet(szPath);
+}
+
+int PLATStatfs(const char *szPath, struct statfs *pst)
+{
+    if (statfs(szPath, pst) != 0) {
+        return -1;
+    }
+    char szReal[PATH_MAX];
+    if (realpath(szPath, szReal)) {
+        ApplyMark(szReal, pst);
+    }
+    return 0;
+}
+
+int PLATFstatfs(int fd, struct statfs *pst)
+{
+    if (fstatfs(fd, pst) != 0) {
+        return -1;
+    }
+    char szLink[64];
+    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    char szReal[PATH_MAX];
+    ssize_t cch = readlink(szLink, szReal, sizeof(szReal) - 1);
+    if (cch > 0) {
+        szReal[cch] = '\0';
+        ApplyMark(szReal, pst);
+    }
+    return 0;
+}
+
+namespace plat
+{
+
+long FurtherTimeSet(const char *szPath, const int32_t *pTimes)
+{
+    struct stat st;
+    if (!szPath || !pTimes) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (stat(szPath, &st) != 0) {
+        return -1;
+    }
+    AppendLine(std::string(PLAT_EMU_ROOT) + "/syscall/402.calls",
+               std::string(szPath) + " " + std::to_string(pTimes[0]) + " " + std::to_string(pTimes[1]));
+    if (!WriteText(TimePath(st), std::to_string(static_cast<uint32_t>(pTimes[0])))) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace plat

@@ -1,0 +1,305 @@
+// Copies or moves one regular file with what the appliance attaches to it.
+// Neither path is followed through a symbolic link and owner, attributes
+// and times are set on the open destination, so a link planted at the
+// destination cannot make a copy run as root write or chown another file.
+// An existing destination is truncated only once the copy is sure to run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+#include "qlib_err.h"
+#include "qlib_fd.h"
+#include "qorv_copy.h"
+#include "qorv_copy_int.h"
+#include "qorv_ea.h"
+#include "qorv_fs.h"
+
+namespace
+{
+
+enum class Outcome { Done, Skipped, Failed };
+
+int SrcType(const char *szSrc)
+{
+    struct statfs sfs;
+    if (PLATStatfs(szSrc, &sfs) != 0) {
+        copy::StatfsFailed(__FILE_NAME__, __LINE__, szSrc, errno);
+        return -1;
+    }
+    int type = QORVGetFSType(szSrc, 0);
+    if (type < 0) {
+        copy::StatfsFailed(__FILE_NAME__, __LINE__, szSrc, EINVAL);
+    }
+    return type;
+}
+
+// The move by rename(); Failed with the record set, or Skipped when the
+// file systems differ and the copy route must take over (errno EXDEV).
+Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, int iSrcType, int iDstType,
+                     int blFileIndex, bool &bCrossDevice)
+{
+    bCrossDevice = false;
+    if (rename(szSrc, szDst) != 0) {
+        int err = errno;
+        switch (err) {
+        case EXDEV:
+            bCrossDevice = true;
+            return Outcome::Skipped;
+        case EISDIR:
+            QLIB_ERR_SET(ERR_COPY_IS_DIR);
+            break;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            QLIB_ERR_SET(ERR_ACCESS);
+            break;
+        case ENOENT:
+            QLIB_ERR_SET(ERR_NOT_EXIST);
+            break;
+        case ENAMETOOLONG:
+            QLIB_ERR_SET(ERR_COPY_NAME_LONG);
+            break;
+        default:
+            syslog(LOG_ERR, "%s:%d rename [%s] to [%s] fail (%d)%s", __FILE_NAME__, __LINE__, szSrc, szDst, err,
+                   strerror(err));
+            QLIB_ERR_SET(ERR_EXTERNAL);
+        }
+        return Outcome::Failed;
+    }
+    struct stat st;
+    if (lstat(szDst, &st) != 0) {
+        syslog(LOG_ERR, "%s:%d failed to get size of [%s], reason=[(%d)%m]", __FILE_NAME__, __LINE__, szDst, errno);
+        QLIB_ERR_SET(ERR_STAT);
+        return Outcome::Failed;
+    }
+    int dstType = iDstType >= 0 ? iDstType : QORVGetFSType(copy::FolderOf(szDst).c_str(), 0);
+    uid_t uid;
+    gid_t gid;
+    if (dstType != FS_TYPE_VFAT && opt.blKeepOwner == 0 && copy::OwnerFor(opt, st, uid, gid) &&
+        lchown(szDst, uid, gid) != 0) {
+        syslog(LOG_ERR, "%s:%d failed to chown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
+               static_cast<unsigned>(uid), static_cast<unsigned>(gid), errno);
+    }
+    if (opt.pfnProgress) {
+        opt.pfnProgress(st.st_size, 0);
+    }
+    QORVEACopy(szSrc, szDst, 1, opt.blKeepEADir, iSrcType, iDstType, blFileIndex, opt.blNoMediaIndex != 1);
+    return Outcome::Done;
+}
+
+// Maps a failed open of the destination to its code.
+void DstOpenFailed(const char *szDst, int err)
+{
+    switch (err) {
+    case EISDIR:
+        QLIB_ERR_SET(ERR_COPY_IS_DIR);
+        break;
+    case EPERM:
+    case EACCES:
+        QLIB_ERR_SET(ERR_ACCESS);
+        break;
+    case ENAMETOOLONG:
+        QLIB_ERR_SET(ERR_COPY_NAME_LONG);
+        break;
+    case EROFS:
+        QLIB_ERR_SET(ERR_READ_ONLY_FS);
+        break;
+    default:
+        syslog(LOG_ERR, "%s:%d open dst: [%s] is not a regular file [(%d)%s]", __FILE_NAME__, __LINE__, szDst, err,
+               strerror(err));
+        QLIB_ERR_SET(ERR_EXTERNAL);
+    }
+}
+
+struct CopyState {
+    std::string dst;    // the destination actually written
+    bool created = false;
+    bool cancelled = false;
+};
+
+// The copy route: steps from the destination type to the streams.
+Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, int iSrcType, int iDstType,
+                 int blFileIndex, CopyState &state)
+{
+    if (iDstType < 0) {
+        std::string folder = copy::FolderOf(szDst);
+        struct statfs sfs;
+        if (PLATStatfs(folder.c_str(), &sfs) != 0) {
+            copy::StatfsFailed(__FILE_NAME__, __LINE__, folder.c_str(), errno);
+            return Outcome::Failed;
+        }
+        iDstType = QORVGetFSType(folder.c_str(), 0);
+    }
+    state.dst = szDst;
+    if (iDstType == FS_TYPE_VFAT) {
+        char szFat[QORV_COPY_PATH_MAX];
+        if (QORVCopyStrReplaceFATReservedChar(szDst, szFat, sizeof(szFat)) != 0) {
+            int code = QLIBCErrGet();
+            syslog(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]", __FILE_NAME__, __LINE__,
+                   szDst, code);
+            if (code != ERR_COPY_NAME_LONG) {
+                QLIB_ERR_SET(ERR_EXTERNAL);
+            }
+            return Outcome::Failed;
+        }
+        state.dst = szFat;
+    }
+    struct stat stSrc;
+    FdGuard in(QORVCopyOpenAndCheckIsRegular(szSrc, O_RDONLY, 0, &stSrc));
+    if (in.fd < 0) {
+        if (errno == EACCES) {
+            QLIB_ERR_SET(ERR_ACCESS);
+        } else {
+            syslog(LOG_ERR, "%s:%d failed to check [%s] [(%d)%m]", __FILE_NAME__, __LINE__, szSrc, errno);
+            QLIB_ERR_SET(ERR_EXTERNAL);
+        }
+        return Outcome::Failed;
+    }
+    mode_t mode = stSrc.st_mode & 07777;
+    struct stat stDst;
+    FdGuard out;
+    for (int attempt = 0; out.fd < 0; ++attempt) {
+        out.fd = QORVCopyOpenAndCheckIsRegular(state.dst.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode, &stDst);
+        if (out.fd >= 0) {
+            state.created = true;
+            break;
+        }
+        int err = errno;
+        if (err == EEXIST && opt.iOverwrite != 0) {
+            out.fd = QORVCopyOpenAndCheckIsRegular(state.dst.c_str(), O_WRONLY, 0, &stDst);
+            if (out.fd >= 0) {
+                break;
+            }
+            err = errno;
+            if (err == ENOENT) {
+                continue; // gone meanwhile: create it after all
+            }
+        }
+        if (err == EEXIST) {
+            if (!opt.pfnRename) {
+                return Outcome::Skipped;
+            }
+            char szNew[QORV_COPY_PATH_MAX];
+            if (attempt > 0 || opt.pfnRename(state.dst.c_str(), szNew, sizeof(szNew)) != 0) {
+                QLIB_ERR_SET(ERR_NOT_FOLDER_EXISTS);
+                return Outcome::Failed;
+            }
+            szNew[sizeof(szNew) - 1] = '\0';
+            state.dst = szNew;
+            continue;
+        }
+        DstOpenFailed(state.dst.c_str(), err);
+        return Outcome::Failed;
+    }
+    auto refuse = [&]() {
+        if (state.created) {
+            unlink(state.dst.c_str());
+        }
+    };
+    if (iDstType == FS_TYPE_VFAT && stSrc.st_size >= QORV_COPY_FAT_LIMIT) {
+        refuse();
+        QLIB_ERR_SET(ERR_COPY_FAT_SIZE);
+        return Outcome::Failed;
+    }
+    if (stSrc.st_dev == stDst.st_dev && stSrc.st_ino == stDst.st_ino) {
+        return Outcome::Skipped;
+    }
+    if (stSrc.st_size > QORV_COPY_SPACE_CHECK) {
+        struct statfs sfs;
+        if (PLATFstatfs(out.fd, &sfs) != 0) {
+            syslog(LOG_ERR, "%s:%d fstatfs failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
+            refuse();
+            QLIB_ERR_SET(ERR_EXTERNAL);
+            return Outcome::Failed;
+        }
+        uint64_t cbFree = static_cast<uint64_t>(sfs.f_bavail) * static_cast<uint64_t>(sfs.f_bsize);
+        if (cbFree < static_cast<uint64_t>(stSrc.st_size)) {
+            refuse();
+            QLIB_ERR_SET(ERR_NO_SPACE);
+            return Outcome::Failed;
+        }
+    }
+    if (!state.created && ftruncate(out.fd, 0) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return Outcome::Failed;
+    }
+    if (QORVCopyFileCopyFd(in.fd, out.fd, stSrc.st_size, opt.pfnProgress, opt.pfnCancel) != 0) {
+        int code = QLIBCErrGet();
+        if (remove(state.dst.c_str()) != 0) {
+            syslog(LOG_ERR, "%s:%d remove dst: [%s] error(%d)%m", __FILE_NAME__, __LINE__, state.dst.c_str(), errno);
+        }
+        QLIBCErrSetCode(code);
+        if (opt.pfnCancel && opt.pfnCancel()) {
+            state.cancelled = true;
+            return Outcome::Skipped;
+        }
+        return Outcome::Failed;
+    }
+    uid_t uid;
+    gid_t gid;
+    if (iDstType != FS_TYPE_VFAT && copy::OwnerFor(opt, stSrc, uid, gid) && fchown(out.fd, uid, gid) != 0) {
+        syslog(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
+               static_cast<unsigned>(uid), static_cast<unsigned>(gid), errno);
+    }
+    copy::CarryAttributes(out.fd, state.dst.c_str(), PLATSmbAttrGetFd(in.fd), PLATFurtherTimeGet(in.fd), stSrc,
+                          LOG_DEBUG);
+    if (out.Close() != 0) {
+        int err = errno;
+        remove(state.dst.c_str());
+        QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
+        return Outcome::Failed;
+    }
+    if (opt.blCopyACL) {
+        copy::CopyAcl(szSrc, state.dst.c_str());
+    }
+    QORVEACopy(szSrc, state.dst.c_str(), opt.blMove, opt.blKeepEADir, iSrcType, iDstType, blFileIndex,
+               opt.blNoMediaIndex != 1);
+    return Outcome::Done;
+}
+
+} // namespace
+
+int QORVCopyFileCopy(const char *szSrc, const char *szDst, const QORVCOPYOPTION *pOpt, int iDstType, int blFileIndex)
+{
+    if (!szSrc || !szDst) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const QORVCOPYOPTION &opt = copy::OptionsOrDefault(pOpt);
+    int iSrcType = SrcType(szSrc);
+    Outcome outcome = Outcome::Failed;
+    bool bCopyRoute = true;
+    CopyState state;
+    if (iSrcType >= 0) {
+        if (opt.blMove) {
+            struct stat st;
+            if (lstat(szDst, &st) == 0 && opt.iOverwrite == 0) {
+                return 0;
+            }
+            bool bCrossDevice = false;
+            outcome = MoveByRename(szSrc, szDst, opt, iSrcType, iDstType, blFileIndex, bCrossDevice);
+            bCopyRoute = bCrossDevice;
+        }
+        if (bCopyRoute) {
+            outcome = CopyData(szSrc, szDst, opt, iSrcType, iDstType, blFileIndex, state);
+        }
+    }
+    if (outcome == Outcome::Failed) {
+        if (opt.pfnError) {
+            opt.pfnError(szSrc, QLIBCErrGet());
+        }
+        return -1;
+    }
+    if (opt.blMove && bCopyRoute && outcome == Outcome::Done && !state.cancelled &&
+        !(opt.pfnCancel && opt.pfnCancel()) && unlink(szSrc) != 0) {
+        syslog(LOG_ERR, "%s:%d unlink src: [%s] error(%d)%m", __FILE_NAME__, __LINE__, szSrc, errno);
+    }
+    return 0;
+}

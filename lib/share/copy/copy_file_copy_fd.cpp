@@ -1,0 +1,84 @@
+// The data loop of the file copy. The source's size was taken when it was
+// opened; a source that ends early (truncated while it was copied) fails
+// the copy, so that a move never removes a source whose bytes did not all
+// arrive. Bytes it grew by are copied only as far as the last chunk reaches.
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "qlib_err.h"
+#include "qorv_copy.h"
+
+namespace
+{
+
+// One buffer for every copy: the process copies one file at a time.
+alignas(4096) char g_buf[QORV_COPY_CHUNK];
+
+} // namespace
+
+int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pfnProgress, QORVCOPYCANCEL pfnCancel)
+{
+    if (fdSrc < 0 || fdDst < 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    int64_t cbLeft = cbSize;
+    while (cbLeft > 0) {
+        if (pfnCancel && pfnCancel()) {
+            QLIB_ERR_SET(ERR_COPY_CANCELLED);
+            return -1;
+        }
+        ssize_t cbRead = read(fdSrc, g_buf, sizeof(g_buf));
+        if (cbRead < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EIO || errno == EBADF) {
+                QLIB_ERR_SET(ERR_NO_DEVICE);
+            } else if (errno == EFAULT) {
+                QLIB_ERR_SET(ERR_ACCESS);
+            } else {
+                syslog(LOG_ERR, "%s:%d Unable to readfile, errno=%d(%s)", __FILE_NAME__, __LINE__, errno,
+                       strerror(errno));
+                QLIB_ERR_SET(ERR_EXTERNAL);
+            }
+            return -1;
+        }
+        if (cbRead == 0) {
+            syslog(LOG_ERR, "%s:%d source ended %lld bytes early", __FILE_NAME__, __LINE__,
+                   static_cast<long long>(cbLeft));
+            QLIB_ERR_SET(ERR_COPY);
+            return -1;
+        }
+        ssize_t cbWritten = QORVCopyWriteAll(fdDst, g_buf, static_cast<size_t>(cbRead));
+        if (cbWritten < 0) {
+            int err = errno;
+            if (err == EIO || err == EBADF) {
+                QLIB_ERR_SET(ERR_NO_DEVICE);
+            } else if (err == EFAULT) {
+                QLIB_ERR_SET(ERR_ACCESS);
+            } else if (err == ENOSPC) {
+                QLIB_ERR_SET(ERR_NO_SPACE);
+            } else if (err == EDQUOT) {
+                QLIB_ERR_SET(ERR_COPY_DQUOT);
+            } else {
+                syslog(LOG_ERR, "%s:%d Unable to writefile, errno=%d(%s)", __FILE_NAME__, __LINE__, err,
+                       strerror(err));
+                QLIB_ERR_SET(ERR_EXTERNAL);
+            }
+            return -1;
+        }
+        if (cbWritten != cbRead) {
+            QLIB_ERR_SET(ERR_COPY);
+            return -1;
+        }
+        cbLeft -= cbRead;
+        if (pfnProgress) {
+            pfnProgress(cbRead, cbSize - cbLeft);
+        }
+    }
+    return 0;
+}

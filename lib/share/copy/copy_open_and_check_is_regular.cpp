@@ -1,0 +1,43 @@
+// Opens a file the copy reads or writes: never through a symbolic link and
+// never anything but a regular file, so that a link or a FIFO planted at a
+// path cannot redirect or stall the copy.
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "qlib_err.h"
+#include "qorv_copy.h"
+
+int QORVCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, struct stat *pst)
+{
+    if (!szPath || !pst) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    int fd = open(szPath, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        int err = errno;
+        QLIB_ERR_SET(ERR_OPEN);
+        errno = err;
+        return -1;
+    }
+    if (fstat(fd, pst) != 0) {
+        int err = errno;
+        syslog(LOG_ERR, "%s:%d stat src: [%s] [(%d)%m]", __FILE_NAME__, __LINE__, szPath, err);
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(pst->st_mode)) {
+        close(fd);
+        errno = S_ISDIR(pst->st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) {
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return fd;
+}

@@ -1,0 +1,307 @@
+// Carries an entry's streams along when the entry is copied or moved: from
+// EA folder to EA folder, between "._" companions, or converted between the
+// two when the entry crosses between an ext volume and a FAT or NTFS one.
+// A source stream is deleted on a move only once its copy is in place.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_copy.h"
+#include "qorv_ea.h"
+#include "qorv_ea_int.h"
+#include "qorv_findex.h"
+#include "qorv_fs.h"
+
+namespace
+{
+
+const char kFile[] = "ea_copy";
+
+bool IsFolder(const char *szPath)
+{
+    struct stat st;
+    return lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// 1 built, 0 name too long (logged), -1 other failure.
+int AdPath(const char *szPath, char *szBuf)
+{
+    if (QORVEAADPath(szPath, szBuf, 4096) == 0) {
+        return 1;
+    }
+    if (QLIBCErrGet() == ERR_NAME_TOO_LONG) {
+        syslog(LOG_ERR, "%s:%d filename too long: [%s].", kFile, __LINE__, szPath);
+        return 0;
+    }
+    return -1;
+}
+
+struct DirGuard {
+    DIR *p;
+    ~DirGuard()
+    {
+        if (p) {
+            closedir(p);
+        }
+    }
+};
+
+// The per-entry folder of the older layout. Ends with the provisional
+// result; szLast gets the path that the finish's EA folder clean-up needs.
+int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex, int bMediaIndex,
+                    int ret, std::string &szLast, bool &bEnd)
+{
+    char szSrcDir[4096];
+    if (QORVEADirPath(0, szSrc, szSrcDir, sizeof(szSrcDir)) != 0) {
+        bEnd = true;
+        return ret;
+    }
+    szLast = szSrcDir;
+    struct stat st;
+    if (lstat(szSrcDir, &st) != 0) {
+        return ret;
+    }
+    char szDstDir[4096];
+    if (EACopyPrepareDir(0, szDst, szDstDir, sizeof(szDstDir)) != 0) {
+        bEnd = true;
+        if (bMove) {
+            ea::RunTool("/bin/rm", "-rf", szSrcDir);
+            EARemoveEADir(szSrcDir);
+            if (bMediaIndex) {
+                QORVEAIndex(szDst, nullptr, QORV_EA_INDEX_DEL);
+            }
+            if (bFileIndex) {
+                QORVIndexFindexAdd(szSrc, nullptr, QORV_FINDEX_DEL);
+            }
+        }
+        return ret;
+    }
+    {
+        DirGuard dir{opendir(szSrcDir)};
+        if (!dir.p) {
+            syslog(LOG_ERR, "%s:%d Failed to opendir %s, reason = %s.", kFile, __LINE__, szSrcDir, strerror(errno));
+            bEnd = true;
+            return ret;
+        }
+        struct dirent *pEnt;
+        while ((pEnt = readdir(dir.p)) != nullptr) {
+            if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) {
+                continue;
+            }
+            std::string entry = std::string(szSrcDir) + "/" + pEnt->d_name;
+            bool regular = pEnt->d_type == DT_REG;
+            if (iSrcType == 0 || pEnt->d_type == DT_UNKNOWN) {
+                struct stat stEnt;
+                if (lstat(entry.c_str(), &stEnt) != 0) {
+                    syslog(LOG_ERR, "%s:%d failed to stat src path = %s, reason=%s", kFile, __LINE__, entry.c_str(),
+                           strerror(errno));
+                    continue;
+                }
+                regular = S_ISREG(stEnt.st_mode);
+            }
+            if (!regular) {
+                continue;
+            }
+            std::string target = std::string(szDstDir) + "/" + pEnt->d_name;
+            bool ok = bMove ? ea::RunTool("/bin/mv", "-f", entry.c_str(), szDstDir)
+                            : ea::RunTool("/bin/cp", "-f", entry.c_str(), szDstDir);
+            if (!ok) {
+                syslog(LOG_ERR, "%s:%d Failed to cp -f %s. %m", kFile, __LINE__, entry.c_str());
+                continue;
+            }
+            chmod(target.c_str(), 0777);
+        }
+    }
+    if (bMove) {
+        if (!ea::RunTool("/bin/rm", "-rf", szSrcDir)) {
+            syslog(LOG_ERR, "%s:%d Failed to rm -rf %s. %m", kFile, __LINE__, szSrcDir);
+        }
+    }
+    return ret;
+}
+
+} // namespace
+
+int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, int iSrcType, int iDstType,
+               int bFileIndex, int bMediaIndex)
+{
+    if (!szSrc || !szDst) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (iSrcType < 0) {
+        iSrcType = QORVGetFSType(szSrc, 1);
+        if (iSrcType < 0) {
+            syslog(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", kFile, __LINE__, "QORVEACopy", szSrc);
+            return -1;
+        }
+    }
+    if (iDstType < 0) {
+        std::string folder = ea::ParentFolder(szDst);
+        if (folder.empty()) {
+            syslog(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n", kFile, __LINE__, "QORVEACopy",
+                   szDst, strerror(EINVAL));
+            return -1;
+        }
+        iDstType = QORVGetFSType(folder.c_str(), 0);
+        if (iDstType < 0) {
+            syslog(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", kFile, __LINE__, "QORVEACopy",
+                   folder.c_str());
+            return -1;
+        }
+    }
+    bool srcAd = ea::IsCompanionType(iSrcType);
+    bool dstAd = ea::IsCompanionType(iDstType);
+    int ret = -1;
+    std::string szLast;
+    char szA[4096];
+    char szB[4096];
+
+    if (srcAd && dstAd) {
+        int a = AdPath(szSrc, szA);
+        int b = a > 0 ? AdPath(szDst, szB) : a;
+        if (a <= 0 || b <= 0) {
+            return a < 0 || b < 0 ? -1 : 0;
+        }
+        struct stat st;
+        if (lstat(szA, &st) == 0) {
+            if (!ea::CopyPlainFile(szA, szB)) {
+                syslog(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", kFile, __LINE__, "QORVEACopy", szA);
+                return -1;
+            }
+            if (bMove && unlink(szA) != 0) {
+                QLIB_ERR_SET(ERR_EXEC);
+            }
+        }
+    } else if (srcAd) {
+        int a = AdPath(szSrc, szA);
+        if (a <= 0) {
+            return a;
+        }
+        if (EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
+            EAPath(1, szDst, QORV_EA_RESOURCE, szB, sizeof(szB)) != 0) {
+            if (QLIBCErrGet() == ERR_NAME_TOO_LONG) {
+                syslog(LOG_ERR, "%s:%d filename too long: [%s].", kFile, __LINE__, szSrc);
+                return 0;
+            }
+            syslog(LOG_ERR, "%s:%d Fail to generate path.[0x%04X %s:%d]", kFile, __LINE__, QLIBCErrGet(),
+                   QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            return -1;
+        }
+        int rc = EACopyAdoubleV2(szA, szB, QORV_AD_IMPORT);
+        if (rc < 0) {
+            syslog(LOG_ERR, "%s:%d Failed to copy %s to %s, reason = %d.\n", kFile, __LINE__, szA, szB, rc);
+            return -1;
+        }
+        if (bMove) {
+            unlink(szA);
+        }
+    } else if (dstAd) {
+        int up = QORVEAUpgrade(szSrc, QORV_EA_RESOURCE);
+        if (up == -1) {
+            syslog(LOG_ERR, "%s:%d Fail to upgrade %s. QorvErr=[0x%04X %s:%d]", kFile, __LINE__, szSrc,
+                   QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            return -1;
+        }
+        if (up == 2) {
+            return 0;
+        }
+        if (EAPath(1, szSrc, QORV_EA_RESOURCE, szA, sizeof(szA)) != 0) {
+            syslog(LOG_ERR, "%s:%d Fail to generate path of %s.", kFile, __LINE__, szSrc);
+            return -1;
+        }
+        int b = AdPath(szDst, szB);
+        if (b <= 0) {
+            if (b < 0) {
+                syslog(LOG_ERR, "%s:%d Fail to generate path of %s.", kFile, __LINE__, szDst);
+            }
+            return b;
+        }
+        char szFat[4096];
+        if (QORVCopyStrReplaceFATReservedChar(szB, szFat, sizeof(szFat)) != 0) {
+            return -1;
+        }
+        int rc = EACopyAdoubleV2(szA, szFat, QORV_AD_EXPORT);
+        if (rc < 0) {
+            syslog(LOG_ERR, "%s:%d Failed to copy %s to %s, reason = %d.", kFile, __LINE__, szA, szFat, rc);
+            return -1;
+        }
+        if (bMove) {
+            // A FAT or NTFS volume has no place for the named attributes:
+            // moving there drops them, as the Mac clients themselves do.
+            char szStream[4096];
+            if (QORVEAUpgrade(szSrc, QORV_EA_STREAM) != -1 &&
+                EAPath(1, szSrc, QORV_EA_STREAM, szStream, sizeof(szStream)) == 0) {
+                unlink(szStream);
+            }
+            if (!bKeepEADir) {
+                char szEntry[4096];
+                if (QORVEADirPath(0, szSrc, szEntry, sizeof(szEntry)) == 0 && access(szEntry, F_OK) == 0 &&
+                    !ea::RunTool("/bin/rm", "-rf", szEntry)) {
+                    syslog(LOG_ERR, "%s:%d Failed to rm -rf %s. %m", kFile, __LINE__, szEntry);
+                }
+            }
+            unlink(szA);
+        }
+        szLast = szA;
+    }
+
+    bool bEnd = false;
+    if (!srcAd && !dstAd) {
+        for (const char *szStream : {QORV_EA_RESOURCE, QORV_EA_STREAM}) {
+            int up = QORVEAUpgrade(szSrc, szStream);
+            if (strcmp(szStream, QORV_EA_STREAM) == 0) {
+                ret = up;
+            }
+            if (up != 0 && up != 1) {
+                continue;
+            }
+            if (EAPath(1, szSrc, szStream, szA, sizeof(szA)) != 0 ||
+                EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
+                EAPath(1, szDst, szStream, szB, sizeof(szB)) != 0) {
+                continue;
+            }
+            if (!ea::CopyPlainFile(szA, szB)) {
+                syslog(LOG_ERR, "%s:%d Failed to cp -f %s.", kFile, __LINE__, szA);
+                continue;
+            }
+            if (bMove) {
+                unlink(szA);
+            }
+        }
+        ret = CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, ret, szLast, bEnd);
+    } else if (bKeepEADir) {
+        ret = CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, ret, szLast, bEnd);
+    }
+    if (bEnd) {
+        return ret;
+    }
+
+    if (bMove && !szLast.empty()) {
+        EARemoveEADir(szLast.c_str());
+    }
+    if (bMove) {
+        if (bMediaIndex) {
+            QORVEAIndex(szDst, szSrc, QORV_EA_INDEX_RENAME);
+        }
+        if (bFileIndex) {
+            QORVIndexFindexAdd(szSrc, nullptr, QORV_FINDEX_REMOVE);
+            QORVIndexFindexAdd(szDst, nullptr, QORV_FINDEX_ADD);
+        }
+    } else {
+        if (bMediaIndex) {
+            QORVEAIndex(szDst, nullptr, IsFolder(szDst) ? QORV_EA_INDEX_ADD_DIR : QORV_EA_INDEX_ADD);
+        }
+        if (bFileIndex) {
+            QORVIndexFindexAdd(szDst, nullptr, QORV_FINDEX_ADD);
+        }
+    }
+    EASetArchiveBit(szDst);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// An EA folder goes once its last stream is gone; a left-over cover image
+// does not keep it alive.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_ea.h"
+
+namespace
+{
+struct DirGuard {
+    DIR *p;
+    ~DirGuard()
+    {
+        if (p) {
+            closedir(p);
+        }
+    }
+};
+} // namespace
+
+int EARemoveEADir(const char *szPath)
+{
+    if (!szPath) {
+        return -1;
+    }
+    std::string folder(szPath, strnlen(szPath, 4096));
+    size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) {
+        return -1;
+    }
+    folder.resize(slash);
+    DirGuard dir{opendir(folder.c_str())};
+    if (!dir.p) {
+        if (errno != ENOENT) {
+            syslog(LOG_ERR, "%s:%d(%s) failed to opendir %s, reason=%s.", __FILE_NAME__, __LINE__,
+                   "EARemoveEADir", folder.c_str(), strerror(errno));
+        }
+        return -1;
+    }
+    struct dirent *pEnt;
+    while ((pEnt = readdir(dir.p)) != nullptr) {
+        if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) {
+            continue;
+        }
+        struct stat st;
+        if (strcmp(pEnt->d_name, ".cover") != 0 ||
+            fstatat(dirfd(dir.p), pEnt->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            return -1;
+        }
+    }
+    unlinkat(dirfd(dir.p), ".cover", 0);
+    closedir(dir.p);
+    dir.p = nullptr;
+    return rmdir(folder.c_str()) == 0 ? 0 : -1;
+}

@@ -1,0 +1,18 @@
+// Marks a file for backup after its streams changed, as a write would.
+#include <fcntl.h>
+
+#include "platform.h"
+#include "qlib_fd.h"
+#include "qorv_ea.h"
+
+int EASetArchiveBit(const char *szPath)
+{
+    if (!szPath) {
+        return -1;
+    }
+    FdGuard fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        return -1;
+    }
+    return PLATFcntlSmbAttr(fd.fd, PLAT_F_SETSMB_ARCHIVE);
+}

@@ -1,0 +1,60 @@
+#include "qorv_findex_int.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "qlib_file.h"
+#include "qorv_ea.h"
+
+namespace findex
+{
+
+ShareOf::ShareOf(const char *szPath)
+{
+    if (QORVShareGetByAttrStr(szPath, QORV_SHARE_ATTR_PATH, &p) != 0) {
+        p = nullptr;
+    }
+}
+
+ShareOf::~ShareOf() { QORVShareFree(p); }
+
+std::string ShareFile(const char *szSharePath, const char *szFile)
+{
+    char szBuf[4200];
+    if (!szSharePath || EAPath(0, szSharePath, szFile, szBuf, sizeof(szBuf)) != 0) {
+        return {};
+    }
+    return szBuf;
+}
+
+std::string RelativeToShare(const std::string &path, const char *szSharePath)
+{
+    size_t n = strlen(szSharePath);
+    while (n > 1 && szSharePath[n - 1] == '/') {
+        --n;
+    }
+    if (path.compare(0, n, szSharePath, n) != 0) {
+        return path;
+    }
+    std::string rest = path.substr(n);
+    if (!rest.empty() && rest[0] == '/') {
+        rest.erase(0, 1);
+    }
+    return rest;
+}
+
+int SupportFlag(int &cache, const char *szKey)
+{
+    if (cache < 0) {
+        char szValue[16] = "";
+        cache = 0;
+        if (QLIBCFileGetKeyValue("/etc.defaults/qorvinfo.conf", szKey, szValue, sizeof(szValue), 0) >= 0 &&
+            strcasecmp(szValue, "yes") == 0) {
+            cache = 1;
+        }
+    }
+    return cache;
+}
+
+} // namespace findex

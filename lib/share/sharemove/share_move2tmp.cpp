@@ -1,0 +1,61 @@
+// Renames a folder aside into its volume's "@tmp" under a time-stamped
+// name, so that it can be removed later without holding the share lock.
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_share.h"
+#include "qorv_sharemove.h"
+#include "qorv_sharemove_int.h"
+
+int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf)
+{
+    if (!szPath || !szBuf || cbBuf < 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (strncmp(szPath, "/volume", 7) != 0) {
+        QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
+        return -1;
+    }
+    char szVol[4096];
+    if (!ShareMoveIsSharePath(szPath) || ShareMoveVolPathGet(szPath, szVol, sizeof(szVol)) != 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string tmpDir = std::string(szVol) + "/@tmp";
+    // "@tmp" must be a real folder: a link there would carry the folder,
+    // and its later removal, off the volume.
+    struct stat st {};
+    if (lstat(tmpDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (lstat(tmpDir.c_str(), &st) == 0) {
+            unlink(tmpDir.c_str());
+        }
+        if (mkdir(tmpDir.c_str(), 0777) != 0) {
+            int err = errno;
+            QLIB_LOGERR("Failed to mkdir [%s], errno=%d/%m", tmpDir.c_str(), err);
+            QLIB_ERR_SET(err == ENOSPC ? int(ERR_NO_SPACE) : err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_MKDIR));
+            return -1;
+        }
+    }
+    char szTime[32];
+    snprintf(szTime, sizeof(szTime), ".%ld", static_cast<long>(time(nullptr)));
+    std::string aside = tmpDir + (szPath + strlen(szVol)) + szTime;
+    if (rename(szPath, aside.c_str()) != 0) {
+        int err = errno;
+        QLIB_LOGERR("Failed to rename [%s] to [%s], errno=%d/%m", szPath, aside.c_str(), err);
+        QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_MOVE_VOLUME));
+        return -1;
+    }
+    if (cbBuf > 0) {
+        snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", aside.c_str());
+    }
+    return 0;
+}

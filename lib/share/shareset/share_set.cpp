@@ -1,0 +1,602 @@
+// Creates a share or changes one, and carries every setting tied to it
+// along. A change that has started to move data stores the share blocked
+// first; if anything fails after that, the old record goes back unblocked
+// (and a folder moved aside for encryption is renamed back), so a failed
+// change leaves the share as it was.
+#include <ftw.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "qlib_err.h"
+#include "qlib_file.h"
+#include "qlib_lock.h"
+#include "qlib_proc.h"
+#include "qlib_utf8.h"
+#include "qorv_afp.h"
+#include "qorv_findex.h"
+#include "qorv_fs.h"
+#include "qorv_log.h"
+#include "qorv_nfs.h"
+#include "qorv_service.h"
+#include "qorv_shareenc.h"
+#include "qorv_sharemove.h"
+#include "qorv_shareset.h"
+#include "qorv_shareset_int.h"
+#include "qorv_usbcopy.h"
+
+namespace
+{
+
+enum Kind { KIND_OTHER, KIND_ENCRYPT, KIND_DECRYPT };
+enum Plan { PLAN_NONE, PLAN_COPY, PLAN_STORE, PLAN_RENAME };
+
+enum : size_t { ENC_NAME_MAX = 142 };
+
+// The walk's finding: nftw gives its callback no room for a record.
+struct EncWalk {
+    bool tooLong = false;
+};
+EncWalk g_encWalk;
+
+bool IsEncMounted(uint32_t status)
+{
+    return (status & 0x3) == QORV_SHARE_STATUS_ENCRYPTED;
+}
+
+// A record copy the operation may change; the caller's stays as given.
+PQORVSHARE Dup(const QORVSHARE *pShare)
+{
+    return QORVShareAlloc(pShare);
+}
+
+bool SameVolume(const char *a, const char *b)
+{
+    char va[64];
+    char vb[64];
+    return QORVShareVolPathGet(a, va, sizeof(va)) == 0 && QORVShareVolPathGet(b, vb, sizeof(vb)) == 0 &&
+           strcmp(va, vb) == 0;
+}
+
+} // namespace
+
+int ShareEncNameLenCheck(const char *szPath, const struct stat *pst, int iFlag, struct FTW *pFtw)
+{
+    (void)pst;
+    if (iFlag != FTW_F && iFlag != FTW_D && iFlag != FTW_DP && iFlag != FTW_SL) {
+        return 0;
+    }
+    if (pFtw->level == 0) {
+        return 0;
+    }
+    const char *base = szPath + pFtw->base;
+    if (strlen(base) <= ENC_NAME_MAX) {
+        return 0;
+    }
+    bool blDir = iFlag == FTW_D || iFlag == FTW_DP;
+    QORVLogSet1(1, 3, blDir ? 0x11800d14 : 0x11800d15, szPath, nullptr, nullptr, nullptr);
+    g_encWalk.tooLong = true;
+    return 1;
+}
+
+namespace
+{
+
+// Steps 14 and 15: the anonymous FTP root and the default share follow a
+// rename; both are written under the info lock.
+int FollowInfoKeys(const char *szOldName, const char *szNewName)
+{
+    char szValue[492] = {};
+    int ret = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "ftpanonymousroot", szValue, sizeof(szValue), 0);
+    if (ret < 0) {
+        QLIB_LOGERR("QLIBCFileGetKeyValue failed!! qorverr=[0x%04X]", QLIBCErrGet());
+        return -1;
+    }
+    if (ret > 0 && QLIBCUnicodeUTF8StrCaseCmp(szValue, szOldName) == 0 &&
+        QLIBCINFOSetKeyValue("ftpanonymousroot", szNewName) != 0) {
+        QLIB_LOGERR("QLIBCFileGetKeyValue failed!! qorverr=[0x%04X]", QLIBCErrGet());
+        return -1;
+    }
+    char szDef[32] = {};
+    ret = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "defshare", szDef, sizeof(szDef), 0);
+    const char *szWrite = nullptr;
+    if (ret > 0 && strcmp(szDef, szOldName) == 0) {
+        szWrite = szNewName;
+    } else if (ret == 0) {
+        szWrite = "public";
+    }
+    if (szWrite && QLIBCINFOSetKeyValue("defshare", szWrite) != 0) {
+        QLIB_LOGERR("Failed to set key value(%s=\"%s\").", "defshare", szWrite);
+    }
+    return 0;
+}
+
+// Step 13 for one copy kind.
+int FollowCopyDest(const char *szModelKey, int iKind, const char *szOldName, const QORVSHARE *pNew,
+                   const char *szLog)
+{
+    if (!QLIBCConfIsYes(szModelKey)) {
+        return 0;
+    }
+    char szDest[492] = {};
+    if (USBCopyDestFolderKeyGet(iKind, szDest, sizeof(szDest)) < 0) {
+        QLIB_LOGERR("%s", szLog);
+        return -1;
+    }
+    if (strcmp(szDest, szOldName) == 0 && USBCopySetDestFolder(iKind, pNew) != 0) {
+        QLIB_LOGERR("%s", szLog);
+        return -1;
+    }
+    return 0;
+}
+
+struct Change {
+    PQORVSHAREDB pDb = nullptr;
+    const char *szOldName = nullptr;
+    PQORVSHARE pOld = nullptr;   // O as read under the lock
+    PQORVSHARE pNew = nullptr;   // N, the working copy
+    Kind kind = KIND_OTHER;
+    Plan plan = PLAN_NONE;
+    bool blBlocked = false;      // O was stored blocked
+    bool blStored = false;       // N replaced O in the database
+    std::string bkpPath;         // encrypt: O's folder moved aside
+    std::string srcPath;         // data source of the move
+};
+
+// Puts O back as it was before the change: under its own name, unblocked,
+// its folder back where it was, and written out.
+void Restore(Change &c)
+{
+    if (!c.blBlocked && !c.blStored) {
+        return;
+    }
+    int err = QLIBCErrGet();
+    if (!c.bkpPath.empty()) {
+        if (rename(c.bkpPath.c_str(), c.pOld->szPath) != 0) {
+            QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", c.bkpPath.c_str(), c.pOld->szPath);
+        }
+    }
+    const char *szStoredUnder = c.blStored ? c.pNew->szName : c.szOldName;
+    if (QORVShareDBSet(c.pDb, szStoredUnder, c.pOld) != 0 || QORVShareDBDump(c.pDb) != 0) {
+        QLIB_LOGERR("Failed to restore share %s", c.szOldName);
+    }
+    QLIBCErrSetCode(err);
+}
+
+int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
+    if (!pO->szPath[0] || !pN->szPath[0]) {
+        QLIB_LOGERR("There is no path configuration in share %s", c.szOldName);
+        QLIB_ERR_SET(ERR_SHARE_NO_PATH);
+        return -1;
+    }
+    // Step 8.
+    bool blOEnc = pO->status & QORV_SHARE_STATUS_ENCRYPTED;
+    bool blPinned = false;
+    int ret = QORVFSHasMountPoint(pO->szPath);
+    if (ret < 0) {
+        QLIB_LOGERR("Fail to check QORVFSHasMountPoint(%s)[0x%04X %s:%d]", pO->szPath, QLIBCErrGet(),
+                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+    } else if (ret > 0 && !blOEnc) {
+        blPinned = true;
+    }
+    // Step 9.
+    bool blNNone = (pN->status & 0xF) == 0;
+    if (IsEncMounted(pO->status) && blNNone) {
+        c.kind = KIND_DECRYPT;
+    } else if (!(pO->status & 0x3) && IsEncMounted(pN->status)) {
+        c.kind = KIND_ENCRYPT;
+    }
+    c.srcPath = pO->szPath;
+    if (c.kind == KIND_OTHER && (pN->status & QORV_SHARE_STATUS_ENCRYPTED)) {
+        pN->cbEncKey = pO->cbEncKey;
+    }
+    if (c.kind == KIND_ENCRYPT) {
+        if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
+            QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
+        }
+        g_encWalk = EncWalk();
+        int walk = nftw(pO->szPath, ShareEncNameLenCheck, 20, FTW_PHYS);
+        if (g_encWalk.tooLong) {
+            QLIB_ERR_SET(ERR_SHARE_NAME_TOO_LONG);
+            return -1;
+        }
+        if (walk != 0) {
+            QLIB_LOGERR("nftw failed");
+            QLIB_ERR_SET(ERR_SHARE_WALK);
+            return -1;
+        }
+        if (blPinned) {
+            QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
+            return -1;
+        }
+        PQORVSHARE pBlocked = Dup(pO);
+        if (!pBlocked) {
+            return -1;
+        }
+        pBlocked->status |= 0x3;
+        ret = ShareForbidAndReload(c.pDb, pBlocked, c.szOldName);
+        QORVShareFree(pBlocked);
+        c.blBlocked = true;
+        if (ret != 0) {
+            return -1;
+        }
+        char szBkp[4096];
+        snprintf(szBkp, sizeof(szBkp), "%s_bkp%ld", pO->szPath, static_cast<long>(time(nullptr)));
+        if (rename(pO->szPath, szBkp) != 0) {
+            int err = errno;
+            QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, szBkp);
+            QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_RENAME));
+            return -1;
+        }
+        c.bkpPath = szBkp;
+        c.srcPath = szBkp;
+        pN->status |= QORV_SHARE_STATUS_LOCKED;
+        if (ShareSetIEncAction(QORV_ENC_ACTION_MOUNT, 4, pN->szName, pN, nullptr, 0) != 0) {
+            QLIB_LOGERR("decrypt share [%s] failed.", pN->szName);
+            return -1;
+        }
+    }
+    // Step 10.
+    bool blDue = c.kind == KIND_DECRYPT || c.srcPath != pN->szPath;
+    if (blDue) {
+        if (blPinned) {
+            QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
+            return -1;
+        }
+        if (!ShareSetIIsSharePath(c.srcPath.c_str())) {
+            QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return -1;
+        }
+        if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
+            QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
+        }
+        char szVolOld[64];
+        char szVolNew[64];
+        if (QORVShareVolPathGet(c.srcPath.c_str(), szVolOld, sizeof(szVolOld)) != 0 ||
+            QORVShareVolPathGet(pN->szPath, szVolNew, sizeof(szVolNew)) != 0) {
+            QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
+            return -1;
+        }
+        if (strcmp(szVolOld, szVolNew) == 0 && c.kind == KIND_OTHER) {
+            c.plan = PLAN_RENAME;
+        } else if (blOEnc && QORVShareCheckFolderState(c.srcPath.c_str()) != 1) {
+            c.plan = PLAN_STORE;
+        } else {
+            if (c.kind != KIND_ENCRYPT) {
+                PQORVSHARE pBlocked = Dup(pO);
+                if (!pBlocked) {
+                    return -1;
+                }
+                ret = ShareForbidAndReload(c.pDb, pBlocked, c.szOldName);
+                QORVShareFree(pBlocked);
+                c.blBlocked = true;
+                if (ret != 0) {
+                    return -1;
+                }
+            }
+            int iStep = c.kind == KIND_ENCRYPT ? QORV_SHARE_MOVE_DIRECT : QORV_SHARE_MOVE_TO_TMP;
+            c.plan = PLAN_COPY;
+            if (QORVShareMove(c.srcPath.c_str(), pN->szPath, iStep, pCopyOpt) != 0) {
+                QLIB_LOGERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", iStep,
+                            c.srcPath.c_str(), pN->szPath);
+                return -1;
+            }
+        }
+    }
+    // Step 11.
+    if (QORVShareDBSet(c.pDb, c.szOldName, pN) != 0) {
+        return -1;
+    }
+    c.blStored = true;
+    // Step 12.
+    if (c.plan != PLAN_NONE && QLIBCConfIsYes("supportNFS") &&
+        QORVNFSRuleChangePath("/etc/exports", pO->szPath, pN->szPath) != 0) {
+        QLIB_LOGERR("Failed to change path from %s to %s", pO->szPath, pN->szPath);
+    }
+    // Steps 13 to 16.
+    if (FollowCopyDest("sdcopy", QORV_USBCOPY_KIND_SD, pO->szName, pN, "Failed to get SDCopy destination folder") !=
+            0 ||
+        FollowCopyDest("usbcopy", QORV_USBCOPY_KIND_USB, pO->szName, pN,
+                       "Failed to get USBCopy destination folder") != 0 ||
+        FollowInfoKeys(pO->szName, pN->szName) != 0) {
+        return -1;
+    }
+    if (QORVServiceShareUpdate(pO->szName, pN->szName, pN->szPath) != 0) {
+        QLIB_LOGERR("Failed to update service linke from %s to %s.", pO->szName, pN->szName);
+    }
+    // Step 17.
+    if (c.kind == KIND_DECRYPT) {
+        if (ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, 0, pN->szName, pO, nullptr, 0) != 0) {
+            QLIB_LOGERR("Delete old data failed.");
+            return -1;
+        }
+    } else if (c.kind == KIND_ENCRYPT) {
+        if (!(pN->status & QORV_SHARE_STATUS_AUTODECRYPT) &&
+            ShareSetIEncAction(QORV_ENC_ACTION_KEY_SAVE, 4, pN->szName, pN, nullptr, 0) != 0) {
+            QLIB_LOGERR("Key re-encrypt failed.");
+            return -1;
+        }
+    } else if (blOEnc && c.plan != PLAN_NONE) {
+        char szNewEnc[4096];
+        char szOldEnc[4096];
+        if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pN->szName, pN, szNewEnc, sizeof(szNewEnc)) != 0) {
+            QLIB_LOGERR("get encpath [%s] failed.", pN->szName);
+            return -1;
+        }
+        if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pO->szName, pO, szOldEnc, sizeof(szOldEnc)) != 0) {
+            QLIB_LOGERR("get encpath [%s] failed.", pO->szName);
+            return -1;
+        }
+        if (c.plan == PLAN_RENAME) {
+            rename(szOldEnc, szNewEnc);
+        } else if (QORVShareMove(szOldEnc, szNewEnc, QORV_SHARE_MOVE_ALL, nullptr) != 0) {
+            QLIB_LOGERR("Failed to move data: old path: %s, new path: %s", szOldEnc, szNewEnc);
+            return -1;
+        }
+        if (ShareSetIEncAction(QORV_ENC_ACTION_RENAME, 0, pN->szName, pO, nullptr, 0) != 0) {
+            QLIB_LOGERR("Failed to rename encrypted key [%s] -> [%s].", pO->szName, pN->szName);
+            return -1;
+        }
+    }
+    // Step 18: the data takes its new place only now.
+    if (c.plan == PLAN_COPY && c.kind != KIND_ENCRYPT &&
+        QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
+        QLIB_LOGERR("Failed to Move tmp data to new share: old path: %s, new path: %s", c.srcPath.c_str(),
+                    pN->szPath);
+        return -1;
+    }
+    if (c.plan == PLAN_RENAME && rename(pO->szPath, pN->szPath) != 0) {
+        QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, pN->szPath);
+    }
+    c.bkpPath.clear();
+    return 0;
+}
+
+int RunCreate(PQORVSHAREDB pDb, PQORVSHARE pN)
+{
+    PQORVSHARE pExisting = nullptr;
+    if (QORVShareDBGet(pDb, pN->szName, &pExisting) == 0) {
+        QORVShareFree(pExisting);
+        QLIB_LOGERR("Share named %s exised", pN->szName);
+        QLIB_ERR_SET(ERR_SHARE_EXISTS);
+        return -1;
+    }
+    QORVShareFree(pExisting);
+    if (ShareSetIFolderMake(pN->szPath) != 0) {
+        return -1;
+    }
+    if (pN->status & QORV_SHARE_STATUS_ENCRYPTED) {
+        if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
+            QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
+        }
+        char szEnc[4096];
+        if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pN->szName, pN, szEnc, sizeof(szEnc)) != 0) {
+            QLIB_LOGERR("get encpath [%s] failed.", pN->szName);
+            return -1;
+        }
+        if (ShareSetIFolderMake(szEnc) != 0) {
+            return -1;
+        }
+    }
+    return QORVShareDBSet(pDb, nullptr, pN);
+}
+
+} // namespace
+
+int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION *pCopyOpt)
+{
+    // Step 1.
+    if (!pShare || !pShare->szName || !pShare->szPath) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!BlQLIBIsShareName(pShare->szName)) {
+        QLIB_LOGERR("Bad BlQLIBIsShareName with %s", pShare->szName);
+        QLIB_ERR_SET(ERR_BAD_SHARE_NAME);
+        return -1;
+    }
+    if (!ShareSetIIsSharePath(pShare->szPath)) {
+        QLIB_LOGERR("Illegal path [%s]", pShare->szPath);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    PQORVSHARE pN = Dup(pShare);
+    if (!pN) {
+        return -1;
+    }
+    // Step 2.
+    PQORVSHARE pPre = nullptr;
+    if (szOldName && QORVShareGet(szOldName, &pPre) != 0) {
+        QORVShareFree(pPre);
+        QORVShareFree(pN);
+        return -1;
+    }
+    // Step 3.
+    if (!ShareIsVolWritable(pN->szPath) || (pPre && !ShareIsVolWritable(pPre->szPath))) {
+        QORVShareFree(pPre);
+        QORVShareFree(pN);
+        return -1;
+    }
+    // Step 4.
+    bool blNewIdx = pN->status & QORV_SHARE_STATUS_FILEINDEX;
+    bool blOldIdx = pPre && (pPre->status & QORV_SHARE_STATUS_FILEINDEX);
+    bool blRecreateIdx = false;
+    bool blNotifyBack = false;
+    if (blNewIdx && !blOldIdx) {
+        int ret = QORVIndexFindexIsSpaceEnough(pN->szPath);
+        if (ret != 1) {
+            if (ret == 0) {
+                QLIB_ERR_SET(ERR_WRITE);
+            }
+            QORVShareFree(pPre);
+            QORVShareFree(pN);
+            return -1;
+        }
+    }
+    if (blOldIdx && !blNewIdx) {
+        QORVShareFindexSet(2, pPre->szName);
+        blRecreateIdx = true;
+    } else if (blOldIdx && blNewIdx && !ShareStatusIsLocked(pPre->status)) {
+        QORVIndexFindexNotify(pPre->szName, 1);
+        blNotifyBack = true;
+    }
+    // Step 5.
+    int result = -1;
+    SHARESETPLUGIN plugin{};
+    plugin.pOld = pPre;
+    plugin.pNew = pN;
+    bool blLocked = false;
+    PQORVSHAREDB pDb = nullptr;
+    if (QORVPluginInit("share", "share_set", &plugin.common) != 0) {
+        QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        plugin.common.blInit = 0;
+        goto after;
+    }
+    plugin.result = 0;
+    if (ShareSetPluginRun(QORV_PLUGIN_PRE, &plugin) != 0) {
+        QLIB_LOGERR("Fail to execute share plugin (PRE)");
+    }
+    // Step 6.
+    {
+        if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
+            QLIB_ERR_SET(ERR_LOCK);
+            goto after;
+        }
+        blLocked = true;
+        pDb = QORVShareDBOpenDefault();
+        if (!pDb) {
+            QLIB_ERR_SET(ERR_OPEN);
+            goto unlock;
+        }
+        char szKey[QORV_SHARE_KEY_SIZE];
+        int cbKey = QLIBCUnicodeUTF8StrUpper(pN->szName, szKey, sizeof(szKey));
+        if (cbKey <= 0) {
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            goto unlock;
+        }
+        bool blNewExists = QORVShareDBCheckExists(pDb, szKey, cbKey) == 1;
+        if (szOldName && QLIBCUnicodeUTF8StrCaseCmp(szOldName, pN->szName) == 0) {
+            if (!blNewExists) {
+                QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
+                goto unlock;
+            }
+        } else if (blNewExists) {
+            QLIB_ERR_SET(ERR_SHARE_EXISTS);
+            goto unlock;
+        }
+        if (szOldName) {
+            char szOldKey[QORV_SHARE_KEY_SIZE];
+            int cbOldKey = QLIBCUnicodeUTF8StrUpper(szOldName, szOldKey, sizeof(szOldKey));
+            if (cbOldKey <= 0 || QORVShareDBCheckExists(pDb, szOldKey, cbOldKey) != 1) {
+                QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
+                goto unlock;
+            }
+        }
+        pN->status |= QORVShareDefaultStatusGet(pN->szName);
+
+        if (!szOldName) {
+            result = RunCreate(pDb, pN);
+        } else {
+            Change c;
+            c.pDb = pDb;
+            c.szOldName = szOldName;
+            c.pNew = pN;
+            if (QORVShareDBGet(pDb, szOldName, &c.pOld) != 0) {
+                QLIB_LOGERR("Failed to get share naming %s", szOldName);
+                QORVShareFree(c.pOld);
+                goto unlock;
+            }
+            result = RunChange(c, pCopyOpt);
+            if (result != 0) {
+                int err = QLIBCErrGet();
+                if ((c.plan == PLAN_COPY || c.plan == PLAN_STORE) && c.kind != KIND_ENCRYPT) {
+                    QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_CLEAN, nullptr);
+                }
+                Restore(c);
+                QLIBCErrSetCode(err);
+            }
+            // Step 19 for a change.
+            if (result == 0) {
+                if (QORVShareDBDump(pDb) != 0) {
+                    result = -1;
+                } else {
+                    if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
+                        QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
+                                    szOldName, pN->szName, QLIBCErrGet());
+                    }
+                    if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
+                        QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
+                                    szOldName, pN->szName, QLIBCErrGet());
+                    }
+                }
+            }
+            QORVShareFree(c.pOld);
+            goto unlock;
+        }
+        // Step 19 for a creation.
+        if (result == 0) {
+            if (QORVShareDBDump(pDb) != 0) {
+                result = -1;
+            } else if (QORVShareMapSet(pN->szName, pN, nullptr) != 0) {
+                QLIB_LOGERR("Failed to set share right map: [%s], errno=0x%04X", pN->szName, QLIBCErrGet());
+            }
+        }
+    }
+unlock:
+    // Step 20.
+    {
+        int err = QLIBCErrGet();
+        if (pDb) {
+            QORVShareDBClose(pDb);
+        }
+        if (blLocked && QLIBCFileUnlock(QLIB_LOCK_SMB) != 0) {
+            result = -1;
+            err = ERR_UNLOCK;
+        }
+        // Step 21.
+        if (result == 0) {
+            bool blIdx = (pN->status & QORV_SHARE_STATUS_FILEINDEX) && !ShareStatusIsLocked(pN->status);
+            if (blIdx && !blOldIdx) {
+                QORVShareFindexSet(1, pN->szName);
+            } else if (blIdx) {
+                QORVIndexFindexNotify(pN->szName, 0);
+            }
+            if ((pN->status & QORV_SHARE_STATUS_ACL) && !(pPre && (pPre->status & QORV_SHARE_STATUS_ACL))) {
+                QLIBCProcExec("/usr/qorv/bin/qorvacltool", "-set-share-default-perm", pN->szPath);
+            }
+            if (pPre && (pN->status & QORV_SHARE_STATUS_MEDIAINDEX) && !SameVolume(pPre->szPath, pN->szPath)) {
+                QORVIndexIndexAdd(pN->szPath, 3);
+            }
+        }
+        QLIBCErrSetCode(result == 0 ? 0 : err);
+    }
+after:
+    // Step 22.
+    {
+        int err = QLIBCErrGet();
+        plugin.result = result;
+        if (plugin.common.blInit && ShareSetPluginRun(QORV_PLUGIN_POST, &plugin) != 0) {
+            QLIB_LOGERR("Fail to execute share plugin (POST)");
+        }
+        if (result != 0 && blRecreateIdx) {
+            QORVShareFindexSet(1, pPre->szName);
+        } else if (result != 0 && blNotifyBack) {
+            QORVIndexFindexNotify(pPre->szName, 0);
+        }
+        ShareSetPluginExit(&plugin);
+        QORVShareFree(pN);
+        QLIBCErrSetCode(err);
+    }
+    return result;
+}
