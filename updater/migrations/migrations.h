@@ -67,4 +67,6 @@ int UpdateBackupPgSqlDB();
 int UpdateSqueezeCenter();
 int UpdateRemovePackageRcScripts();
 int UpdateBackupMailServerConf();
+int UpdateMovePgSQL();
+int UpdateRecycleBinConf();
 int MigrateCheckQorvLog();
