@@ -235,4 +235,11 @@ TEST(RecycleBinMigration, OldGlobalSwitchGoes)
         .old = "@@ keys /etc/qorvinfo.conf\ncifs_recycle_bin_enabled=\"no\"\n",
         .expected = "@@ keys /etc/qorvinfo.conf\n-cifs_recycle_bin_enabled\n",
     });
+    fixture::CheckMigrationCase({
+        .name = "switched on without a share configuration: the row fails, the key stays for the next start",
+        .build = 2534,
+        .old = "@@ keys /etc/qorvinfo.conf\ncifs_recycle_bin_enabled=\"yes\"\n@@ absent /usr/qorv/etc/smb.conf\n",
+        .exitCode = 255,
+        .logged = {"Upgrade recycle bin conf failed. [0x"},
+    });
 }

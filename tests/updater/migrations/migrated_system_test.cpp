@@ -28,7 +28,7 @@ TEST(MigratedSystem, AWalkOfEveryRowChangesNothing)
                    "UpdateRemoveALB, err: 0", "UpdateSNMPConfigforIPv6, err=0",
                    "UpdateGenerateNewThumbnails, err: 0", "UpdateDropMediaDB, err: 0",
                    "UpdateBackupPgSqlDB, err: 0", "UpdateSqueezeCenter, err: 0",
-                   "preserve old syslog file (endian: -1, align: -1)"},
+                   "preserve old syslog file (endian: -1, align: -1)", "UpdateMovePgSQL, err=0"},
         .notLogged = {"failed to update config", "MigrateSetConfigureToNo"},
     });
 }
