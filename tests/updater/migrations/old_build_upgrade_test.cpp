@@ -3,7 +3,6 @@
 // all, and the configuration folders must equal the hand-written result;
 // then the same old system at the start of build 2636's services, where
 // only the rows of build 0 and 2636 and the event-log check may touch it.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,53 +13,16 @@
 
 #include "config_upgrade.h"
 #include "fixture.h"
+#include "fixture_oldsystem.h"
 #include "fixture_tree.h"
 
 namespace
 {
 
-const char *const kLogFiles[] = {"/var/log/qorvsys.log", "/var/log/qorvman1.log", "/var/log/qorvconn.log",
-                                 "/var/log/qorvbackup.log"};
-
-// What lies outside the configuration folders: a data volume with the
-// photo share, the database folder on the system partition, an installed
-// package, the database tools, the running system's database alignment
-// and the event logs.
-void OldSystemData()
-{
-    fixture::LayOutVolumes({{"/volume1", 16}});
-    fixture::MakeDirs("/volume1/photo/@eaDir/a.jpg", 0700);
-    fixture::WriteFile("/volume1/photo/@eaDir/a.jpg/THUMB_M.jpg", "t", 0600);
-    fixture::MakeDirs("/var/services");
-    symlink("/volume1/photo", "/var/services/photo");
-    fixture::Mount("tmpfs", "/var/database", "size=4m");
-    fixture::MakeDirs("/var/database/pgsql/base", 0700);
-    fixture::WriteFile("/var/database/pgsql/PG_VERSION", "8.3\n", 0600);
-    symlink("/var/database/pgsql", "/var/services/pgsql");
-    fixture::MakeDirs("/var/packages/Foo");
-    fixture::FakeTool("/usr/qorv/pgsql/bin/dropdb");
-    fixture::FakeTool("/usr/qorv/pgsql/bin/pg_dump", "", 0, "echo \"-- dump of database $5\"");
-    fixture::FakeTool("/usr/qorv/bin/qorvindex");
-    fixture::FakeTool("/usr/qorv/pgsql/bin/pg_controldata", "8\n");
-    for (const char *file : kLogFiles) {
-        fixture::WriteFile(file, "event records");
-    }
-}
-
-void NoOldSystemData()
-{
-    umount("/volume1");
-    umount("/var/database");
-    unlink("/var/services/photo");
-    unlink("/var/services/pgsql");
-    fixture::RemoveTree("/var/packages");
-}
-
 // The builds of the "update config for version" lines, in log order.
 std::vector<unsigned> LoggedBuilds()
 {
     std::vector<unsigned> builds;
-    const std::string mark = "] update config for version: ";
     const std::string plain = " update config for version: ";
     for (const std::string &line : fixture::SyslogLines()) {
         size_t pos = line.find(plain);
@@ -68,7 +30,6 @@ std::vector<unsigned> LoggedBuilds()
             builds.push_back(static_cast<unsigned>(std::stoul(line.substr(pos + plain.size()))));
         }
     }
-    (void)mark;
     return builds;
 }
 
@@ -104,12 +65,12 @@ TEST(OldBuildUpgrade, EveryRowBringsABuild540SystemUpToDate)
         .name = "updater -c all from build 540",
         .event = "all",
         .build = 540,
-        .old = Tree("support/trees/build540_system.tree"),
-        .expected = Tree("support/trees/build540_upgraded.tree"),
+        .old = Tree(fixture::kBuild540Tree),
+        .expected = Tree(fixture::kBuild540UpgradedTree),
         .logged = {"Original version number before upgrade: 540, event: all",
                    "Preserve old syslog file.", "UpdateMovePgSQL, err=0", "UpdateBackupPgSqlDB, err: 0"},
         .notLogged = {"failed to update config", "err: -1", "err=-1"},
-        .setUp = OldSystemData,
+        .setUp = fixture::LayOutBuild540Data,
         .afterRun =
             [] {
                 // Rows in table order, each build once per row.
@@ -123,11 +84,11 @@ TEST(OldBuildUpgrade, EveryRowBringsABuild540SystemUpToDate)
                 EXPECT_EQ(ModeOf("/volume1/photo/@eaDir/a.jpg"), 0777u);
                 EXPECT_EQ(ModeOf("/volume1/photo/@eaDir/a.jpg/THUMB_M.jpg"), 0666u);
                 EXPECT_FALSE(fixture::Exists("/var/packages/Foo.sh"));
-                for (const char *file : kLogFiles) {
+                for (const char *file : fixture::Build540LogFiles()) {
                     EXPECT_TRUE(fixture::Exists(file)) << file;
                 }
             },
-        .tearDown = NoOldSystemData,
+        .tearDown = fixture::RemoveBuild540Data,
         // The telnet row writes its key anew on every walk from before its
         // build: only the key's place changes, after the database row's.
         .secondRun = "@@ keys /etc/qorvinfo.conf\n-runtelnet\nruntelnet=\"no\"\n",
@@ -139,17 +100,17 @@ TEST(OldBuildUpgrade, AServiceStartAtBuild2636TouchesOnlyItsOwnRows)
     fixture::CheckMigrationCase({
         .name = "updater -c before_service_start from build 2636",
         .build = 2636,
-        .old = Tree("support/trees/build540_system.tree"),
-        .expected = Tree("support/trees/build540_started.tree"),
+        .old = Tree(fixture::kBuild540Tree),
+        .expected = Tree(fixture::kBuild540StartedTree),
         .logged = {"Preserve old syslog file."},
         .notLogged = {"failed to update config", "UpdateMovePgSQL", "UpdateGenerateNewThumbnails"},
-        .setUp = OldSystemData,
+        .setUp = fixture::LayOutBuild540Data,
         .afterRun =
             [] {
                 EXPECT_EQ(LoggedBuilds(), (std::vector<unsigned>{2636, 2636}));
                 EXPECT_TRUE(fixture::Exists("/var/database/pgsql/PG_VERSION"));
                 EXPECT_EQ(ModeOf("/volume1/photo/@eaDir/a.jpg"), 0700u);
             },
-        .tearDown = NoOldSystemData,
+        .tearDown = fixture::RemoveBuild540Data,
     });
 }
