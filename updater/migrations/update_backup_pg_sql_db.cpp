@@ -32,8 +32,12 @@ void DumpDatabase(const std::string &dumpDir, const char *szDatabase)
         QLIB_LOGERR("failed to open %s, errno=%m", file.c_str());
         return;
     }
-    char *const argv[] = {const_cast<char *>("pg_dump"), const_cast<char *>("-C"), const_cast<char *>("-o"),
-                          const_cast<char *>("-U"),      const_cast<char *>("admin"), const_cast<char *>(szDatabase),
+    char *const argv[] = {const_cast<char *>("pg_dump"),
+                          const_cast<char *>("-C"),
+                          const_cast<char *>("-o"),
+                          const_cast<char *>("-U"),
+                          const_cast<char *>("admin"),
+                          const_cast<char *>(szDatabase),
                           nullptr};
     int code = MIGRExecToFd(SZF_PGSQL_DUMP, argv, fd.fd);
     if (code != 0) {

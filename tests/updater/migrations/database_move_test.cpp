@@ -3,11 +3,10 @@
 // migration saved on a volume put back, the cases that leave it where it
 // is, and the old global recycle-bin switch carried to the shares. Volumes
 // are real mounts, so free space is the kernel's own.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -93,7 +92,10 @@ TEST(DatabaseMove, SystemCopyMovesToTheFirstInternalVolumeWithRoom)
                 EXPECT_FALSE(fixture::Exists("/volume1/@database"));
                 EXPECT_FALSE(fixture::Exists("/volumeUSB1/usbshare/@database"));
             },
-        .tearDown = [] { Unmount({"/volumeUSB1/usbshare", "/volume1", "/volume2"}); },
+        .tearDown =
+            [] {
+                Unmount({"/volumeUSB1/usbshare", "/volume1", "/volume2"});
+            },
     });
 }
 
@@ -149,8 +151,8 @@ TEST(DatabaseMove, DataOnAVolumeAlreadyIsNothingToDo)
         .afterRun = [] { EXPECT_TRUE(fixture::Exists(std::string(kSystemDb) + "/PG_VERSION")); },
         .tearDown = [] { Unmount({"/volume1"}); },
     });
-    fixture::CheckMigrationCase({
-        .name = "no system copy", .build = 1233, .logged = {"UpdateMovePgSQL, err=0"}, .notLogged = {"UPDTFind"}});
+    fixture::CheckMigrationCase(
+        {.name = "no system copy", .build = 1233, .logged = {"UpdateMovePgSQL, err=0"}, .notLogged = {"UPDTFind"}});
 }
 
 TEST(DatabaseMove, SavedFolderOfASystemMigrationIsPutBack)
@@ -184,7 +186,10 @@ TEST(DatabaseMove, SavedFolderOfASystemMigrationIsPutBack)
                 EXPECT_EQ(fixture::ReadFile("/volume2/@database/pgsql/PG_VERSION"), "9.3\n");
                 EXPECT_FALSE(fixture::Exists("/volume2/@pgsql"));
             },
-        .tearDown = [] { Unmount({"/volume1", "/volume2"}); },
+        .tearDown =
+            [] {
+                Unmount({"/volume1", "/volume2"});
+            },
     });
     fixture::CheckMigrationCase({
         .name = "no saved folder on the volume: the service still points there",
@@ -194,7 +199,10 @@ TEST(DatabaseMove, SavedFolderOfASystemMigrationIsPutBack)
         .logged = {"Skip restore pgSQL, because not found [/volume2/@pgsql]", "RenamePgSQL, err=0"},
         .setUp = volumes(false),
         .afterRun = toolAsked,
-        .tearDown = [] { Unmount({"/volume1", "/volume2"}); },
+        .tearDown =
+            [] {
+                Unmount({"/volume1", "/volume2"});
+            },
     });
     fixture::CheckMigrationCase({
         .name = "an empty marker: the system copy moves instead",
@@ -208,7 +216,10 @@ TEST(DatabaseMove, SavedFolderOfASystemMigrationIsPutBack)
                 SystemDatabase(1, 1024);
             },
         .afterRun = [] { EXPECT_EQ(LinkOf(kLink), "/volume1/@database/pgsql"); },
-        .tearDown = [] { Unmount({"/volume1", "/volume2"}); },
+        .tearDown =
+            [] {
+                Unmount({"/volume1", "/volume2"});
+            },
         // The marker stays for the next start, which finds the data moved.
     });
 }

@@ -5,11 +5,10 @@
 // change. Each case runs the real updater from the row's build over the
 // migrated system; what lies outside the configuration folders (volumes,
 // packages, event logs) is checked after the run.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -52,8 +51,8 @@ void PgsqlTools(int startCode = 0, int stopCode = 0)
     fixture::WriteFile(kOrder, "");
     const std::string note = "echo \"$(basename \"$0\") $* as $(id -un)\" >> " + std::string(kOrder);
     fixture::FakeTool("/usr/qorv/etc/rc.d/S20pgsql.sh", "", 0,
-                      note + "\n[ \"$1\" = start ] && exit " + std::to_string(startCode) + "\n[ \"$1\" = stop ] && exit " +
-                          std::to_string(stopCode));
+                      note + "\n[ \"$1\" = start ] && exit " + std::to_string(startCode) +
+                          "\n[ \"$1\" = stop ] && exit " + std::to_string(stopCode));
     fixture::FakeTool("/usr/qorv/pgsql/bin/dropdb", "", 0, note);
     fixture::FakeTool("/usr/qorv/pgsql/bin/pg_dump", "", 0, note + "\necho \"-- dump of database $5\"");
     fixture::FakeTool("/usr/qorv/bin/qorvindex", "", 0, note);
@@ -98,13 +97,21 @@ TEST(DatabaseMediaMigrations, ThumbnailQueuesAskForThePhotoShare)
          .expected = queues,
          .logged = {"Ready write [/var/spool/thumb_create.queue]", "Ready write [/var/spool/flv_create.queue]",
                     "UpdateGenerateNewThumbnails, err: 0"},
-         .setUp = [] { fixture::MakeDirs("/var/services"); symlink("/volume1/photo", "/var/services/photo"); },
+         .setUp =
+             [] {
+                 fixture::MakeDirs("/var/services");
+                 symlink("/volume1/photo", "/var/services/photo");
+             },
          .tearDown = [] { unlink("/var/services/photo"); }},
         {.name = "an old request is replaced, not appended to",
          .build = 1523,
          .old = "@@ file /var/spool/thumb_create.queue\nR:/volume2/old\n",
          .expected = queues,
-         .setUp = [] { fixture::MakeDirs("/var/services"); symlink("/volume1/photo", "/var/services/photo"); },
+         .setUp =
+             [] {
+                 fixture::MakeDirs("/var/services");
+                 symlink("/volume1/photo", "/var/services/photo");
+             },
          .tearDown = [] { unlink("/var/services/photo"); }},
         {.name = "no photo share: nothing is queued",
          .build = 1523,
@@ -153,7 +160,11 @@ TEST(DatabaseMediaMigrations, PhotoAttributeFoldersOpenWithoutFollowingLinks)
                  EXPECT_EQ(ModeOf("/volume1/photo/trip/c.jpg"), 0600u);
                  EXPECT_EQ(ModeOf("/volume1/photo/plain"), 0700u);
              },
-         .tearDown = [] { fixture::RemoveTree("/volume1/photo"); unlink("/var/services/photo"); }},
+         .tearDown =
+             [] {
+                 fixture::RemoveTree("/volume1/photo");
+                 unlink("/var/services/photo");
+             }},
         {.name = "no photo share: nothing to open up", .build = 702, .logged = {"UpdatePhotoEadirPrivilege"}},
     });
 }
@@ -168,9 +179,9 @@ TEST(DatabaseMediaMigrations, MediaDatabaseIsDroppedByItsOwnerWhileTheServerRuns
          .setUp = [] { PgsqlTools(); },
          .afterRun =
              [] {
-                 EXPECT_EQ(PgsqlOrder(), (std::vector<std::string>{
-                                             "S20pgsql.sh start as root", "dropdb mediaserver as admin",
-                                             "qorvindex -R all as root", "S20pgsql.sh stop as root"}));
+                 EXPECT_EQ(PgsqlOrder(),
+                           (std::vector<std::string>{"S20pgsql.sh start as root", "dropdb mediaserver as admin",
+                                                     "qorvindex -R all as root", "S20pgsql.sh stop as root"}));
              }},
         {.name = "a server that does not start fails the row, and is still stopped",
          .build = 1499,
@@ -180,9 +191,9 @@ TEST(DatabaseMediaMigrations, MediaDatabaseIsDroppedByItsOwnerWhileTheServerRuns
          .setUp = [] { PgsqlTools(1); },
          .afterRun =
              [] {
-                 EXPECT_EQ(PgsqlOrder(), (std::vector<std::string>{
-                                             "S20pgsql.sh start as root", "dropdb mediaserver as admin",
-                                             "qorvindex -R all as root", "S20pgsql.sh stop as root"}));
+                 EXPECT_EQ(PgsqlOrder(),
+                           (std::vector<std::string>{"S20pgsql.sh start as root", "dropdb mediaserver as admin",
+                                                     "qorvindex -R all as root", "S20pgsql.sh stop as root"}));
              }},
         {.name = "a server that does not stop fails the row",
          .build = 1499,
@@ -233,16 +244,20 @@ TEST(DatabaseMediaMigrations, DatabasesAreDumpedOntoTheFirstVolume)
                  EXPECT_TRUE(fixture::SyslogHas("failed to open /volume1/.@pgsql_upgrade/download.sql"));
                  EXPECT_FALSE(fixture::Exists("/volume2/.@pgsql_upgrade"));
              },
-         .tearDown = [] { umount("/volume1"); umount("/volume2"); }},
+         .tearDown =
+             [] {
+                 umount("/volume1");
+                 umount("/volume2");
+             }},
         {.name = "no volume: no dump, the server still started and stopped",
          .build = 882,
          .old = kAdminAccount,
          .setUp = [] { PgsqlTools(); },
          .afterRun =
              [&dumpOrder] {
-                 EXPECT_EQ(PgsqlOrder(), (std::vector<std::string>{dumpOrder[0], dumpOrder[1], dumpOrder[2],
-                                                                   dumpOrder[3], "S20pgsql.sh start as root",
-                                                                   "S20pgsql.sh stop as root"}));
+                 EXPECT_EQ(PgsqlOrder(),
+                           (std::vector<std::string>{dumpOrder[0], dumpOrder[1], dumpOrder[2], dumpOrder[3],
+                                                     "S20pgsql.sh start as root", "S20pgsql.sh stop as root"}));
              }},
     });
 }
@@ -278,7 +293,11 @@ TEST(DatabaseMediaMigrations, StartScriptsOfInstalledPackagesGo)
                 "@@ file /usr/local/etc/rc.d/Bar.sh 0755\n#!/bin/sh\n"
                 "@@ file /usr/local/etc/rc.d/Baz.conf\n",
          .expected = "@@ absent /usr/local/etc/rc.d/Foo.sh\n",
-         .setUp = [] { fixture::MakeDirs("/var/packages/Foo"); fixture::MakeDirs("/var/packages/Baz"); },
+         .setUp =
+             [] {
+                 fixture::MakeDirs("/var/packages/Foo");
+                 fixture::MakeDirs("/var/packages/Baz");
+             },
          .tearDown = [] { fixture::RemoveTree("/var/packages"); }},
         {.name = "a package file of the script's name is no package",
          .build = 2201,
@@ -312,14 +331,13 @@ TEST(DatabaseMediaMigrations, OldMailServerFilesAreKept)
 namespace
 {
 
-const char *const kLogFiles[] = {"/var/log/qorvsys.log",    "/var/log/qorvman1.log",   "/var/log/qorvconn.log",
-                                 "/var/log/qorvbackup.log", "/var/log/qorvcopy.log",   "/var/log/qorvnetbkp.log",
+const char *const kLogFiles[] = {"/var/log/qorvsys.log",    "/var/log/qorvman1.log", "/var/log/qorvconn.log",
+                                 "/var/log/qorvbackup.log", "/var/log/qorvcopy.log", "/var/log/qorvnetbkp.log",
                                  "/var/log/qorvsur.log"};
 
 // The old system's facts, the running system's database alignment and an
 // event log file of every class.
-std::function<void()> Platforms(const std::string &oldUnique, const std::string &oldEndian,
-                                const std::string &newAlign)
+std::function<void()> Platforms(const std::string &oldUnique, const std::string &oldEndian, const std::string &newAlign)
 {
     return [=] {
         if (!oldUnique.empty()) {
@@ -371,9 +389,8 @@ TEST(DatabaseMediaMigrations, EventLogsAreClearedOnlyForAKnownOtherPlatform)
          .tearDown = NoOldSystem},
         {.name = "same byte order, other alignment: every class cleared",
          .build = 1,
-         .logged = {"org alignment: 8(88f6281), new alignment: 4",
-                    "Clean old syslog file (endian: 1, align: 0).", "unlink [/var/log/qorvsys.log]",
-                    "unlink [/var/log/qorvsur.log]"},
+         .logged = {"org alignment: 8(88f6281), new alignment: 4", "Clean old syslog file (endian: 1, align: 0).",
+                    "unlink [/var/log/qorvsys.log]", "unlink [/var/log/qorvsur.log]"},
          .setUp = Platforms("qorv_88f6281_ds109", "", "4"),
          .afterRun = LogsCleared,
          .tearDown = NoOldSystem},

@@ -3,10 +3,9 @@
 // all, and the configuration folders must equal the hand-written result;
 // then the same old system at the start of build 2636's services, where
 // only the rows of build 0 and 2636 and the event-log check may touch it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -67,8 +66,8 @@ TEST(OldBuildUpgrade, EveryRowBringsABuild540SystemUpToDate)
         .build = 540,
         .old = Tree(fixture::kBuild540Tree),
         .expected = Tree(fixture::kBuild540UpgradedTree),
-        .logged = {"Original version number before upgrade: 540, event: all",
-                   "Preserve old syslog file.", "UpdateMovePgSQL, err=0", "UpdateBackupPgSqlDB, err: 0"},
+        .logged = {"Original version number before upgrade: 540, event: all", "Preserve old syslog file.",
+                   "UpdateMovePgSQL, err=0", "UpdateBackupPgSqlDB, err: 0"},
         .notLogged = {"failed to update config", "err: -1", "err=-1"},
         .setUp = fixture::LayOutBuild540Data,
         .afterRun =
