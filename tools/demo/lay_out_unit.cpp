@@ -2,17 +2,30 @@
 // for a patch run, with the test fixture that the whole-run tests use.
 // Usage: lay_out_unit standard|junior|boot [patch-model]
 // A patch model other than the unit's makes the run fail its analysis.
+//    or: lay_out_unit build540
+// An appliance whose configuration is still that of build 540, for a
+// configuration upgrade.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "fixture.h"
+#include "fixture_oldsystem.h"
+#include "fixture_tree.h"
 
 int main(int argc, char **argv)
 {
     if (argc < 2 || !fixture::InSandbox()) {
         fprintf(stderr, "usage (inside the sandbox): lay_out_unit standard|junior|boot [patch-model]\n");
         return 2;
+    }
+    if (strcmp(argv[1], "build540") == 0) {
+        fixture::LayOutMigratedSystem();
+        fixture::LayOutTree(fixture::kBuild540Tree);
+        fixture::LayOutBuild540Data();
+        printf("unit: configuration of build 540, the database on the system partition, a photo share on "
+               "/volume1\n");
+        return 0;
     }
     fixture::RunLayout layout = fixture::RunLayout::Standard;
     if (strcmp(argv[1], "junior") == 0) {

@@ -78,3 +78,14 @@ int UPDTIsSupportDomain();
 // 1 when the unit is a Windows domain member, else 0 (also when the share
 // configuration cannot be read).
 int UPDTIsDomainEnabled();
+// Databases, packages, media and the event logs.
+int UpdateGenerateNewThumbnails();
+int UpdatePhotoEadirPrivilege();
+int UpdateDropMediaDB();
+int UpdateBackupPgSqlDB();
+int UpdateSqueezeCenter();
+int UpdateRemovePackageRcScripts();
+int UpdateBackupMailServerConf();
+int UpdateMovePgSQL();
+int UpdateRecycleBinConf();
+int MigrateCheckQorvLog();

@@ -2,17 +2,22 @@
 #include "migrations_internal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_proc.h"
+#include "qlib_szlist.h"
 
 int MIGRGetKeyValue(const char *szFile, const char *szKey, std::string &strValue)
 {
@@ -248,4 +253,77 @@ std::string MIGRSettingGet(const char *szKey, const char *szDefault)
         return strValue;
     }
     return szDefault;
+}
+
+char *UPDTCutNewline(char *szText)
+{
+    if (!szText) {
+        return nullptr;
+    }
+    char *pNewline = strchr(szText, '\n');
+    if (pNewline) {
+        *pNewline = '\0';
+    }
+    return pNewline;
+}
+
+MIGRSzList::MIGRSzList(int cb) : psl(QLIBCSzListAlloc(cb)) {}
+
+MIGRSzList::~MIGRSzList()
+{
+    if (psl) {
+        QLIBCSzListFree(psl);
+    }
+}
+
+int MIGRPgsqlService(const char *szAction)
+{
+    return QLIBCProcExec(SZF_PGSQL_RC_SCRIPT, szAction) == 0 ? 0 : -1;
+}
+
+int MIGRExecToFd(const char *szPath, char *const rgszArgv[], int fdOut)
+{
+    // The status of the child must be collectable while it runs.
+    struct sigaction saOld = {};
+    struct sigaction saDefault = {};
+    saDefault.sa_handler = SIG_DFL;
+    sigemptyset(&saDefault.sa_mask);
+    sigaction(SIGCHLD, &saDefault, &saOld);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fdNull = open("/dev/null", O_RDWR);
+        if (fdNull < 0 || dup2(fdNull, STDIN_FILENO) < 0 || dup2(fdOut, STDOUT_FILENO) < 0 ||
+            dup2(fdNull, STDERR_FILENO) < 0) {
+            _exit(255);
+        }
+        // No lock file or other descriptor of the updater reaches the tool.
+        close_range(3, ~0U, 0);
+        if (chdir("/") != 0) {
+            _exit(255);
+        }
+        const char *szPath0 = getenv("PATH");
+        std::string path = szPath0 ? szPath0 : "/bin:/usr/bin:/sbin:/usr/sbin";
+        clearenv();
+        setenv("PATH", path.c_str(), 1);
+        execv(szPath, rgszArgv);
+        _exit(255);
+    }
+    int ret = -1;
+    if (pid < 0) {
+        QLIB_LOGERR("failed to fork for [%s], errno=%m", szPath);
+        QLIB_ERR_SET(ERR_EXEC);
+    } else {
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        if (done == pid && WIFEXITED(status)) {
+            ret = WEXITSTATUS(status);
+        } else {
+            QLIB_ERR_SET(ERR_EXEC);
+        }
+    }
+    sigaction(SIGCHLD, &saOld, nullptr);
+    return ret;
 }

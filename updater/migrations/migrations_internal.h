@@ -74,3 +74,33 @@ std::string MIGRLineEnded(std::string text);
 #define SZF_MIGRATION_SETTINGS "/etc.defaults/migration.conf"
 // The setting's value: the file's when it holds the key, else szDefault.
 std::string MIGRSettingGet(const char *szKey, const char *szDefault);
+
+// Ends the text at its first line feed: where it cut, or null when the text
+// is null or holds no line feed.
+char *UPDTCutNewline(char *szText);
+
+// A string list that frees itself.
+struct MIGRSzList {
+    struct QLIBSZLIST *psl = nullptr;
+    explicit MIGRSzList(int cb);
+    MIGRSzList(const MIGRSzList &) = delete;
+    MIGRSzList &operator=(const MIGRSzList &) = delete;
+    ~MIGRSzList();
+};
+
+// The database server's start script and tools.
+#define SZF_PGSQL_RC_SCRIPT "/usr/qorv/etc/rc.d/S20pgsql.sh"
+#define SZF_PGSQL_DROPDB "/usr/qorv/pgsql/bin/dropdb"
+#define SZF_PGSQL_DUMP "/usr/qorv/pgsql/bin/pg_dump"
+#define SZF_MEDIA_INDEXER "/usr/qorv/bin/qorvindex"
+#define SZD_PGSQL_SYSTEM "/var/database/pgsql"
+// Runs the database server's start script with "start" or "stop". 0, or -1
+// when it cannot run or ends with another code.
+int MIGRPgsqlService(const char *szAction);
+
+// Runs szPath with the null-ended vector (argument 0 included) as the
+// process helpers do (only PATH kept, "/" as working folder, "/dev/null"
+// on input and errors), its standard output on fdOut, and waits. The exit
+// code (255 when it cannot start), or -1 when it cannot be forked or
+// waited for, or ended by a signal.
+int MIGRExecToFd(const char *szPath, char *const rgszArgv[], int fdOut);
