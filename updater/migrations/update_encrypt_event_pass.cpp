@@ -1,5 +1,7 @@
 // The mail notification password was kept in the clear as "eventpass";
 // it moves to "eventpasscrypted" in the stored form and the clear key goes.
+// The scrambled bytes are encoded without a terminating NUL, which would
+// read back as one more byte of password.
 #include <cstring>
 
 #include "migrations.h"
@@ -19,7 +21,7 @@ int UpdateEncryptEventPass()
         QLIB_LOGERR("QORVStrCrypt failed");
         return -1;
     }
-    const char *szStored = SzBase64EncodeOneLine(szScrambled, static_cast<int>(strlen(szScrambled)) + 1);
+    const char *szStored = szPass[0] ? SzBase64EncodeOneLineBin(szScrambled, static_cast<int>(strlen(szPass))) : "";
     explicit_bzero(szPass, sizeof(szPass));
     explicit_bzero(szScrambled, sizeof(szScrambled));
     if (!szStored) {

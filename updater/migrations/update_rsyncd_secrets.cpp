@@ -1,7 +1,9 @@
 // Old releases kept the scrambled password after the "|" of each rsync
-// secret as raw bytes; it becomes one line of Base64. A secret already in
-// Base64 is copied as it is, and a line without "|" (an account whose
-// secret has no second half) is kept, never dropped.
+// secret as raw bytes; it becomes one line of Base64 of those bytes alone
+// (with the terminating NUL encoded too it would read back one byte
+// longer). A secret already in Base64 is copied as it is, and a line
+// without "|" (an account whose secret has no second half) is kept, never
+// dropped.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -51,7 +53,7 @@ int UpdateRsyncdSecrets()
         std::string before = line.substr(0, bar);
         std::string after = line.substr(bar + 1);
         if (!MIGRIsBase64(after)) {
-            const char *szEncoded = SzBase64EncodeOneLine(after.c_str(), static_cast<int>(after.size()) + 1);
+            const char *szEncoded = SzBase64EncodeOneLineBin(after.data(), static_cast<int>(after.size()));
             if (!szEncoded) {
                 QLIB_LOGERR("Base64 encoding of a secret failed, the line is dropped");
                 continue;
