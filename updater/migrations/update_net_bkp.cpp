@@ -1,7 +1,9 @@
 // Re-encodes the stored secrets of network backup: the server passwords of
 // the network sets, the secret keys of the S3 sets, the database password
 // and the secret of the first rsync account. Each step that fails is
-// logged; the row itself never fails.
+// logged; the row itself never fails. A set whose secret reads the same
+// in the current form is not written again: the set writer would store
+// its keys in another order on every walk.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +43,14 @@ void UpdateNetbkpConf()
     for (int i = 0; i < nSets; ++i) {
         auto *pSet = static_cast<QORVNETBKPCONF *>(ppSets[i]);
         char *szNew = nullptr;
-        if (UpdateEncryptPassCode(pSet->szServerPass2, static_cast<int>(strlen(pSet->szServerPass2)), &szNew) != 0 ||
-            !ReplaceField(pSet->szServerPass2, szNew)) {
+        if (UpdateEncryptPassCode(pSet->szServerPass2, static_cast<int>(strlen(pSet->szServerPass2)), &szNew) != 0) {
+            ++nFailed;
+            continue;
+        }
+        if (strcmp(szNew, pSet->szServerPass2) == 0) {
+            continue;
+        }
+        if (!ReplaceField(pSet->szServerPass2, szNew)) {
             ++nFailed;
             continue;
         }
@@ -67,8 +75,14 @@ void UpdateS3NetbkpConf()
     for (int i = 0; i < nSets; ++i) {
         auto *pSet = static_cast<QORVNETBKPS3CONF *>(ppSets[i]);
         char *szNew = nullptr;
-        if (UpdateEncryptPassCode(pSet->szSecretKey, static_cast<int>(strlen(pSet->szSecretKey)), &szNew) != 0 ||
-            !ReplaceField(pSet->szSecretKey, szNew)) {
+        if (UpdateEncryptPassCode(pSet->szSecretKey, static_cast<int>(strlen(pSet->szSecretKey)), &szNew) != 0) {
+            ++nFailed;
+            continue;
+        }
+        if (strcmp(szNew, pSet->szSecretKey) == 0) {
+            continue;
+        }
+        if (!ReplaceField(pSet->szSecretKey, szNew)) {
             ++nFailed;
             continue;
         }

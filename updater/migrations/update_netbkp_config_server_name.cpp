@@ -1,5 +1,7 @@
 // The server field of a network set lost its leading "*"; a server field
-// that only repeated the set's address becomes empty.
+// that only repeated the set's address becomes empty. A set already in
+// that form is not written again (the set writer would reorder its keys
+// on every walk).
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +21,11 @@ int UpdateNetbkpConfigServerName()
     for (int i = 0; i < nSets; ++i) {
         auto *pSet = static_cast<QORVNETBKPCONF *>(ppSets[i]);
         const char *szServer = pSet->szBkpServer[0] == '*' ? pSet->szBkpServer + 1 : pSet->szBkpServer;
-        char *szNew = strdup(strcmp(pSet->szBkpIP, szServer) == 0 ? "" : szServer);
+        const char *szWanted = strcmp(pSet->szBkpIP, szServer) == 0 ? "" : szServer;
+        if (strcmp(szWanted, pSet->szBkpServer) == 0) {
+            continue;
+        }
+        char *szNew = strdup(szWanted);
         if (!szNew) {
             ret = -1;
             continue;
