@@ -1,0 +1,174 @@
+// Migrations of the file services: the FTP write-only share option, the
+// FTP server's denied hosts moved into the IP auto-block list, the
+// auto-block record files widened for IPv6 addresses, and the old single
+// iSCSI file turned into targets, LUNs, mappings and access lists. Each
+// case runs the real updater from a row's build over the migrated system.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "fixture_tree.h"
+
+namespace
+{
+
+void Check(const std::vector<fixture::MigrationCase> &cases)
+{
+    for (const fixture::MigrationCase &c : cases) {
+        fixture::CheckMigrationCase(c);
+    }
+}
+
+std::string Esc(const std::string &bytes)
+{
+    std::string esc;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        snprintf(hex, sizeof(hex), "\\x%02x", c);
+        esc += hex;
+    }
+    return esc;
+}
+
+std::string TimeBytes(uint32_t t) { return std::string(reinterpret_cast<const char *>(&t), 4); }
+
+// An old 8-byte record: the time, then the IPv4 address in network order.
+std::string Rec8(uint32_t t, const char *szIP)
+{
+    in_addr addr = {};
+    EXPECT_EQ(inet_pton(AF_INET, szIP, &addr), 1);
+    return TimeBytes(t) + std::string(reinterpret_cast<const char *>(&addr), 4);
+}
+
+// A 44-byte record: the time, then the address text padded with zeros.
+std::string Rec44(uint32_t t, const std::string &ip)
+{
+    std::string text = ip;
+    text.resize(40, '\0');
+    return TimeBytes(t) + text;
+}
+
+// The records of a 44-byte list: time and address text.
+std::vector<std::pair<uint32_t, std::string>> Records(const std::string &data)
+{
+    std::vector<std::pair<uint32_t, std::string>> recs;
+    for (size_t off = 0; off + 44 <= data.size(); off += 44) {
+        uint32_t t = 0;
+        memcpy(&t, data.data() + off, 4);
+        recs.emplace_back(t, std::string(data.c_str() + off + 4, strnlen(data.c_str() + off + 4, 40)));
+    }
+    return recs;
+}
+
+const std::string kLoginFailList = "/tmp/login_fail.list";
+
+} // namespace
+
+TEST(FileServiceMigrations, FtpWriteOnlyBecomesTheThreeDisableOptions)
+{
+    const std::string head = "[global]\n\tworkgroup = WORKGROUP\n\tserver string = QorvStation\n";
+    Check({
+        {.name = "on becomes three options, off goes, the mode stays",
+         .build = 867,
+         .old = "@@ file /usr/qorv/etc/smb.conf 0640\n" + head +
+                "[photo]\n\tpath = /volume1/photo\n\tftp write only = yes\n"
+                "[video]\n\tpath = /volume1/video\n\tftp write only = no\n",
+         .expected = "@@ file /usr/qorv/etc/smb.conf 0640\n" + head +
+                     "[photo]\n\tpath = /volume1/photo\n\tftp disable list=yes\n\tftp disable modify=yes\n"
+                     "\tftp disable download=yes\n"
+                     "[video]\n\tpath = /volume1/video\n",
+         .logged = {"UpdateConvertFTPWriteOnly, err: 0"},
+         .afterRun =
+             [] {
+                 fixture::RunResult run = fixture::Run({"/usr/bin/testparm", "-s", "/usr/qorv/etc/smb.conf"});
+                 EXPECT_EQ(run.exitCode, 0) << run.err;
+                 EXPECT_NE(run.out.find("[photo]"), std::string::npos) << run.out;
+                 EXPECT_NE(run.out.find("[video]"), std::string::npos) << run.out;
+             }},
+        {.name = "no share configuration: the row fails",
+         .build = 867,
+         .old = "@@ absent /usr/qorv/etc/smb.conf\n",
+         .exitCode = 255,
+         .logged = {"Failed to open /usr/qorv/etc/smb.conf", "UpdateConvertFTPWriteOnly, err: -1"}},
+    });
+}
+
+TEST(FileServiceMigrations, AutoBlockFilesTakeIPv6Records)
+{
+    const uint32_t t1 = 1262304000, t2 = 1262390400;
+    Check({
+        {.name = "a list of 17 bytes: two records, the last byte dropped; the failed-login list too",
+         .build = 1213,
+         .old = "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec8(t1, "10.1.2.3") + Rec8(t2, "192.168.7.9") + "x") +
+                "\n",
+         .expected = "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "192.168.7.9")) +
+                     "\n",
+         .logged = {"UpdateIPsdenyforIPv6, err = 0"},
+         .setUp = [&] { fixture::WriteFile(kLoginFailList, Rec8(t2, "172.16.0.1")); },
+         .afterRun =
+             [&] {
+                 EXPECT_EQ(fixture::ReadFile(kLoginFailList), Rec44(t2, "172.16.0.1"));
+                 EXPECT_FALSE(fixture::Exists(kLoginFailList + ".updater"));
+             }},
+        {.name = "a converted list, IPv6 included, stays as it is",
+         .build = 1213,
+         .old = "@@ file /etc/qorvIPs.deny esc noeol\n" +
+                Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "2001:db8::1") + Rec44(t2, "192.168.7.9")) + "\n"},
+        {.name = "an empty list stays; a missing failed-login list is no error",
+         .build = 1213,
+         .old = "@@ file /etc/qorvIPs.deny\n",
+         .setUp = [] { unlink(kLoginFailList.c_str()); },
+         .afterRun = [] { EXPECT_FALSE(fixture::Exists(kLoginFailList)); }},
+    });
+}
+
+TEST(FileServiceMigrations, FtpDeniedHostsJoinTheAutoBlockList)
+{
+    const uint32_t now = static_cast<uint32_t>(time(nullptr));
+    const uint32_t t1 = now - 3600;
+    Check({
+        {.name = "an old list and the FTP hosts of build 886 end as one 44-byte list",
+         .build = 886,
+         .old = "@@ keys /etc/qorvinfo.conf\nftpipautodeny=\"yes\"\n"
+                "@@ file /etc/hosts.deny\n# denied hosts\nsshd: 10.9.9.9\nftpd: 10.0.0.7\nftpd: badhost.example\n"
+                "ftpd: 10.0.0.8\n"
+                "@@ file /etc/qorvIPs.deny esc noeol\n" +
+                Esc(Rec8(t1, "10.1.2.3")) + "\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\n-ftpipautodeny\nautoblock_attempts=\"5\"\n"
+                     "autoblock_attempt_min=\"10\"\n"
+                     // The telnet row of build 1074 puts its key last again.
+                     "-runtelnet\nruntelnet=\"no\"\n"
+                     "@@ file /etc/hosts.deny\n# denied hosts\nftpd: badhost.example\n",
+         .logged = {"AutoBlockConvertFTPBlockIP, err: 0", "UpdateConvertFTPBlockIP, err: 0",
+                    "UpdateIPsdenyforIPv6, err = 0"},
+         .chosen =
+             [&](const fixture::Tree &after, fixture::Tree &expected) {
+                 auto it = after.find("/etc/qorvIPs.deny");
+                 ASSERT_NE(it, after.end());
+                 auto recs = Records(it->second.data);
+                 ASSERT_EQ(it->second.data.size(), 4 * 44u);
+                 EXPECT_EQ(recs[0], std::make_pair(t1, std::string("10.1.2.3")));
+                 std::vector<std::string> added;
+                 for (size_t i = 1; i < recs.size(); ++i) {
+                     EXPECT_GE(recs[i].first, now);
+                     added.push_back(recs[i].second);
+                 }
+                 EXPECT_EQ(added, (std::vector<std::string>{"10.0.0.7", "10.0.0.8", "10.9.9.9"}));
+                 expected["/etc/qorvIPs.deny"] = it->second;
+                 // Each newly blocked address is an event: the event log
+                 // writes its default settings on first use.
+                 auto log = after.find("/etc/qorvlog.conf");
+                 ASSERT_NE(log, after.end());
+                 expected["/etc/qorvlog.conf"] = log->second;
+             }},
+    });
+}
