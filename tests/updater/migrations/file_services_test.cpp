@@ -172,3 +172,143 @@ TEST(FileServiceMigrations, FtpDeniedHostsJoinTheAutoBlockList)
              }},
     });
 }
+
+namespace
+{
+
+// One section of the old iSCSI file.
+const std::string kChap = "authen=yes\nusername=chapuser\npassword=chapsecret12\nmutual=no\n"
+                         "mutual_username=\nmutual_password=\n";
+const std::string kMutual = "authen=Yes\nusername=chapuser\npassword=chapsecret12\nmutual=yes\n"
+                           "mutual_username=initiator\nmutual_password=mutualsecret1\n";
+const std::string kNoAuth = "authen=NO\nusername=ignored\npassword=ignored\nmutual=yes\n"
+                           "mutual_username=ignored\nmutual_password=ignored\n";
+
+std::string OldTarget(const std::string &section, const std::string &tid, const std::string &iqn,
+                      const std::string &path, const std::string &auth = kChap, const std::string &extra = "")
+{
+    return "[" + section + "]\ntid=" + tid + "\nname=" + iqn + "\nenabled=yes\nrootpath=" + path +
+           "\nbytes=10737418240\n" + auth +
+           "hdr_chksum=YES\ndata_chksum=no\nsend_seg_bytes=262144\nrecv_seg_bytes=131072\n" + extra;
+}
+
+// The sections the iSCSI writers store, keys in their order.
+struct NewTarget {
+    int tid;
+    std::string name, iqn;
+    std::string authen = "yes", mutual = "no", user = "chapuser", password = "chapsecret12";
+    std::string mutualUser = "", mutualPassword = "";
+    int maxSessions = 1;
+    int lun = 0;
+    bool preAlloc = false;
+    std::string path;
+};
+
+std::string TargetSection(const NewTarget &t)
+{
+    std::string tid = std::to_string(t.tid);
+    return "[iSCSI_T" + tid + "]\n\tauthen=" + t.authen + "\n\tmax_sessions=" + std::to_string(t.maxSessions) +
+           "\n\ttid=" + tid + "\n\tdata_chksum=no\n\trecv_seg_bytes=131072\n\tenabled=yes\n\tmutual_password=" +
+           t.mutualPassword + "\n\tusername=" + t.user + "\n\tmutual=" + t.mutual + "\n\tiqn=" + t.iqn +
+           "\n\tmutual_username=" + t.mutualUser + "\n\tname=" + t.name +
+           "\n\thdr_chksum=yes\n\tsend_seg_bytes=262144\n\tbkp_obj=0\n\tpassword=" + t.password + "\n";
+}
+
+std::string LunSection(const NewTarget &t)
+{
+    std::string tid = std::to_string(t.tid);
+    return "[iSCSI_L" + tid + "]\n\tlid=" + tid + "\n\tpre_alloc=" + (t.preAlloc ? "yes" : "no") +
+           "\n\trootpath=" + t.path + "\n\tbytes=10737418240\n\tname=" + t.iqn +
+           "\n\tvaai_support=no\n\tbkp_obj=0\n";
+}
+
+std::string MappingSection(const NewTarget &t)
+{
+    std::string tid = std::to_string(t.tid);
+    return "[iSCSI_MAP_T" + tid + "_L" + tid + "]\n\tlid=" + tid + "\n\ttid=" + tid +
+           "\n\tlun=" + std::to_string(t.lun) + "\n";
+}
+
+const std::string kDefaultAcl = "iqn.2000-01.com.quorvane:default.acl";
+
+std::string AclSection(const NewTarget &t)
+{
+    return "[iSCSI_ACL_T" + std::to_string(t.tid) + "_" + kDefaultAcl + "]\n\tauthority=3\n";
+}
+
+// The four files holding the targets, as a tree. Each file is written
+// through its writer's first add, which starts it with an empty line.
+std::string NewIscsiFiles(const std::vector<NewTarget> &targets)
+{
+    std::string tree;
+    struct File {
+        const char *path;
+        const char *mode;
+        std::string (*section)(const NewTarget &);
+    };
+    for (const File &f : {File{"/usr/qorv/etc/iscsi_target.conf", "0600", TargetSection},
+                          File{"/usr/qorv/etc/iscsi_lun.conf", "0644", LunSection},
+                          File{"/usr/qorv/etc/iscsi_mapping.conf", "0644", MappingSection},
+                          File{"/usr/qorv/etc/iscsi_acl.conf", "0644", AclSection}}) {
+        tree += std::string("@@ file ") + f.path + " " + f.mode + "\n\n";
+        for (const NewTarget &t : targets) {
+            tree += f.section(t);
+        }
+    }
+    return tree;
+}
+
+} // namespace
+
+TEST(FileServiceMigrations, OldIscsiTargetsBecomeTargetsLunsAndMappings)
+{
+    const std::string old = "@@ keys /etc/qorvinfo.conf\nmax_iscsitrgs=\"8\"\n@@ file /etc/iscsitrg.conf 0600\n";
+    const std::string iqn1 = "iqn.2000-01.com.quorvane:nas.one", iqn2 = "iqn.2000-01.com.quorvane:nas.two",
+                      iqn3 = "iqn.2000-01.com.quorvane:nas.three";
+    const std::string targets = OldTarget("t1", "1", iqn1, "/volume1/iscsi/one.img", kChap,
+                                          "lun=3\nmax_sessions=4\npre_alloc=yes\n") +
+                                OldTarget("t2", "2", iqn2, "/dev/md3", kMutual) + OldTarget("t3", "256", iqn3, "", kNoAuth);
+    const NewTarget one{.tid = 1, .name = "Target-1", .iqn = iqn1, .maxSessions = 4, .lun = 3, .preAlloc = true,
+                        .path = "/volume1/iscsi/one.img"};
+    const NewTarget two{.tid = 2, .name = "Target-2", .iqn = iqn2, .mutual = "yes", .mutualUser = "initiator",
+                        .mutualPassword = "mutualsecret1", .path = "/dev/md3"};
+    const NewTarget three{.tid = 256, .name = "Target-3", .iqn = iqn3, .authen = "no", .user = "", .password = "",
+                          .path = ""};
+    Check({
+        {.name = "a file LUN with CHAP, a block LUN with mutual CHAP, a device without path and no CHAP",
+         .build = 1244,
+         .old = old + targets,
+         .expected = "@@ absent /etc/iscsitrg.conf\n@@ file /etc/iscsitrg.conf.bak 0600\n" + targets +
+                     NewIscsiFiles({one, two, three}),
+         .logged = {"UpdateMigrateISCSIConf, err=0"},
+         .notLogged = {"chapsecret12", "mutualsecret1"}},
+        {.name = "one target allowed: the second finds its name taken, the row fails, the first stays",
+         .build = 1244,
+         .old = "@@ keys /etc/qorvinfo.conf\nmax_iscsitrgs=\"1\"\n@@ file /etc/iscsitrg.conf 0600\n" + targets,
+         .expected = NewIscsiFiles({one}),
+         .exitCode = 255,
+         .logged = {"Failed to generate Target Name for " + iqn2 +
+                        " in /etc/iscsitrg.conf, targetNameIndex:2 exceed max_targets:1",
+                    "UpdateMigrateISCSIConf, err=-1"}},
+        {.name = "tid 0, tid 257 and a foreign path are skipped; the file still moves",
+         .build = 1244,
+         .old = old + OldTarget("a", "0", "iqn.x:zero", "/dev/md2") + OldTarget("b", "257", "iqn.x:big", "/dev/md2") +
+                OldTarget("c", "7", "iqn.x:foreign", "/mnt/usb/lun.img") + OldTarget("d", "9", iqn2, "/dev/md3"),
+         .expected = "@@ absent /etc/iscsitrg.conf\n@@ file /etc/iscsitrg.conf.bak 0600\n" +
+                     OldTarget("a", "0", "iqn.x:zero", "/dev/md2") + OldTarget("b", "257", "iqn.x:big", "/dev/md2") +
+                     OldTarget("c", "7", "iqn.x:foreign", "/mnt/usb/lun.img") + OldTarget("d", "9", iqn2, "/dev/md3") +
+                     NewIscsiFiles({{.tid = 9, .name = "Target-1", .iqn = iqn2, .path = "/dev/md3"}}),
+         .logged = {"Failed, In-Valid tid 0, for iqn.x:zero in /etc/iscsitrg.conf", "In-Valid tid 257",
+                    "unknown device type: [/mnt/usb/lun.img]"}},
+        {.name = "a LUN that cannot be added takes its target and access entry back; the old file stays",
+         .build = 1244,
+         .old = old + OldTarget("t1", "1", iqn1, "/dev/md3") + "@@ dir /usr/qorv/etc/iscsi_lun.conf\n",
+         .expected = "@@ file /usr/qorv/etc/iscsi_target.conf 0600\n\n@@ file /usr/qorv/etc/iscsi_acl.conf 0644\n\n",
+         .logged = {"Failed to Update lun lid:1 name:" + iqn1, "UpdateMigrateISCSIConf, err=0"},
+         .notLogged = {"Failed to RollBack"}},
+        {.name = "the new files exist: nothing to convert",
+         .build = 1244,
+         .old = old + targets + NewIscsiFiles({one}),
+         .logged = {"UpdateMigrateISCSIConf, err=0"}},
+    });
+}
