@@ -81,8 +81,7 @@ int MIGRSecretsFileReplace(const std::string &strData, const char **pszStep)
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ok = ok && fchown(fd.fd, 0, MIGR_RSYNCD_SECRETS_GID) == 0 && fchmod(fd.fd, 0640) == 0 &&
-         fsync(fd.fd) == 0;
+    ok = ok && fchown(fd.fd, 0, MIGR_RSYNCD_SECRETS_GID) == 0 && fchmod(fd.fd, 0640) == 0 && fsync(fd.fd) == 0;
     if (ok) {
         ok = fd.Close() == 0;
     }

@@ -14,9 +14,7 @@
 int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, const char *szKey)
 {
     if (!szFile || !szSec || !szKey) {
-        const char *szCond = !szFile  ? "((void *)0) != szFile"
-                             : !szSec ? "((void *)0) != szSec"
-                                      : "NULL != szKey";
+        const char *szCond = !szFile ? "((void *)0) != szFile" : !szSec ? "((void *)0) != szSec" : "NULL != szKey";
         QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szCond, 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return 0;

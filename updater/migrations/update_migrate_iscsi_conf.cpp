@@ -32,12 +32,19 @@ const char *const kDefaultAcl = "iqn.2000-01.com.quorvane:default.acl";
 constexpr int kDefaultAclAuthority = 3;
 
 const char *const kRequired[] = {
-    "tid",      "name",  "enabled",         "rootpath",        "bytes",      "authen",      "username",       "password",
-    "mutual",   "mutual_username", "mutual_password", "hdr_chksum", "data_chksum", "send_seg_bytes", "recv_seg_bytes",
+    "tid",         "name",           "enabled",        "rootpath",        "bytes",           "authen",
+    "username",    "password",       "mutual",         "mutual_username", "mutual_password", "hdr_chksum",
+    "data_chksum", "send_seg_bytes", "recv_seg_bytes",
 };
 
-bool IsYes(const char *sz) { return sz && strcasecmp(sz, "yes") == 0; }
-bool IsNo(const char *sz) { return sz && strcasecmp(sz, "no") == 0; }
+bool IsYes(const char *sz)
+{
+    return sz && strcasecmp(sz, "yes") == 0;
+}
+bool IsNo(const char *sz)
+{
+    return sz && strcasecmp(sz, "no") == 0;
+}
 
 template <size_t N> void Copy(char (&dst)[N], const char *szSrc, size_t cchMax)
 {
@@ -46,7 +53,10 @@ template <size_t N> void Copy(char (&dst)[N], const char *szSrc, size_t cchMax)
     dst[cch] = '\0';
 }
 
-unsigned long Unsigned(const char *sz) { return sz ? strtoul(sz, nullptr, 10) : 0; }
+unsigned long Unsigned(const char *sz)
+{
+    return sz ? strtoul(sz, nullptr, 10) : 0;
+}
 
 bool NothingToConvert()
 {
@@ -201,8 +211,7 @@ int Convert()
         const char *szLun = get("lun");
         int mapped = szLun ? atoi(szLun) : 0;
         if (QORViSCSIConfMappingAdd(tid, lun.lid, mapped) != 0) {
-            QLIB_LOGERR("Failed to Update mapping lun lid:%d to target tid:%d as mapped_lun:%d", lun.lid, tid,
-                        mapped);
+            QLIB_LOGERR("Failed to Update mapping lun lid:%d to target tid:%d as mapped_lun:%d", lun.lid, tid, mapped);
             RollBack(target, strAcl.c_str(), &lun);
             rolledBack = true;
             continue;

@@ -85,8 +85,8 @@ void UPDTAutoBlockFileConvert(const char *szPath)
     // A file left there by an interrupted run, or put there by anyone, goes
     // first; the new one must be this run's own.
     unlink(strTmp.c_str());
-    int fd = QORVAutoBlockFileOpen(strTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   LOCK_EX | LOCK_NB);
+    int fd =
+        QORVAutoBlockFileOpen(strTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, LOCK_EX | LOCK_NB);
     if (fd < 0) {
         QLIB_LOGERR("Fail to open [%s], errno=[%d/%m]", strTmp.c_str(), errno);
         return;

@@ -37,10 +37,17 @@ const std::string kCrontab = "@@ file /etc/crontab esc\n"
 
 // The network sets name their default destination after the host and its
 // first interface.
-void Eth0Up() { fixture::SetLinkUp("eth0"); }
-const std::string kStaticEth0 = "@@ file /etc/sysconfig/network-scripts/ifcfg-eth0\n"
-                                "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\nONBOOT=yes\n";
-void Eth0Down() { fixture::SetLinkUp("eth0", false); }
+void Eth0Up()
+{
+    fixture::SetLinkUp("eth0");
+}
+const std::string kStaticEth0 =
+    "@@ file /etc/sysconfig/network-scripts/ifcfg-eth0\n"
+    "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\nONBOOT=yes\n";
+void Eth0Down()
+{
+    fixture::SetLinkUp("eth0", false);
+}
 
 } // namespace
 
@@ -82,10 +89,10 @@ TEST(BackupSetMigrations, SharedFolderNamesBecomeFolderPaths)
         {.name = "network sets: server field and folders, an empty folder list written by the server row",
          .build = 1565,
          .old = kStaticEth0 + "@@ file /etc/qorvnetbkp.conf 0600\n"
-                "[toA]\n\tbkp_server=\"*10.0.0.5\"\n\tbkp_ip=\"10.0.0.5\"\n\tbkp_shares=\"music,photo\"\n"
-                "\tdata_version=\"kxm_3_1\"\n"
-                "[toB]\n\tbkp_server=\"*10.0.0.5\"\n\tbkp_ip=\"10.0.0.6\"\n\tbkp_folders=\"/docs\"\n"
-                "\tbkp_shares=\"old\"\n\tdata_version=\"kxm_3_1\"\n",
+                              "[toA]\n\tbkp_server=\"*10.0.0.5\"\n\tbkp_ip=\"10.0.0.5\"\n\tbkp_shares=\"music,photo\"\n"
+                              "\tdata_version=\"kxm_3_1\"\n"
+                              "[toB]\n\tbkp_server=\"*10.0.0.5\"\n\tbkp_ip=\"10.0.0.6\"\n\tbkp_folders=\"/docs\"\n"
+                              "\tbkp_shares=\"old\"\n\tdata_version=\"kxm_3_1\"\n",
          .expected = "@@ file /etc/qorvnetbkp.conf 0600\n"
                      "[toA]\n\tincrbkp=\"0\"\n\tserver_type=\"1\"\n\tlast_bkp_time=\"\"\n\tssh=\"0\"\n"
                      "\tlast_bkp_user=\"\"\n\tdata_version=\"kxm_3_1\"\n\tbkp_ip=\"10.0.0.5\"\n"
@@ -127,11 +134,15 @@ TEST(BackupSetMigrations, NetworkSetSecretsStayReadable)
     Check({
         {.name = "server password and S3 secret key read the same: the sets stay as they are",
          .build = 1237,
-         .old = kStaticEth0 + "@@ file /etc/qorvnetbkp.conf 0600\n"
+         .old = kStaticEth0 +
+                "@@ file /etc/qorvnetbkp.conf 0600\n"
                 "[toA]\n\tbkp_server=\"nas2\"\n\tbkp_ip=\"10.0.0.5\"\n\tbkp_folders=\"/music\"\n"
-                "\tserver_pass2=\"" + Stored("secret42") + "\"\n\tdata_version=\"kxm_3_1\"\n"
+                "\tserver_pass2=\"" +
+                Stored("secret42") +
+                "\"\n\tdata_version=\"kxm_3_1\"\n"
                 "@@ file /etc/qorvnetbkps3.conf 0600\n"
-                "[toS3]\n\tbucket_name=\"b1\"\n\tbkp_folders=\"/music\"\n\tsecretkey=\"" + Stored("s3key") + "\"\n",
+                "[toS3]\n\tbucket_name=\"b1\"\n\tbkp_folders=\"/music\"\n\tsecretkey=\"" +
+                Stored("s3key") + "\"\n",
          .logged = {"UpdateNetbkpConf, err: 0", "UpdateS3NetbkpConf, err: 0"},
          .notLogged = {"secret42", Stored("secret42"), "s3key", Stored("s3key")},
          .setUp = Eth0Up,
@@ -149,9 +160,7 @@ TEST(BackupSetMigrations, RsyncDaemonServesUtf8)
          .old = conf,
          .expected = conf + "charset = utf-8\n",
          .logged = {"UpdateAddRsyncCharSetInfo"}},
-        {.name = "upper case counts",
-         .build = 1100,
-         .old = conf + "charset = UTF-8\n"},
+        {.name = "upper case counts", .build = 1100, .old = conf + "charset = UTF-8\n"},
         {.name = "another character set gets the line all the same",
          .build = 1100,
          .old = conf + "charset = cp1252\n",

@@ -3,9 +3,8 @@
 // auto-block record files widened for IPv6 addresses, and the old single
 // iSCSI file turned into targets, LUNs, mappings and access lists. Each
 // case runs the real updater from a row's build over the migrated system.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,7 +38,10 @@ std::string Esc(const std::string &bytes)
     return esc;
 }
 
-std::string TimeBytes(uint32_t t) { return std::string(reinterpret_cast<const char *>(&t), 4); }
+std::string TimeBytes(uint32_t t)
+{
+    return std::string(reinterpret_cast<const char *>(&t), 4);
+}
 
 // An old 8-byte record: the time, then the IPv4 address in network order.
 std::string Rec8(uint32_t t, const char *szIP)
@@ -108,10 +110,10 @@ TEST(FileServiceMigrations, AutoBlockFilesTakeIPv6Records)
     Check({
         {.name = "a list of 17 bytes: two records, the last byte dropped; the failed-login list too",
          .build = 1213,
-         .old = "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec8(t1, "10.1.2.3") + Rec8(t2, "192.168.7.9") + "x") +
-                "\n",
-         .expected = "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "192.168.7.9")) +
-                     "\n",
+         .old =
+             "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec8(t1, "10.1.2.3") + Rec8(t2, "192.168.7.9") + "x") + "\n",
+         .expected =
+             "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "192.168.7.9")) + "\n",
          .logged = {"UpdateIPsdenyforIPv6, err = 0"},
          .setUp = [&] { fixture::WriteFile(kLoginFailList, Rec8(t2, "172.16.0.1")); },
          .afterRun =
@@ -178,11 +180,11 @@ namespace
 
 // One section of the old iSCSI file.
 const std::string kChap = "authen=yes\nusername=chapuser\npassword=chapsecret12\nmutual=no\n"
-                         "mutual_username=\nmutual_password=\n";
+                          "mutual_username=\nmutual_password=\n";
 const std::string kMutual = "authen=Yes\nusername=chapuser\npassword=chapsecret12\nmutual=yes\n"
-                           "mutual_username=initiator\nmutual_password=mutualsecret1\n";
+                            "mutual_username=initiator\nmutual_password=mutualsecret1\n";
 const std::string kNoAuth = "authen=NO\nusername=ignored\npassword=ignored\nmutual=yes\n"
-                           "mutual_username=ignored\nmutual_password=ignored\n";
+                            "mutual_username=ignored\nmutual_password=ignored\n";
 
 std::string OldTarget(const std::string &section, const std::string &tid, const std::string &iqn,
                       const std::string &path, const std::string &auth = kChap, const std::string &extra = "")
@@ -208,8 +210,9 @@ std::string TargetSection(const NewTarget &t)
 {
     std::string tid = std::to_string(t.tid);
     return "[iSCSI_T" + tid + "]\n\tauthen=" + t.authen + "\n\tmax_sessions=" + std::to_string(t.maxSessions) +
-           "\n\ttid=" + tid + "\n\tdata_chksum=no\n\trecv_seg_bytes=131072\n\tenabled=yes\n\tmutual_password=" +
-           t.mutualPassword + "\n\tusername=" + t.user + "\n\tmutual=" + t.mutual + "\n\tiqn=" + t.iqn +
+           "\n\ttid=" + tid +
+           "\n\tdata_chksum=no\n\trecv_seg_bytes=131072\n\tenabled=yes\n\tmutual_password=" + t.mutualPassword +
+           "\n\tusername=" + t.user + "\n\tmutual=" + t.mutual + "\n\tiqn=" + t.iqn +
            "\n\tmutual_username=" + t.mutualUser + "\n\tname=" + t.name +
            "\n\thdr_chksum=yes\n\tsend_seg_bytes=262144\n\tbkp_obj=0\n\tpassword=" + t.password + "\n";
 }
@@ -218,8 +221,7 @@ std::string LunSection(const NewTarget &t)
 {
     std::string tid = std::to_string(t.tid);
     return "[iSCSI_L" + tid + "]\n\tlid=" + tid + "\n\tpre_alloc=" + (t.preAlloc ? "yes" : "no") +
-           "\n\trootpath=" + t.path + "\n\tbytes=10737418240\n\tname=" + t.iqn +
-           "\n\tvaai_support=no\n\tbkp_obj=0\n";
+           "\n\trootpath=" + t.path + "\n\tbytes=10737418240\n\tname=" + t.iqn + "\n\tvaai_support=no\n\tbkp_obj=0\n";
 }
 
 std::string MappingSection(const NewTarget &t)
@@ -265,15 +267,25 @@ TEST(FileServiceMigrations, OldIscsiTargetsBecomeTargetsLunsAndMappings)
     const std::string old = "@@ keys /etc/qorvinfo.conf\nmax_iscsitrgs=\"8\"\n@@ file /etc/iscsitrg.conf 0600\n";
     const std::string iqn1 = "iqn.2000-01.com.quorvane:nas.one", iqn2 = "iqn.2000-01.com.quorvane:nas.two",
                       iqn3 = "iqn.2000-01.com.quorvane:nas.three";
-    const std::string targets = OldTarget("t1", "1", iqn1, "/volume1/iscsi/one.img", kChap,
-                                          "lun=3\nmax_sessions=4\npre_alloc=yes\n") +
-                                OldTarget("t2", "2", iqn2, "/dev/md3", kMutual) + OldTarget("t3", "256", iqn3, "", kNoAuth);
-    const NewTarget one{.tid = 1, .name = "Target-1", .iqn = iqn1, .maxSessions = 4, .lun = 3, .preAlloc = true,
+    const std::string targets =
+        OldTarget("t1", "1", iqn1, "/volume1/iscsi/one.img", kChap, "lun=3\nmax_sessions=4\npre_alloc=yes\n") +
+        OldTarget("t2", "2", iqn2, "/dev/md3", kMutual) + OldTarget("t3", "256", iqn3, "", kNoAuth);
+    const NewTarget one{.tid = 1,
+                        .name = "Target-1",
+                        .iqn = iqn1,
+                        .maxSessions = 4,
+                        .lun = 3,
+                        .preAlloc = true,
                         .path = "/volume1/iscsi/one.img"};
-    const NewTarget two{.tid = 2, .name = "Target-2", .iqn = iqn2, .mutual = "yes", .mutualUser = "initiator",
-                        .mutualPassword = "mutualsecret1", .path = "/dev/md3"};
-    const NewTarget three{.tid = 256, .name = "Target-3", .iqn = iqn3, .authen = "no", .user = "", .password = "",
-                          .path = ""};
+    const NewTarget two{.tid = 2,
+                        .name = "Target-2",
+                        .iqn = iqn2,
+                        .mutual = "yes",
+                        .mutualUser = "initiator",
+                        .mutualPassword = "mutualsecret1",
+                        .path = "/dev/md3"};
+    const NewTarget three{
+        .tid = 256, .name = "Target-3", .iqn = iqn3, .authen = "no", .user = "", .password = "", .path = ""};
     Check({
         {.name = "a file LUN with CHAP, a block LUN with mutual CHAP, a device without path and no CHAP",
          .build = 1244,

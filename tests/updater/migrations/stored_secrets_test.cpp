@@ -79,6 +79,19 @@ std::string Keepable(const std::string &prefix)
     return prefix;
 }
 
+// Base64 of the scrambled bytes and their terminating NUL, as an older
+// encoder stored them.
+std::string WithNul(const std::string &plain)
+{
+    char out[512] = {};
+    EXPECT_EQ(QORVStrCrypt(plain.c_str(), out, sizeof(out)), 0);
+    const char *sz = SzBase64EncodeOneLineBin(out, static_cast<int>(plain.size()) + 1);
+    EXPECT_NE(sz, nullptr);
+    std::string encoded = sz ? sz : "";
+    EXPECT_NE(encoded, Stored(plain)) << "the NUL must show in the encoding";
+    return encoded;
+}
+
 // Every form of the passwords, for the log check.
 std::vector<std::string> Forms(const std::vector<std::string> &plains)
 {
@@ -99,15 +112,29 @@ TEST(StoredSecretMigrations, RsyncSecretsBecomeBase64)
         {.name = "raw scrambled secrets are encoded, Base64 kept, a line without a bar kept",
          .build = 552,
          .old = "@@ file /etc/rsyncd.secrets 0600 esc\n"
-                "root:" + crypt1 + "|" + ScrambledEsc("rsyncpw1") + "\n"
-                "bob:" + crypt2 + "|" + Stored("secret42") + "\n"
-                "legacy:" + crypt3 + "\n"
-                "carol:" + crypt3 + "|" + ScrambledEsc("pw") + "\n",
+                "root:" +
+                crypt1 + "|" + ScrambledEsc("rsyncpw1") +
+                "\n"
+                "bob:" +
+                crypt2 + "|" + Stored("secret42") +
+                "\n"
+                "legacy:" +
+                crypt3 +
+                "\n"
+                "carol:" +
+                crypt3 + "|" + ScrambledEsc("pw") + "\n",
          .expected = "@@ file /etc/rsyncd.secrets 0640 0:25\n"
-                     "root:" + crypt1 + "|" + Stored("rsyncpw1") + "\n"
-                     "bob:" + crypt2 + "|" + Stored("secret42") + "\n"
-                     "legacy:" + crypt3 + "\n"
-                     "carol:" + crypt3 + "|" + Stored("pw") + "\n",
+                     "root:" +
+                     crypt1 + "|" + Stored("rsyncpw1") +
+                     "\n"
+                     "bob:" +
+                     crypt2 + "|" + Stored("secret42") +
+                     "\n"
+                     "legacy:" +
+                     crypt3 +
+                     "\n"
+                     "carol:" +
+                     crypt3 + "|" + Stored("pw") + "\n",
          .logged = {"UpdateRsyncdSecrets, err=0", "UpdateRsyncSecrets", "UpdateNetBkp"},
          .notLogged = Forms({"rsyncpw1", "secret42", "pw"})},
         {.name = "no secrets file: the row fails",
@@ -119,10 +146,19 @@ TEST(StoredSecretMigrations, RsyncSecretsBecomeBase64)
         {.name = "the network-backup row re-encodes the first line only, byte for byte elsewhere",
          .build = 1237,
          .old = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n"
-                "root:" + crypt1 + "|" + Stored("rsyncpw1") + "\n"
-                "bob:" + crypt2 + "|" + ScrambledEsc("secret42") + "\n",
+                "root:" +
+                crypt1 + "|" + WithNul("rsyncpw1") +
+                "\n"
+                "bob:" +
+                crypt2 + "|" + WithNul("secret42") + "\ncarol:" + crypt3 + "|" + ScrambledEsc("pw") + "\n",
+         .expected = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n"
+                     "root:" +
+                     crypt1 + "|" + Stored("rsyncpw1") +
+                     "\n"
+                     "bob:" +
+                     crypt2 + "|" + WithNul("secret42") + "\ncarol:" + crypt3 + "|" + ScrambledEsc("pw") + "\n",
          .logged = {"UpdateRsyncSecrets"},
-         .notLogged = Forms({"rsyncpw1", "secret42"})},
+         .notLogged = Forms({"rsyncpw1", "secret42", "pw"})},
         {.name = "a first line without a bar is a format error, nothing changes",
          .build = 1237,
          .old = "@@ file /etc/rsyncd.secrets 0640 0:25\nroot:" + crypt1 + "\n",
@@ -141,9 +177,7 @@ TEST(StoredSecretMigrations, DatabasePassword)
          .old = "@@ file /etc/mysql.pass 0600\npassword=" + Stored("dbpass") + "\n",
          .logged = {"UpdateMySQLPass, err=0"},
          .notLogged = Forms({"dbpass"})},
-        {.name = "no database password file",
-         .build = 1237,
-         .logged = {"Not found /etc/mysql.pass", "UpdateNetBkp"}},
+        {.name = "no database password file", .build = 1237, .logged = {"Not found /etc/mysql.pass", "UpdateNetBkp"}},
         {.name = "an empty database password is reported, the row still succeeds",
          .build = 1237,
          .old = "@@ file /etc/mysql.pass 0600\npassword=\"\"\n",
@@ -163,16 +197,15 @@ TEST(StoredSecretMigrations, ScrambledKeysOfSectionFilesAreEncoded)
                 ScrambledEsc("gcppw") +
                 "\n"
                 "@@ file /usr/qorv/etc/mount.conf 0600 esc\n[m1]\npassword=" +
-                ScrambledEsc(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" +
-                ScrambledEsc(m3) + "\n",
+                ScrambledEsc(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" + ScrambledEsc(m3) +
+                "\n",
          .expected = "@@ file /usr/qorv/etc/private/ldapbrowser.conf 0600\n[root]\nbindpw=" + Stored("ldappw") +
                      "\n"
                      "@@ file /usr/qorv/etc/printer.conf\n[Google Cloud Print]\ngoogle pass=" +
                      Stored("gcppw") +
                      "\n"
                      "@@ file /usr/qorv/etc/mount.conf 0600\n[m1]\npassword=" +
-                     Stored(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" +
-                     Stored(m3) + "\n",
+                     Stored(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" + Stored(m3) + "\n",
          .notLogged = Forms({"ldappw", "gcppw", m1, "mountpw2", m3})},
         {.name = "a printer file without the cloud section and no other files",
          .build = 1918,
