@@ -98,6 +98,15 @@ int MIGRSecretsFileReplace(const std::string &strData, const char **pszStep)
     return 0;
 }
 
+size_t MIGRScrambledLength(const char *pDecoded, int cbDecoded)
+{
+    size_t n = cbDecoded > 0 ? static_cast<size_t>(cbDecoded) : 0;
+    while (n > 0 && pDecoded[n - 1] == '\0') {
+        --n;
+    }
+    return n;
+}
+
 int MIGRReencodeStoredSecret(const char *szStored, std::string &strOut)
 {
     size_t cch = strlen(szStored);
@@ -113,7 +122,9 @@ int MIGRReencodeStoredSecret(const char *szStored, std::string &strOut)
     }
     char szPlain[4096] = {};
     char szNew[4096] = {};
-    bool ok = QORVStrCrypt(decoded.data(), szPlain, sizeof(szPlain)) == 0 &&
+    int cbPlain = sizeof(szPlain) - 1;
+    size_t cbScrambled = MIGRScrambledLength(decoded.data(), cbDecoded);
+    bool ok = QORVBufCrypt(decoded.data(), static_cast<int>(cbScrambled), szPlain, &cbPlain) == 0 &&
               QLIBCryptSzEncrypt(szPlain, szNew, sizeof(szNew)) != nullptr;
     explicit_bzero(szPlain, sizeof(szPlain));
     explicit_bzero(decoded.data(), decoded.size());

@@ -4,6 +4,7 @@
 // file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "qlib_szhash.h"
@@ -44,6 +45,11 @@ enum : int { MIGR_RSYNCD_SECRETS_GID = 25 };
 // failure leaves the old file and removes the temporary one. 0, or -1 with
 // errno and *pszStep naming the failed step ("open", "write", "rename").
 int MIGRSecretsFileReplace(const std::string &strData, const char **pszStep);
+
+// The scrambled bytes of a decoded secret: up to the last non-zero byte.
+// Older encoders stored the terminating NUL too; a zero byte inside is a
+// scrambled character and is kept.
+size_t MIGRScrambledLength(const char *pDecoded, int cbDecoded);
 
 // Re-encodes one stored secret, Base64 of the scrambled text, in the
 // current stored form into strOut. An empty text stays empty. 0, or -1

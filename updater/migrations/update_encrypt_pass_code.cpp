@@ -1,10 +1,14 @@
 // Brings one stored secret, Base64 of the scrambled text, to the current
 // stored form: decoded, unscrambled, scrambled again and encoded as one
 // line. The result lives in the one-line encoder's area until its next use.
+// The scrambler turns some characters into zero bytes: the decoded bytes
+// count up to their last non-zero byte, not up to the first zero, which
+// would cut the password short.
 #include <cstring>
 #include <vector>
 
 #include "migrations.h"
+#include "migrations_secrets_internal.h"
 #include "qlib_crypt.h"
 #include "qlib_err.h"
 
@@ -42,7 +46,7 @@ int UpdateEncryptPassCode(const char *szStored, int cchStored, char **pszOut)
         QLIB_LOGERR("Decode old pass code failed");
         goto End;
     }
-    cchDecoded = strnlen(decoded.data(), static_cast<size_t>(cchStored));
+    cchDecoded = MIGRScrambledLength(decoded.data(), cbDecoded);
     if (cchDecoded > static_cast<size_t>(kPassMax)) {
         QLIB_LOGERR("%s %s(%d): lenDecodePass is not enough!!", __FILE_NAME__, "UpdateEncryptPassCode", __LINE__);
         goto End;
