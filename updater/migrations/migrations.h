@@ -89,3 +89,29 @@ int UpdateBackupMailServerConf();
 int UpdateMovePgSQL();
 int UpdateRecycleBinConf();
 int MigrateCheckQorvLog();
+// Stored secrets.
+int UpdateEncryptPassCode(const char *szStored, int cchStored, char **pszOut);
+int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, const char *szKey);
+int UpdateRsyncdSecrets();
+int UpdateNetBkp();
+int UpdateFileSecKeys();
+int UpdateEncryptEventPass();
+int UpdateEventPassCrypted();
+int UpdateSMSPassword();
+
+// Backup sets and rsync.
+int UPDTSharesToFolders(const char *szShares, char *szOut, int cbOut);
+int UPDTConvertBkpSharesToFolders(const char *szFile);
+int UpdateLocalbkp();
+int UpdateAddRsyncCharSetInfo();
+int UpdateNetbkpConfigServerName();
+int UpdateBkpSharesToBkpFolders();
+
+// File services.
+int UPDTAutoBlockFileRead(const char *szPath, char **ppBuf);
+void UPDTAutoBlockFileConvert(const char *szPath);
+void UPDTFree(void *pBuf);
+int UpdateConvertFTPWriteOnly();
+int UpdateConvertFTPBlockIP();
+int UpdateIPsdenyforIPv6();
+int UpdateMigrateISCSIConf();
