@@ -83,6 +83,7 @@ char *UPDTCutNewline(char *szText);
 struct MIGRSzList {
     struct QLIBSZLIST *psl = nullptr;
     explicit MIGRSzList(int cb);
+    explicit MIGRSzList(struct QLIBSZLIST *pslNew) : psl(pslNew) {}
     MIGRSzList(const MIGRSzList &) = delete;
     MIGRSzList &operator=(const MIGRSzList &) = delete;
     ~MIGRSzList();

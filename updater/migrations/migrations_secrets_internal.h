@@ -9,14 +9,7 @@
 
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
-
-struct MIGRSzList {
-    PQLIBSZLIST psl;
-    explicit MIGRSzList(PQLIBSZLIST pslNew) : psl(pslNew) {}
-    MIGRSzList(const MIGRSzList &) = delete;
-    MIGRSzList &operator=(const MIGRSzList &) = delete;
-    ~MIGRSzList() { QLIBCSzListFree(psl); }
-};
+#include "migrations_internal.h"
 
 struct MIGRSzHash {
     PQLIBSZHASH psh;
