@@ -71,7 +71,7 @@ void LayOutRoot(const RunUnit &unit)
         AddPartition("hda", 1ULL << 30);
         WritePartitionTable("/dev/hda", {{63, 600000, 0x83}});
     }
-    MakeExtImage(unit.rootDevice, "ext2", 64);
+    MakeExtImage(unit.rootDevice, "ext2", 256);
 }
 
 // "hda1.tgz" as the build makes it: the payload's files put in a tar by
@@ -99,7 +99,7 @@ RunUnit RunUnitFor(RunLayout layout)
 {
     RunUnit unit;
     unit.layout = layout;
-    unit.volumes = {{"/volume1", 64}};
+    unit.volumes = {{"/volume1", 256}};
     unit.patch.version["extractsize"] = "1024";
     unit.patch.version["packageextractsize"] = "16";
     unit.payload = {{"etc.defaults/VERSION", "buildnumber=\"2636\"\n"},

@@ -17,7 +17,7 @@ namespace {
 
 const char *kPatchFolder = "/volume1/upd@te";
 
-// A RAID unit of build 2600 with the standard flash, a 64 MiB data volume
+// A RAID unit of build 2600 with the standard flash, a 256 MiB data volume
 // and a patch of a newer build in "/volume1/upd@te", next to which the
 // updater runs.
 struct Unit {
