@@ -705,7 +705,16 @@ void CheckMigrationCase(const MigrationCase &c)
     size_t nLogged = SyslogLines().size();
 
     RunResult run = ConfigUpgrade(c.event, c.build);
-    EXPECT_EQ(run.exitCode, c.exitCode) << "updater -c " << c.event << " from build " << c.build << ": " << run.err;
+    if (run.exitCode != c.exitCode) {
+        // The rows' own log lines say which of them failed.
+        std::vector<std::string> all = SyslogLines();
+        std::string said;
+        for (size_t i = std::min(nLogged, all.size()); i < all.size(); i++) {
+            said += all[i] + "\n";
+        }
+        ADD_FAILURE() << "updater -c " << c.event << " from build " << c.build << " ended with " << run.exitCode
+                      << ", not " << c.exitCode << ": " << run.err << "\nits log:\n" << said;
+    }
     Tree after = SnapshotTree();
     if (c.chosen) {
         c.chosen(after, expected);

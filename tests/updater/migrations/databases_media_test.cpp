@@ -83,7 +83,8 @@ const std::string kAdminAccount = "@@ file /etc/passwd\n"
                                   "admin:*:19000:0:99999:7:::\n"
                                   "@@ file /etc/group\n"
                                   "root:x:0:\n"
-                                  "users:x:100:\n";
+                                  "users:x:100:\n"
+                                  "administrators:x:101:admin\n";
 
 } // namespace
 

@@ -77,7 +77,9 @@ const std::string kLoginFailList = "/tmp/login_fail.list";
 
 TEST(FileServiceMigrations, FtpWriteOnlyBecomesTheThreeDisableOptions)
 {
-    const std::string head = "[global]\n\tworkgroup = WORKGROUP\n\tserver string = QorvStation\n";
+    // A workgroup server's global section in the form the later domain
+    // administrator row writes back unchanged.
+    const std::string head = "[global]\n\tsecurity=user\n\tadmin users=\n";
     Check({
         {.name = "on becomes three options, off goes, the mode stays",
          .build = 867,
