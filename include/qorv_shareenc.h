@@ -107,8 +107,8 @@ struct SHAREENC_PLUGIN_DATA {
 int ShareEncryptionPluginRun(int nRunCode, SHAREENC_PLUGIN_DATA *pData);
 
 // Lock and mount change the share's status; a record they fetched
-// themselves is stored back through this function, which the share set
-// registers (QORVShareSet of the old name and the record). Without one a
-// fetched record cannot be stored and the action fails.
+// themselves is stored back with QORVShareSet of its name and the record,
+// or through the function registered here instead (null: QORVShareSet
+// again).
 typedef int (*PFN_SHAREENC_STORE)(const char *szOldName, PQORVSHARE pShare);
 void ShareEncryptionStoreRegister(PFN_SHAREENC_STORE pfnStore);

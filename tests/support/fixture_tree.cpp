@@ -713,7 +713,8 @@ void CheckMigrationCase(const MigrationCase &c)
             said += all[i] + "\n";
         }
         ADD_FAILURE() << "updater -c " << c.event << " from build " << c.build << " ended with " << run.exitCode
-                      << ", not " << c.exitCode << ": " << run.err << "\nits log:\n" << said;
+                      << ", not " << c.exitCode << ": " << run.err << "\nits log:\n"
+                      << said;
     }
     Tree after = SnapshotTree();
     if (c.chosen) {

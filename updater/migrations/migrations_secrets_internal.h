@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include "migrations_internal.h"
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
-#include "migrations_internal.h"
 
 struct MIGRSzHash {
     PQLIBSZHASH psh;

@@ -17,6 +17,7 @@
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qlib_proc.h"
+#include "qorv_shareset.h"
 
 namespace
 {
@@ -70,7 +71,10 @@ int SaltCreate(std::string &salt)
 
 } // namespace
 
-void ShareEncryptionStoreRegister(PFN_SHAREENC_STORE pfnStore) { g_pfnStore = pfnStore; }
+void ShareEncryptionStoreRegister(PFN_SHAREENC_STORE pfnStore)
+{
+    g_pfnStore = pfnStore;
+}
 
 namespace shareenc
 {
@@ -88,8 +92,7 @@ int SaltGet(std::string &salt, bool fCreate)
     }
     FdGuard guard(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 077) != 0 ||
-        st.st_size > 4096) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 077) != 0 || st.st_size > 4096) {
         QLIB_LOGERR("[%s] key-wrapping salt setting refused: it must be a regular file of root with mode 0600",
                     QORV_ENC_SALT_FILE);
         QLIB_ERR_SET(ERR_BAD_FORMAT);
@@ -240,7 +243,10 @@ bool PlainSize(long long size)
     return size == 42 || size == 58 || size == 74 || size == 90;
 }
 
-bool HashedSize(long long size) { return size == QORV_ENC_HASHED_KEY_SIZE; }
+bool HashedSize(long long size)
+{
+    return size == QORV_ENC_HASHED_KEY_SIZE;
+}
 
 int CopyFile(const char *szFrom, const char *szTo)
 {
@@ -308,9 +314,8 @@ int ShareUse(PQORVSHAREENCACTION pAction, PQORVSHARE *ppShare, bool *pfFetched)
 
 int ShareStore(PQORVSHARE pShare)
 {
-    if (!g_pfnStore) {
-        QLIB_ERR_SET(ERR_EXTERNAL);
-    } else if (g_pfnStore(pShare->szName, pShare) == 0) {
+    const int nRet = g_pfnStore ? g_pfnStore(pShare->szName, pShare) : QORVShareSet(pShare->szName, pShare, nullptr);
+    if (nRet == 0) {
         return 0;
     }
     QLIB_LOGERR("QORVShareSet(%s) failed, qorverr=0x%04X", pShare->szName, QLIBCErrGet());

@@ -14,7 +14,9 @@
 #include "fixture_plugin.h"
 #include "fixture_share.h"
 #include "fixture_shareenc.h"
+#include "fixture_shareset.h"
 #include "qlib_err.h"
+#include "qorv_share.h"
 #include "qorv_shareenc.h"
 
 namespace
@@ -42,7 +44,10 @@ struct Request {
     }
 };
 
-std::string WrapPass(const std::string &name) { return fixture::Md5Crypt(name); }
+std::string WrapPass(const std::string &name)
+{
+    return fixture::Md5Crypt(name);
+}
 
 void LayOut()
 {
@@ -138,14 +143,14 @@ TEST(ShareEncryptionKeySave, BackupFollowsTheKindOfTheKeyFile)
 {
     struct Case {
         int mode;
-        const char *backup; // "plain", "hashed" or "junk"
+        const char *backup;  // "plain", "hashed" or "junk"
         const char *outcome; // "stays", "replaced", "removed"
     } cases[] = {
-        {QORV_ENC_KEY_PLAIN, "hashed", "replaced"}, {QORV_ENC_KEY_PLAIN, "plain", "stays"},
-        {QORV_ENC_KEY_PLAIN, "junk", "removed"},     {QORV_ENC_KEY_HASHED, "hashed", "stays"},
-        {QORV_ENC_KEY_HASHED, "plain", "removed"},   {QORV_ENC_KEY_HASHED, "junk", "removed"},
+        {QORV_ENC_KEY_PLAIN, "hashed", "replaced"},   {QORV_ENC_KEY_PLAIN, "plain", "stays"},
+        {QORV_ENC_KEY_PLAIN, "junk", "removed"},      {QORV_ENC_KEY_HASHED, "hashed", "stays"},
+        {QORV_ENC_KEY_HASHED, "plain", "removed"},    {QORV_ENC_KEY_HASHED, "junk", "removed"},
         {QORV_ENC_KEY_READBACK, "plain", "replaced"}, {QORV_ENC_KEY_READBACK, "hashed", "stays"},
-        {QORV_ENC_KEY_READBACK, "junk", "stays"},    {QORV_ENC_KEY_EXPORT, "junk", "stays"},
+        {QORV_ENC_KEY_READBACK, "junk", "stays"},     {QORV_ENC_KEY_EXPORT, "junk", "stays"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.backup);
@@ -445,21 +450,30 @@ int StoreRecord(const char *szOldName, PQORVSHARE pShare)
 
 TEST(ShareEncryptionMount, AFetchedRecordIsStoredThroughTheShareSet)
 {
-    fixture::LayOutShareUnit(fixture::SmbGlobal() +
-                             "[secret]\n\tcomment=secret\n\tpath=/volume1/secret\n\twriteable=yes\n\tencryption=show\n");
+    fixture::LayOutShareVolumes(
+        fixture::SmbGlobal() +
+            "[secret]\n\tcomment=secret\n\tpath=/volume1/secret\n\twriteable=yes\n\tencryption=show\n",
+        {{"/volume1"}});
     LayOut();
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
     Request r(QORV_ENC_KEY_PLAIN, kPass);
     r.a.pShare = nullptr;
-    // Nothing registered to store the record: the mount is reported failed.
-    ShareEncryptionStoreRegister(nullptr);
-    EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &r.a), -1);
-    EXPECT_TRUE(fixture::SyslogHas("QORVShareSet(secret) failed"));
+    // A registered store gets the record.
     ShareEncryptionStoreRegister(StoreRecord);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &r.a), 0);
     ASSERT_EQ(g_stored.size(), 1u);
     EXPECT_EQ(g_stored[0], (std::pair<std::string, uint32_t>{"secret", 0x2}));
+    // Nothing registered: the share set stores the mounted status.
     ShareEncryptionStoreRegister(nullptr);
+    PQORVSHARE pStored = nullptr;
+    ASSERT_EQ(QORVShareGet("secret", &pStored), 0);
+    EXPECT_EQ(pStored->status, 0x3u);
+    QORVShareFree(pStored);
+    ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &r.a), 0) << std::hex << QLIBCErrGet();
+    pStored = nullptr;
+    ASSERT_EQ(QORVShareGet("secret", &pStored), 0);
+    EXPECT_EQ(pStored->status, 0x2u);
+    QORVShareFree(pStored);
 }
 
 TEST(ShareEncryptionHooks, SeeLockAndMountWithTheirResult)
