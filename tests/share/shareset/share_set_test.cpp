@@ -2,19 +2,21 @@
 // across volumes, the settings that follow a share, the hooks' view, and
 // what a failure at each step leaves behind.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "fixture.h"
 #include "fixture_plugin.h"
 #include "fixture_service.h"
 #include "fixture_share.h"
+#include "fixture_shareenc.h"
 #include "fixture_shareset.h"
 #include "qlib_err.h"
 #include "qorv_share.h"
+#include "qorv_shareenc.h"
 #include "qorv_shareset.h"
 
 namespace
@@ -69,7 +71,8 @@ Record Stored(const std::string &name)
 
 mode_t ModeOf(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -121,7 +124,8 @@ TEST(ShareSetCreate, ReplacesAFileOrLinkNeverATreeOutside)
     ASSERT_EQ(symlink("/tmp/outside", "/volume1/linked"), 0);
     Record link("linked", "/volume1/linked");
     ASSERT_EQ(QORVShareSet(nullptr, link.p, nullptr), 0);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(lstat("/volume1/linked", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_TRUE(fixture::Exists("/tmp/outside/keep"));
@@ -136,11 +140,8 @@ TEST(ShareSetCreate, RefusedBeforeAnythingRuns)
         const char *path;
         int err;
     } cases[] = {
-        {"etc", "/volume1/../etc", 0x0D00},
-        {"vol", "/volume1", 0x0D00},
-        {"dot", "/volume1/./x", 0x0D00},
-        {"outside", "/tmp/x", 0x0D00},
-        {"bad/name", "/volume1/bad", 0x1200},
+        {"etc", "/volume1/../etc", 0x0D00}, {"vol", "/volume1", 0x0D00},          {"dot", "/volume1/./x", 0x0D00},
+        {"outside", "/tmp/x", 0x0D00},      {"bad/name", "/volume1/bad", 0x1200},
     };
     for (const auto &c : cases) {
         Record rec(c.name, c.path);
@@ -187,7 +188,9 @@ TEST(ShareSetChange, RenameInCaseAndOntoAnotherShare)
 
 TEST(ShareSetChange, RenameWithinTheVolumeCarriesTheSettings)
 {
-    Unit({{"ftpanonymousroot", "PHOTO"}, {"defshare", "photo"}, {"usbcopyfolder", "photo"},
+    Unit({{"ftpanonymousroot", "PHOTO"},
+          {"defshare", "photo"},
+          {"usbcopyfolder", "photo"},
           {"time_machine_share", "photo"}},
          {{"usbcopy", "yes"}, {"supportNFS", "yes"}});
     fixture::WriteFile("/etc/exports", "/volume1/photo\t192.168.1.0/24(rw,sync,no_subtree_check)\n");
@@ -326,13 +329,56 @@ TEST(ShareSetChange, FailedEncryptPutsTheFolderBackUnblocked)
     }
 }
 
+// The user's key is saved before the change, as the set-up pages do; the
+// eCryptfs mount is the recording stand-in, so the upper folder is a plain
+// one and the data is read back there.
+TEST(ShareSetChange, EncryptAndDecryptCarryTheData)
+{
+    Unit();
+    fixture::LayOutShareEncryption();
+    fixture::MakeDirs(QORV_ENC_KEY_DIR, 0700);
+    Record plain("photo", "/volume1/photo");
+    plain.p->cbEncKey = 32;
+    QORVSHAREENCACTION save{};
+    strcpy(save.szName, "photo");
+    strcpy(save.szPassphrase, "open sesame");
+    save.iKeyMode = QORV_ENC_KEY_PLAIN;
+    save.nKeyBytes = 32;
+    save.pShare = plain.p;
+    ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &save), 0) << std::hex << QLIBCErrGet();
+
+    Record enc("photo", "/volume1/photo", QORV_SHARE_STATUS_ENCRYPTED);
+    enc.p->cbEncKey = 32;
+    ASSERT_EQ(QORVShareSet("photo", enc.p, nullptr), 0) << std::hex << QLIBCErrGet();
+    EXPECT_EQ(fixture::ReadFile("/volume1/photo/album/a.jpg"), "jpeg");
+    EXPECT_NE(fixture::ReadFile(fixture::kMountEcryptfsInput).find("open sesame"), std::string::npos);
+    EXPECT_TRUE(fixture::Exists("/volume1/@photo@")) << "the encrypted store";
+    {
+        Record s = Stored("photo");
+        ASSERT_TRUE(s.p);
+        EXPECT_TRUE(s.p->status & QORV_SHARE_STATUS_ENCRYPTED);
+        EXPECT_FALSE(s.p->status & QORV_SHARE_STATUS_BLOCKED);
+    }
+    std::string listing = fixture::Run({"/bin/ls", "-a", "/volume1"}).out;
+    EXPECT_EQ(listing.find("_bkp"), std::string::npos) << listing;
+    EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/smb.conf").find("forbidden"), std::string::npos);
+
+    Record dec("photo", "/volume1/photo");
+    ASSERT_EQ(QORVShareSet("photo", dec.p, nullptr), 0) << std::hex << QLIBCErrGet();
+    EXPECT_EQ(fixture::ReadFile("/volume1/photo/album/a.jpg"), "jpeg");
+    Record s = Stored("photo");
+    ASSERT_TRUE(s.p);
+    EXPECT_EQ(s.p->status & 0xF, 0u);
+    EXPECT_FALSE(fixture::Exists(std::string(QORV_ENC_KEY_DIR) + "/photo"));
+}
+
 TEST(ShareStatusStr, Words)
 {
     const struct {
         uint32_t status;
         const char *word;
-    } cases[] = {{0, "normal"}, {0x20, "normal"}, {0x3, "encrypt"}, {0x2, "decrypt"}, {0x6, "decrypt"},
-                 {0x8, "other"}, {0x1, "other"}};
+    } cases[] = {{0, "normal"},    {0x20, "normal"}, {0x3, "encrypt"}, {0x2, "decrypt"},
+                 {0x6, "decrypt"}, {0x8, "other"},   {0x1, "other"}};
     for (const auto &c : cases) {
         char szBuf[32];
         EXPECT_EQ(QORVShareStatusStrGet(c.status, szBuf, sizeof(szBuf)), 0);
