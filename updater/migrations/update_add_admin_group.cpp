@@ -2,9 +2,10 @@
 // A group of that name that a user made before the release reserved it
 // (its gid is a user group's, above 65535) is renamed out of the way
 // first, as a logged change; an "administrators" with another system gid
-// is left alone. The privilege file and the group descriptions are
-// created here too, empty, when the unit never had them: the account
-// databases the group lookups stand on are built from them.
+// is left alone. The misc file, the privilege file and the group
+// descriptions are created here too, empty, when the unit never had them:
+// the account databases the group lookups stand on are built from them,
+// and this row runs before the one that fills the misc file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ int RenameUserGroup(const GroupHolder &old)
 
 int AddAdminGroup()
 {
-    for (const char *szFile : {SZF_QORVAPPPRIVILEGE, SZF_GROUP_DESC}) {
+    for (const char *szFile : {SZF_QORVUSER_CONF, SZF_QORVAPPPRIVILEGE, SZF_GROUP_DESC}) {
         int fd = open(szFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
             QLIB_LOGERR("Failed to create %s. errno:%d, message:%m", szFile, errno);

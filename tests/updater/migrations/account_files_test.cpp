@@ -311,13 +311,13 @@ TEST(AccountFileMigrations, MiscFileFromTheUsersAndTheirMail)
          .expected = "@@ file /etc/qorvuser.conf\nalice:11:alice@example.com\nbob:11:bob@example.org\n",
          .logged = {"UPDTQorvUserConfInit, ret: 0", "UpdateUserConfInit, err: 0"}},
         // The administrators group runs first in the table and needs the
-        // user database, which cannot be built without the misc file.
+        // user database, which cannot be built without the misc file: it
+        // creates the file empty, and this row fills it.
         {.name = "a unit that never had the misc file",
          .build = 770,
          .old = "@@ absent /etc/qorvuser.conf\n",
          .expected = "@@ file /etc/qorvuser.conf\nalice:11:alice@example.com\nbob:11:\n",
-         .exitCode = 255,
-         .logged = {"UpdateAddAdminGroup, err: -1", "UpdateUserConfInit, err: 0"}},
+         .logged = {"UpdateAddAdminGroup, err: 0", "UpdateUserConfInit, err: 0"}},
         {.name = "without a mail file every address is empty",
          .build = 770,
          .old = "@@ absent /etc/mail\n@@ file /etc/qorvuser.conf 0600\nold\n",
