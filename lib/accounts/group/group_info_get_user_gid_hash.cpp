@@ -11,17 +11,8 @@
 
 int QORVGroupInfoGetUserGidHash(const char *szName, PQLIBSZHASH *ppshlist)
 {
-    const char *szFailed = !szName ? "((void *)0) != szName" : (!ppshlist ? "((void *)0) != ppshlist" : nullptr);
-    if (!szFailed && !*ppshlist) {
-        szFailed = "NULL != *ppshlist";
-    }
-    if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
     std::vector<gid_t> ids;
-    if (GroupNssUserGids(szName, &ids) != 0) {
+    if (GroupNssUserGidsFor(szName, ppshlist != nullptr, ppshlist && *ppshlist, "ppshlist", &ids) != 0) {
         return -1;
     }
     for (gid_t gid : ids) {

@@ -11,17 +11,8 @@
 
 int QORVGroupInfoGetUserGroupList(const char *szName, PQLIBSZLIST *ppList, int iMode)
 {
-    const char *szFailed = !szName ? "((void *)0) != szName" : (!ppList ? "((void *)0) != ppList" : nullptr);
-    if (!szFailed && !*ppList) {
-        szFailed = "NULL != *ppList";
-    }
-    if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
     std::vector<gid_t> ids;
-    if (GroupNssUserGids(szName, &ids) != 0) {
+    if (GroupNssUserGidsFor(szName, ppList != nullptr, ppList && *ppList, "ppList", &ids) != 0) {
         return -1;
     }
     for (gid_t gid : ids) {

@@ -272,3 +272,21 @@ int GroupNssUserGids(const char *szName, std::vector<gid_t> *pIds)
     pIds->resize(static_cast<size_t>(n));
     return 0;
 }
+
+int GroupNssUserGidsFor(const char *szName, bool fOut, bool fOutSet, const char *szOut, std::vector<gid_t> *pIds)
+{
+    std::string failed;
+    if (!szName) {
+        failed = "((void *)0) != szName";
+    } else if (!fOut) {
+        failed = std::string("((void *)0) != ") + szOut;
+    } else if (!fOutSet) {
+        failed = std::string("NULL != *") + szOut;
+    }
+    if (!failed.empty()) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", failed.c_str(), 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    return GroupNssUserGids(szName, pIds);
+}

@@ -47,8 +47,9 @@ std::vector<std::string> GroupSplit(const std::string &text, char delim);
 
 // A read of the group database: the password and group locks held shared
 // (5 seconds) and the database open for the object's life.
-class GroupDbRead {
-public:
+class GroupDbRead
+{
+  public:
     // Db() is null when the lock (0x0400) or the open (0x0900) failed.
     GroupDbRead();
     GroupDbRead(const GroupDbRead &) = delete;
@@ -59,7 +60,7 @@ public:
     // the locks could not be released; a failed ret keeps its error record.
     int Finish(int ret);
 
-private:
+  private:
     PQORVGROUPDB pGroupDB_ = nullptr;
     bool blLocked_ = false;
 };
@@ -74,3 +75,7 @@ int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector
 // included, in the order given. 0, or -1 (0x1D00 user unknown, 0x2A00 a
 // failed lookup or no groups, 0x0100 no memory).
 int GroupNssUserGids(const char *szName, std::vector<gid_t> *pIds);
+// The same for a lookup that fills the caller's list or hash: fOut and
+// fOutSet say whether the out parameter (named szOut in the log line) and
+// the list it points to are given; either missing is 0x0D00.
+int GroupNssUserGidsFor(const char *szName, bool fOut, bool fOutSet, const char *szOut, std::vector<gid_t> *pIds);
