@@ -5,10 +5,10 @@ int IndexMediaIndexSupported()
 {
     static int s_cache = -1;
     if (s_cache < 0) {
-        s_cache = (IndexSupportPhotoPersonal() || IndexSupportVideo() || IndexSupportMediaService() ||
-                   IndexSupportPhoto())
-                      ? 1
-                      : 0;
+        s_cache =
+            (IndexSupportPhotoPersonal() || IndexSupportVideo() || IndexSupportMediaService() || IndexSupportPhoto())
+                ? 1
+                : 0;
     }
     return s_cache;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_ea.h"
 
@@ -17,7 +18,10 @@ ShareOf::ShareOf(const char *szPath)
     }
 }
 
-ShareOf::~ShareOf() { QORVShareFree(p); }
+ShareOf::~ShareOf()
+{
+    QORVShareFree(p);
+}
 
 std::string ShareFile(const char *szSharePath, const char *szFile)
 {
@@ -55,6 +59,40 @@ int SupportFlag(int &cache, const char *szKey)
         }
     }
     return cache;
+}
+
+int ShareFileGet(const char *szName, const char *szFile, char *szOut, const char *szOutName, int cbOutLen)
+{
+    if (!szName) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]", "((void *)0) != szName", 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!szOut) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]", (std::string("((void *)0) != ") + szOutName).c_str(), 0);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (cbOutLen <= 0) {
+        QLIB_LOGERR("Invaild Argument (%s)=[%d]", "cbOutLen > 0", cbOutLen);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    PQORVSHARE pShare = nullptr;
+    if (QORVShareGet(szName, &pShare) != 0) {
+        return -1;
+    }
+    std::string path = findex::ShareFile(pShare->szPath, szFile);
+    QORVShareFree(pShare);
+    if (path.empty()) {
+        return -1;
+    }
+    if (path.size() >= static_cast<size_t>(cbOutLen)) {
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return -1;
+    }
+    memcpy(szOut, path.c_str(), path.size() + 1);
+    return static_cast<int>(path.size());
 }
 
 } // namespace findex

@@ -20,6 +20,10 @@ struct ShareOf {
 
 // EAPath mode 0 of the share's path and a per-share file; "" on failure.
 std::string ShareFile(const char *szSharePath, const char *szFile);
+// The public path getters: the file of the named share into szOut (named
+// szOutName in the log line). Its length, or -1 (0x0D00 a bad argument,
+// 0x0200 a short buffer, or the share lookup's error).
+int ShareFileGet(const char *szName, const char *szFile, char *szOut, const char *szOutName, int cbOutLen);
 // The part of path after the share's path and the '/' after it.
 std::string RelativeToShare(const std::string &path, const char *szSharePath);
 // A cached support flag of "/etc.defaults/qorvinfo.conf".
