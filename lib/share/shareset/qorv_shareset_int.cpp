@@ -11,29 +11,13 @@
 #include <cstring>
 
 #include "platform.h"
+#include "../sharemove/qorv_sharemove_int.h"
 #include "qlib_err.h"
 #include "qorv_shareenc.h"
 
 int ShareSetIIsSharePath(const char *szPath)
 {
-    if (!szPath || strncmp(szPath, "/volume", 7) != 0) {
-        return 0;
-    }
-    int nComponents = 0;
-    const char *p = szPath + 1;
-    while (true) {
-        const char *end = strchr(p, '/');
-        size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
-        if (len == 0 || (len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.')) {
-            return 0;
-        }
-        ++nComponents;
-        if (!end) {
-            break;
-        }
-        p = end + 1;
-    }
-    return nComponents >= 2 ? 1 : 0;
+    return ShareMoveIsSharePath(szPath);
 }
 
 int ShareSetIFolderMake(const char *szPath)
