@@ -2,10 +2,16 @@
 // service table, the service record filled from it, the links in
 // "/var/services" through which every service reaches its data on a
 // volume, the service id of a share name, the installation of service
-// definition files and two PHP settings files of the web service.
+// definition files and two PHP settings files of the web service; and the
+// placing of a service's data on a volume: choosing the volume, creating
+// the share or folder there and moving an "@" or "@database" folder from
+// its old volume.
 #pragma once
 
 #include <cstdint>
+
+struct QORVVOLINFOLIST;
+struct QORVCOPYOPTION;
 
 #define QORV_SERVICE_LINK_DIR "/var/services"
 #define QORV_SERVICE_DEF_DIR_SYSTEM "/usr/qorv/etc/services.d"
@@ -94,6 +100,59 @@ int QORVServiceVolumeGetByLink(const char *szLinkPath, char *szTarget, int cbTar
 int QORVServiceShareUpdate(const char *szOldShare, const char *szNewShare, const char *szNewPath);
 // 1 when the folder holds nothing but "." and "..", else 0.
 int QORVServiceShareDirIsEmpty(const char *szPath);
+// Creates the service's share (type 1) or folder (types 0 and 2) at
+// szPath. 0 or -1.
+int QORVServiceVolumeSet(const QORVSERVICE *pstService, const char *szPath);
+// Removes the service's share, or the folder its link points at when that
+// is the service's own folder on a volume. 0 or -1.
+int QORVServiceShareRemove(const QORVSERVICE *pstService);
+
+// Puts service iId's data on the volume szVolPath (creating its share or
+// folder, moving an "@" or "@database" folder from another volume) and
+// points its link there. 0 or -1; after a failure the link still points
+// at the old data.
+int QORVServiceSet(int iId, const char *szVolPath);
+// QORVServiceSet on the service's current volume or, when it is not
+// linked, on the volume QORVServiceNewVolumeDecide picks. 0 or -1.
+int QORVServiceShareLinkSet(int iId);
+// QORVServiceShareLinkSet for the id the service-share name table gives
+// the name (exact case). -1 for a name not in the table or a null name.
+int QORVServiceShareLinkSetByName(const char *szShareName);
+// Moves the service's "@" or "@database" folder from its volume to
+// szNewVolume (shares are left where they are). 0 or -1: 0x2500 too
+// little free space there.
+int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolume);
+// The volume for the service's data: where it lies already, else the
+// first usable mounted and writable volume of an allowed kind. 1 found,
+// 0 none (0x8300), -1 on a bad argument or when the search failed and no
+// volume was found. A null pVolList lists the mounted volumes for the call.
+int QORVServiceNewVolumeDecide(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume,
+                               int cbVolume);
+// 1 when the volume may hold service data, else 0: an external volume, or
+// an internal one on a model with "supportraidcross" or whose space lies on
+// internal disks only.
+int ServiceIVolumeUsable(const QORVVOLINFOLIST *pVol);
+// The volume that holds the service's data already. 1 found, 0 not, -1.
+int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume,
+                          int cbVolume);
+// The first mounted, writable volume of an allowed kind and file system on
+// which szFolder exists. 1, 0, or -1 for a bad argument.
+int ServiceIDataSearchOnVolume(const QORVVOLINFOLIST *pVolList, const char *szFolder, char *szVolume, int cbVolume,
+                               int iKindMask, int iFsExcludeMask);
+// The volume of a share: the parent folder of its path. 1, 0 no such
+// share, -1 for a bad argument.
+int QORVServiceVolumeGetByShare(const char *szShareName, char *szVolume, int cbVolume);
+// 0 when the mask is 0; else the bit of the file-system type code in the
+// mask (1 or 0); -1 for a code that has no bit (callers exclude it).
+int ServiceIDataBitTest(int iFsType, int iMask);
+// 1 when szNewVolume has less free space than the regular files below
+// szOldVolume/[szSubFolder/]szFolder, 0 when not, -1 for a bad argument.
+int CheckTargetFolderSize(const char *szFolder, const char *szSubFolder, const char *szOldVolume,
+                          const char *szNewVolume);
+// Moves a folder to another volume through that volume's "@tmp" folder:
+// copied there, renamed into place, the source removed unless
+// iKeepSource. 0, or -1 with the source untouched.
+int QORVCopyDirToExternal(const char *szSrc, const char *szDst, int iKeepSource, const QORVCOPYOPTION *pCopyOption);
 
 // Installs a service definition file into the system (1) or local (2)
 // "services.d" folder, replacing an installed copy. 0 or -1.

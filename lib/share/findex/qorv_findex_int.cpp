@@ -13,7 +13,9 @@ namespace findex
 
 ShareOf::ShareOf(const char *szPath)
 {
+    // A failed look-up may leave the last record it read in p.
     if (QORVShareGetByAttrStr(szPath, QORV_SHARE_ATTR_PATH, &p) != 0) {
+        QORVShareFree(p);
         p = nullptr;
     }
 }

@@ -172,4 +172,21 @@ std::string OpenBasedirEdit(std::string_view value, std::string_view folder, boo
     return std::string();
 }
 
+void VolumeMasks(const QORVSERVICE *pstService, int *piKindMask, int *piFsExcludeMask)
+{
+    if (pstService->iId == 0) {
+        *piKindMask = QORV_VOLUME_INTERNAL;
+        *piFsExcludeMask = 0;
+        return;
+    }
+    *piKindMask = pstService->iVolKindMask ? pstService->iVolKindMask : QORV_VOLUME_INTERNAL;
+    *piFsExcludeMask = pstService->iFsExcludeMask;
+}
+
+bool VolumeAllowed(const QORVVOLINFOLIST *pVol, int iKindMask, int iFsExcludeMask)
+{
+    return pVol->blMounted && pVol->blWritable && (pVol->nKind & iKindMask) &&
+           ServiceIDataBitTest(pVol->nFSType, iFsExcludeMask) == 0;
+}
+
 } // namespace qsvc

@@ -3,9 +3,11 @@
 // "open_basedir" list.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "qorv_mountvol.h"
 #include "qorv_service.h"
 
 namespace qsvc
@@ -34,5 +36,19 @@ bool OpenBasedirFolderOk(std::string_view folder);
 // already (the value is first cut at a ';' and trimmed); or without the
 // first entry that is the folder. Entries are the texts between ':'.
 std::string OpenBasedirEdit(std::string_view value, std::string_view folder, bool bAdd);
+
+// A chain of volumes listed for one call, released with it.
+struct VolListFree {
+    void operator()(QORVVOLINFOLIST *p) const { QORVVolInfoListFree(p); }
+};
+using VolList = std::unique_ptr<QORVVOLINFOLIST, VolListFree>;
+
+// The volume kinds that may hold the service's data (0 counts as
+// internal) and the file systems that may not; a record without an id
+// (a caller's own) asks for internal volumes of any file system.
+void VolumeMasks(const QORVSERVICE *pstService, int *piKindMask, int *piFsExcludeMask);
+// True for a mounted, writable volume of a kind in the mask whose file
+// system the exclusion mask does not exclude.
+bool VolumeAllowed(const QORVVOLINFOLIST *pVol, int iKindMask, int iFsExcludeMask);
 
 } // namespace qsvc

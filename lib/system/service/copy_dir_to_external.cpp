@@ -1,0 +1,123 @@
+// Moves a folder to another volume through that volume's "@tmp" folder:
+// the copy is made there in full, then renamed into place on the same
+// file system, and the source goes only after the rename. "@tmp" itself is
+// kept: share moves and share deletions of the same volume work in it too,
+// so only this folder's stale copy is removed from it.
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "qlib_err.h"
+#include "qorv_copy.h"
+#include "qorv_service.h"
+#include "qorv_sharemove.h"
+
+namespace
+{
+
+bool Present(const char *szPath)
+{
+    struct stat st;
+    return lstat(szPath, &st) == 0;
+}
+
+// A stale copy: a folder goes through the share folder removal, anything
+// else (a file, a link) is unlinked, never followed.
+int ClearStaleCopy(const char *szCopy)
+{
+    struct stat st;
+    if (lstat(szCopy, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        unlink(szCopy);
+    } else if (SHAREIRemoveDir(szCopy, 0) == -1) {
+        return -1;
+    }
+    return Present(szCopy) ? -1 : 0;
+}
+
+// Copies szSrc into szCopy below szTmpDir; 0 or -1 with the code set and
+// no partial copy left.
+int CopyToTmp(const char *szSrc, const std::string &tmpDir, const std::string &copy, const QORVCOPYOPTION *pOpt)
+{
+    if (QORVShareSetDestFolder(tmpDir.c_str(), 1, 0777) != 0) {
+        QLIB_ERR_SET(ERR_MKDIR);
+        QLIB_LOGERR("Failed to mkdir = %s, qorverr=[0x%04X]", tmpDir.c_str(), QLIBCErrGet());
+        return -1;
+    }
+    if (ClearStaleCopy(copy.c_str()) != 0) {
+        QLIB_ERR_SET(ERR_RMDIR);
+        QLIB_LOGERR("Failed to clean share at path : %s, qorverr=[0x%04X]", copy.c_str(), QLIBCErrGet());
+        return -1;
+    }
+    if (QORVCopyFileCopyDirectory(szSrc, copy.c_str(), pOpt) != 0) {
+        SHAREIRemoveDir(copy.c_str(), 0);
+        QLIB_ERR_SET(ERR_COPY);
+        QLIB_LOGERR("Failed to copy share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", szSrc, copy.c_str(),
+                    QLIBCErrGet());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int QORVCopyDirToExternal(const char *szSrc, const char *szDst, int iKeepSource, const QORVCOPYOPTION *pCopyOption)
+{
+    if (!szSrc || !*szSrc || !szDst || !*szDst) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        QLIB_LOGERR("Parameters error.");
+        QLIB_LOGERR("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
+                    szSrc ? szSrc : "", szDst ? szDst : "", QLIBCErrGet());
+        return -1;
+    }
+    std::string dst(szDst);
+    while (dst.size() > 1 && dst.back() == '/') {
+        dst.pop_back();
+    }
+    size_t slash = dst.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= dst.size()) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        QLIB_LOGERR("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szSrc, szDst,
+                    QLIBCErrGet());
+        return -1;
+    }
+    std::string tmpDir = dst.substr(0, slash) + "/@tmp";
+    std::string copy = tmpDir + dst.substr(slash);
+    if (CopyToTmp(szSrc, tmpDir, copy, pCopyOption) != 0) {
+        QLIB_LOGERR("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szSrc, szDst,
+                    QLIBCErrGet());
+        return -1;
+    }
+
+    // rename() refuses a folder that still holds something, so a
+    // destination the removal left behind can never receive the copy inside
+    // it while the source is deleted.
+    bool blMoved = false;
+    if (SHAREIRemoveDir(dst.c_str(), 0) == -1 || Present(dst.c_str())) {
+        QLIB_ERR_SET(ERR_MOVE_VOLUME);
+        QLIB_LOGERR("Failed to clean share at path : %s, qorverr=[0x%04X]", dst.c_str(), QLIBCErrGet());
+    } else if (rename(copy.c_str(), dst.c_str()) != 0) {
+        QLIB_ERR_SET(ERR_MOVE_VOLUME);
+        QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", copy.c_str(),
+                    dst.c_str(), QLIBCErrGet());
+    } else {
+        blMoved = true;
+    }
+    if (!blMoved) {
+        int err = QLIBCErrGet();
+        if (SHAREIRemoveDir(copy.c_str(), 0) != 1) {
+            QLIB_LOGERR("Failed to remove the dir which path = %s and type = [0]", copy.c_str());
+        }
+        QLIB_LOGERR("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szSrc, szDst,
+                    err);
+        QLIBCErrSetCode(err);
+        return -1;
+    }
+    chmod(dst.c_str(), 0777);
+    if (!iKeepSource && SHAREIRemoveDir(szSrc, 0) != 1) {
+        QLIB_LOGERR("Failed to remove the dir which path =%s and type = [0]", szSrc);
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Chooses the volume for a service's data: the one that holds it already,
+// else the first volume in list order that the service's kinds and file
+// systems allow and that may hold service data at all.
+#include <cstring>
+
+#include "qlib_err.h"
+#include "qorv_mountvol.h"
+#include "qorv_service.h"
+#include "qorv_service_int.h"
+
+int QORVServiceNewVolumeDecide(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume,
+                               int cbVolume)
+{
+    if (!pstService || !szVolume || cbVolume <= 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    int iKindMask = 0;
+    int iFsExcludeMask = 0;
+    qsvc::VolumeMasks(pstService, &iKindMask, &iFsExcludeMask);
+    int found = QORVServiceDataSearch(pVolList, pstService, szVolume, cbVolume);
+    if (found == 1) {
+        return 1;
+    }
+    qsvc::VolList owned(pVolList ? nullptr : QORVMountVolAllEnum(0, iKindMask));
+    for (const QORVVOLINFOLIST *pVol = pVolList ? pVolList : owned.get(); pVol; pVol = pVol->pNext) {
+        if (!qsvc::VolumeAllowed(pVol, iKindMask, iFsExcludeMask) || !ServiceIVolumeUsable(pVol) ||
+            strlen(pVol->szVolPath) >= static_cast<size_t>(cbVolume)) {
+            continue;
+        }
+        strcpy(szVolume, pVol->szVolPath);
+        return 1;
+    }
+    QLIB_ERR_SET(ERR_NO_VOLUME);
+    return found < 0 ? -1 : 0;
+}
