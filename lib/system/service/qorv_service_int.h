@@ -1,7 +1,9 @@
 // What the service family shares inside: the built-in service table and
-// the record filled from it, and the entry-wise edit of the PHP
-// "open_basedir" list.
+// the record filled from it, the entry-wise edit of the PHP "open_basedir"
+// list, and the volume and share helpers of placing service data.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "qorv_mountvol.h"
 #include "qorv_service.h"
+#include "qorv_share.h"
 
 namespace qsvc
 {
@@ -36,6 +39,17 @@ bool OpenBasedirFolderOk(std::string_view folder);
 // already (the value is first cut at a ';' and trimmed); or without the
 // first entry that is the folder. Entries are the texts between ':'.
 std::string OpenBasedirEdit(std::string_view value, std::string_view folder, bool bAdd);
+
+// Owner of the folders made for service data (the services' account and
+// the "users" group).
+constexpr uid_t kServiceUid = 1024;
+constexpr gid_t kServiceGid = 100;
+
+// A share record read for one call, released with it.
+struct ShareFree {
+    void operator()(QORVSHARE *p) const { QORVShareFree(p); }
+};
+using ShareRecord = std::unique_ptr<QORVSHARE, ShareFree>;
 
 // A chain of volumes listed for one call, released with it.
 struct VolListFree {

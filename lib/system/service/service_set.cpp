@@ -10,14 +10,11 @@
 
 #include "qlib_err.h"
 #include "qorv_service.h"
+#include "qorv_service_int.h"
 #include "qorv_share.h"
 
 namespace
 {
-
-struct ShareFree {
-    void operator()(QORVSHARE *p) const { QORVShareFree(p); }
-};
 
 // Room of the link target, as the service record keeps it.
 constexpr size_t kTargetMax = sizeof(QORVSERVICE::szLinkTarget);
@@ -41,7 +38,7 @@ int QORVServiceSet(int iId, const char *szVolPath)
 
     std::string target;
     bool blCreate = false;
-    std::unique_ptr<QORVSHARE, ShareFree> pShare;
+    qsvc::ShareRecord pShare;
     switch (service.iShareType) {
     case QORV_SERVICE_SHARE_SHARED: {
         QORVSHARE *pRaw = nullptr;

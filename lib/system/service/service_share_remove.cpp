@@ -14,6 +14,7 @@
 #include "qlib_proc.h"
 #include "qorv_daemon.h"
 #include "qorv_service.h"
+#include "qorv_service_int.h"
 #include "qorv_share.h"
 #include "qorv_shareset.h"
 #include "qorv_volpath.h"
@@ -21,9 +22,6 @@
 namespace
 {
 
-struct ShareFree {
-    void operator()(QORVSHARE *p) const { QORVShareFree(p); }
-};
 struct MResultFree {
     void operator()(QLIBMRESULT *p) const { QLIBCMResultFree(p); }
 };
@@ -82,7 +80,7 @@ int RemoveShare(const QORVSERVICE *pstService)
     }
     QORVSHARE *pRaw = nullptr;
     int ret = QORVShareGet(pstService->szName, &pRaw);
-    std::unique_ptr<QORVSHARE, ShareFree> pShare(pRaw);
+    qsvc::ShareRecord pShare(pRaw);
     if (ret != 0 || !pShare) {
         QLIB_LOGERR("[%X]QORVShareGetCaseLess , ShareName=%s", QLIBCErrGet(), pstService->szName);
         QLIB_ERR_SET(ERR_SERVICE_SHARE);

@@ -10,14 +10,9 @@
 #include "qlib_err.h"
 #include "qorv_fs.h"
 #include "qorv_service.h"
+#include "qorv_service_int.h"
 #include "qorv_sharemove.h"
 #include "qorv_volpath.h"
-
-namespace
-{
-constexpr uid_t kServiceUid = 1024;
-constexpr gid_t kServiceGid = 100;
-} // namespace
 
 int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolume)
 {
@@ -42,7 +37,7 @@ int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolu
         folder = pstService->szName;
         szSubFolder = "@database";
         std::string dbDir = std::string(szNewVolume) + "/" + szSubFolder;
-        if (QORVFSMkdirP(dbDir.c_str(), nullptr, 1, kServiceUid, kServiceGid, 0755) != 0) {
+        if (QORVFSMkdirP(dbDir.c_str(), nullptr, 1, qsvc::kServiceUid, qsvc::kServiceGid, 0755) != 0) {
             QLIB_LOGERR("Failed to prepare dir [%s] [0x%04X %s:%d]", dbDir.c_str(), QLIBCErrGet(),
                         QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
             return -1;

@@ -7,14 +7,8 @@
 
 #include "qlib_err.h"
 #include "qorv_service.h"
+#include "qorv_service_int.h"
 #include "qorv_share.h"
-
-namespace
-{
-struct ShareFree {
-    void operator()(QORVSHARE *p) const { QORVShareFree(p); }
-};
-} // namespace
 
 int QORVServiceVolumeGetByShare(const char *szShareName, char *szVolume, int cbVolume)
 {
@@ -25,7 +19,7 @@ int QORVServiceVolumeGetByShare(const char *szShareName, char *szVolume, int cbV
     }
     QORVSHARE *pRaw = nullptr;
     int ret = QORVShareGet(szShareName, &pRaw);
-    std::unique_ptr<QORVSHARE, ShareFree> pShare(pRaw);
+    qsvc::ShareRecord pShare(pRaw);
     if (ret != 0) {
         // Only a share that is not there is an answer; a share database
         // that cannot be read is a failure, not "no data anywhere".

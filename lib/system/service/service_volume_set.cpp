@@ -9,14 +9,9 @@
 #include "qorv_daemon.h"
 #include "qorv_fs.h"
 #include "qorv_service.h"
+#include "qorv_service_int.h"
 #include "qorv_share.h"
 #include "qorv_shareset.h"
-
-namespace
-{
-constexpr uid_t kServiceUid = 1024;
-constexpr gid_t kServiceGid = 100;
-} // namespace
 
 int QORVServiceVolumeSet(const QORVSERVICE *pstService, const char *szPath)
 {
@@ -34,7 +29,7 @@ int QORVServiceVolumeSet(const QORVSERVICE *pstService, const char *szPath)
         return -1;
     }
     if (pstService->iShareType != QORV_SERVICE_SHARE_SHARED) {
-        if (QORVFSMkdirP(szPath, nullptr, 1, kServiceUid, kServiceGid, 0755) != 0) {
+        if (QORVFSMkdirP(szPath, nullptr, 1, qsvc::kServiceUid, qsvc::kServiceGid, 0755) != 0) {
             QLIB_LOGERR("Failed to prepare path [%s] [0x%04X %s:%d]", szPath, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                         QLIBCErrGetLine());
             return -1;
