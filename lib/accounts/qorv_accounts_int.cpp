@@ -1,6 +1,7 @@
 // What the account families share inside: name keys, text records, the
-// account-file loaders, the temporary-prefix rebuild, the sync-time
-// bookkeeping and the dump's temporary files.
+// open of the parts, the account-file loaders, the next-id counter, the
+// temporary-prefix rebuild, the sync-time bookkeeping, the records a store
+// puts back and the dump's temporary files.
 #include "qorv_accounts_int.h"
 
 #include <fcntl.h>

@@ -1,8 +1,9 @@
 // What the account families share inside: the upper-cased keys of names,
-// text records of the databases, the loaders of account files into a
-// database part, the temporary-prefix rebuild and the sync-time
-// bookkeeping that decide when a database is rebuilt, and the writer of a
-// dump's temporary files. Another area never includes it.
+// text records of the databases, the open of a database's parts, the
+// loaders of account files into a database part, the next-id counter, the
+// temporary-prefix rebuild and the sync-time bookkeeping that decide when
+// a database is rebuilt, the records a store puts back when it fails, and
+// the writer of a dump's temporary files. Another area never includes it.
 #pragma once
 
 #include <sys/types.h>
@@ -16,12 +17,26 @@
 #include <vector>
 
 #include "qlib_bdb.h"
+#include "qlib_err.h"
 #include "qlib_fd.h"
 
 struct QORVUSERDB;
 struct QORVGROUPDB;
 
 namespace accounts {
+
+// The error record as it stands, put back by Restore() after a cleanup
+// that may set its own: a failure keeps the cause it was first given.
+class SavedError {
+public:
+    SavedError() : code_(QLIBCErrGet()), szFile_(QLIBCErrGetFile()), line_(QLIBCErrGetLine()) {}
+    void Restore() const { QLIBCErrSet(code_, szFile_, line_); }
+
+private:
+    int code_;
+    const char *szFile_;
+    int line_;
+};
 
 // Closes the stream it holds when it goes out of scope.
 struct File {

@@ -113,12 +113,10 @@ int BuildLocalGroups(PQLIBBDB pNameDb, PQLIBBDB pGidDb)
         QLIB_ERR_SET(ERR_READ);
         ret = -1;
     }
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     QORVUserDBClose(pUserDB);
     if (ret != 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }

@@ -22,12 +22,10 @@ namespace
 // the cause of the failure stays in the error record.
 int Undo(const accounts::RecordSnapshot &before)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     before.RestoreTexts();
     before.RestoreIds("gid");
-    QLIBCErrSet(code, szFile, line);
+    saved.Restore();
     return -1;
 }
 

@@ -96,8 +96,8 @@ int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix)
     for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
         rgppPart[i] = GroupDbPart(pNew, i);
     }
-    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0, g_rgszGroupDbSuffix,
-                                  rgppPart, GROUP_DB_NPARTS, GROUP_DB_GID_INDEX);
+    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0, g_rgszGroupDbSuffix, rgppPart,
+                                  GROUP_DB_NPARTS, GROUP_DB_GID_INDEX);
     if (ret < 0) {
         QORVGroupDBClose(pNew);
         QORVGroupDBClose(*ppGroupDB);
@@ -139,9 +139,7 @@ GroupDbRead::GroupDbRead()
 
 int GroupDbRead::Finish(int ret)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     if (pGroupDB_) {
         QORVGroupDBClose(pGroupDB_);
         pGroupDB_ = nullptr;
@@ -154,7 +152,7 @@ int GroupDbRead::Finish(int ret)
         }
     }
     if (ret < 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }

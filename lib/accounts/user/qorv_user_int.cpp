@@ -214,9 +214,7 @@ UserDbRead::UserDbRead()
 
 int UserDbRead::Finish(int ret)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     if (pUserDB_) {
         QORVUserDBClose(pUserDB_);
         pUserDB_ = nullptr;
@@ -229,7 +227,7 @@ int UserDbRead::Finish(int ret)
         }
     }
     if (ret < 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }
