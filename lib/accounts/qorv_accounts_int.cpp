@@ -1,12 +1,14 @@
 // What the account families share inside: name keys, text records, the
-// account-file loaders, the temporary-prefix rebuild, the sync-time
-// bookkeeping and the dump's temporary files.
+// open of the parts, the account-file loaders, the next-id counter, the
+// temporary-prefix rebuild, the sync-time bookkeeping, the records a store
+// puts back and the dump's temporary files.
 #include "qorv_accounts_int.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,26 +134,15 @@ int DeleteText(PQLIBBDB pDb, const std::string &key)
 
 int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t cbKey, const char *szKind)
 {
-    File file(fopen(szFile, "re"));
-    if (!file.fp) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    LineReader reader(file.fp);
-    char *pLine = nullptr;
-    size_t cb = 0;
     std::string key;
-    while (reader.Next(&pLine, &cb)) {
-        if (pLine[0] == '#') {
-            continue;
-        }
+    return ForEachDataLine(szFile, "Fail to read the end of the file.", [&](char *pLine, size_t cb) {
         if (cb > 0 && pLine[cb - 1] == '\n') {
             pLine[--cb] = '\0';
         }
         size_t cchName = strcspn(pLine, szDelim);
         if (pLine[cchName] == '\0') {
             QLIB_LOGERR("%s format error, %s name = %s", szFile, szKind, pLine);
-            continue;
+            return 0;
         }
         std::string name(pLine, cchName);
         if (!UpperName(name.c_str(), cbKey, &key)) {
@@ -162,13 +153,8 @@ int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t
             QLIB_LOGERR("QLIBCBdbSet() failed! qorverr=0x%04X", QLIBCErrGet());
             return -1;
         }
-    }
-    if (reader.Failed()) {
-        QLIB_LOGERR("Fail to read the end of the file. errno=%d/%m", errno);
-        QLIB_ERR_SET(ERR_READ);
-        return -1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
@@ -527,6 +513,197 @@ int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *p
     QLIBCBdbFree(pKey);
     QLIBCBdbFree(pValue);
     return ret;
+}
+
+int ForEachDataLine(const char *szFile, const char *szReadFailed, const std::function<int(char *, size_t)> &fn)
+{
+    File file(fopen(szFile, "re"));
+    if (!file.fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    LineReader reader(file.fp);
+    char *pLine = nullptr;
+    size_t cb = 0;
+    while (reader.Next(&pLine, &cb)) {
+        if (pLine[0] == '#') {
+            continue;
+        }
+        if (fn(pLine, cb) != 0) {
+            return -1;
+        }
+    }
+    if (reader.Failed()) {
+        QLIB_LOGERR("%s errno=%d/%m", szReadFailed, errno);
+        QLIB_ERR_SET(ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+bool SplitIdLine(char *pLine, char **ppColon1, char **ppColon2, char **ppColon3)
+{
+    char *pLf = strchr(pLine, '\n');
+    if (pLf) {
+        *pLf = '\0';
+    }
+    *ppColon1 = strchr(pLine, ':');
+    *ppColon2 = *ppColon1 ? strchr(*ppColon1 + 1, ':') : nullptr;
+    *ppColon3 = *ppColon2 ? strchr(*ppColon2 + 1, ':') : nullptr;
+    return *ppColon3 != nullptr;
+}
+
+int OpenParts(const char *szPrefix, bool blLive, const char *const *rgszSuffix, PQLIBBDB *const *rgppPart, int nParts,
+              int iDupPart)
+{
+    int nChanged = 0;
+    for (int i = 0; i < nParts; ++i) {
+        std::string path = std::string(szPrefix) + rgszSuffix[i];
+        int blDup = i == iDupPart ? 1 : 0;
+        PQLIBBDB *ppPart = rgppPart[i];
+        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR, blDup);
+        if (*ppPart) {
+            continue;
+        }
+        ++nChanged;
+        if (blLive) {
+            continue;
+        }
+        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, blDup);
+        if (!*ppPart || QLIBCBdbDeprecatedSet(*ppPart, 0) != 0) {
+            QLIB_LOGERR("QLIBCBdbOpen [%s] failed. qorverr=0x%04X", path.c_str(), QLIBCErrGet());
+            return -1;
+        }
+    }
+    return nChanged > 0 ? 1 : 0;
+}
+
+int LargestIdKey(PQLIBBDB pIdDb, unsigned *pId)
+{
+    if (QLIBCBdbCursorSetType(pIdDb, QLIB_BDB_CURSOR_LAST) != 0) {
+        QLIB_ERR_SET(ERR_EXTERNAL);
+        return -1;
+    }
+    void *pKey = nullptr;
+    void *pValue = nullptr;
+    int cbKey = 0;
+    int cbValue = 0;
+    int ret = QLIBCBdbCursorGet(pIdDb, 1, &pKey, &cbKey, &pValue, &cbValue);
+    if (ret != 0) {
+        ret = QLIBCErrGet() == ERR_DB_END ? 1 : -1;
+        QLIB_ERR_SET(ERR_DB_READ);
+    } else {
+        const char *szKey = static_cast<const char *>(pKey);
+        errno = 0;
+        char *pEnd = nullptr;
+        unsigned long ulId = strtoul(szKey, &pEnd, 10);
+        if (errno != 0 || pEnd == szKey || ulId > UINT32_MAX) {
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
+            ret = -1;
+        } else {
+            *pId = static_cast<unsigned>(ulId);
+        }
+    }
+    QLIBCBdbFree(pKey);
+    QLIBCBdbFree(pValue);
+    return ret;
+}
+
+int IndexMarkerText(const char *szFile, const char *szMarker, std::string *pText)
+{
+    File file(fopen(szFile, "re"));
+    if (!file.fp) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    const std::string marker = std::string("#$") + szMarker + "$";
+    LineReader reader(file.fp);
+    char *pLine = nullptr;
+    size_t cb = 0;
+    int found = 0;
+    while (reader.Next(&pLine, &cb)) {
+        const char *pHash = strchr(pLine, '#');
+        if (!pHash || strncmp(pHash, marker.c_str(), marker.size()) != 0) {
+            continue;
+        }
+        // strtoul() ends where the callers' own number readers end.
+        const char *szNumber = pHash + marker.size();
+        char *pEnd = nullptr;
+        strtoul(szNumber, &pEnd, 10);
+        pText->assign(szNumber, static_cast<size_t>(pEnd - szNumber));
+        found = 1;
+        if (*pEnd == '$') {
+            break;
+        }
+    }
+    return found;
+}
+
+int StoreCurrentId(PQLIBBDB pIdDb, const char *szKey, int cbKey, bool blIndex, unsigned idIndex)
+{
+    unsigned idCurrent = idIndex;
+    if (!blIndex && LargestIdKey(pIdDb, &idCurrent) != 0) {
+        return -1;
+    }
+    int32_t value = static_cast<int32_t>(idCurrent);
+    if (QLIBCBdbSet(pIdDb, szKey, cbKey, &value, sizeof(value)) != 0) {
+        QLIB_ERR_SET(ERR_DB_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+bool RecordSnapshot::Text(PQLIBBDB pPart, const std::string &key)
+{
+    std::string value;
+    if (GetText(pPart, key, &value) == 0) {
+        texts_.push_back({pPart, key, value});
+    } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
+        texts_.push_back({pPart, key, std::nullopt});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool RecordSnapshot::Ids(PQLIBBDB pIdDb, const std::string &key)
+{
+    for (const auto &r : ids_) {
+        if (r.pIdDb == pIdDb && r.key == key) {
+            return true;
+        }
+    }
+    std::vector<std::string> values;
+    if (KeyRecords(pIdDb, key, &values) != 0) {
+        return false;
+    }
+    ids_.push_back({pIdDb, key, values});
+    return true;
+}
+
+void RecordSnapshot::RestoreTexts() const
+{
+    for (const auto &t : texts_) {
+        int ret = t.value ? SetText(t.pPart, t.key, *t.value) : DeleteText(t.pPart, t.key);
+        if (ret != 0) {
+            QLIB_LOGERR("restoring [%s] failed. qorverr=0x%04X", t.key.c_str(), QLIBCErrGet());
+        }
+    }
+}
+
+void RecordSnapshot::RestoreIds(const char *szKind) const
+{
+    for (const auto &r : ids_) {
+        int ret = DeleteText(r.pIdDb, r.key);
+        for (const std::string &value : r.values) {
+            if (ret == 0) {
+                ret = SetText(r.pIdDb, r.key, value);
+            }
+        }
+        if (ret != 0) {
+            QLIB_LOGERR("restoring %s record [%s] failed. qorverr=0x%04X", szKind, r.key.c_str(), QLIBCErrGet());
+        }
+    }
 }
 
 } // namespace accounts

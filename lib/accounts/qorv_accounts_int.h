@@ -1,8 +1,9 @@
 // What the account families share inside: the upper-cased keys of names,
-// text records of the databases, the loaders of account files into a
-// database part, the temporary-prefix rebuild and the sync-time
-// bookkeeping that decide when a database is rebuilt, and the writer of a
-// dump's temporary files. Another area never includes it.
+// text records of the databases, the open of a database's parts, the
+// loaders of account files into a database part, the next-id counter, the
+// temporary-prefix rebuild and the sync-time bookkeeping that decide when
+// a database is rebuilt, the records a store puts back when it fails, and
+// the writer of a dump's temporary files. Another area never includes it.
 #pragma once
 
 #include <sys/types.h>
@@ -10,16 +11,32 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qlib_bdb.h"
+#include "qlib_err.h"
 #include "qlib_fd.h"
 
 struct QORVUSERDB;
 struct QORVGROUPDB;
 
 namespace accounts {
+
+// The error record as it stands, put back by Restore() after a cleanup
+// that may set its own: a failure keeps the cause it was first given.
+class SavedError {
+public:
+    SavedError() : code_(QLIBCErrGet()), szFile_(QLIBCErrGetFile()), line_(QLIBCErrGetLine()) {}
+    void Restore() const { QLIBCErrSet(code_, szFile_, line_); }
+
+private:
+    int code_;
+    const char *szFile_;
+    int line_;
+};
 
 // Closes the stream it holds when it goes out of scope.
 struct File {
@@ -216,5 +233,69 @@ ValidListFacts ValidListFactsGet(QORVUSERDB *pUserDB, QORVGROUPDB *pGroupDB);
 // 0, or -1 (0x0D00, 0x4000 a group without a group database, 0x0200).
 int ValidUserListBuild(const char *const *apszNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
                        QORVUSERDB *pUserDB, const ValidListFacts &facts);
+
+// Calls fn with each line of szFile that does not begin with '#' (its line
+// feed kept, its length in the second argument); fn returns 0 to go on or
+// -1 to stop the walk with its error record. A read error is logged as
+// "<szReadFailed> errno=..." (0x0A00). 0, or -1 (0x0900 open).
+int ForEachDataLine(const char *szFile, const char *szReadFailed, const std::function<int(char *, size_t)> &fn);
+
+// Cuts the line feed off a passwd or group line and finds its first three
+// ':' (name:password:id: at least, so the id field has its end). False
+// for a shorter line.
+bool SplitIdLine(char *pLine, char **ppColon1, char **ppColon2, char **ppColon3);
+
+// Opens the parts of a database at szPrefix into the handle fields
+// rgppPart (in the order of rgszSuffix; part iDupPart with duplicate
+// keys). A missing part of the live prefix is left out; one of any other
+// prefix is created with "#QORV@DEPRECATED" 0. 1 when a part was missing
+// or new, 0, or -1 (logged) with what was opened left in the fields for
+// the caller's close.
+int OpenParts(const char *szPrefix, bool blLive, const char *const *rgszSuffix, PQLIBBDB *const *rgppPart, int nParts,
+              int iDupPart);
+
+// The id of the last key of an id part (cursor to the last record, marks
+// skipped). 0; 1 when the part holds no id record (0xB200); -1 (0x8000
+// cursor mode, 0xB200 read error, 0x4000 a key that is no number).
+int LargestIdKey(PQLIBBDB pIdDb, unsigned *pId);
+// The number text after "#$<szMarker>$" in szFile: of the first such line
+// whose number ends in '$', else of the last one. 1 found, 0 none, -1
+// (0x0900) when the file cannot be opened. Each caller reads the number
+// its own way.
+int IndexMarkerText(const char *szFile, const char *szMarker, std::string *pText);
+// Stores the next-id counter under szKey: idIndex when blIndex (the
+// marker's number, in range), else the largest id key of the part. 0, or
+// -1 (as LargestIdKey; 0xB300 a failed store).
+int StoreCurrentId(PQLIBBDB pIdDb, const char *szKey, int cbKey, bool blIndex, unsigned idIndex);
+
+// What the records of a few keys were before a store changed them, for the
+// way back when a later write of the store fails.
+class RecordSnapshot {
+public:
+    // Remembers a name-keyed text record (or that there was none). False
+    // on a read error.
+    bool Text(PQLIBBDB pPart, const std::string &key);
+    // Remembers every record of a key of an id part (duplicate keys), once
+    // per key. False on a read error.
+    bool Ids(PQLIBBDB pIdDb, const std::string &key);
+    // Put the remembered records back; what cannot be is logged (the id
+    // records as "restoring <szKind> record [...]").
+    void RestoreTexts() const;
+    void RestoreIds(const char *szKind) const;
+
+private:
+    struct TextRecord {
+        PQLIBBDB pPart;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    struct IdRecords {
+        PQLIBBDB pIdDb;
+        std::string key;
+        std::vector<std::string> values;
+    };
+    std::vector<TextRecord> texts_;
+    std::vector<IdRecords> ids_;
+};
 
 } // namespace accounts

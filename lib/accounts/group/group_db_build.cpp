@@ -74,15 +74,10 @@ int BuildLocalGroups(PQLIBBDB pNameDb, PQLIBBDB pGidDb)
         if (pLine[0] == '#') {
             continue;
         }
-        char *pLf = strchr(pLine, '\n');
-        if (pLf) {
-            *pLf = '\0';
-        }
-        // name:password:gid: at least, so the gid field has its end.
-        char *pColon1 = strchr(pLine, ':');
-        char *pColon2 = pColon1 ? strchr(pColon1 + 1, ':') : nullptr;
-        char *pColon3 = pColon2 ? strchr(pColon2 + 1, ':') : nullptr;
-        if (!pColon3) {
+        char *pColon1 = nullptr;
+        char *pColon2 = nullptr;
+        char *pColon3 = nullptr;
+        if (!accounts::SplitIdLine(pLine, &pColon1, &pColon2, &pColon3)) {
             continue;
         }
         std::string name(pLine, static_cast<size_t>(pColon1 - pLine));
@@ -118,12 +113,10 @@ int BuildLocalGroups(PQLIBBDB pNameDb, PQLIBBDB pGidDb)
         QLIB_ERR_SET(ERR_READ);
         ret = -1;
     }
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     QORVUserDBClose(pUserDB);
     if (ret != 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }
@@ -134,42 +127,20 @@ int BuildNextGid(PQLIBBDB pGidDb)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    accounts::File file(fopen(QORV_GROUP_FILE, "re"));
-    if (!file.fp) {
-        QLIB_ERR_SET(ERR_OPEN);
+    std::string number;
+    int found = accounts::IndexMarkerText(QORV_GROUP_FILE, QORV_GROUP_GID_INDEX_MARKER, &number);
+    if (found < 0) {
         return -1;
     }
-    const std::string marker = std::string("#$") + QORV_GROUP_GID_INDEX_MARKER + "$";
-    accounts::LineReader reader(file.fp);
-    char *pLine = nullptr;
-    size_t cb = 0;
     unsigned long ulIndex = 0;
     bool blIndex = false;
-    while (reader.Next(&pLine, &cb)) {
-        const char *pHash = strchr(pLine, '#');
-        if (!pHash || strncmp(pHash, marker.c_str(), marker.size()) != 0) {
-            continue;
-        }
-        char *pEnd = nullptr;
+    if (found) {
         errno = 0;
-        ulIndex = strtoul(pHash + marker.size(), &pEnd, 10);
-        blIndex = errno == 0;
-        if (*pEnd == '$') {
-            break;
-        }
+        ulIndex = strtoul(number.c_str(), nullptr, 10);
+        blIndex = errno == 0 && ulIndex >= QORV_GID_FIRST && ulIndex <= QORV_GID_LAST;
     }
-    unsigned gidCurrent = 0;
-    if (blIndex && ulIndex >= QORV_GID_FIRST && ulIndex <= QORV_GID_LAST) {
-        gidCurrent = static_cast<unsigned>(ulIndex);
-    } else if (GroupDbLargestGid(pGidDb, &gidCurrent) != 0) {
-        return -1;
-    }
-    int32_t value = static_cast<int32_t>(gidCurrent);
-    if (QLIBCBdbSet(pGidDb, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, &value, sizeof(value)) != 0) {
-        QLIB_ERR_SET(ERR_DB_WRITE);
-        return -1;
-    }
-    return 0;
+    return accounts::StoreCurrentId(pGidDb, QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN, blIndex,
+                                    blIndex ? static_cast<unsigned>(ulIndex) : 0);
 }
 
 } // namespace

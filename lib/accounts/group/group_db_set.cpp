@@ -18,84 +18,14 @@
 namespace
 {
 
-// What the records of a few keys were before the change.
-class Snapshot
-{
-  public:
-    // Remembers a name-keyed text record. False on a read error.
-    bool Text(PQLIBBDB pPart, const std::string &key)
-    {
-        std::string value;
-        if (accounts::GetText(pPart, key, &value) == 0) {
-            texts_.push_back({pPart, key, value});
-        } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
-            texts_.push_back({pPart, key, std::nullopt});
-        } else {
-            return false;
-        }
-        return true;
-    }
-    // Remembers every record of a gid key.
-    bool Gid(PQLIBBDB pGidDb, const std::string &key)
-    {
-        for (const auto &g : gids_) {
-            if (g.key == key) {
-                return true;
-            }
-        }
-        std::vector<std::string> values;
-        if (accounts::KeyRecords(pGidDb, key, &values) != 0) {
-            return false;
-        }
-        gids_.push_back({pGidDb, key, values});
-        return true;
-    }
-    // Puts every remembered record back; logs what it cannot.
-    void Restore() const
-    {
-        for (const auto &t : texts_) {
-            int ret = t.value ? accounts::SetText(t.pPart, t.key, *t.value) : accounts::DeleteText(t.pPart, t.key);
-            if (ret != 0) {
-                QLIB_LOGERR("restoring [%s] failed. qorverr=0x%04X", t.key.c_str(), QLIBCErrGet());
-            }
-        }
-        for (const auto &g : gids_) {
-            int ret = accounts::DeleteText(g.pGidDb, g.key);
-            for (const std::string &value : g.values) {
-                if (ret == 0) {
-                    ret = accounts::SetText(g.pGidDb, g.key, value);
-                }
-            }
-            if (ret != 0) {
-                QLIB_LOGERR("restoring gid record [%s] failed. qorverr=0x%04X", g.key.c_str(), QLIBCErrGet());
-            }
-        }
-    }
-
-  private:
-    struct TextRecord {
-        PQLIBBDB pPart;
-        std::string key;
-        std::optional<std::string> value;
-    };
-    struct GidRecords {
-        PQLIBBDB pGidDb;
-        std::string key;
-        std::vector<std::string> values;
-    };
-    std::vector<TextRecord> texts_;
-    std::vector<GidRecords> gids_;
-};
-
 // Fails the store after the old records were touched: they go back, and
 // the cause of the failure stays in the error record.
-int Undo(const Snapshot &before)
+int Undo(const accounts::RecordSnapshot &before)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
-    before.Restore();
-    QLIBCErrSet(code, szFile, line);
+    accounts::SavedError saved;
+    before.RestoreTexts();
+    before.RestoreIds("gid");
+    saved.Restore();
     return -1;
 }
 
@@ -140,7 +70,7 @@ int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen,
     const std::string gidKey = GroupGidKey(pGroup->gid);
 
     // What the records were, for the way back.
-    Snapshot before;
+    accounts::RecordSnapshot before;
     std::string oldKey;
     std::optional<std::string> oldDesc;
     if (szOldKey) {
@@ -156,7 +86,7 @@ int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen,
             std::vector<std::string> fields = GroupSplit(oldLine, ':');
             gid_t gidOld = 0;
             if (fields.size() == 4 && GroupParseGid(fields[2].c_str(), &gidOld) &&
-                !before.Gid(pGroupDB->pGRPGID, GroupGidKey(gidOld))) {
+                !before.Ids(pGroupDB->pGRPGID, GroupGidKey(gidOld))) {
                 return -1;
             }
         } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
@@ -171,7 +101,7 @@ int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen,
             return -1;
         }
     }
-    if (!before.Gid(pGroupDB->pGRPGID, gidKey)) {
+    if (!before.Ids(pGroupDB->pGRPGID, gidKey)) {
         return -1;
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 #include "qorv_group_int.h"
@@ -30,7 +31,7 @@ int QORVGroupGetFreeGid(PQORVGROUPDB pGroupDB, gid_t *pGid)
         return -1;
     } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
         unsigned gidLast = 0;
-        int found = GroupDbLargestGid(pGroupDB->pGRPGID, &gidLast);
+        int found = accounts::LargestIdKey(pGroupDB->pGRPGID, &gidLast);
         if (found < 0) {
             QLIBCBdbFree(pValue);
             return -1;

@@ -17,15 +17,5 @@ int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd
     if (szName && cbName > 0) {
         snprintf(szName, cbName, "%s", grp.gr_name);
     }
-    if (szPasswd && cbPasswd > 0) {
-        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
-    }
-    if (ppslMembers && *ppslMembers) {
-        for (char **pp = grp.gr_mem; pp && *pp; ++pp) {
-            if (QLIBCSzListPush(ppslMembers, *pp) < 0) {
-                return -1;
-            }
-        }
-    }
-    return 1;
+    return GroupNssFactsOut(grp, szPasswd, cbPasswd, ppslMembers);
 }

@@ -21,15 +21,5 @@ int QORVGroupInfoGetgrnam(const char *szName, gid_t *pGid, char *szPasswd, size_
     if (pGid) {
         *pGid = grp.gr_gid;
     }
-    if (szPasswd && cbPasswd > 0) {
-        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
-    }
-    if (ppslMembers && *ppslMembers) {
-        for (char **pp = grp.gr_mem; pp && *pp; ++pp) {
-            if (QLIBCSzListPush(ppslMembers, *pp) < 0) {
-                return -1;
-            }
-        }
-    }
-    return 1;
+    return GroupNssFactsOut(grp, szPasswd, cbPasswd, ppslMembers);
 }

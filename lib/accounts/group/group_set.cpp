@@ -200,9 +200,7 @@ int QORVGroupSet(const char *szOldName, PQORVGROUP pGroup)
     } else {
         ret = SetLocked(szOldName, pGroup);
     }
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     GroupSetPluginArgSet(QORV_PLUGIN_POST, &plugin, szOldName, pGroup->szName, ret);
     QORVPluginExit(&plugin);
     if (bLocked && QLIBCFileUnlock(kSetLocks) != 0) {
@@ -210,7 +208,7 @@ int QORVGroupSet(const char *szOldName, PQORVGROUP pGroup)
         return -1;
     }
     if (ret != 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"
 #include "qorv_user.h"
@@ -91,62 +92,20 @@ int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix)
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    bool blLive = strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0;
-    int nChanged = 0;
+    PQLIBBDB *rgppPart[GROUP_DB_NPARTS];
     for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
-        std::string path = std::string(szPrefix) + g_rgszGroupDbSuffix[i];
-        int blDup = i == GROUP_DB_GID_INDEX ? 1 : 0;
-        PQLIBBDB *ppPart = GroupDbPart(pNew, i);
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR, blDup);
-        if (*ppPart) {
-            continue;
-        }
-        ++nChanged;
-        if (blLive) {
-            continue;
-        }
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, blDup);
-        if (!*ppPart || QLIBCBdbDeprecatedSet(*ppPart, 0) != 0) {
-            QLIB_LOGERR("QLIBCBdbOpen [%s] failed. qorverr=0x%04X", path.c_str(), QLIBCErrGet());
-            QORVGroupDBClose(pNew);
-            QORVGroupDBClose(*ppGroupDB);
-            *ppGroupDB = nullptr;
-            return -1;
-        }
+        rgppPart[i] = GroupDbPart(pNew, i);
+    }
+    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0, g_rgszGroupDbSuffix, rgppPart,
+                                  GROUP_DB_NPARTS, GROUP_DB_GID_INDEX);
+    if (ret < 0) {
+        QORVGroupDBClose(pNew);
+        QORVGroupDBClose(*ppGroupDB);
+        *ppGroupDB = nullptr;
+        return -1;
     }
     QORVGroupDBClose(*ppGroupDB);
     *ppGroupDB = pNew;
-    return nChanged > 0 ? 1 : 0;
-}
-
-int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid)
-{
-    if (QLIBCBdbCursorSetType(pGidDb, QLIB_BDB_CURSOR_LAST) != 0) {
-        QLIB_ERR_SET(ERR_EXTERNAL);
-        return -1;
-    }
-    void *pKey = nullptr;
-    void *pValue = nullptr;
-    int cbKey = 0;
-    int cbValue = 0;
-    int ret = QLIBCBdbCursorGet(pGidDb, 1, &pKey, &cbKey, &pValue, &cbValue);
-    if (ret != 0) {
-        ret = QLIBCErrGet() == ERR_DB_END ? 1 : -1;
-        QLIB_ERR_SET(ERR_DB_READ);
-    } else {
-        const char *szKey = static_cast<const char *>(pKey);
-        errno = 0;
-        char *pEnd = nullptr;
-        unsigned long ulGid = strtoul(szKey, &pEnd, 10);
-        if (errno != 0 || pEnd == szKey || ulGid > UINT32_MAX) {
-            QLIB_ERR_SET(ERR_BAD_FORMAT);
-            ret = -1;
-        } else {
-            *pGid = static_cast<unsigned>(ulGid);
-        }
-    }
-    QLIBCBdbFree(pKey);
-    QLIBCBdbFree(pValue);
     return ret;
 }
 
@@ -180,9 +139,7 @@ GroupDbRead::GroupDbRead()
 
 int GroupDbRead::Finish(int ret)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     if (pGroupDB_) {
         QORVGroupDBClose(pGroupDB_);
         pGroupDB_ = nullptr;
@@ -195,7 +152,7 @@ int GroupDbRead::Finish(int ret)
         }
     }
     if (ret < 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }
@@ -289,4 +246,19 @@ int GroupNssUserGidsFor(const char *szName, bool fOut, bool fOutSet, const char 
         return -1;
     }
     return GroupNssUserGids(szName, pIds);
+}
+
+int GroupNssFactsOut(const struct group &grp, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers)
+{
+    if (szPasswd && cbPasswd > 0) {
+        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
+    }
+    if (ppslMembers && *ppslMembers) {
+        for (char **pp = grp.gr_mem; pp && *pp; ++pp) {
+            if (QLIBCSzListPush(ppslMembers, *pp) < 0) {
+                return -1;
+            }
+        }
+    }
+    return 1;
 }

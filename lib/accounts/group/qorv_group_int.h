@@ -37,11 +37,6 @@ bool GroupIsSystem(gid_t gid);
 // part was missing or new, 0, or -1 with *ppGroupDB closed and set to null.
 int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix);
 
-// The gid of the last gid key (cursor to the last record, marks skipped).
-// 0; 1 when the part holds no gid record (0xB200); -1 (0x8000 cursor mode,
-// 0xB200 read error, 0x4000 a key that is no number).
-int GroupDbLargestGid(PQLIBBDB pGidDb, unsigned *pGid);
-
 // Splits a stored line at every ':' (empty fields kept).
 std::vector<std::string> GroupSplit(const std::string &text, char delim);
 
@@ -71,6 +66,10 @@ class GroupDbRead
 // getgrgid_r form). 1 found, or -1 (0x1800 not found, 0x2A00 a failed
 // lookup, 0x0200 no memory or the buffer limit).
 int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf);
+// Fills what a caller of a name-service group lookup asks for besides the
+// name or gid: the password (cut to cbPasswd) and the members pushed onto
+// *ppslMembers when the list is given. 1, or -1 when a push failed.
+int GroupNssFactsOut(const struct group &grp, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers);
 // The ids of a user's groups from the name service, primary group
 // included, in the order given. 0, or -1 (0x1D00 user unknown, 0x2A00 a
 // failed lookup or no groups, 0x0100 no memory).

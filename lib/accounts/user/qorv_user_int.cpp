@@ -15,6 +15,7 @@
 #include "qlib_lock.h"
 #include "qlib_str.h"
 #include "qlib_szlist.h"
+#include "qorv_smbhash.h"
 
 const char *const g_rgszUserDbSuffix[USER_DB_NPARTS] = {
     QORV_USER_DB_SUFFIX_NAME, QORV_USER_DB_SUFFIX_MISC, QORV_USER_DB_SUFFIX_SHADOW,
@@ -54,32 +55,21 @@ int UserDBOpenFiles(PQORVUSERDB *ppUserDB, const char *szPrefix)
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    bool blLive = strcmp(szPrefix, QORV_USER_DB_PREFIX) == 0;
-    int nChanged = 0;
+    PQLIBBDB *rgppPart[USER_DB_NPARTS];
     for (int i = 0; i < USER_DB_NPARTS; ++i) {
-        std::string path = std::string(szPrefix) + g_rgszUserDbSuffix[i];
-        int blDup = i == USER_DB_UID_INDEX ? 1 : 0;
-        PQLIBBDB *ppPart = UserDbPart(pNew, i);
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR, blDup);
-        if (*ppPart) {
-            continue;
-        }
-        ++nChanged;
-        if (blLive) {
-            continue;
-        }
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, blDup);
-        if (!*ppPart || QLIBCBdbDeprecatedSet(*ppPart, 0) != 0) {
-            QLIB_LOGERR("QLIBCBdbOpen [%s] failed. qorverr=0x%04X", path.c_str(), QLIBCErrGet());
-            QORVUserDBClose(pNew);
-            QORVUserDBClose(*ppUserDB);
-            *ppUserDB = nullptr;
-            return -1;
-        }
+        rgppPart[i] = UserDbPart(pNew, i);
+    }
+    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_USER_DB_PREFIX) == 0, g_rgszUserDbSuffix, rgppPart,
+                                  USER_DB_NPARTS, USER_DB_UID_INDEX);
+    if (ret < 0) {
+        QORVUserDBClose(pNew);
+        QORVUserDBClose(*ppUserDB);
+        *ppUserDB = nullptr;
+        return -1;
     }
     QORVUserDBClose(*ppUserDB);
     *ppUserDB = pNew;
-    return nChanged > 0 ? 1 : 0;
+    return ret;
 }
 
 int UserDBPasswdBuild(PQLIBBDB pNameDb, PQLIBBDB pUidDb)
@@ -88,29 +78,13 @@ int UserDBPasswdBuild(PQLIBBDB pNameDb, PQLIBBDB pUidDb)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    accounts::File file(fopen(QORV_PASSWD_FILE, "re"));
-    if (!file.fp) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    accounts::LineReader reader(file.fp);
-    char *pLine = nullptr;
-    size_t cb = 0;
     std::string key;
-    while (reader.Next(&pLine, &cb)) {
-        if (pLine[0] == '#') {
-            continue;
-        }
-        char *pLf = strchr(pLine, '\n');
-        if (pLf) {
-            *pLf = '\0';
-        }
-        // name:password:uid: at least, so the uid field has its end.
-        char *pColon1 = strchr(pLine, ':');
-        char *pColon2 = pColon1 ? strchr(pColon1 + 1, ':') : nullptr;
-        char *pColon3 = pColon2 ? strchr(pColon2 + 1, ':') : nullptr;
-        if (!pColon3) {
-            continue;
+    return accounts::ForEachDataLine(QORV_PASSWD_FILE, "feof failed.", [&](char *pLine, size_t) {
+        char *pColon1 = nullptr;
+        char *pColon2 = nullptr;
+        char *pColon3 = nullptr;
+        if (!accounts::SplitIdLine(pLine, &pColon1, &pColon2, &pColon3)) {
+            return 0;
         }
         std::string name(pLine, static_cast<size_t>(pColon1 - pLine));
         if (!accounts::UpperName(name.c_str(), QORV_USER_KEY_SIZE + 1, &key)) {
@@ -130,44 +104,8 @@ int UserDBPasswdBuild(PQLIBBDB pNameDb, PQLIBBDB pUidDb)
             QLIB_LOGERR("QLIBCBdbSet() failed! qorverr=0x%04X", QLIBCErrGet());
             return -1;
         }
-    }
-    if (reader.Failed()) {
-        QLIB_LOGERR("feof failed. errno=%d/%m", errno);
-        QLIB_ERR_SET(ERR_READ);
-        return -1;
-    }
-    return 0;
-}
-
-int UserDbLargestUid(PQLIBBDB pUidDb, unsigned *pUid)
-{
-    if (QLIBCBdbCursorSetType(pUidDb, QLIB_BDB_CURSOR_LAST) != 0) {
-        QLIB_ERR_SET(ERR_EXTERNAL);
-        return -1;
-    }
-    void *pKey = nullptr;
-    void *pValue = nullptr;
-    int cbKey = 0;
-    int cbValue = 0;
-    int ret = QLIBCBdbCursorGet(pUidDb, 1, &pKey, &cbKey, &pValue, &cbValue);
-    if (ret != 0) {
-        ret = QLIBCErrGet() == ERR_DB_END ? 1 : -1;
-        QLIB_ERR_SET(ERR_DB_READ);
-    } else {
-        const char *szKey = static_cast<const char *>(pKey);
-        errno = 0;
-        char *pEnd = nullptr;
-        unsigned long ulUid = strtoul(szKey, &pEnd, 10);
-        if (errno != 0 || pEnd == szKey || ulUid > 0xFFFFFFFFUL) {
-            QLIB_ERR_SET(ERR_BAD_FORMAT);
-            ret = -1;
-        } else {
-            *pUid = static_cast<unsigned>(ulUid);
-        }
-    }
-    QLIBCBdbFree(pKey);
-    QLIBCBdbFree(pValue);
-    return ret;
+        return 0;
+    });
 }
 
 int UserDBNextUidBuild(PQLIBBDB pUidDb)
@@ -176,39 +114,15 @@ int UserDBNextUidBuild(PQLIBBDB pUidDb)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    accounts::File file(fopen(QORV_USER_CONF_FILE, "re"));
-    if (!file.fp) {
-        QLIB_ERR_SET(ERR_OPEN);
+    std::string number;
+    int found = accounts::IndexMarkerText(QORV_USER_CONF_FILE, QORV_USER_UID_INDEX_MARKER, &number);
+    if (found < 0) {
         return -1;
     }
-    const std::string marker = std::string("#$") + QORV_USER_UID_INDEX_MARKER + "$";
-    accounts::LineReader reader(file.fp);
-    char *pLine = nullptr;
-    size_t cb = 0;
-    long nIndex = -1;
-    while (reader.Next(&pLine, &cb)) {
-        const char *pHash = strchr(pLine, '#');
-        if (!pHash || strncmp(pHash, marker.c_str(), marker.size()) != 0) {
-            continue;
-        }
-        char *pEnd = nullptr;
-        nIndex = strtol(pHash + marker.size(), &pEnd, 10);
-        if (*pEnd == '$') {
-            break;
-        }
-    }
-    unsigned uidCurrent = 0;
-    if (nIndex >= QORV_UID_FIRST && nIndex <= QORV_UID_LAST) {
-        uidCurrent = static_cast<unsigned>(nIndex);
-    } else if (UserDbLargestUid(pUidDb, &uidCurrent) != 0) {
-        return -1;
-    }
-    int32_t value = static_cast<int32_t>(uidCurrent);
-    if (QLIBCBdbSet(pUidDb, QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN, &value, sizeof(value)) != 0) {
-        QLIB_ERR_SET(ERR_DB_WRITE);
-        return -1;
-    }
-    return 0;
+    long nIndex = found ? strtol(number.c_str(), nullptr, 10) : -1;
+    bool blIndex = nIndex >= QORV_UID_FIRST && nIndex <= QORV_UID_LAST;
+    return accounts::StoreCurrentId(pUidDb, QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN, blIndex,
+                                    blIndex ? static_cast<unsigned>(nIndex) : 0);
 }
 
 int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
@@ -217,19 +131,8 @@ int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    accounts::File file(fopen(QORV_APPPRIV_FILE, "re"));
-    if (!file.fp) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    accounts::LineReader reader(file.fp);
-    char *pLine = nullptr;
-    size_t cb = 0;
     std::string decoded;
-    while (reader.Next(&pLine, &cb)) {
-        if (pLine[0] == '#') {
-            continue;
-        }
+    return accounts::ForEachDataLine(QORV_APPPRIV_FILE, "feof failed.", [&](char *pLine, size_t cb) {
         if (cb > 0 && pLine[cb - 1] == '\n') {
             pLine[--cb] = '\0';
         }
@@ -256,13 +159,8 @@ int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
         }
         QLIBCSzListFree(pslFields);
         QLIBCSzListFree(pslIds);
-    }
-    if (reader.Failed()) {
-        QLIB_LOGERR("feof failed. errno=%d/%m", errno);
-        QLIB_ERR_SET(ERR_READ);
-        return -1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int UserDbUidRecords(PQLIBBDB pUidDb, const std::string &key, std::vector<std::string> *pValues)
@@ -316,9 +214,7 @@ UserDbRead::UserDbRead()
 
 int UserDbRead::Finish(int ret)
 {
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     if (pUserDB_) {
         QORVUserDBClose(pUserDB_);
         pUserDB_ = nullptr;
@@ -331,7 +227,7 @@ int UserDbRead::Finish(int ret)
         }
     }
     if (ret < 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }
@@ -556,4 +452,27 @@ bool UserNssFactsOut(const struct passwd &pw, int *pGid, char *szGecos, size_t c
         }
     }
     return true;
+}
+
+void UserNoHashHex(char *szHex)
+{
+    memset(szHex, 'X', 32);
+    szHex[32] = '\0';
+}
+
+int UserHashHex(int (*pfnHash)(const char *, unsigned char *, size_t), const char *szPasswd, char *szHex)
+{
+    if (!szHex) {
+        return -1;
+    }
+    unsigned char rgHash[64] = {};
+    if (pfnHash(szPasswd, rgHash, sizeof(rgHash)) != 0) {
+        UserNoHashHex(szHex);
+        return -1;
+    }
+    for (int i = 0; i < QORV_SMB_HASH_LEN; ++i) {
+        snprintf(szHex + 2 * i, 3, "%02X", rgHash[i]);
+    }
+    explicit_bzero(rgHash, sizeof(rgHash));
+    return 0;
 }

@@ -35,11 +35,6 @@ int UserDBPasswdBuild(PQLIBBDB pNameDb, PQLIBBDB pUidDb);
 int UserDBNextUidBuild(PQLIBBDB pUidDb);
 int UserDBAppPrivBuild(PQLIBBDB pPrivDb);
 
-// The largest uid key of the uid part (cursor to the last record). 0; 1
-// when the part holds no uid record (0xB200); -1 (0x8000 cursor mode,
-// 0xB200 read error, 0x4000 a key that is no number).
-int UserDbLargestUid(PQLIBBDB pUidDb, unsigned *pUid);
-
 // Reads every value stored under a key of the uid part (duplicates). 0, or
 // -1 on a read error.
 int UserDbUidRecords(PQLIBBDB pUidDb, const std::string &key, std::vector<std::string> *pValues);
@@ -101,3 +96,10 @@ bool UserCopyOut(const char *szText, char *szBuf, size_t cbBuf);
 // False (0x0100) when a text does not fit.
 bool UserNssFactsOut(const struct passwd &pw, int *pGid, char *szGecos, size_t cbGecos, char *szDir, size_t cbDir,
                      char *szShell, size_t cbShell, int *pChangeLocked, int *pExpireDay);
+
+// Samba's "no hash" for a password field: 32 'X' and the NUL.
+void UserNoHashHex(char *szHex);
+// The 32 upper-case hex digits of the hash pfnHash makes of a password,
+// into szHex of 33 bytes; "no hash" and -1 when it cannot be made. The
+// hash does not outlive the call.
+int UserHashHex(int (*pfnHash)(const char *, unsigned char *, size_t), const char *szPasswd, char *szHex);

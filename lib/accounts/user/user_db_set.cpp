@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,24 +31,12 @@ struct UserFree {
     void operator()(QORVUSER *p) const { QORVUserFree(p); }
 };
 
-// What the records of a few keys were before the change.
-class Snapshot {
+// What the records of a few keys were before the change, the privilege
+// lists besides the text and uid records.
+class Snapshot : public accounts::RecordSnapshot {
 public:
     explicit Snapshot(PQORVUSERDB pUserDB) : db_(pUserDB) {}
 
-    // Remembers a name-keyed record of a text part. False on a read error.
-    bool Text(PQLIBBDB pPart, const std::string &key)
-    {
-        std::string value;
-        if (accounts::GetText(pPart, key, &value) == 0) {
-            texts_.push_back({pPart, key, value});
-        } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
-            texts_.push_back({pPart, key, std::nullopt});
-        } else {
-            return false;
-        }
-        return true;
-    }
     // Remembers a user's privilege list (taken over when given).
     bool Privilege(const std::string &key, ListPtr *pList)
     {
@@ -61,20 +48,7 @@ public:
         return true;
     }
     // Remembers every record of a uid key.
-    bool Uid(const std::string &key)
-    {
-        for (const auto &u : uids_) {
-            if (u.key == key) {
-                return true;
-            }
-        }
-        std::vector<std::string> values;
-        if (UserDbUidRecords(db_->pPWDUID, key, &values) != 0) {
-            return false;
-        }
-        uids_.push_back({key, values});
-        return true;
-    }
+    bool Uid(const std::string &key) { return Ids(db_->pPWDUID, key); }
     // The remembered privilege list of a key, or null.
     PQLIBSZLIST PrivilegeOf(const std::string &key) const
     {
@@ -88,12 +62,7 @@ public:
     // Puts every remembered record back as it was; logs what it cannot.
     void Restore()
     {
-        for (const auto &t : texts_) {
-            int ret = t.value ? accounts::SetText(t.pPart, t.key, *t.value) : accounts::DeleteText(t.pPart, t.key);
-            if (ret != 0) {
-                QLIB_LOGERR("restoring [%s] failed. qorverr=0x%04X", t.key.c_str(), QLIBCErrGet());
-            }
-        }
+        RestoreTexts();
         for (const auto &p : privs_) {
             int ret = p.list ? QLIBCListDBSet1(db_->pPWDAppPrivilege, p.key.c_str(), p.list.get(), 0)
                              : accounts::DeleteText(db_->pPWDAppPrivilege, p.key);
@@ -101,37 +70,16 @@ public:
                 QLIB_LOGERR("restoring the privileges of [%s] failed. qorverr=0x%04X", p.key.c_str(), QLIBCErrGet());
             }
         }
-        for (const auto &u : uids_) {
-            int ret = accounts::DeleteText(db_->pPWDUID, u.key);
-            for (const std::string &value : u.values) {
-                if (ret == 0) {
-                    ret = accounts::SetText(db_->pPWDUID, u.key, value);
-                }
-            }
-            if (ret != 0) {
-                QLIB_LOGERR("restoring uid record [%s] failed. qorverr=0x%04X", u.key.c_str(), QLIBCErrGet());
-            }
-        }
+        RestoreIds("uid");
     }
 
 private:
-    struct TextRecord {
-        PQLIBBDB pPart;
-        std::string key;
-        std::optional<std::string> value;
-    };
     struct PrivRecord {
         std::string key;
         ListPtr list;
     };
-    struct UidRecords {
-        std::string key;
-        std::vector<std::string> values;
-    };
     PQORVUSERDB db_;
-    std::vector<TextRecord> texts_;
     std::vector<PrivRecord> privs_;
-    std::vector<UidRecords> uids_;
 };
 
 std::string Format(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -274,8 +222,7 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
         snprintf(szLM, sizeof(szLM), "%s", oldSmbFields[2].c_str());
         snprintf(szNT, sizeof(szNT), "%s", oldSmbFields[3].c_str());
     } else if (blHashKept) {
-        memset(szLM, 'X', 32);
-        szLM[32] = '\0';
+        UserNoHashHex(szLM);
         memcpy(szNT, szLM, sizeof(szNT));
     } else {
         UserDBLMHashHexGet(passwd.c_str(), szLM);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 #include "qorv_user_int.h"
@@ -25,7 +26,7 @@ int QORVUserGetFreeUid(PQORVUSERDB pUserDB, int *pUid)
     } else if (QLIBCErrGet() == ERR_NOT_FOUND) {
         // No uid record at all: the search starts at the first uid.
         unsigned uidLargest = 0;
-        int ret = UserDbLargestUid(pUidDb, &uidLargest);
+        int ret = accounts::LargestIdKey(pUidDb, &uidLargest);
         if (ret < 0) {
             QLIBCBdbFree(pValue);
             return -1;

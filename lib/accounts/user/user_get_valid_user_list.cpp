@@ -1,6 +1,7 @@
 // The valid-user list of an array of names, for callers that hold no
 // database: the user database is opened here (the caller holds the locks
 // it needs), and with no group database a group name fails the list.
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 
@@ -17,12 +18,10 @@ int QORVUserGetValidUserList(const char *const *apszNames, char **ppOut, size_t 
     }
     int ret = USERIGetValidUserList(apszNames, ppOut, pcbOut, nullptr, pUserDB);
     // The close may set the record; a failed list keeps its own cause.
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     QORVUserDBClose(pUserDB);
     if (ret != 0) {
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     return ret;
 }

@@ -499,9 +499,7 @@ int SetItems(SetState &st)
         }
     }
 
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     pCtx->nResult = ret;
     if (UserSetPluginArgSet(QORV_PLUGIN_POST, pCtx) != 0) {
         QLIB_LOGERR("Fail to execute user plugin (POST)");
@@ -509,7 +507,7 @@ int SetItems(SetState &st)
     if (QORVPluginExit(&pCtx->stPluginCommonData) != 0) {
         QLIB_LOGERR("Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
     }
-    QLIBCErrSet(code, szFile, line);
+    saved.Restore();
     return ret;
 }
 
@@ -554,23 +552,19 @@ int QORVUserSet(const char *const *rgszOldName, PQORVUSER const *rgpUser, int nI
                 }
             }
         }
-        int code = QLIBCErrGet();
-        const char *szFile = QLIBCErrGetFile();
-        int line = QLIBCErrGetLine();
+        accounts::SavedError saved;
         for (PQORVUSER p : work) {
             QORVUserFree(p);
         }
-        QLIBCErrSet(code, szFile, line);
+        saved.Restore();
     }
     // The hardware daemon and the radius server hear of every set, also of
     // one that was refused.
-    int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    int line = QLIBCErrGetLine();
+    accounts::SavedError saved;
     QORVDazevSignalSend(QORV_USER_SET_DAZEV_SIGNAL);
     if (QLIBCFileExist(QORV_VPN_RADIUS_SCRIPT)) {
         QLIBCProcSystem(QORV_VPN_RADIUS_SCRIPT " reload > /dev/null 2>&1");
     }
-    QLIBCErrSet(code, szFile, line);
+    saved.Restore();
     return ret;
 }
