@@ -201,22 +201,24 @@ bool NotifyIWorkFile::Close()
     return ok;
 }
 
-NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *pcbRead, long long *pcbSize)
+NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy)
 {
     int fd = open(szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        *pWhy = std::string("Failed to open ") + szPath + ". (" + strerror(errno) + ")";
         return NotifyIRead::Open;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        *pWhy = std::string("Failed to stat file. (") + strerror(errno) + ")";
         close(fd);
         return NotifyIRead::Stat;
     }
-    *pcbSize = st.st_size;
     try {
         pText->assign(static_cast<size_t>(st.st_size), '\0');
     } catch (const std::bad_alloc &) {
         close(fd);
+        *pWhy = "Failed to malloc(" + std::to_string(static_cast<long long>(st.st_size) + 1) + ").";
         return NotifyIRead::Memory;
     }
     size_t cbDone = 0;
@@ -231,8 +233,12 @@ NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *p
         cbDone += static_cast<size_t>(cb);
     }
     close(fd);
-    *pcbRead = static_cast<long long>(cbDone);
-    return cbDone == pText->size() ? NotifyIRead::Ok : NotifyIRead::Short;
+    if (cbDone != pText->size()) {
+        *pWhy = "read file failed. (" + std::to_string(static_cast<int>(cbDone)) + ") != (" +
+                std::to_string(static_cast<long long>(st.st_size)) + ")";
+        return NotifyIRead::Short;
+    }
+    return NotifyIRead::Ok;
 }
 
 void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf)

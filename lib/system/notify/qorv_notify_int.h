@@ -51,8 +51,9 @@ struct NotifyIWorkFile {
 
 // How reading a whole work file went.
 enum class NotifyIRead { Ok, Open, Stat, Memory, Short };
-// Reads the whole file; on a short read *pcbRead and *pcbSize tell.
-NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *pcbRead, long long *pcbSize);
+// Reads the whole file. On a failure *pWhy holds the line the reader logs
+// (with the cause as errno gave it), in its own log form.
+NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy);
 
 // Copies the text into a buffer of cbBuf bytes, cut at a UTF-8 character
 // boundary when it does not fit.
