@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
@@ -14,23 +15,6 @@
 
 namespace
 {
-
-int WriteNewFile(const char *szFile, const std::string &line)
-{
-    qlibfile::FilePtr fp(qlibfile::CreateMissing(szFile));
-    if (!fp) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    if (qlibfile::WriteText(fp.get(), line) != 0) {
-        return -1;
-    }
-    if (fclose(fp.release()) != 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    return 1;
-}
 
 // Appends in place, after a line feed when the file's last byte is none.
 int AppendInPlace(qlibfile::FilePtr fp, const struct stat &st, const std::string &line)
@@ -48,11 +32,7 @@ int AppendInPlace(qlibfile::FilePtr fp, const struct stat &st, const std::string
         qlibfile::FlushAndSync(fp.get()) != 0) {
         return -1;
     }
-    if (fclose(fp.release()) != 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    return 1;
+    return qlibfile::CloseWritten(std::move(fp)) == 0 ? 1 : -1;
 }
 
 } // namespace
@@ -71,7 +51,14 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
-        return WriteNewFile(szFile, line);
+        int nWritten = qlibfile::WriteMissing(szFile, [&line](FILE *fp) { return qlibfile::WriteText(fp, line); });
+        if (nWritten == -2) {
+            // Another writer created it meanwhile: that counts as a failed
+            // open, the insertion is not tried again on their file.
+            QLIB_ERR_SET(ERR_OPEN);
+            return -1;
+        }
+        return nWritten;
     }
     struct stat st;
     if (qlibfile::CheckRewritable(fpOld.get(), &st) != 0) {

@@ -13,34 +13,11 @@ int QLIBCFileRemoveLine(const char *szFile, const char *szLine)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
-    if (!fpOld) {
-        return -1; // the error record is left as it was
-    }
-    qlibfile::SafeRewrite rewrite;
-    if (rewrite.Begin(szFile, fpOld.get()) != 0) {
-        return -1;
-    }
-    int nRemoved = 0;
-    qlibfile::LineReader reader(fpOld.get());
-    while (reader.Next()) {
+    return qlibfile::RemoveMatchingLines(szFile, [szLine](const qlibfile::LineReader &reader) {
         std::string_view text = reader.View();
         if (text.ends_with('\n')) {
             text.remove_suffix(1);
         }
-        if (text == szLine) {
-            ++nRemoved;
-        } else if (rewrite.Write(reader.View()) != 0) {
-            return -1;
-        }
-    }
-    if (nRemoved == 0) {
-        QLIB_ERR_SET(ERR_NOT_FOUND);
-        return 0;
-    }
-    if (reader.Failed()) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    return rewrite.Commit() == 0 ? nRemoved : -1;
+        return text == szLine;
+    });
 }

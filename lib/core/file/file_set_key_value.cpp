@@ -6,7 +6,6 @@
 // The file is read whole and only the lines that hold the key's text are
 // looked at; the lines between go out as they are, in runs, so a setting
 // costs little more than copying the file.
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -33,27 +32,6 @@ std::string LineKeyText(std::string_view line)
     return std::string(line);
 }
 
-// Writes a file that does not exist; -2 when it appeared meanwhile.
-int WriteNewFile(const char *szFile, const char *szKey, const char *szValue, const char *szFormat)
-{
-    qlibfile::FilePtr fp(qlibfile::CreateMissing(szFile));
-    if (!fp) {
-        if (errno == EEXIST) {
-            return -2;
-        }
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    if (qlibfile::WritePair(fp.get(), szFormat, szKey, szValue) != 0 || qlibfile::FlushAndSync(fp.get()) != 0) {
-        return -1;
-    }
-    if (fclose(fp.release()) != 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    return 1;
-}
-
 } // namespace
 
 int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat)
@@ -66,23 +44,12 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
         szFormat = QLIB_KV_FORMAT;
     }
 
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
-    if (!fpOld) {
-        // Only a file that does not exist is written directly; one that
-        // exists but cannot be read is left as it is.
-        if (errno != ENOENT) {
-            QLIB_ERR_SET(ERR_OPEN);
-            return -1;
-        }
-        int ret = WriteNewFile(szFile, szKey, szValue, szFormat);
-        if (ret != -2) {
-            return ret;
-        }
-        fpOld.reset(qlibfile::OpenForReading(szFile));
-        if (!fpOld) {
-            QLIB_ERR_SET(ERR_OPEN);
-            return -1;
-        }
+    qlibfile::FilePtr fpOld;
+    int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [&](FILE *fp) {
+        return qlibfile::WritePair(fp, szFormat, szKey, szValue) != 0 || qlibfile::FlushAndSync(fp) != 0 ? -1 : 0;
+    });
+    if (nOpened != 0) {
+        return nOpened; // created with the line, or failed
     }
 
     qlibfile::SafeRewrite rewrite;

@@ -1,39 +1,11 @@
 // Replaces or deletes the first (or last) line of a file that matches a
 // pattern, through the safe rewrite. A file that does not exist is created
 // with the new line.
-#include <cerrno>
 #include <string>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qlib_file_internal.h"
-
-namespace
-{
-
-// Writes a file that does not exist; -2 when it appeared meanwhile.
-int WriteNewFile(const char *szFile, const char *szNewLine)
-{
-    qlibfile::FilePtr fp(qlibfile::CreateMissing(szFile));
-    if (!fp) {
-        if (errno == EEXIST) {
-            return -2;
-        }
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    if (szNewLine && fprintf(fp.get(), "%s\n", szNewLine) < 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    if (fclose(fp.release()) != 0) {
-        QLIB_ERR_SET(ERR_WRITE);
-        return -1;
-    }
-    return 1;
-}
-
-} // namespace
 
 int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNewLine, int flags)
 {
@@ -41,23 +13,12 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
-    if (!fpOld) {
-        // Only a file that does not exist is created; one that exists but
-        // cannot be read is left as it is.
-        if (errno != ENOENT) {
-            QLIB_ERR_SET(ERR_OPEN);
-            return -1;
-        }
-        int ret = WriteNewFile(szFile, szNewLine);
-        if (ret != -2) {
-            return ret;
-        }
-        fpOld.reset(qlibfile::OpenForReading(szFile));
-        if (!fpOld) {
-            QLIB_ERR_SET(ERR_OPEN);
-            return -1;
-        }
+    qlibfile::FilePtr fpOld;
+    int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [szNewLine](FILE *fp) {
+        return szNewLine ? qlibfile::WriteText(fp, std::string(szNewLine) + "\n") : 0;
+    });
+    if (nOpened != 0) {
+        return nOpened; // created with the line, or failed
     }
     qlibfile::SafeRewrite rewrite;
     if (rewrite.Begin(szFile, fpOld.get()) != 0) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
@@ -73,6 +74,54 @@ FILE *CreateMissing(const char *szPath)
         errno = err;
     }
     return fp;
+}
+
+int CloseWritten(FilePtr fp)
+{
+    if (fclose(fp.release()) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+int WriteMissing(const char *szPath, const std::function<int(FILE *)> &fnWrite)
+{
+    FilePtr fp(CreateMissing(szPath));
+    if (!fp) {
+        if (errno == EEXIST) {
+            return -2;
+        }
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    if (fnWrite(fp.get()) != 0) {
+        return -1;
+    }
+    return CloseWritten(std::move(fp)) == 0 ? 1 : -1;
+}
+
+int OpenOrCreate(const char *szPath, FilePtr &fpOld, const std::function<int(FILE *)> &fnWrite)
+{
+    fpOld.reset(OpenForReading(szPath));
+    if (fpOld) {
+        return 0;
+    }
+    if (errno != ENOENT) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    int ret = WriteMissing(szPath, fnWrite);
+    if (ret != -2) {
+        return ret;
+    }
+    // Another writer created it meanwhile: theirs is rewritten.
+    fpOld.reset(OpenForReading(szPath));
+    if (!fpOld) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    return 0;
 }
 
 bool LineReader::Next()
@@ -191,6 +240,36 @@ int SafeRewrite::Commit()
     }
     tmpPath_.clear();
     return 0;
+}
+
+int RemoveMatchingLines(const char *szPath, const std::function<bool(const LineReader &)> &fnMatch)
+{
+    FilePtr fpOld(OpenForReading(szPath));
+    if (!fpOld) {
+        return -1; // the error record is left as it was
+    }
+    SafeRewrite rewrite;
+    if (rewrite.Begin(szPath, fpOld.get()) != 0) {
+        return -1;
+    }
+    int nRemoved = 0;
+    LineReader reader(fpOld.get());
+    while (reader.Next()) {
+        if (fnMatch(reader)) {
+            ++nRemoved;
+        } else if (rewrite.Write(reader.View()) != 0) {
+            return -1;
+        }
+    }
+    if (nRemoved == 0) {
+        QLIB_ERR_SET(ERR_NOT_FOUND);
+        return 0;
+    }
+    if (reader.Failed()) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
+    return rewrite.Commit() == 0 ? nRemoved : -1;
 }
 
 int WriteText(FILE *fp, std::string_view text)

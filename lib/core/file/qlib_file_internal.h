@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,21 @@ struct StreamBuffer {
 // not be read is not emptied. Null with errno on failure (EEXIST when the
 // file appeared meanwhile).
 FILE *CreateMissing(const char *szPath);
+
+// Closes a stream that was written to; a failed close may have lost what
+// was still buffered. 0, or -1 with 0x0B00.
+int CloseWritten(FilePtr fp);
+
+// Creates a file that does not exist with what fnWrite puts in it (0, or
+// -1 after setting the error record) and closes it. 1 when written; -2,
+// with nothing set, when the file appeared meanwhile; otherwise -1 after
+// setting the error record.
+int WriteMissing(const char *szPath, const std::function<int(FILE *)> &fnWrite);
+
+// Opens a file for its rewrite into fpOld (0). Only a file that does not
+// exist is created instead, through WriteMissing (1); one that exists but
+// cannot be read is left as it is. -1 after setting the error record.
+int OpenOrCreate(const char *szPath, FilePtr &fpOld, const std::function<int(FILE *)> &fnWrite);
 
 // Reads whole lines (no length limit) with their line feed.
 class LineReader
@@ -138,6 +154,12 @@ class SafeRewrite
     gid_t gid_ = 0;
     mode_t mode_ = 0644;
 };
+
+// Drops through the safe rewrite every line fnMatch picks (given the reader
+// at the line). The number dropped; 0 with 0x2000 when none was, the file
+// left untouched; -1 after setting the error record, or with the record as
+// it was when the file cannot be opened.
+int RemoveMatchingLines(const char *szPath, const std::function<bool(const LineReader &)> &fnMatch);
 
 // Writes bytes or one formatted key/value line to a stream; -1 with 0x0B00.
 int WriteText(FILE *fp, std::string_view text);

@@ -31,7 +31,7 @@ int QLIBCProcExec(const char *szPath, const char *szArg1, const char *szArg2, co
     const char *szEnvPath = getenv("PATH");
     std::string path = szEnvPath ? szEnvPath : "";
 
-    ProcIReapableChildren reapable;
+    ReapableChildren reapable;
     pid_t pid = fork();
     if (pid < 0) {
         QLIB_ERR_SET(ERR_EXEC);

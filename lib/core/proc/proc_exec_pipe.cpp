@@ -43,7 +43,7 @@ int QLIBCProcExecPipe(const char *szPath, char *const rgszArgv[], const char *pI
     const char *szEnvPath = getenv("PATH");
     std::string path = szEnvPath ? szEnvPath : "";
 
-    ProcIReapableChildren reapable;
+    ReapableChildren reapable;
     pid_t pid = fork();
     if (pid < 0) {
         QLIB_ERR_SET(ERR_EXEC);

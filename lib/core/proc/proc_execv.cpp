@@ -13,7 +13,7 @@ int QLIBCProcExecv(const char *szPath, char *const rgszArgv[], int fWait)
     if (!szPath || !rgszArgv) {
         return -1;
     }
-    ProcIReapableChildren reapable;
+    ReapableChildren reapable;
     pid_t pid = fork();
     if (pid < 0) {
         return -1;

@@ -13,7 +13,7 @@
 int QLIBCProcForkNoWaitChild()
 {
     (void)fflush(nullptr);
-    ProcIReapableChildren reapable;
+    ReapableChildren reapable;
     pid_t pid = fork();
     if (pid < 0) {
         return -1;

@@ -22,7 +22,7 @@ int QLIBCProcIsRunning(const char *szName)
         if (pipe2(rgfd, O_CLOEXEC) != 0) {
             return 0;
         }
-        ProcIReapableChildren reapable;
+        ReapableChildren reapable;
         pid_t pid = ProcIStartPs(QLIB_PS_SHORT_OPTION, rgfd[1]);
         close(rgfd[1]);
         if (pid < 0) {

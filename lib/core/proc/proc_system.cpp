@@ -10,6 +10,6 @@ int QLIBCProcSystem(const char *szCmdLine)
     if (!szCmdLine) {
         return 0;
     }
-    ProcIReapableChildren reapable;
+    ReapableChildren reapable;
     return system(szCmdLine);
 }

@@ -63,7 +63,7 @@ int QLIBCPs(const char *szName, int *rgPid, int cPid)
     work.fd = fd;
 
     {
-        ProcIReapableChildren reapable;
+        ReapableChildren reapable;
         pid_t pid = ProcIStartPs(QLIB_PS_LONG_OPTION, fd);
         int status = 0;
         if (pid < 0 || ProcIWaitChild(pid, &status) != pid || ProcIExitResult(status) != 0) {

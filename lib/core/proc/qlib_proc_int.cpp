@@ -9,30 +9,6 @@
 
 #include "qlib_lock.h"
 
-ProcIReapableChildren::ProcIReapableChildren()
-{
-    if (sigaction(SIGCHLD, nullptr, &old) != 0) {
-        return;
-    }
-    bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-    if (!(old.sa_flags & SA_NOCLDWAIT) && !ignored) {
-        return;
-    }
-    struct sigaction reapable = old;
-    reapable.sa_flags &= ~SA_NOCLDWAIT;
-    if (ignored) {
-        reapable.sa_handler = SIG_DFL;
-    }
-    changed = sigaction(SIGCHLD, &reapable, nullptr) == 0;
-}
-
-ProcIReapableChildren::~ProcIReapableChildren()
-{
-    if (changed) {
-        sigaction(SIGCHLD, &old, nullptr);
-    }
-}
-
 void ProcIStdStreamsToNull()
 {
     int fd = open("/dev/null", O_RDWR);

@@ -1,30 +1,18 @@
-// What the process helpers share: keeping a child's status collectable
-// while they wait, the set-up of a clean child, and the process list of
-// "/bin/ps" with the rule that finds a program in it.
+// What the process helpers share: the set-up of a clean child, and the
+// process list of "/bin/ps" with the rule that finds a program in it. The
+// guard that keeps a child's status collectable while they wait is the
+// library's own (qlib_reapable.h), shared with the plug-in hooks.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <string_view>
 
+#include "qlib_reapable.h"
+
 #define QLIB_PS_PATH "/bin/ps"
 #define QLIB_PS_LONG_OPTION "-Iwww" // wide lines: whole command lines
 #define QLIB_PS_SHORT_OPTION "-I"
-
-// For its lifetime, SIGCHLD has neither SA_NOCLDWAIT nor SIG_IGN (either
-// makes the kernel discard a child's status); the old action comes back
-// when it ends. Made before the fork, so a child that ends at once is not
-// lost.
-struct ProcIReapableChildren {
-    ProcIReapableChildren();
-    ~ProcIReapableChildren();
-    ProcIReapableChildren(const ProcIReapableChildren &) = delete;
-    ProcIReapableChildren &operator=(const ProcIReapableChildren &) = delete;
-
-    struct sigaction old;
-    bool changed = false;
-};
 
 // In a child: "/dev/null" on descriptors 0, 1 and 2; when it cannot be
 // opened the child keeps the descriptors it has.

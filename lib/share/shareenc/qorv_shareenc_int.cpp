@@ -276,6 +276,7 @@ int FolderEnsure(const char *szPath, const char *szFailLog)
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
+        return 1;
     }
     return 0;
 }

@@ -43,7 +43,8 @@ int CopyFile(const char *szFrom, const char *szTo);
 // A new backup of the key file: "<key folder>/<name>@<now>". 0 or -1.
 int BackupNew(const char *szName, const char *szKeyPath);
 // Makes sure a folder exists ("/bin/rm" "-f" of whatever else stands
-// there, mkdir() with mode 0700). 0, or -1 (logged with szFailLog).
+// there, mkdir() with mode 0700). 0 when it was there, 1 when it was made
+// here (a caller may then give it its mode), or -1 (logged with szFailLog).
 int FolderEnsure(const char *szPath, const char *szFailLog);
 // True when the folder is missing or holds nothing.
 bool FolderEmpty(const char *szPath);

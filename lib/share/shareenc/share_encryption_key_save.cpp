@@ -125,7 +125,7 @@ int ShareEncryptionKeySave(PQORVSHAREENCACTION pAction)
         break;
     }
 
-    if (shareenc::FolderEnsure(QORV_ENC_KEY_DIR, "Failed to create encrypt key dir.") != 0) {
+    if (shareenc::FolderEnsure(QORV_ENC_KEY_DIR, "Failed to create encrypt key dir.") < 0) {
         return -1;
     }
     chmod(QORV_ENC_KEY_DIR, 0700);

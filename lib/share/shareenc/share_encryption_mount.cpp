@@ -16,22 +16,15 @@
 namespace
 {
 
+// A folder of the mount made here ends open to all (0777); one that was
+// there keeps the mode it has.
 int FolderPrepare(const char *szPath)
 {
-    int state = QORVShareCheckFolderState(szPath);
-    if (state < 0) {
-        return -1;
-    }
-    if (state == 0) {
-        QLIBCProcExec("/bin/rm", "-f", szPath);
-        if (mkdir(szPath, 0700) != 0) {
-            QLIB_LOGERR("Failed to mkdir(%s)", szPath);
-            QLIB_ERR_SET(ERR_OPEN);
-            return -1;
-        }
+    int state = shareenc::FolderEnsure(szPath, (std::string("Failed to mkdir(") + szPath + ")").c_str());
+    if (state == 1) {
         chmod(szPath, 0777);
     }
-    return 0;
+    return state < 0 ? -1 : 0;
 }
 
 int MountRun(PQORVSHAREENCACTION pAction, PQORVSHARE pShare)

@@ -123,4 +123,25 @@ int SpaceInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHASH *ppsh)
     return 0;
 }
 
+int LayerChangeBegin(SPACE_INFO *pSpace, int nId, int nAction, int nUnload, LayerChange *pChange,
+                     char (&szDev)[VSPACE_DEV_SIZE])
+{
+    char *szUuid = nullptr;
+    PQLIBSZHASH psh = nullptr;
+    if (SpaceInputGet(pSpace, &szUuid, &psh) != 0) {
+        return -1;
+    }
+    pChange->hash.p = psh;
+    pChange->uuid.reset(szUuid);
+    if (QORVVirtualSpaceCanDo(pSpace, nAction, nId, nullptr) != 1) {
+        return -1;
+    }
+    if (VSpaceOpUnloadAbove(szUuid, pSpace, nId, pChange->hash.p, nUnload, szDev, sizeof(szDev)) != 0) {
+        QLIB_LOGERR("Failed to unload top layer of space type [%X] of space [%s]", nId, pSpace->szPath);
+        QLIB_ERR_SET(ERR_STEP_FAILED);
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace vspace

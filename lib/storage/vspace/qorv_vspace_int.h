@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,5 +101,19 @@ struct Conf {
 // uuid and its layer hash, both the caller's to free. 0, or -1 (logged) with
 // the code of the failed read, or 0x0200 for no space.
 int SpaceInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHASH *ppsh);
+
+// The space's uuid and layer hash while a layer is put on or taken off.
+struct LayerChange {
+    std::unique_ptr<char, decltype(&free)> uuid{nullptr, &free};
+    Hash hash{nullptr};
+};
+
+// The steps before a layer is put on or taken off a space: its uuid and
+// layer hash are read, the action (VSPACE_ACTION_*) is checked against the
+// layers the space has, and the layers above the layer's place are taken
+// down, the working device of the unload mode (VSPACE_UNLOAD_*) going into
+// szDev. 0, or -1 with the error record set.
+int LayerChangeBegin(SPACE_INFO *pSpace, int nId, int nAction, int nUnload, LayerChange *pChange,
+                     char (&szDev)[VSPACE_DEV_SIZE]);
 
 } // namespace vspace

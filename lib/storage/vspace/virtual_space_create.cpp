@@ -2,31 +2,19 @@
 // layer is created on the device below it, the space's line of the layer
 // file is written, and the layers above are loaded again on top of it. A
 // failed creation still reloads them, so the space keeps its upper layers.
-#include <cstdlib>
-#include <memory>
-
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
 int QORVVirtualSpaceCreate(SPACE_INFO *pSpace, int nId, void *pConf, char *szTop, int cbTop)
 {
-    char *szUuid = nullptr;
-    PQLIBSZHASH psh = nullptr;
-    if (vspace::SpaceInputGet(pSpace, &szUuid, &psh) != 0) {
-        return -1;
-    }
-    vspace::Hash hash(psh);
-    std::unique_ptr<char, decltype(&free)> uuid(szUuid, &free);
-    if (QORVVirtualSpaceCanDo(pSpace, VSPACE_ACTION_CREATE, nId, nullptr) != 1) {
-        return -1;
-    }
+    vspace::LayerChange change;
     char szUnder[VSPACE_DEV_SIZE] = {};
-    if (VSpaceOpUnloadAbove(szUuid, pSpace, nId, hash.p, VSPACE_UNLOAD_UNDER, szUnder, sizeof(szUnder)) != 0) {
-        QLIB_LOGERR("Failed to unload top layer of space type [%X] of space [%s]", nId, pSpace->szPath);
-        QLIB_ERR_SET(ERR_STEP_FAILED);
+    if (vspace::LayerChangeBegin(pSpace, nId, VSPACE_ACTION_CREATE, VSPACE_UNLOAD_UNDER, &change, szUnder) != 0) {
         return -1;
     }
+    const char *szUuid = change.uuid.get();
+    vspace::Hash &hash = change.hash;
     vspace::Conf conf(nId, nullptr);
     if (!pConf) {
         conf.p = VSpaceOpConfGet(nId);

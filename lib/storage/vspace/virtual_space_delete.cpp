@@ -2,31 +2,19 @@
 // layer is deleted, the space's line is rewritten (removed with its last
 // layer), and the layers above are loaded again, on the device below the
 // deleted layer, or on the layer's own device when the delete failed.
-#include <cstdlib>
-#include <memory>
-
 #include "qlib_err.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
 int QORVVirtualSpaceDelete(SPACE_INFO *pSpace, int nId, char *szTop, int cbTop)
 {
-    char *szUuid = nullptr;
-    PQLIBSZHASH psh = nullptr;
-    if (vspace::SpaceInputGet(pSpace, &szUuid, &psh) != 0) {
-        return -1;
-    }
-    vspace::Hash hash(psh);
-    std::unique_ptr<char, decltype(&free)> uuid(szUuid, &free);
-    if (QORVVirtualSpaceCanDo(pSpace, VSPACE_ACTION_DELETE, nId, nullptr) != 1) {
-        return -1;
-    }
+    vspace::LayerChange change;
     char szOwn[VSPACE_DEV_SIZE] = {};
-    if (VSpaceOpUnloadAbove(szUuid, pSpace, nId, hash.p, VSPACE_UNLOAD_OWN, szOwn, sizeof(szOwn)) != 0) {
-        QLIB_LOGERR("Failed to unload top layer of space type [%X] of space [%s]", nId, pSpace->szPath);
-        QLIB_ERR_SET(ERR_STEP_FAILED);
+    if (vspace::LayerChangeBegin(pSpace, nId, VSPACE_ACTION_DELETE, VSPACE_UNLOAD_OWN, &change, szOwn) != 0) {
         return -1;
     }
+    const char *szUuid = change.uuid.get();
+    vspace::Hash &hash = change.hash;
     int result = 0;
     char szUnder[VSPACE_DEV_SIZE] = {};
     if (VSpaceOpDelete(nId, szOwn, pSpace, &hash.p, szUnder, sizeof(szUnder)) != 0) {

@@ -23,7 +23,7 @@ constexpr size_t kValueMax = 255;
 bool ReadText(const char *szKey, char **pszOut)
 {
     std::string value;
-    if (MailIInfoValue(QLIB_INFO_FILE, szKey, kValueMax, &value) < 0) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, szKey, kValueMax, &value) < 0) {
         return false;
     }
     *pszOut = strdup(value.c_str());
@@ -37,7 +37,7 @@ bool ReadText(const char *szKey, char **pszOut)
 bool ReadYes(const char *szKey, int32_t *pFlag)
 {
     std::string value;
-    if (MailIInfoValue(QLIB_INFO_FILE, szKey, kValueMax, &value) < 0) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, szKey, kValueMax, &value) < 0) {
         return false;
     }
     *pFlag = strcasecmp(value.c_str(), "yes") == 0 ? 1 : 0;
@@ -47,7 +47,7 @@ bool ReadYes(const char *szKey, int32_t *pFlag)
 bool ReadPassword(char **pszOut)
 {
     std::string stored;
-    if (MailIInfoValue(QLIB_INFO_FILE, "eventpasscrypted", kValueMax, &stored) < 0) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, "eventpasscrypted", kValueMax, &stored) < 0) {
         syslog(LOG_ERR, "%s (%d) Failed to get SMTP auth pass.", __func__, __LINE__);
         return false;
     }
@@ -87,7 +87,7 @@ int QORVMailGet(QORVMAILSETTING *pstMailSetting)
         return fail("Failed to get SMTP server setting.");
     }
     std::string port;
-    if (MailIInfoValue(QLIB_INFO_FILE, "eventport", kValueMax, &port) < 0) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, "eventport", kValueMax, &port) < 0) {
         return fail("Failed to get SMTP port setting.");
     }
     s.iPort = atoi(port.c_str());

@@ -63,7 +63,7 @@ bool EncodeSubject(PFN_QORV_SMTP_BASE64 pfnBase64, const std::string &subject, s
 {
     const size_t cbFrame = strlen(kWordStart) + strlen(kWordEnd);
     // Four characters for every three bytes or part of them.
-    size_t cbText = MailIUtf8Fit(subject, (kSubjectMax - cbFrame) / 4 * 3);
+    size_t cbText = SystemIUtf8Fit(subject, (kSubjectMax - cbFrame) / 4 * 3);
     for (;;) {
         const char *szB64 = pfnBase64(subject.data(), static_cast<int>(cbText));
         if (!szB64) {
@@ -74,7 +74,7 @@ bool EncodeSubject(PFN_QORV_SMTP_BASE64 pfnBase64, const std::string &subject, s
             *pWord = std::string(kWordStart) + std::string(szB64, std::min(cbB64, kSubjectMax - cbFrame)) + kWordEnd;
             return true;
         }
-        cbText = MailIUtf8Fit(subject, cbText - 1);
+        cbText = SystemIUtf8Fit(subject, cbText - 1);
     }
 }
 
@@ -92,7 +92,7 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
     const QORVMAILSETTING &s = *pstMailSetting;
 
     std::string lang;
-    if (MailIInfoValue(QLIB_INFO_FILE, "maillang", 255, &lang) <= 0 || lang.empty() || lang.size() > 7) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, "maillang", 255, &lang) <= 0 || lang.empty() || lang.size() > 7) {
         QLIB_LOGERR("Failed to get maillang, use enu instead. qorverr=[0x%04X]", QLIBCErrGet());
         lang = "enu";
     }
@@ -118,11 +118,11 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
     }
 
     std::string company;
-    if (MailIInfoValue(QLIB_DEFAULTS_INFO_FILE, "mailfrom", 511, &company) <= 0) {
+    if (SystemIInfoValue(QLIB_DEFAULTS_INFO_FILE, "mailfrom", 511, &company) <= 0) {
         company = "Vaultkeeper";
     }
-    std::string fromName = MailIShortHostName() + " - " + company;
-    fromName.resize(MailIUtf8Fit(fromName, 127));
+    std::string fromName = SystemIShortHostName() + " - " + company;
+    fromName.resize(SystemIUtf8Fit(fromName, 127));
 
     if (QORVMailFillSMTPStruct(&mail.smtp, &s, fromName.c_str(), szTo) != 0) {
         QLIB_LOGERR("Failed to fill SMTP struct.");

@@ -66,23 +66,13 @@ int Split(const char *szWork, char *szSubject, int cbSubject, char *szContent, i
     }
     memset(szSubject, 0, static_cast<size_t>(cbSubject));
     memset(szContent, 0, static_cast<size_t>(cbContent));
-    std::string text;
-    long long cbRead = 0, cbSize = 0;
-    switch (NotifyIFileRead(szWork, &text, &cbRead, &cbSize)) {
-    case NotifyIRead::Ok:
-        break;
-    case NotifyIRead::Open:
-        NOTIFY_LOG_FN("Failed to open %s. (%s)", szWork, strerror(errno));
-        return -1;
-    case NotifyIRead::Stat:
-        NOTIFY_LOG_FN("Failed to stat file. (%s)", strerror(errno));
-        return -1;
-    case NotifyIRead::Memory:
-        NOTIFY_LOG_FN("Failed to malloc(%lld).", cbSize + 1);
-        return -1;
-    case NotifyIRead::Short:
-        QORVMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
-        NOTIFY_LOG_FN("read file failed. (%d) != (%lld)", static_cast<int>(cbRead), cbSize);
+    std::string text, why;
+    NotifyIRead read = NotifyIFileRead(szWork, &text, &why);
+    if (read != NotifyIRead::Ok) {
+        if (read == NotifyIRead::Short) {
+            QORVMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
+        }
+        NOTIFY_LOG_FN("%s", why.c_str());
         return -1;
     }
     text.resize(strnlen(text.c_str(), text.size()));

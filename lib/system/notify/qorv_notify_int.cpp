@@ -44,24 +44,6 @@ std::string Join(const std::vector<std::string> &items, const char *szSep)
     return out;
 }
 
-// A key of an info file: 1 with the value, 0 absent (value empty), -1 the
-// file or the value cannot be read.
-int InfoValue(const char *szFile, const char *szKey, size_t cbMax, std::string *pValue)
-{
-    char szBuf[4096] = "";
-    int ret = QLIBCFileGetKeyValue(szFile, szKey, szBuf, sizeof(szBuf), 0);
-    pValue->clear();
-    if (ret < 0) {
-        return -1;
-    }
-    if (ret == 0) {
-        return 0;
-    }
-    std::string_view value = szBuf;
-    pValue->assign(value.substr(0, NotifyIUtf8Fit(value, cbMax)));
-    return 1;
-}
-
 // The IPv4 addresses of the interfaces, at most eight.
 std::vector<std::string> Addresses()
 {
@@ -81,7 +63,7 @@ std::vector<std::string> Addresses()
 std::string AdminPort()
 {
     std::string port;
-    if (InfoValue(QLIB_INFO_FILE, "admin_port", 255, &port) <= 0 || port.empty()) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, "admin_port", 255, &port) <= 0 || port.empty()) {
         return "5000";
     }
     return port;
@@ -115,11 +97,11 @@ bool DdnsHostName(std::string *pName)
 std::string ExternalUrl()
 {
     std::string host, port, ddns;
-    if (InfoValue(QLIB_INFO_FILE, "external_host_ip", 1023, &host) < 0 ||
-        InfoValue(QLIB_INFO_FILE, "external_port_kxm_http", 15, &port) < 0) {
+    if (SystemIInfoValue(QLIB_INFO_FILE, "external_host_ip", 1023, &host) < 0 ||
+        SystemIInfoValue(QLIB_INFO_FILE, "external_port_kxm_http", 15, &port) < 0) {
         return "";
     }
-    (void)InfoValue(QLIB_INFO_FILE, "ddns_update", 255, &ddns);
+    (void)SystemIInfoValue(QLIB_INFO_FILE, "ddns_update", 255, &ddns);
     if (ddns == "yes") {
         std::string ddnsHost;
         if (!DdnsHostName(&ddnsHost)) {
@@ -219,22 +201,24 @@ bool NotifyIWorkFile::Close()
     return ok;
 }
 
-NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *pcbRead, long long *pcbSize)
+NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy)
 {
     int fd = open(szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        *pWhy = std::string("Failed to open ") + szPath + ". (" + strerror(errno) + ")";
         return NotifyIRead::Open;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        *pWhy = std::string("Failed to stat file. (") + strerror(errno) + ")";
         close(fd);
         return NotifyIRead::Stat;
     }
-    *pcbSize = st.st_size;
     try {
         pText->assign(static_cast<size_t>(st.st_size), '\0');
     } catch (const std::bad_alloc &) {
         close(fd);
+        *pWhy = "Failed to malloc(" + std::to_string(static_cast<long long>(st.st_size) + 1) + ").";
         return NotifyIRead::Memory;
     }
     size_t cbDone = 0;
@@ -249,20 +233,12 @@ NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *p
         cbDone += static_cast<size_t>(cb);
     }
     close(fd);
-    *pcbRead = static_cast<long long>(cbDone);
-    return cbDone == pText->size() ? NotifyIRead::Ok : NotifyIRead::Short;
-}
-
-size_t NotifyIUtf8Fit(std::string_view text, size_t cbMax)
-{
-    if (text.size() <= cbMax) {
-        return text.size();
+    if (cbDone != pText->size()) {
+        *pWhy = "read file failed. (" + std::to_string(static_cast<int>(cbDone)) + ") != (" +
+                std::to_string(static_cast<long long>(st.st_size)) + ")";
+        return NotifyIRead::Short;
     }
-    size_t cb = cbMax;
-    while (cb > 0 && (static_cast<unsigned char>(text[cb]) & 0xC0) == 0x80) {
-        --cb;
-    }
-    return cb;
+    return NotifyIRead::Ok;
 }
 
 void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf)
@@ -270,7 +246,7 @@ void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf)
     if (!szBuf || cbBuf < 1) {
         return;
     }
-    size_t cb = NotifyIUtf8Fit(text, static_cast<size_t>(cbBuf) - 1);
+    size_t cb = SystemIUtf8Fit(text, static_cast<size_t>(cbBuf) - 1);
     memcpy(szBuf, text.data(), cb);
     szBuf[cb] = '\0';
 }
@@ -281,20 +257,10 @@ std::string_view NotifyITrimEnd(std::string_view text, std::string_view blanks)
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-std::string NotifyIShortHostName()
-{
-    char szHost[256] = "";
-    if (QORVLnxGetHostname(szHost) < 0) {
-        return "";
-    }
-    std::string host = szHost;
-    return host.substr(0, host.find_first_of(" .\t"));
-}
-
 int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail)
 {
     std::string company;
-    if (InfoValue(QLIB_DEFAULTS_INFO_FILE, "mailfrom", 255, &company) < 0) {
+    if (SystemIInfoValue(QLIB_DEFAULTS_INFO_FILE, "mailfrom", 255, &company) < 0) {
         company = "Vault Keeper";
     }
     std::vector<std::string> addresses = Addresses();
@@ -320,7 +286,7 @@ int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail)
 
     const std::pair<const char *, std::string> macros[] = {
         {"%COMPANY_NAME%", company},
-        {"%HOSTNAME%", NotifyIShortHostName()},
+        {"%HOSTNAME%", SystemIShortHostName()},
         {"%IP_ADDR%", Join(addresses, ", ")},
         {"%HTTP_URL%", Join(urls, ", ")},
         {"%DATE%", szDate},

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../qorv_system_int.h"
 #include "qlib_szhash.h"
 
 // Owns a hash a reader made for itself.
@@ -50,20 +51,16 @@ struct NotifyIWorkFile {
 
 // How reading a whole work file went.
 enum class NotifyIRead { Ok, Open, Stat, Memory, Short };
-// Reads the whole file; on a short read *pcbRead and *pcbSize tell.
-NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, long long *pcbRead, long long *pcbSize);
+// Reads the whole file. On a failure *pWhy holds the line the reader logs
+// (with the cause as errno gave it), in its own log form.
+NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy);
 
 // Copies the text into a buffer of cbBuf bytes, cut at a UTF-8 character
 // boundary when it does not fit.
 void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf);
-// The length of the longest start of text of at most cbMax bytes that ends
-// on a character boundary.
-size_t NotifyIUtf8Fit(std::string_view text, size_t cbMax);
 // The text without its trailing bytes of szBlanks.
 std::string_view NotifyITrimEnd(std::string_view text, std::string_view blanks);
 
-// The host name up to its first blank, dot or tab ("" when unknown).
-std::string NotifyIShortHostName();
 // Sets the six system macros, mail values (blMail) or SMS values. 0, or -1.
 int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail);
 // Replaces every macro of the hash in the file. 0, -1 (a key without a

@@ -65,22 +65,9 @@ int CopyText(const char *szWork, char *szText, int cbText)
         return -1;
     }
     memset(szText, 0, static_cast<size_t>(cbText));
-    std::string text;
-    long long cbRead = 0, cbSize = 0;
-    switch (NotifyIFileRead(szWork, &text, &cbRead, &cbSize)) {
-    case NotifyIRead::Ok:
-        break;
-    case NotifyIRead::Open:
-        QLIB_LOGERR("Failed to open %s. (%s)", szWork, strerror(errno));
-        return -1;
-    case NotifyIRead::Stat:
-        QLIB_LOGERR("Failed to stat file. (%s)", strerror(errno));
-        return -1;
-    case NotifyIRead::Memory:
-        QLIB_LOGERR("Failed to malloc(%lld).", cbSize + 1);
-        return -1;
-    case NotifyIRead::Short:
-        QLIB_LOGERR("read file failed. (%d) != (%lld)", static_cast<int>(cbRead), cbSize);
+    std::string text, why;
+    if (NotifyIFileRead(szWork, &text, &why) != NotifyIRead::Ok) {
+        QLIB_LOGERR("%s", why.c_str());
         return -1;
     }
     NotifyICopyOut(std::string_view(text.c_str()), szText, cbText);

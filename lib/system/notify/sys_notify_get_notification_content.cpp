@@ -49,6 +49,6 @@ int QORVSysNotifyGetNotificationContent(const char *szFile, const char *szTag, c
         return -1;
     }
     NotifyICopyOut(subject, szSubject, cbSubject);
-    NotifyICopyOut(body.substr(0, NotifyIUtf8Fit(body, kBodyMax)), szContent, cbContent);
+    NotifyICopyOut(body.substr(0, SystemIUtf8Fit(body, kBodyMax)), szContent, cbContent);
     return 0;
 }

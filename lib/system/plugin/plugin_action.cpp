@@ -95,7 +95,7 @@ int QORVPluginAction(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData)
         return 0;
     }
 
-    PluginIReapable reapable;
+    ReapableChildren reapable;
     pid_t pid = QLIBCProcFork();
     if (pid < 0) {
         QLIB_ERR_SET(ERR_FORK);

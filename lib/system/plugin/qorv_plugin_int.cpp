@@ -166,7 +166,7 @@ bool PluginIAskVersion(const char *szPath, std::string *pLine)
     }
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    PluginIReapable reapable;
+    ReapableChildren reapable;
     pid_t pid = fork();
     if (pid == 0) {
         AskVersionChild(szPath, fds[1]);
@@ -240,26 +240,3 @@ PluginIErrKeeper::~PluginIErrKeeper()
     QLIBCErrSet(code, szFile, line);
 }
 
-PluginIReapable::PluginIReapable()
-{
-    if (sigaction(SIGCHLD, nullptr, &old) != 0) {
-        return;
-    }
-    bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-    if (!(old.sa_flags & SA_NOCLDWAIT) && !ignored) {
-        return;
-    }
-    struct sigaction reapable = old;
-    reapable.sa_flags &= ~SA_NOCLDWAIT;
-    if (ignored) {
-        reapable.sa_handler = SIG_DFL;
-    }
-    changed = sigaction(SIGCHLD, &reapable, nullptr) == 0;
-}
-
-PluginIReapable::~PluginIReapable()
-{
-    if (changed) {
-        sigaction(SIGCHLD, &old, nullptr);
-    }
-}

@@ -1,14 +1,15 @@
 // What the plug-in functions share: the module table, the version answer
 // of a hook, the rule that decides which files root may run as hooks, and
-// the guards that keep the caller's error record and child handling as the
-// caller had them.
+// the guard that keeps the caller's error record as the caller had it.
+// Children are kept collectable by the library's ReapableChildren.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+
+#include "qlib_reapable.h"
 
 // The only environment a hook gets besides the variables of the change.
 #define QORV_PLUGIN_ENV_PATH "/sbin:/bin:/usr/sbin:/usr/bin:/usr/qorv/sbin:/usr/qorv/bin:/usr/local/sbin:/usr/local/bin"
@@ -57,16 +58,4 @@ struct PluginIErrKeeper {
     int code;
     const char *szFile;
     int line;
-};
-
-// While it lives, a child's status can be collected (SIGCHLD neither
-// ignored nor SA_NOCLDWAIT); the caller's action comes back afterwards.
-struct PluginIReapable {
-    PluginIReapable();
-    ~PluginIReapable();
-    PluginIReapable(const PluginIReapable &) = delete;
-    PluginIReapable &operator=(const PluginIReapable &) = delete;
-
-    struct sigaction old;
-    bool changed = false;
 };
