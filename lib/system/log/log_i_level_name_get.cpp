@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "qorv_log_int.h"
+#include "../qorv_system_int.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ const char *LogILevelNameGet(int iLevel, const char *szLang)
     uint32_t ulId = kLevelSection + (iLevel >= 1 && iLevel <= 3 ? static_cast<uint32_t>(iLevel) : 0);
     const char *szName = LogIEventTextLookup(ulId, szLang);
     std::string_view name = szName && szName[0] ? szName : "Unknown";
-    size_t cb = LogIUtf8Fit(name, sizeof(gszLevelName) - 1);
+    size_t cb = SystemIUtf8Fit(name, sizeof(gszLevelName) - 1);
     memcpy(gszLevelName, name.data(), cb);
     gszLevelName[cb] = '\0';
     return gszLevelName;

@@ -10,6 +10,7 @@
 
 #include "qorv_log.h"
 #include "qorv_log_int.h"
+#include "../qorv_system_int.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ int LogIRecordPack(char **ppRecord, int iLevel, uint32_t ulEventId, const char *
 {
     std::string_view program = LogIProgramNameGet();
     std::string_view user = LogIUserNameGet();
-    program = program.substr(0, LogIUtf8Fit(program, 255));
+    program = program.substr(0, SystemIUtf8Fit(program, 255));
     std::string_view texts[4] = {szText1 ? szText1 : "", szText2 ? szText2 : "", szText3 ? szText3 : "",
                                  szText4 ? szText4 : ""};
 
@@ -56,7 +57,7 @@ int LogIRecordPack(char **ppRecord, int iLevel, uint32_t ulEventId, const char *
     if (cbFixed + cbTexts > QORV_LOG_RECORD_MAX) {
         size_t cut = FairCut(rgcb, QORV_LOG_RECORD_MAX - cbFixed);
         for (int i = 0; i < 4; ++i) {
-            texts[i] = texts[i].substr(0, LogIUtf8Fit(texts[i], cut));
+            texts[i] = texts[i].substr(0, SystemIUtf8Fit(texts[i], cut));
         }
     }
 

@@ -13,6 +13,7 @@
 
 #include "qlib_err.h"
 #include "qorv_log_int.h"
+#include "../qorv_system_int.h"
 #include "qorv_user.h"
 
 namespace
@@ -25,7 +26,7 @@ char gszLookedName[256];
 
 void Store(char *szBuf, std::string_view name)
 {
-    size_t cb = LogIUtf8Fit(name, 255);
+    size_t cb = SystemIUtf8Fit(name, 255);
     memcpy(szBuf, name.data(), cb);
     szBuf[cb] = '\0';
 }

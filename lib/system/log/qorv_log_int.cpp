@@ -407,19 +407,6 @@ bool LogILangOk(const char *szLang)
     return szLang && !strchr(szLang, '/') && !strstr(szLang, "..");
 }
 
-size_t LogIUtf8Fit(std::string_view text, size_t cbMax)
-{
-    if (text.size() <= cbMax) {
-        return text.size();
-    }
-    size_t cb = cbMax;
-    // Step back over continuation bytes to the start of the cut character.
-    while (cb > 0 && (static_cast<unsigned char>(text[cb]) & 0xC0) == 0x80) {
-        --cb;
-    }
-    return cb;
-}
-
 const char *LogIProgramNameGet()
 {
     return program_invocation_short_name ? program_invocation_short_name : "";

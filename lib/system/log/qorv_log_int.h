@@ -166,6 +166,3 @@ bool LogILangOk(const char *szLang);
 const char *LogIEventTextLookup(uint32_t ulEventId, const char *szLang);
 // The cache itself: language, '/' and the id in "%X" to the text.
 PQLIBSZHASH &LogIEventTextCache();
-
-// Cuts a text to at most cbMax bytes without splitting a UTF-8 character.
-size_t LogIUtf8Fit(std::string_view text, size_t cbMax);
