@@ -48,6 +48,9 @@ int QORVShareSetDestFolder(const char *szPath, int blKeep, int mode);
 int ShareMoveToTmp(const char *szSrcPath, const char *szDestPath, QORVCOPYOPTION *pCopyOpt);
 int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath);
 int ShareMoveTmpClean(const char *szDestPath);
+// Removes whatever is at a path inside "@tmp": a link or a file is
+// unlinked (never followed), a folder removed with its data. 0 or -1.
+int ShareMoveTargetClear(const char *szPath);
 // The text before the second '/' ("/volume2" of "/volume2/video"). 0 or -1.
 int ShareMoveVolPathGet(const char *szPath, char *szBuf, int cbBuf);
 // The text after the last '/'. 0 or -1.

@@ -18,9 +18,6 @@ int ShareMoveCopyTargetGet(const char *szDestPath, std::string &out);
 // The destination's volume is mounted and writable. 0, or -1 (0x8300,
 // 0x8400).
 int ShareMoveDestVolCheck(const char *szDestPath);
-// Removes whatever is at a path inside "@tmp": a link or a file is
-// unlinked (never followed), a folder removed with its data. 0 or -1.
-int ShareMoveTargetClear(const char *szPath);
 // 1 when the destination is the database folder ".../@database/mysql".
 int ShareMoveIsDbShare(const char *szDestPath);
 // Copies the folder szSrc to szDest with the caller's options (move off,

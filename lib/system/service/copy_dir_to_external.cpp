@@ -5,7 +5,6 @@
 // so only this folder's stale copy is removed from it.
 #include <sys/stat.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -24,19 +23,6 @@ bool Present(const char *szPath)
     return lstat(szPath, &st) == 0;
 }
 
-// A stale copy: a folder goes through the share folder removal, anything
-// else (a file, a link) is unlinked, never followed.
-int ClearStaleCopy(const char *szCopy)
-{
-    struct stat st;
-    if (lstat(szCopy, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        unlink(szCopy);
-    } else if (SHAREIRemoveDir(szCopy, 0) == -1) {
-        return -1;
-    }
-    return Present(szCopy) ? -1 : 0;
-}
-
 // Copies szSrc into szCopy below szTmpDir; 0 or -1 with the code set and
 // no partial copy left.
 int CopyToTmp(const char *szSrc, const std::string &tmpDir, const std::string &copy, const QORVCOPYOPTION *pOpt)
@@ -46,7 +32,9 @@ int CopyToTmp(const char *szSrc, const std::string &tmpDir, const std::string &c
         QLIB_LOGERR("Failed to mkdir = %s, qorverr=[0x%04X]", tmpDir.c_str(), QLIBCErrGet());
         return -1;
     }
-    if (ClearStaleCopy(copy.c_str()) != 0) {
+    // A stale copy left by an earlier run, however it got there; a path
+    // the clearing does not reach must not be copied into either.
+    if (ShareMoveTargetClear(copy.c_str()) != 0 || Present(copy.c_str())) {
         QLIB_ERR_SET(ERR_RMDIR);
         QLIB_LOGERR("Failed to clean share at path : %s, qorverr=[0x%04X]", copy.c_str(), QLIBCErrGet());
         return -1;

@@ -18,12 +18,15 @@ int QORVServiceNewVolumeDecide(const QORVVOLINFOLIST *pVolList, const QORVSERVIC
     int iKindMask = 0;
     int iFsExcludeMask = 0;
     qsvc::VolumeMasks(pstService, &iKindMask, &iFsExcludeMask);
-    int found = QORVServiceDataSearch(pVolList, pstService, szVolume, cbVolume);
+    // The volumes are listed once for the search and the choice (the
+    // search lists them again only when there was none).
+    qsvc::VolList owned(pVolList ? nullptr : QORVMountVolAllEnum(0, iKindMask));
+    const QORVVOLINFOLIST *pList = pVolList ? pVolList : owned.get();
+    int found = QORVServiceDataSearch(pList, pstService, szVolume, cbVolume);
     if (found == 1) {
         return 1;
     }
-    qsvc::VolList owned(pVolList ? nullptr : QORVMountVolAllEnum(0, iKindMask));
-    for (const QORVVOLINFOLIST *pVol = pVolList ? pVolList : owned.get(); pVol; pVol = pVol->pNext) {
+    for (const QORVVOLINFOLIST *pVol = pList; pVol; pVol = pVol->pNext) {
         if (!qsvc::VolumeAllowed(pVol, iKindMask, iFsExcludeMask) || !ServiceIVolumeUsable(pVol) ||
             strlen(pVol->szVolPath) >= static_cast<size_t>(cbVolume)) {
             continue;
