@@ -495,8 +495,10 @@ TEST_F(UserDbBuild, HashFilesHaveTheirModeBeforeTheFirstByte)
     ASSERT_GE(fd, 0);
     char first = 0;
     ASSERT_EQ(read(fd, &first, 1), 1);
+    // The pipe itself, not its path: once the rest fits the pipe the dump
+    // may already have renamed it over "/etc/shadow".
     struct stat st;
-    ASSERT_EQ(stat("/etc/shadow.tmp", &st), 0);
+    ASSERT_EQ(fstat(fd, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old mode without others, before any byte";
     char rest[4096];
     while (read(fd, rest, sizeof(rest)) > 0) {
