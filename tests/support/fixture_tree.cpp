@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+
+#include "qlib_crypt.h"
 
 namespace fixture
 {
@@ -741,6 +744,31 @@ void CheckMigrationCase(const MigrationCase &c)
     ConfigUpgrade(c.event, c.build);
     EXPECT_EQ(TreeDifference(SnapshotTree(), ApplyTree(after, ParseTree(c.secondRun, c.name + " (second run)"))), "")
         << "(the second run)";
+}
+
+void CheckMigrationCases(const std::vector<MigrationCase> &cases)
+{
+    for (const MigrationCase &c : cases) {
+        CheckMigrationCase(c);
+    }
+}
+
+std::string EscapedBytes(const std::string &bytes)
+{
+    std::string esc;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        snprintf(hex, sizeof(hex), "\\x%02x", c);
+        esc += hex;
+    }
+    return esc;
+}
+
+std::string StoredPassword(const std::string &plain)
+{
+    char out[512] = {};
+    EXPECT_NE(QLIBCryptSzEncrypt(plain.c_str(), out, sizeof(out)), nullptr);
+    return out;
 }
 
 } // namespace fixture

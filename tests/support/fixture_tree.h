@@ -130,5 +130,14 @@ struct MigrationCase {
 // second run changes nothing (or what the case says). Failures name the
 // case.
 void CheckMigrationCase(const MigrationCase &c);
+// Every case of a table, in order.
+void CheckMigrationCases(const std::vector<MigrationCase> &cases);
+
+// Bytes as "\xHH" escapes, for a file of an "esc" tree: the form binary
+// records and scrambled secrets take in a case's text.
+std::string EscapedBytes(const std::string &bytes);
+// The form the current build stores a password in (Base64 of its
+// scrambled bytes), as the migrated files hold it.
+std::string StoredPassword(const std::string &plain);
 
 } // namespace fixture

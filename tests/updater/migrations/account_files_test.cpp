@@ -61,29 +61,48 @@ void Check(std::vector<fixture::MigrationCase> cases)
     }
 }
 
-// The migrated system's group file with its "smmsp" line replaced.
-std::string GroupWithSmmsp(const std::string &smmspLine)
+// The migrated system's account files: the mail server's system accounts
+// stand at the top of each, where their migration puts them.
+const std::string kMailPasswd = "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
+                                "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n";
+const std::string kUsersPasswd = "root:x:0:0:root:/root:/bin/ash\n"
+                                 "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+                                 "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                                 "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+                                 "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+                                 "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
+const std::string kPasswd = kMailPasswd + kUsersPasswd;
+const std::string kMailShadow = "dovecot:*:10933:0:99999:7:::\n"
+                                "postfix:*:10933:0:99999:7:::\n";
+const std::string kUsersShadow = "root:*:10933:0:99999:7:::\n"
+                                 "nobody:*:10933:0:99999:7:::\n"
+                                 "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+                                 "guest:*:19000:0:99999:7:::\n"
+                                 "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
+                                 "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
+const std::string kShadow = kMailShadow + kUsersShadow;
+const std::string kMailGroup = "dovecot:x:143:dovecot\n"
+                               "maildrop:x:126:\n"
+                               "postfix:x:125:postfix\n";
+
+// The group file's lines below the mail server's, with the "smmsp" line
+// replaced.
+std::string UsersGroupWithSmmsp(const std::string &smmspLine)
 {
-    return "dovecot:x:143:dovecot\n"
-           "maildrop:x:126:\n"
-           "postfix:x:125:postfix\n"
-           "root:x:0:\n" +
-           smmspLine +
+    return "root:x:0:\n" + smmspLine +
            "users:x:100:\n"
            "nobody:x:1023:\n"
            "administrators:x:101:admin\n"
            "sales:x:65536:alice,bob\n";
 }
 
-// The migrated system's shadow and Samba password files.
-const std::string kShadow = "dovecot:*:10933:0:99999:7:::\n"
-                            "postfix:*:10933:0:99999:7:::\n"
-                            "root:*:10933:0:99999:7:::\n"
-                            "nobody:*:10933:0:99999:7:::\n"
-                            "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
-                            "guest:*:19000:0:99999:7:::\n"
-                            "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
-                            "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
+// The migrated system's group file with its "smmsp" line replaced.
+std::string GroupWithSmmsp(const std::string &smmspLine)
+{
+    return kMailGroup + UsersGroupWithSmmsp(smmspLine);
+}
+
+// The migrated system's Samba password file.
 const std::string kSmbUsers =
     "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
     "guest:1025:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:[U          ]:LCT-5F000000:\n"
@@ -271,30 +290,13 @@ TEST(AccountFileMigrations, HomesMoveBelowTheServiceFolder)
         {.name = "uid 1024 and above 1025 move; 1025 and system users stay",
          .build = 770,
          .old = "@@ file /etc/passwd 0640 0:42\n" + before,
-         .expected = "@@ file /etc/passwd 0640 0:42\n"
-                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
-                     "root:x:0:0:root:/root:/bin/ash\n"
-                     "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-                     "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-                     "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-                     "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
-                     "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n",
+         .expected = "@@ file /etc/passwd 0640 0:42\n" + kPasswd,
          .logged = {"UPDTpasswdRewrite, ret: 0", "UpdatePasswdUserHomePathSet, err: 0"},
          .afterRun = ExpectAccountFilesClean},
         {.name = "a line that is no passwd entry stays as it is",
          .build = 770,
          .old = "@@ file /etc/passwd\n" + before + "a line of junk\n",
-         .expected = "@@ file /etc/passwd\n"
-                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
-                     "root:x:0:0:root:/root:/bin/ash\n"
-                     "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-                     "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-                     "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-                     "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
-                     "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
-                     "a line of junk\n"},
+         .expected = "@@ file /etc/passwd\n" + kPasswd + "a line of junk\n"},
     });
 }
 
@@ -358,54 +360,25 @@ TEST(AccountFileMigrations, PrivilegeFileFromTheOldBits)
 
 TEST(AccountFileMigrations, MailServerAccountsAreAdded)
 {
-    const std::string passwd = "root:x:0:0:root:/root:/bin/ash\n"
-                               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-                               "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-                               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-                               "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
-                               "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
-    const std::string shadow = "root:*:10933:0:99999:7:::\n"
-                               "nobody:*:10933:0:99999:7:::\n"
-                               "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
-                               "guest:*:19000:0:99999:7:::\n"
-                               "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:0:99999:7:::\n"
-                               "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
-    const std::string group = "root:x:0:\n"
-                              "smmsp:x:25:admin,nobody\n"
-                              "users:x:100:\n"
-                              "nobody:x:1023:\n"
-                              "administrators:x:101:admin\n"
-                              "sales:x:65536:alice,bob\n";
+    const std::string &passwd = kUsersPasswd;
+    const std::string &shadow = kUsersShadow;
+    const std::string group = UsersGroupWithSmmsp("smmsp:x:25:admin,nobody\n");
     Check({
         {.name = "none of them: each line at the top of its file",
          .build = 775,
-         .old = "@@ file /etc/passwd\n" + passwd + "@@ file /etc/shadow 0600\n" + shadow + "@@ file /etc/group\n" +
-                group,
-         .expected = "@@ file /etc/passwd\n"
-                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" +
-                     passwd +
-                     "@@ file /etc/shadow 0600\n"
-                     "dovecot:*:10933:0:99999:7:::\n"
-                     "postfix:*:10933:0:99999:7:::\n" +
-                     shadow +
-                     "@@ file /etc/group\n"
-                     "dovecot:x:143:dovecot\n"
-                     "maildrop:x:126:\n"
-                     "postfix:x:125:postfix\n" +
-                     group,
+         .old =
+             "@@ file /etc/passwd\n" + passwd + "@@ file /etc/shadow 0600\n" + shadow + "@@ file /etc/group\n" + group,
+         .expected = "@@ file /etc/passwd\n" + kMailPasswd + passwd + "@@ file /etc/shadow 0600\n" + kMailShadow +
+                     shadow + "@@ file /etc/group\n" + kMailGroup + group,
          .logged = {"UpdateCreateLetterWharfUsers, err: 0"},
          .afterRun = ExpectAccountFilesClean},
         {.name = "postfix there already: only the others; a shadow line is not doubled",
          .build = 775,
          .old = "@@ file /etc/passwd\npostfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" + passwd +
-                "@@ file /etc/shadow 0600\ndovecot:*:10933:0:99999:7:::\npostfix:*:10933:0:99999:7:::\n" + shadow +
+                "@@ file /etc/shadow 0600\n" + kMailShadow + shadow +
                 "@@ file /etc/group\npostfix:x:125:postfix\nmaildrop:x:126:\n" + group,
-         .expected = "@@ file /etc/passwd\n"
-                     "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-                     "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" +
-                     passwd + "@@ file /etc/group\ndovecot:x:143:dovecot\npostfix:x:125:postfix\nmaildrop:x:126:\n" +
-                     group,
+         .expected = "@@ file /etc/passwd\n" + kMailPasswd + passwd +
+                     "@@ file /etc/group\ndovecot:x:143:dovecot\npostfix:x:125:postfix\nmaildrop:x:126:\n" + group,
          .afterRun = ExpectAccountFilesClean},
     });
 }
@@ -450,14 +423,7 @@ TEST(AccountFileMigrations, ReservedIdsAreRenewed)
     // read (gid -1). Cleaning bob must not take jimbob's lines, which the
     // text "bob:x:1022:" and "BOB:" would also match.
     const std::string old =
-        "@@ file /etc/passwd\n"
-        "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-        "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
-        "root:x:0:0:root:/root:/bin/ash\n"
-        "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-        "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-        "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-        "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
+        "@@ file /etc/passwd\n" + kPasswd.substr(0, kPasswd.find("bob:x:1027")) +
         "jimbob:x:1022:100::/var/services/homes/jimbob:/bin/sh\n"
         "bob:x:1022:-1::/var/services/homes/bob:/bin/sh\n"
         "carol:x:1021:100::/var/services/homes/carol:/bin/sh\n"
@@ -580,16 +546,8 @@ TEST(AccountFileMigrations, ReservedIdsAreRenewed)
 }
 TEST(AccountFileMigrations, FileManagerPrivilegeMovesToItsNewId)
 {
-    const std::string passwd = "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
-                               "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n"
-                               "root:x:0:0:root:/root:/bin/ash\n"
-                               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-                               "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-                               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-                               "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
-                               "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
-                               "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n"
-                               "dave:x:1029:100::/var/services/homes/dave:/bin/sh\n";
+    const std::string passwd = kPasswd + "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n"
+                                         "dave:x:1029:100::/var/services/homes/dave:/bin/sh\n";
     const std::string shadowMore = "carol:*:19000:0:99999:7:::\ndave:*:19000:0:99999:7:::\n";
     Check({
         // A changed list is stored through the privilege operations, which

@@ -10,24 +10,11 @@
 
 #include "fixture.h"
 #include "fixture_tree.h"
-#include "qlib_crypt.h"
 
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
-std::string Stored(const std::string &plain)
-{
-    char out[512] = {};
-    EXPECT_NE(QLIBCryptSzEncrypt(plain.c_str(), out, sizeof(out)), nullptr);
-    return out;
-}
+using fixture::StoredPassword;
 
 const std::string kCrontab = "@@ file /etc/crontab esc\n"
                              "MAILTO=\"\"\n"
@@ -53,7 +40,7 @@ void Eth0Down()
 
 TEST(BackupSetMigrations, UsbBackupBecomesTheLocalSet)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "folders, last run and job of the USB backup",
          .build = 681,
          .old = "@@ absent /etc/qorvlocalbkp.conf\n"
@@ -85,7 +72,7 @@ TEST(BackupSetMigrations, UsbBackupBecomesTheLocalSet)
 
 TEST(BackupSetMigrations, SharedFolderNamesBecomeFolderPaths)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "network sets: server field and folders, an empty folder list written by the server row",
          .build = 1565,
          .old = kStaticEth0 + "@@ file /etc/qorvnetbkp.conf 0600\n"
@@ -131,20 +118,20 @@ TEST(BackupSetMigrations, SharedFolderNamesBecomeFolderPaths)
 
 TEST(BackupSetMigrations, NetworkSetSecretsStayReadable)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "server password and S3 secret key read the same: the sets stay as they are",
          .build = 1237,
          .old = kStaticEth0 +
                 "@@ file /etc/qorvnetbkp.conf 0600\n"
                 "[toA]\n\tbkp_server=\"nas2\"\n\tbkp_ip=\"10.0.0.5\"\n\tbkp_folders=\"/music\"\n"
                 "\tserver_pass2=\"" +
-                Stored("secret42") +
+                StoredPassword("secret42") +
                 "\"\n\tdata_version=\"kxm_3_1\"\n"
                 "@@ file /etc/qorvnetbkps3.conf 0600\n"
                 "[toS3]\n\tbucket_name=\"b1\"\n\tbkp_folders=\"/music\"\n\tsecretkey=\"" +
-                Stored("s3key") + "\"\n",
+                StoredPassword("s3key") + "\"\n",
          .logged = {"UpdateNetbkpConf, err: 0", "UpdateS3NetbkpConf, err: 0"},
-         .notLogged = {"secret42", Stored("secret42"), "s3key", Stored("s3key")},
+         .notLogged = {"secret42", StoredPassword("secret42"), "s3key", StoredPassword("s3key")},
          .setUp = Eth0Up,
          .tearDown = Eth0Down},
     });
@@ -154,7 +141,7 @@ TEST(BackupSetMigrations, RsyncDaemonServesUtf8)
 {
     const std::string conf = "@@ file /etc/rsyncd.conf\nuid = root\nauth users = root\n"
                              "secrets file = /etc/rsyncd.secrets\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the line is added at the end",
          .build = 1100,
          .old = conf,

@@ -21,13 +21,6 @@
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
 mode_t ModeOf(const std::string &path)
 {
     struct stat st = {};
@@ -92,7 +85,7 @@ TEST(DatabaseMediaMigrations, ThumbnailQueuesAskForThePhotoShare)
 {
     const std::string queues = "@@ file /var/spool/thumb_create.queue\nR:/volume1/photo\n"
                                "@@ file /var/spool/flv_create.queue\nR:/volume1/photo\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "both queues ask for the photo share",
          .build = 1523,
          .expected = queues,
@@ -143,7 +136,7 @@ TEST(DatabaseMediaMigrations, PhotoAttributeFoldersOpenWithoutFollowingLinks)
         fixture::MakeDirs("/var/services");
         symlink("/volume1/photo", "/var/services/photo");
     };
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "attribute folders and their files open up; links and other files stay",
          .build = 702,
          // The thumbnail row of a later build asks for the share too.
@@ -172,7 +165,7 @@ TEST(DatabaseMediaMigrations, PhotoAttributeFoldersOpenWithoutFollowingLinks)
 
 TEST(DatabaseMediaMigrations, MediaDatabaseIsDroppedByItsOwnerWhileTheServerRuns)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "start, drop as admin, re-index, stop",
          .build = 1499,
          .old = kAdminAccount,
@@ -219,7 +212,7 @@ TEST(DatabaseMediaMigrations, DatabasesAreDumpedOntoTheFirstVolume)
                                                 "pg_dump -C -o -U admin roundcubemail as root",
                                                 "qorvindex -R all as root",
                                                 "S20pgsql.sh stop as root"};
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "four dumps into the first volume's folder, a planted link not followed",
          .build = 882,
          .old = kAdminAccount + "@@ file /usr/qorv/etc/planted.conf\nkeep\n",
@@ -266,7 +259,7 @@ TEST(DatabaseMediaMigrations, DatabasesAreDumpedOntoTheFirstVolume)
 TEST(DatabaseMediaMigrations, MusicServerMessageFilesBecomeLinks)
 {
     const std::string dir = "/var/packages/SqueezeCenter/target/MySQL/";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a copy becomes a link, a link stays",
          .build = 887,
          .logged = {"UpdateSqueezeCenter, err: 0"},
@@ -287,7 +280,7 @@ TEST(DatabaseMediaMigrations, MusicServerMessageFilesBecomeLinks)
 
 TEST(DatabaseMediaMigrations, StartScriptsOfInstalledPackagesGo)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a script of an installed package goes, another stays",
          .build = 2201,
          .old = "@@ file /usr/local/etc/rc.d/Foo.sh 0755\n#!/bin/sh\n"
@@ -311,7 +304,7 @@ TEST(DatabaseMediaMigrations, StartScriptsOfInstalledPackagesGo)
 
 TEST(DatabaseMediaMigrations, OldMailServerFilesAreKept)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the files there are copied, the missing ones logged",
          .build = 2558,
          .old = "@@ file /usr/qorv/letterwharf/etc/aliases\npostmaster: root\n"
@@ -379,7 +372,7 @@ TEST(DatabaseMediaMigrations, EventLogsAreClearedOnlyForAKnownOtherPlatform)
 {
     const std::string keep = "Preserve old syslog file.";
     const std::string clean = "Clean old syslog file";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "same byte order and alignment: kept",
          .build = 1,
          .logged = {"(IsSameEndian) orginal endian: 2, new endian: 2",

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -19,24 +18,6 @@
 
 namespace
 {
-
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
-std::string Esc(const std::string &bytes)
-{
-    std::string esc;
-    for (unsigned char c : bytes) {
-        char hex[8];
-        snprintf(hex, sizeof(hex), "\\x%02x", c);
-        esc += hex;
-    }
-    return esc;
-}
 
 std::string TimeBytes(uint32_t t)
 {
@@ -80,7 +61,7 @@ TEST(FileServiceMigrations, FtpWriteOnlyBecomesTheThreeDisableOptions)
     // A workgroup server's global section in the form the later domain
     // administrator row writes back unchanged.
     const std::string head = "[global]\n\tsecurity=user\n\tadmin users=\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "on becomes three options, off goes, the mode stays",
          .build = 867,
          .old = "@@ file /usr/qorv/etc/smb.conf 0640\n" + head +
@@ -109,13 +90,13 @@ TEST(FileServiceMigrations, FtpWriteOnlyBecomesTheThreeDisableOptions)
 TEST(FileServiceMigrations, AutoBlockFilesTakeIPv6Records)
 {
     const uint32_t t1 = 1262304000, t2 = 1262390400;
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a list of 17 bytes: two records, the last byte dropped; the failed-login list too",
          .build = 1213,
-         .old =
-             "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec8(t1, "10.1.2.3") + Rec8(t2, "192.168.7.9") + "x") + "\n",
-         .expected =
-             "@@ file /etc/qorvIPs.deny esc noeol\n" + Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "192.168.7.9")) + "\n",
+         .old = "@@ file /etc/qorvIPs.deny esc noeol\n" +
+                fixture::EscapedBytes(Rec8(t1, "10.1.2.3") + Rec8(t2, "192.168.7.9") + "x") + "\n",
+         .expected = "@@ file /etc/qorvIPs.deny esc noeol\n" +
+                     fixture::EscapedBytes(Rec44(t1, "10.1.2.3") + Rec44(t2, "192.168.7.9")) + "\n",
          .logged = {"UpdateIPsdenyforIPv6, err = 0"},
          .setUp = [&] { fixture::WriteFile(kLoginFailList, Rec8(t2, "172.16.0.1")); },
          .afterRun =
@@ -126,7 +107,8 @@ TEST(FileServiceMigrations, AutoBlockFilesTakeIPv6Records)
         {.name = "a converted list, IPv6 included, stays as it is",
          .build = 1213,
          .old = "@@ file /etc/qorvIPs.deny esc noeol\n" +
-                Esc(Rec44(t1, "10.1.2.3") + Rec44(t2, "2001:db8::1") + Rec44(t2, "192.168.7.9")) + "\n"},
+                fixture::EscapedBytes(Rec44(t1, "10.1.2.3") + Rec44(t2, "2001:db8::1") + Rec44(t2, "192.168.7.9")) +
+                "\n"},
         {.name = "an empty list stays; a missing failed-login list is no error",
          .build = 1213,
          .old = "@@ file /etc/qorvIPs.deny\n",
@@ -139,14 +121,14 @@ TEST(FileServiceMigrations, FtpDeniedHostsJoinTheAutoBlockList)
 {
     const uint32_t now = static_cast<uint32_t>(time(nullptr));
     const uint32_t t1 = now - 3600;
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "an old list and the FTP hosts of build 886 end as one 44-byte list",
          .build = 886,
          .old = "@@ keys /etc/qorvinfo.conf\nftpipautodeny=\"yes\"\n"
                 "@@ file /etc/hosts.deny\n# denied hosts\nsshd: 10.9.9.9\nftpd: 10.0.0.7\nftpd: badhost.example\n"
                 "ftpd: 10.0.0.8\n"
                 "@@ file /etc/qorvIPs.deny esc noeol\n" +
-                Esc(Rec8(t1, "10.1.2.3")) + "\n",
+                fixture::EscapedBytes(Rec8(t1, "10.1.2.3")) + "\n",
          .expected = "@@ keys /etc/qorvinfo.conf\n-ftpipautodeny\nautoblock_attempts=\"5\"\n"
                      "autoblock_attempt_min=\"10\"\n"
                      // The telnet row of build 1074 puts its key last again.
@@ -288,7 +270,7 @@ TEST(FileServiceMigrations, OldIscsiTargetsBecomeTargetsLunsAndMappings)
                         .path = "/dev/md3"};
     const NewTarget three{
         .tid = 256, .name = "Target-3", .iqn = iqn3, .authen = "no", .user = "", .password = "", .path = ""};
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a file LUN with CHAP, a block LUN with mutual CHAP, a device without path and no CHAP",
          .build = 1244,
          .old = old + targets,

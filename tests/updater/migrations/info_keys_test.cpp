@@ -10,21 +10,9 @@
 #include "fixture_hardware.h"
 #include "fixture_tree.h"
 
-namespace
-{
-
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
-} // namespace
-
 TEST(InfoKeyMigrations, FtpPassiveRangeHoldsAtMost128Ports)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a range of 201 ports ends 127 after its low port",
          .build = 659,
          .old = "@@ keys /etc/qorvinfo.conf\nftplowport=\"100\"\nftphighport=\"300\"\n",
@@ -46,7 +34,7 @@ TEST(InfoKeyMigrations, FtpPassiveRangeHoldsAtMost128Ports)
 
 TEST(InfoKeyMigrations, HttpsSwitchMovesToItsNewKey)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the old switch on",
          .build = 1537,
          .old = "@@ keys /etc/qorvinfo.conf\nrunHTTPS=\"yes\"\n-runWebHTTPS\n",
@@ -64,7 +52,7 @@ TEST(InfoKeyMigrations, CodePageNumbersBecomeLanguageCodes)
 {
     // From build 807 the telnet row runs too: it moves "runtelnet" to the
     // end, behind any key the code-page row appends.
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "Windows code-page numbers",
          .build = 807,
          .old =
@@ -100,7 +88,7 @@ TEST(InfoKeyMigrations, CodePageNumbersBecomeLanguageCodes)
 
 TEST(InfoKeyMigrations, MarkersForTheUpgradesOfOtherPrograms)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "network-backup data format",
          .build = 1598,
          .old = "@@ absent /var/spool/update_data_format\n",
@@ -120,7 +108,7 @@ TEST(InfoKeyMigrations, MarkersForTheUpgradesOfOtherPrograms)
 
 TEST(InfoKeyMigrations, ObsoleteManagementToolConfigurationGoes)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "deleted on any walk",
          .build = 2636,
          .old = "@@ file /usr/qorv/etc/manutil.conf 0600\nport=\"8000\"\n",
@@ -137,7 +125,7 @@ TEST(InfoKeyMigrations, ObsoleteManagementToolConfigurationGoes)
 
 TEST(InfoKeyMigrations, MtuKeyOfTheFirstPortIsRenamed)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the old key's value moves",
          .event = "before_network_start",
          .build = 547,
@@ -175,7 +163,7 @@ TEST(InfoKeyMigrations, BondTakesTheMtuOfTheFirstPort)
         fixture::SetLinkUp("bond0", false);
         fixture::RenameLink("bond0", "eth0-peer");
     };
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a unit on a bond without its MTU",
          .event = "before_network_start",
          .build = 865,
@@ -205,7 +193,7 @@ TEST(InfoKeyMigrations, BondTakesTheMtuOfTheFirstPort)
 
 TEST(InfoKeyMigrations, MailTestKeyGoes)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "present",
          .build = 902,
          .old = "@@ keys /etc/qorvinfo.conf\neventtest=\"1\"\n",
@@ -226,7 +214,7 @@ TEST(InfoKeyMigrations, TelnetStateMovesOutOfTheInetdTable)
                               "\\t#telnet\\tstream\\ttcp\\tnowait\\troot\\t/usr/sbin/telnetd.new\\ttelnetd\n"
                               "# telnet\\tstream\\ttcp\\tnowait\\troot\\t/usr/sbin/telnetd\\ttelnetd\n"
                               "ftp\\tstream\\ttcp\\tnowait\\troot\\t/usr/bin/ftpd\\tftpd -l\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "telnet on: its line stays, blanks and all; the commented-out entries go",
          .build = 1074,
          .old = inetd + "@@ keys /etc/qorvinfo.conf\ntelnet=\"1\"\n",
@@ -258,24 +246,25 @@ TEST(InfoKeyMigrations, TelnetStateMovesOutOfTheInetdTable)
 TEST(InfoKeyMigrations, InetdTableThatCannotBeReplacedStaysWhole)
 {
     // A file mounted over the table: the copy succeeds, the rename cannot.
-    Check({{.name = "rename refused",
-            .build = 1074,
-            .exitCode = 255,
-            .logged = {"failed to rename /etc/inetd.conf", "UpdateAddRunTelnetInQorvinfo, err: 1"},
-            .setUp =
-                [] {
-                    fixture::WriteFile("/run/inetd.conf",
-                                       "#telnet\tstream\ttcp\tnowait\troot\t/usr/sbin/telnetd\ttelnetd\n");
-                    ASSERT_EQ(mount("/run/inetd.conf", "/etc/inetd.conf", nullptr, MS_BIND, nullptr), 0);
-                },
-            .tearDown = [] { umount("/etc/inetd.conf"); }}});
+    fixture::CheckMigrationCases(
+        {{.name = "rename refused",
+          .build = 1074,
+          .exitCode = 255,
+          .logged = {"failed to rename /etc/inetd.conf", "UpdateAddRunTelnetInQorvinfo, err: 1"},
+          .setUp =
+              [] {
+                  fixture::WriteFile("/run/inetd.conf",
+                                     "#telnet\tstream\ttcp\tnowait\troot\t/usr/sbin/telnetd\ttelnetd\n");
+                  ASSERT_EQ(mount("/run/inetd.conf", "/etc/inetd.conf", nullptr, MS_BIND, nullptr), 0);
+              },
+          .tearDown = [] { umount("/etc/inetd.conf"); }}});
 }
 
 TEST(InfoKeyMigrations, MisspeltTimeZoneIsCorrected)
 {
     // The zone is applied again earlier in the walk than the name is
     // corrected: a name that names no zone file fails that row.
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the misspelling",
          .build = 1911,
          .old = "@@ keys /etc/qorvinfo.conf\ntimezone=\"Ekaterinberg\"\n",
@@ -296,7 +285,7 @@ TEST(InfoKeyMigrations, MisspeltTimeZoneIsCorrected)
 
 TEST(InfoKeyMigrations, ConfiguredFlagAfterAnInstallationWithoutMarker)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "no marker: the wizard runs again",
          .event = "before_space_assemble",
          .build = 2600,
@@ -318,7 +307,7 @@ TEST(InfoKeyMigrations, ConfiguredFlagAfterAnInstallationWithoutMarker)
 
 TEST(InfoKeyMigrations, LanPortCountFollowsTheModel)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "copied from the model",
          .event = "before_network_start",
          .build = 2600,
@@ -346,7 +335,7 @@ TEST(InfoKeyMigrations, FanSpeedTypeFollowsTheModelsFanTable)
     auto stopDaemon = [&daemon] { daemon.reset(); };
     const std::string dualMode = "@@ keys /etc.defaults/qorvinfo.conf\nsupport_fan_adjust_dual_mode=\"yes\"\n";
     const std::string olderModel = dualMode + "unique=\"quorvane_88f6281_ds109\"\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "no dual fan mode: nothing",
          .build = 1507,
          .old = "@@ keys /etc/qorvinfo.conf\nfan_config_type_internal=\"high\"\n",

@@ -16,13 +16,6 @@
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
 const std::string kIfcfg = "/etc/sysconfig/network-scripts/ifcfg-";
 
 // The unit runs on "bond0" when it is the only interface up that is no
@@ -52,7 +45,7 @@ void NoBondDriver()
 TEST(NetworkFileMigrations, FirewallRuleFilesFollowTheirInterfaces)
 {
     const std::string rules = "[RULE_1]\nports=SYS:web\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "from before both renames: the PPPoE rules end under their own name again",
          .build = 1525,
          .old = "@@ file /etc/firewall/pppoe.conf 0600\n" + rules,
@@ -101,7 +94,7 @@ TEST(NetworkFileMigrations, BalanceAlbBondBecomesActiveBackup)
                               "@@ file " +
                               kIfcfg +
                               "eth1\nDEVICE=eth1\nBOOTPROTO=none\nONBOOT=yes\nSLAVE=yes\nMASTER=bond0\nUSERCTL=no\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "balance-alb: the bond's files are rewritten for active-backup, the network restarted",
          .build = 886,
          .old = files,
@@ -131,7 +124,7 @@ TEST(NetworkFileMigrations, BalanceAlbBondBecomesActiveBackup)
 TEST(NetworkFileMigrations, SnmpCommunities)
 {
     const std::string local = "rocommunity mirk localhost\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "no final line feed, SNMP on: the local community on a line of its own",
          .build = 2532,
          .old = "@@ keys /etc/qorvinfo.conf\nrunsnmpd=\"yes\"\n"
@@ -190,7 +183,7 @@ TEST(NetworkFileMigrations, UpnpRouterEntryOfTheDefaultGateway)
     const std::string upnpOn = "@@ keys /etc/qorvinfo.conf\nrunupnpportmapping=\"yes\"\n";
     fixture::AddAddress("eth0", "192.168.1.5/24");
     fixture::SetLinkUp("eth0");
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "UPnP off", .build = 2157, .old = routers},
         {.name = "no default route: no gateway to mark",
          .build = 2157,
@@ -201,7 +194,7 @@ TEST(NetworkFileMigrations, UpnpRouterEntryOfTheDefaultGateway)
     // The kernel's table shows a default route straight onto the link with
     // the gateway 0.0.0.0: that is no gateway either.
     fixture::AddRoute({"default", "dev", "eth0", "metric", "200"});
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a default route without a gateway: 0.0.0.0 is no gateway",
          .build = 2157,
          .old = upnpOn + routers,
@@ -209,7 +202,7 @@ TEST(NetworkFileMigrations, UpnpRouterEntryOfTheDefaultGateway)
          .logged = {"InValied Gateway IP []"}},
     });
     fixture::AddRoute({"default", "via", "192.168.1.1"});
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the gateway's entry becomes a UPnP router",
          .build = 2157,
          .old = upnpOn + routers,
@@ -225,7 +218,7 @@ TEST(NetworkFileMigrations, UpnpRouterEntryOfTheDefaultGateway)
 TEST(NetworkFileMigrations, IntermediateCertificateMoves)
 {
     const std::string cert = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "moved into the intermediate certificates",
          .build = 2170,
          .old = "@@ file /usr/qorv/apache/conf/server-ca.crt\n" + cert,
@@ -265,7 +258,7 @@ TEST(NetworkFileMigrations, AlternativePortSitesInheritTheRewriteRules)
                                   "RewriteOptions Inherit\n"
                                   "RewriteRule ^/$ /webman [R]\n"
                                   "</VirtualHost>\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "sites with \"alt_port\" in both folders; others untouched",
          .build = 2177,
          .old = "@@ file /usr/qorv/etc/sites-available/photo.alt_port.conf 0640 1024:100\n" + site +
@@ -299,7 +292,7 @@ TEST(NetworkFileMigrations, AlternativePortSitesInheritTheRewriteRules)
 
 TEST(NetworkFileMigrations, StaticDnsServerMovesIntoTheResolverFile)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "an IPv4 server",
          .build = 2615,
          .old = "@@ keys /etc/qorvinfo.conf\ndomain_dns=\"192.0.2.53\"\n",
@@ -325,7 +318,7 @@ TEST(NetworkFileMigrations, StaticDnsServerMovesIntoTheResolverFile)
 
 TEST(NetworkFileMigrations, DdnsHeartbeatIsSwitchedOn)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "switched off",
          .build = 2636,
          .old = "@@ file /etc/ddns.conf 0600\nprovider=example\nenable_heartbeat=no\nhostname=unit\n",
@@ -353,7 +346,7 @@ TEST(NetworkFileMigrations, WirelessFilesOfAModelWithoutWireless)
                                  "@@ file /etc/dhcpd/dhcpd-eth0-eth0.conf\nsubnet\n"
                                  "@@ file /etc/hostapd/hostapd-wlan0.info\nssid=unit\n"
                                  "@@ file /etc/hostapd/hostapd-wlan0.conf\nssid=unit\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "every wireless and bridge file goes; other DHCP files stay",
          .event = "before_network_start",
          .build = 2636,
@@ -410,7 +403,7 @@ TEST(NetworkFileMigrations, ExtraPortsBecomeFirewallServices)
     const std::string keysGone = "@@ keys /etc/qorvinfo.conf\n"
                                  "-customizedbinderwharf\n-vdk_httpport\n-vdk_httpsenable\n-vdk_httpsport\n"
                                  "-ymt_enable\n-SurveillancePort\n-ymt_httpsenable\n-secure_SurveillancePort\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "custom ports: renamed in the rules, a port switched off leaves them, the keys go",
          .build = 2123,
          .old = "@@ absent " + installed + "\n" + oldRules + keys,

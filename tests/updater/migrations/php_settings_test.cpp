@@ -12,13 +12,6 @@
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
 // The user settings holding only an open_basedir line, as rows 7 and 15
 // leave the rest of the migrated system's file alone.
 std::string Settings(const std::string &basedirLine)
@@ -36,7 +29,7 @@ std::string Settings(const std::string &basedirLine)
 
 TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a system with the old php.ini and no user settings yet",
          .build = 1320,
          .old = "@@ absent /usr/qorv/etc/php\n"
@@ -97,7 +90,7 @@ TEST(PhpSettingMigrations, OldSettingsMoveIntoTheUserSettings)
 
 TEST(PhpSettingMigrations, RunInDisplayErrorsIsRepaired)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "display_errors run into the last line, which has no line feed",
          .build = 1403,
          .old = "@@ file /usr/qorv/etc/php/user-setting.ini noeol\n"
@@ -145,7 +138,7 @@ TEST(PhpSettingMigrations, OpenBasedirThroughThePreferenceRows)
     // From build 1521 the preference folder is added and, by a later row of
     // the same walk, taken out again; from 1593 only taken out. In between
     // (1806) "/etc.defaults" joins any list that restricts something.
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a comment after the list goes",
          .build = 1521,
          .old = Settings("open_basedir= /a:/b;comment"),
@@ -187,7 +180,7 @@ TEST(PhpSettingMigrations, OpenBasedirThroughThePreferenceRows)
 
 TEST(PhpSettingMigrations, DefaultsJoinTheOpenBasedirList)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "in front of the list",
          .build = 1806,
          .old = Settings("open_basedir= /a:/b"),
@@ -215,7 +208,7 @@ TEST(PhpSettingMigrations, DefaultsJoinTheOpenBasedirList)
 
 TEST(PhpSettingMigrations, SafeModeExecFolder)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "from php.ini",
          .build = 1565,
          .old = "@@ file /usr/qorv/etc/php.ini\nsafe_mode_exec_dir = /opt/bin\n",
@@ -237,16 +230,17 @@ TEST(PhpSettingMigrations, SafeModeExecFolder)
 
 TEST(PhpSettingMigrations, OldPhpIniThatCannotBeDeleted)
 {
-    Check({{.name = "a folder in its place",
-            .build = 2636,
-            .old = "@@ file /usr/qorv/etc/php.ini/keep\n",
-            .exitCode = 255,
-            .logged = {"Failed to remove /usr/qorv/etc/php.ini, errno=(", "UpdateUnlinkOldPHPConf, err: -1"}}});
+    fixture::CheckMigrationCases(
+        {{.name = "a folder in its place",
+          .build = 2636,
+          .old = "@@ file /usr/qorv/etc/php.ini/keep\n",
+          .exitCode = 255,
+          .logged = {"Failed to remove /usr/qorv/etc/php.ini, errno=(", "UpdateUnlinkOldPHPConf, err: -1"}}});
 }
 
 TEST(PhpSettingMigrations, PostgresDriverIsLoaded)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "its line commented out; owner and mode kept",
          .build = 1540,
          .old = "@@ file /usr/qorv/etc/php/extension.ini 0640 0:33\n"
@@ -273,7 +267,7 @@ TEST(PhpSettingMigrations, PostgresDriverIsLoaded)
 TEST(PhpSettingMigrations, ExtensionFileThatCannotBeRewrittenStaysWhole)
 {
     const std::string extensions = ";extension = pdo_pgsql.so\n" + std::string(3000, ';') + "\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "no room for the copy",
          .build = 1540,
          // Two pages: the settings and the extension file fill them.
@@ -306,7 +300,7 @@ TEST(PhpSettingMigrations, ExtensionSwitches)
                                "extension = gd.so\n"
                                "extension = ZendGuardLoader.so\n"
                                "extension=intl.so\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "every switch, owner and mode kept",
          .build = 1806,
          .old = before,

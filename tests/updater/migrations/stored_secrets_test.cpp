@@ -6,7 +6,6 @@
 // back as its plain text and no log line holds any form of one.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,7 @@
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
-// The current stored form of a password.
-std::string Stored(const std::string &plain)
-{
-    char out[512] = {};
-    EXPECT_NE(QLIBCryptSzEncrypt(plain.c_str(), out, sizeof(out)), nullptr);
-    return out;
-}
+using fixture::StoredPassword;
 
 // The password as stored forms read back.
 std::string Plain(const std::string &stored)
@@ -40,6 +26,12 @@ std::string Plain(const std::string &stored)
     return out;
 }
 
+// Whether a line or a key=value file keeps a scrambled byte as it is.
+bool LineKeeps(unsigned char c)
+{
+    return c != 0 && c != '\n' && c != '\r' && c != '"' && c != '|' && c != ' ' && c != '\t';
+}
+
 // The scrambled bytes of a password, the form old releases stored without
 // Base64, written for an "esc" tree. The passwords here scramble into
 // bytes that a line or a key=value file keeps as they are.
@@ -47,16 +39,10 @@ std::string ScrambledEsc(const std::string &plain)
 {
     char out[512] = {};
     EXPECT_EQ(QORVStrCrypt(plain.c_str(), out, sizeof(out)), 0);
-    std::string esc;
     for (size_t i = 0; i < plain.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        EXPECT_TRUE(c != 0 && c != '\n' && c != '\r' && c != '"' && c != '|' && c != ' ' && c != '\t')
-            << plain << " scrambles into a byte no line keeps";
-        char hex[8];
-        snprintf(hex, sizeof(hex), "\\x%02x", c);
-        esc += hex;
+        EXPECT_TRUE(LineKeeps(static_cast<unsigned char>(out[i]))) << plain << " scrambles into a byte no line keeps";
     }
-    return esc;
+    return fixture::EscapedBytes(std::string(out, plain.size()));
 }
 
 // A password starting with the prefix whose scrambled bytes a line keeps.
@@ -68,8 +54,7 @@ std::string Keepable(const std::string &prefix)
         QORVStrCrypt(plain.c_str(), out, sizeof(out));
         bool ok = true;
         for (size_t i = 0; i < plain.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(out[i]);
-            ok = ok && c != 0 && c != '\n' && c != '\r' && c != '"' && c != '|' && c != ' ' && c != '\t';
+            ok = ok && LineKeeps(static_cast<unsigned char>(out[i]));
         }
         if (ok) {
             return plain;
@@ -88,7 +73,7 @@ std::string WithNul(const std::string &plain)
     const char *sz = SzBase64EncodeOneLineBin(out, static_cast<int>(plain.size()) + 1);
     EXPECT_NE(sz, nullptr);
     std::string encoded = sz ? sz : "";
-    EXPECT_NE(encoded, Stored(plain)) << "the NUL must show in the encoding";
+    EXPECT_NE(encoded, StoredPassword(plain)) << "the NUL must show in the encoding";
     return encoded;
 }
 
@@ -98,7 +83,7 @@ std::vector<std::string> Forms(const std::vector<std::string> &plains)
     std::vector<std::string> forms;
     for (const std::string &p : plains) {
         forms.push_back(p);
-        forms.push_back(Stored(p));
+        forms.push_back(StoredPassword(p));
     }
     return forms;
 }
@@ -108,33 +93,19 @@ std::vector<std::string> Forms(const std::vector<std::string> &plains)
 TEST(StoredSecretMigrations, RsyncSecretsBecomeBase64)
 {
     const std::string crypt1 = "tkUe1GK1Rr8Jc", crypt2 = "tkq0Wm3Qb1aZQ", crypt3 = "tk7Jx2uVh0c4E";
-    Check({
+    // The file's lines with root's, bob's and carol's secrets in the forms
+    // given; "legacy" has a crypt and no secret.
+    auto secrets = [&](const std::string &root, const std::string &bob, const std::string &carol, bool fLegacy) {
+        return "root:" + crypt1 + "|" + root + "\nbob:" + crypt2 + "|" + bob + "\n" +
+               (fLegacy ? "legacy:" + crypt3 + "\n" : std::string()) + "carol:" + crypt3 + "|" + carol + "\n";
+    };
+    fixture::CheckMigrationCases({
         {.name = "raw scrambled secrets are encoded, Base64 kept, a line without a bar kept",
          .build = 552,
-         .old = "@@ file /etc/rsyncd.secrets 0600 esc\n"
-                "root:" +
-                crypt1 + "|" + ScrambledEsc("rsyncpw1") +
-                "\n"
-                "bob:" +
-                crypt2 + "|" + Stored("secret42") +
-                "\n"
-                "legacy:" +
-                crypt3 +
-                "\n"
-                "carol:" +
-                crypt3 + "|" + ScrambledEsc("pw") + "\n",
-         .expected = "@@ file /etc/rsyncd.secrets 0640 0:25\n"
-                     "root:" +
-                     crypt1 + "|" + Stored("rsyncpw1") +
-                     "\n"
-                     "bob:" +
-                     crypt2 + "|" + Stored("secret42") +
-                     "\n"
-                     "legacy:" +
-                     crypt3 +
-                     "\n"
-                     "carol:" +
-                     crypt3 + "|" + Stored("pw") + "\n",
+         .old = "@@ file /etc/rsyncd.secrets 0600 esc\n" +
+                secrets(ScrambledEsc("rsyncpw1"), StoredPassword("secret42"), ScrambledEsc("pw"), true),
+         .expected = "@@ file /etc/rsyncd.secrets 0640 0:25\n" +
+                     secrets(StoredPassword("rsyncpw1"), StoredPassword("secret42"), StoredPassword("pw"), true),
          .logged = {"UpdateRsyncdSecrets, err=0", "UpdateRsyncSecrets", "UpdateNetBkp"},
          .notLogged = Forms({"rsyncpw1", "secret42", "pw"})},
         {.name = "no secrets file: the row fails",
@@ -145,18 +116,10 @@ TEST(StoredSecretMigrations, RsyncSecretsBecomeBase64)
                     "Open rsyncd.secrets Fail!!!"}},
         {.name = "the network-backup row re-encodes the first line only, byte for byte elsewhere",
          .build = 1237,
-         .old = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n"
-                "root:" +
-                crypt1 + "|" + WithNul("rsyncpw1") +
-                "\n"
-                "bob:" +
-                crypt2 + "|" + WithNul("secret42") + "\ncarol:" + crypt3 + "|" + ScrambledEsc("pw") + "\n",
-         .expected = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n"
-                     "root:" +
-                     crypt1 + "|" + Stored("rsyncpw1") +
-                     "\n"
-                     "bob:" +
-                     crypt2 + "|" + WithNul("secret42") + "\ncarol:" + crypt3 + "|" + ScrambledEsc("pw") + "\n",
+         .old = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n" +
+                secrets(WithNul("rsyncpw1"), WithNul("secret42"), ScrambledEsc("pw"), false),
+         .expected = "@@ file /etc/rsyncd.secrets 0640 0:25 esc\n" +
+                     secrets(StoredPassword("rsyncpw1"), WithNul("secret42"), ScrambledEsc("pw"), false),
          .logged = {"UpdateRsyncSecrets"},
          .notLogged = Forms({"rsyncpw1", "secret42", "pw"})},
         {.name = "a first line without a bar is a format error, nothing changes",
@@ -165,16 +128,16 @@ TEST(StoredSecretMigrations, RsyncSecretsBecomeBase64)
          .logged = {"/etc/rsyncd.secrets format error!", "UpdateNetBkp"}},
     });
     for (const char *sz : {"rsyncpw1", "secret42", "pw"}) {
-        EXPECT_EQ(Plain(Stored(sz)), sz);
+        EXPECT_EQ(Plain(StoredPassword(sz)), sz);
     }
 }
 
 TEST(StoredSecretMigrations, DatabasePassword)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "a stored database password is left as it reads",
          .build = 1237,
-         .old = "@@ file /etc/mysql.pass 0600\npassword=" + Stored("dbpass") + "\n",
+         .old = "@@ file /etc/mysql.pass 0600\npassword=" + StoredPassword("dbpass") + "\n",
          .logged = {"UpdateMySQLPass, err=0"},
          .notLogged = Forms({"dbpass"})},
         {.name = "no database password file", .build = 1237, .logged = {"Not found /etc/mysql.pass", "UpdateNetBkp"}},
@@ -188,7 +151,7 @@ TEST(StoredSecretMigrations, DatabasePassword)
 TEST(StoredSecretMigrations, ScrambledKeysOfSectionFilesAreEncoded)
 {
     const std::string m1 = Keepable("nfspass"), m3 = Keepable("mnt");
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "directory browser, cloud printer and every mount",
          .build = 1918,
          .old = "@@ file /usr/qorv/etc/private/ldapbrowser.conf 0600 esc\n[root]\nbindpw=" + ScrambledEsc("ldappw") +
@@ -197,15 +160,16 @@ TEST(StoredSecretMigrations, ScrambledKeysOfSectionFilesAreEncoded)
                 ScrambledEsc("gcppw") +
                 "\n"
                 "@@ file /usr/qorv/etc/mount.conf 0600 esc\n[m1]\npassword=" +
-                ScrambledEsc(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" + ScrambledEsc(m3) +
-                "\n",
-         .expected = "@@ file /usr/qorv/etc/private/ldapbrowser.conf 0600\n[root]\nbindpw=" + Stored("ldappw") +
+                ScrambledEsc(m1) + "\n[m2]\npassword=" + StoredPassword("mountpw2") +
+                "\n[m3]\npassword=" + ScrambledEsc(m3) + "\n",
+         .expected = "@@ file /usr/qorv/etc/private/ldapbrowser.conf 0600\n[root]\nbindpw=" + StoredPassword("ldappw") +
                      "\n"
                      "@@ file /usr/qorv/etc/printer.conf\n[Google Cloud Print]\ngoogle pass=" +
-                     Stored("gcppw") +
+                     StoredPassword("gcppw") +
                      "\n"
                      "@@ file /usr/qorv/etc/mount.conf 0600\n[m1]\npassword=" +
-                     Stored(m1) + "\n[m2]\npassword=" + Stored("mountpw2") + "\n[m3]\npassword=" + Stored(m3) + "\n",
+                     StoredPassword(m1) + "\n[m2]\npassword=" + StoredPassword("mountpw2") +
+                     "\n[m3]\npassword=" + StoredPassword(m3) + "\n",
          .notLogged = Forms({"ldappw", "gcppw", m1, "mountpw2", m3})},
         {.name = "a printer file without the cloud section and no other files",
          .build = 1918,
@@ -215,11 +179,11 @@ TEST(StoredSecretMigrations, ScrambledKeysOfSectionFilesAreEncoded)
 
 TEST(StoredSecretMigrations, NotificationPasswordsAreStored)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the clear mail password moves to its stored key",
          .build = 2178,
          .old = "@@ keys /etc/qorvinfo.conf\neventpass=\"mailpw\"\n",
-         .expected = "@@ keys /etc/qorvinfo.conf\n-eventpass\neventpasscrypted=\"" + Stored("mailpw") + "\"\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\n-eventpass\neventpasscrypted=\"" + StoredPassword("mailpw") + "\"\n",
          .notLogged = Forms({"mailpw"})},
         {.name = "an empty mail password is stored empty",
          .build = 2178,
@@ -227,11 +191,11 @@ TEST(StoredSecretMigrations, NotificationPasswordsAreStored)
          .expected = "@@ keys /etc/qorvinfo.conf\n-eventpass\neventpasscrypted=\"\"\n"},
         {.name = "stored mail and SMS passwords stay readable",
          .build = 2205,
-         .old = "@@ keys /etc/qorvinfo.conf\neventpasscrypted=\"" + Stored("mailpw") +
+         .old = "@@ keys /etc/qorvinfo.conf\neventpasscrypted=\"" + StoredPassword("mailpw") +
                 "\"\n"
                 "@@ file /usr/qorv/etc/qorvsms.conf 0600\n[qorvsms]\nprovider=\"clickatell\"\nuser=\"me\"\n"
                 "passwd=\"" +
-                Stored("smspw") + "\"\n",
+                StoredPassword("smspw") + "\"\n",
          .notLogged = Forms({"mailpw", "smspw"})},
         {.name = "a stored mail password that is not Base64 fails the row and stays",
          .build = 2205,

@@ -21,13 +21,6 @@
 namespace
 {
 
-void Check(const std::vector<fixture::MigrationCase> &cases)
-{
-    for (const fixture::MigrationCase &c : cases) {
-        fixture::CheckMigrationCase(c);
-    }
-}
-
 // The migrated system's crontab with further lines.
 std::string Crontab(const std::string &lines, const std::string &attributes = "")
 {
@@ -58,7 +51,7 @@ std::string NtpConf(const std::string &server, const std::string &lines = "")
 TEST(TimeMigrations, NtpClientSwitchMovesThroughBothKeys)
 {
     const std::string ntpdateJob = "5\\t*/4\\t*\\t*\\t*\\troot\\t/usr/sbin/ntpdate -b pool.ntp.org\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "from before the daemon: run_ntpdate becomes run_ntp_client, its crontab job goes",
          .build = 2519,
          .old = "@@ keys /etc/qorvinfo.conf\n-run_ntp_client\nrun_ntpdate=\"no\"\n" + Crontab(ntpdateJob),
@@ -89,7 +82,7 @@ TEST(TimeMigrations, NtpConfigurationKeepsOnePreferredServer)
     const std::string oldLines = "driftfile /var/lib/ntp/drift\n"
                                  "logfile /var/log/ntpd.log\n"
                                  "fudge 127.127.1.0 stratum 10\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "two servers, none preferred: the first is kept, preferred, at the end",
          .build = 2636,
          .old = "@@ file /etc/ntp.conf 0640 0:4\n" + oldLines +
@@ -127,7 +120,7 @@ TEST(TimeMigrations, OldDefaultServerIsReplaced)
     };
     auto restarted = [] { EXPECT_EQ(fixture::ServiceLog(), std::vector<std::string>{"S23ntpd.sh restart"}); };
     auto notRestarted = [] { EXPECT_EQ(fixture::ServiceLog(), std::vector<std::string>{}); };
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the old default becomes the pool, the daemon restarts",
          .build = 1568,
          .old = "@@ keys /etc/qorvinfo.conf\nntpdate_server=\"time.nist.gov\"\n" +
@@ -165,7 +158,7 @@ TEST(TimeMigrations, OldDefaultServerIsReplaced)
 
 TEST(TimeMigrations, ObsoleteCrontabJobsGo)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the vacuum and log jobs go, the others stay with the file's mode",
          .build = 2636,
          .old = Crontab("0\\t4\\t*\\t*\\t*\\troot\\t/usr/qorv/pgsql/bin/vacuumdb -a -z\n"
@@ -197,7 +190,7 @@ TEST(TimeMigrations, ShareToShareJobsLeaveTheCrontab)
     const std::string jobs = "0\\t1\\t*\\t*\\t*\\troot\\t/usr/qorv/bin/s2s_syncer sync \"Photos\"\n"
                              "0\\t2\\t*\\t*\\t1,3\\troot\\t/usr/qorv/bin/s2s_syncer sync \"Daily backup\"\n"
                              "0\\t5\\t*\\t*\\t*\\troot\\t/usr/qorv/bin/s2s_syncer sync \"Other\"\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "the jobs of the tasks go, a job of no task stays; cron is told",
          .build = 1587,
          .old = tasks + Crontab(jobs),
@@ -241,7 +234,7 @@ TEST(TimeMigrations, AutomaticUpdateGetsARandomWeeklyJob)
         ASSERT_NE(marker, std::string::npos);
         want.replace(marker, 6, line);
     };
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "switched on: a job is appended",
          .build = 2156,
          .old = "@@ keys /etc/qorvinfo.conf\nrunAutoupdateKXM=\"yes\"\n",
@@ -266,7 +259,7 @@ TEST(TimeMigrations, AutomaticUpdateGetsARandomWeeklyJob)
 
 TEST(TimeMigrations, TimeZoneIsAppliedAgain)
 {
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "stale zone files are written again from the configured zone",
          .build = 2636,
          .old = "@@ copy /etc/localtime /usr/share/zoneinfo/Etc/UTC\n"
@@ -292,7 +285,7 @@ TEST(TimeMigrations, PowerOnKeysAndPowerOffJobBecomeThePowerSchedule)
         return std::to_string((enabled << 24) | (wdays << 16) | (hour << 8) | minute) + "\n";
     };
     const std::string model = "@@ keys /etc.defaults/qorvinfo.conf\nsupport_auto_poweron=\"yes\"\n";
-    Check({
+    fixture::CheckMigrationCases({
         {.name = "hour 25 and minute 70 read as 0:00; a date of only a time is skipped; the poweroff job",
          .event = "before_dazev_start",
          .build = 1311,
