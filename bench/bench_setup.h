@@ -83,3 +83,45 @@ inline int Spawn(const std::vector<std::string> &args, const char *szStdout = nu
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The least in-process code that replaces a file durably, as the system's
+// writers do: a temporary file in the same folder, fsync, rename. The fair
+// reference side of a benchmark whose operation rewrites a file calls it
+// with the text it built from what it read.
+inline void ReplaceFileSynced(const std::string &path, const std::string &content, mode_t mode = 0644)
+{
+    std::string tmp = path + ".ref.tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        Fail(tmp.c_str());
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) {
+            Fail(tmp.c_str());
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+        Fail(path.c_str());
+    }
+}
+
+// A whole file's bytes, for the reference side's read (empty where it
+// cannot be read).
+inline std::string ReadWholeFile(const std::string &path)
+{
+    std::string text;
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp) {
+        return text;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0) {
+        text.append(buf, n);
+    }
+    fclose(fp);
+    return text;
+}
