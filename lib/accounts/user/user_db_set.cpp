@@ -124,7 +124,8 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     // are, so those are refused in it.
     if (accounts::HoldsColonOrControl(TextOr(pUser->szShell, "")) ||
         accounts::HoldsColonOrControl(TextOr(pUser->szDir, "")) ||
-        accounts::HoldsColonOrControl(TextOr(pUser->szMail, "")) || accounts::HoldsLineEnd(TextOr(pUser->szGecos, ""))) {
+        accounts::HoldsColonOrControl(TextOr(pUser->szMail, "")) ||
+        accounts::HoldsLineEnd(TextOr(pUser->szGecos, ""))) {
         QLIB_LOGERR("a field of [%s] would split its account line", pUser->szName);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;

@@ -433,8 +433,8 @@ TEST_F(UserSet, RenameCarriesShareRightsWhateverStateTheShareDatabaseIsIn)
                                "\twrite list = nobody,@sales,alice,nobody\n";
     const struct Case {
         const char *what;
-        bool built;      // the share database was built from the file
-        bool confNewer;  // and the file changed since
+        bool built;     // the share database was built from the file
+        bool confNewer; // and the file changed since
     } cases[] = {
         {"no share database", false, false},
         {"share configuration newer than the database", true, true},
