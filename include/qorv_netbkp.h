@@ -38,7 +38,9 @@ enum : int {
 
 // Adds, renames or removes one account in both files; with "use_rsyncd_conf"
 // "yes" the rsync daemon is stopped around the change and started again
-// afterwards, also when the change fails. 0 or -1.
+// afterwards, also when the change fails. 0 or -1 (0x0D00 for a name
+// that is empty or holds ",", ":", a blank or a control character, or a
+// secret holding a control character: nothing is written).
 int QORVNetBackupSetServerPasswd(const char *szOldName, const char *szNewRsyncName, const char *szSecret, int op);
 // The DES crypt of szPassword under the salt setting, cut to cbOut - 1
 // characters into the zero-filled szOut. 0, or -1.

@@ -41,6 +41,30 @@ bool LineReader::Failed() const
     return ferror(fp_) != 0;
 }
 
+bool HoldsLineEnd(std::string_view text)
+{
+    return text.find_first_of("\n\r") != std::string_view::npos;
+}
+
+bool HoldsColonOrControl(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if (c == ':' || c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LineOfListHoldsLineEnd(const char *szName, PQLIBSZLIST pList)
+{
+    bool blLineEnd = HoldsLineEnd(szName);
+    for (int i = 0; pList && i < static_cast<int>(pList->nItem) && !blLineEnd; ++i) {
+        blLineEnd = HoldsLineEnd(QLIBCSzListGet(pList, i));
+    }
+    return blLineEnd;
+}
+
 bool UpperName(const char *szName, size_t cbBuf, std::string *pUpper)
 {
     size_t cch = strlen(szName);

@@ -14,11 +14,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qlib_bdb.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_szlist.h"
 
 struct QORVUSERDB;
 struct QORVGROUPDB;
@@ -81,6 +83,17 @@ private:
 // refused like a buffer of cbBuf bytes would refuse it (0x0100). False
 // with the error record set.
 bool UpperName(const char *szName, size_t cbBuf, std::string *pUpper);
+
+// Whether a text holds a byte that ends a line of a line-based file (line
+// feed, carriage return): written into an account file, it would start a
+// line of its own, which the file's readers take for another record.
+bool HoldsLineEnd(std::string_view text);
+// Whether a field of a ':'-separated account record holds ':' or a control
+// character, either of which splits the record or its line.
+bool HoldsColonOrControl(std::string_view text);
+// Whether a line made of a name and the items of a list (a user's
+// privilege line) would hold a line end.
+bool LineOfListHoldsLineEnd(const char *szName, PQLIBSZLIST pList);
 
 // Text records: keys and values stored with their NUL.
 int SetText(PQLIBBDB pDb, const std::string &key, const std::string &value);

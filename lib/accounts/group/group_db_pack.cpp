@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qlib_str.h"
 #include "qorv_group.h"
@@ -33,6 +34,12 @@ int QORVGroupDBPackFromUnix(const struct group *pGrp, char **ppBuf, size_t *pcbB
         }
         members = pValid;
         free(pValid);
+    }
+    // A name holding ':', or a name or member holding a line end, would
+    // give the line another form or start the line of another group.
+    if (strchr(pGrp->gr_name, ':') || accounts::HoldsLineEnd(pGrp->gr_name) || accounts::HoldsLineEnd(members)) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
     }
     size_t cbNeed = strlen(pGrp->gr_name) + strlen(szPasswd) + 19 + members.size() + 1;
     void *pBuf = *ppBuf;

@@ -1,9 +1,10 @@
 // Writes one user's line of "/etc/qorvappprivilege.conf": the name, then
 // each application id after a ':', colon-encoded so an id cannot split
-// the line.
+// the line. A line end in a name or id is refused: nothing is written.
 #include <cerrno>
 #include <string>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qlib_str.h"
 #include "qorv_privilege.h"
@@ -11,6 +12,13 @@
 int QLIBUserPrivilegeDumpFp(FILE *fp, const char *szName, PQLIBSZLIST pList)
 {
     if (!fp || !szName || !pList) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // A name or id holding a line end would start the line of another
+    // user; the colon encoding does not cover those.
+    if (accounts::LineOfListHoldsLineEnd(szName, pList)) {
+        QLIB_LOGERR("privileges of [%s] would split their line", szName);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

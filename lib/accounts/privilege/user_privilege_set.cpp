@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_bdb.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"
@@ -29,6 +30,13 @@ void SetList(PQORVUSERDB pUserDB, const char *szName, PQLIBSZLIST pList)
         return;
     }
     if (IsListless(szName)) {
+        return;
+    }
+    // The list is written as one line of the privilege file: a line end in
+    // the name or an id would start the line of another user.
+    if (accounts::LineOfListHoldsLineEnd(szName, pList)) {
+        QLIB_LOGERR("privileges of [%s] would split their line", szName);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return;
     }
     // A sorted copy: the caller's list stays as it was.

@@ -1,8 +1,11 @@
 // The passwd line of a user record, the form of "/etc/passwd" that the
-// name part stores. The description must already be colon-encoded.
+// name part stores. The description must already be colon-encoded: a
+// field holding ':' or a line end would give the line another form, or
+// another account, and is refused.
 #include <cstring>
 #include <string>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qlib_str.h"
 #include "qorv_user.h"
@@ -18,6 +21,13 @@ int QORVUserDBPack(PQORVUSER pUser, char **ppBuf, int *pcbBuf)
         return -1;
     }
     auto text = [](const char *sz) { return sz ? sz : ""; };
+    for (const char *szField : {pUser->szName, pUser->szGecos, pUser->szDir, pUser->szShell}) {
+        std::string_view field = text(szField);
+        if (field.find(':') != std::string_view::npos || accounts::HoldsLineEnd(field)) {
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return -1;
+        }
+    }
     std::string line = pUser->szName;
     line += ":x:";
     line += std::to_string(pUser->uid) + ":" + std::to_string(pUser->gid) + ":";

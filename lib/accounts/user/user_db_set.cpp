@@ -118,6 +118,18 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     if (AccountTypeOfName(pUser->szName) != QORV_ACCOUNT_LOCAL) {
         return -1;
     }
+    // A shell, home folder or mail address holding ':' or a control
+    // character would split its record or start the line of another
+    // account. The description's colon encoding leaves line ends as they
+    // are, so those are refused in it.
+    if (accounts::HoldsColonOrControl(TextOr(pUser->szShell, "")) ||
+        accounts::HoldsColonOrControl(TextOr(pUser->szDir, "")) ||
+        accounts::HoldsColonOrControl(TextOr(pUser->szMail, "")) ||
+        accounts::HoldsLineEnd(TextOr(pUser->szGecos, ""))) {
+        QLIB_LOGERR("a field of [%s] would split its account line", pUser->szName);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
     const std::string name = pUser->szName;
     std::string newKey;
     if (!accounts::UpperName(pUser->szName, QORV_USER_KEY_SIZE, &newKey)) {
@@ -197,8 +209,12 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     } else if (passwd == pOld->szPasswd) {
         szHash = pOld->szPasswd;
         blHashKept = true;
-    } else {
+    } else if (QORVUserIsPasswdMD5Encrypt(pOld->szPasswd)) {
         szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), pOld->szPasswd);
+    } else {
+        // An account that never had a password ("*", "!", ...) has no salt
+        // to keep: its first one is made as for a new account.
+        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), "");
     }
     if (!szHash) {
         QLIB_LOGERR("SzSDKIWrapMD5Encrypt failed. qorverr=0x%04X", QLIBCErrGet());
@@ -237,6 +253,10 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     for (const std::string *pLine : {&passwdLine, &shadowLine, &smbLine, &miscLine}) {
         if (pLine->size() + 1 > static_cast<size_t>(QORV_USER_LINE_SIZE)) {
             QLIB_ERR_SET(ERR_BUFFER_SIZE);
+            return -1;
+        }
+        if (accounts::HoldsLineEnd(*pLine)) {
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }
     }

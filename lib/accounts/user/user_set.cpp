@@ -19,6 +19,7 @@
 #include "qorv_fs.h"
 #include "qorv_group.h"
 #include "qorv_sched.h"
+#include "qorv_share.h"
 #include "qorv_user.h"
 #include "qorv_user_int.h"
 
@@ -322,9 +323,33 @@ void VpnPrivilegeSet(const char *szOld, const char *szNew)
     }
 }
 
+// Brings the share database up to date with the share configuration
+// while the users it names still exist: a build after the account files
+// changed would drop a renamed user from every list before the rename
+// could carry it. A failure is logged; the set goes on.
+void ShareDbUpToDate(const SetState &st)
+{
+    bool blChange = false;
+    for (int i = 0; i < st.n && !blChange; ++i) {
+        blChange = st.rgszOld[i] != nullptr;
+    }
+    if (!blChange) {
+        return;
+    }
+    accounts::SavedError saved;
+    PQORVSHAREDB pShareDB = QORVShareDBOpenDefault();
+    if (!pShareDB) {
+        QLIB_LOGERR("QORVShareDBOpenDefault failed. qorverr=0x%04X", QLIBCErrGet());
+    } else {
+        QORVShareDBClose(pShareDB);
+    }
+    saved.Restore();
+}
+
 // Steps 5 to 12 of a set, under the locks. The set's result.
 int SetLocked(SetState &st)
 {
+    ShareDbUpToDate(st);
     PQORVUSERDB pUserDB = QORVUserDBOpen();
     if (!pUserDB) {
         QLIB_ERR_SET(ERR_OPEN);

@@ -1,10 +1,12 @@
 // Adds, renames or removes one account of the rsync daemon: its entry in
-// the account list and its secrets line.
+// the account list and its secrets line. A name or secret that would split
+// the list or a line is refused before anything is touched.
 #include <strings.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
@@ -80,6 +82,14 @@ int QORVNetBackupSetServerPasswd(const char *szOldName, const char *szNewRsyncNa
                (op == QORV_NETBKP_ACCOUNT_REMOVE && szOldName);
     if (!bOk) {
         NETBKP_LOGERR(" : bad parameters");
+        return -1;
+    }
+    // Only the names and the secret the operation writes are looked at.
+    bool blAdd = op != QORV_NETBKP_ACCOUNT_REMOVE;
+    if ((op != QORV_NETBKP_ACCOUNT_ADD && !NetBkpNameIsValid(szOldName)) ||
+        (blAdd && (!NetBkpNameIsValid(szNewRsyncName) || !NetBkpSecretIsValid(szSecret)))) {
+        NETBKP_LOGERR(" : bad account name or secret");
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     RsyncdRestart restart;

@@ -232,3 +232,26 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
     }
     return ret;
 }
+
+bool NetBkpNameIsValid(const char *szName)
+{
+    if (!szName || !*szName) {
+        return false;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szName); *p; ++p) {
+        if (*p == ',' || *p == ':' || *p == ' ' || *p < 0x20 || *p == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NetBkpSecretIsValid(const char *szSecret)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szSecret); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}

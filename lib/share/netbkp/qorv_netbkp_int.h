@@ -14,6 +14,13 @@
 // The rsync daemon knows the appliance's "admin" as "root".
 std::string NetBkpAccountName(const char *szName);
 
+// An account name the daemon's files can hold: not empty, and no ",",
+// ":", blank or control character, which would split the account list or
+// the secrets line, or start a line of their own.
+bool NetBkpNameIsValid(const char *szName);
+// A secret the secrets line can hold: no control character.
+bool NetBkpSecretIsValid(const char *szSecret);
+
 // Mode and owner every write leaves on the secrets file.
 enum : unsigned {
     NETBKP_SECRETS_MODE = 0640,

@@ -258,6 +258,26 @@ TEST_F(GroupPack, MembersAreExistingAccountsAsStored)
     EXPECT_EQ(QORVGroupDBPackFromUnix(&grp, &pSz, &cbZero), -1) << "a buffer without its size";
 }
 
+TEST_F(GroupPack, RefusesANameThatWouldSplitTheLine)
+{
+    fixture::LayOutAccounts(files);
+    const char *members[] = {"alice", nullptr};
+    for (const char *name : {"sales\nadministrators:x:101:bob", "sales\r", "sa:les"}) {
+        SCOPED_TRACE(name);
+        struct group grp = {};
+        grp.gr_name = const_cast<char *>(name);
+        grp.gr_gid = 65536;
+        grp.gr_mem = const_cast<char **>(members);
+        char *pBuf = nullptr;
+        size_t cbBuf = 0;
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVGroupDBPackFromUnix(&grp, &pBuf, &cbBuf), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+        EXPECT_EQ(pBuf, nullptr) << "nothing written";
+        free(pBuf);
+    }
+}
+
 TEST_F(GroupPack, StoredSpellingsLongerThanTheGivenOnesFit)
 {
     // Users named with U+017F (two bytes), which upper-cases to 'S': given

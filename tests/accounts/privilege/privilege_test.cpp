@@ -122,6 +122,31 @@ TEST_F(Privilege, SetLeavesAdminAndGuestAloneAndStoresAnyName)
     EXPECT_NE(file.find("STRANGER:QORV.FTP\n"), std::string::npos) << "a list is stored for any name";
 }
 
+TEST_F(Privilege, IdsAndNamesThatWouldSplitALineAreRefused)
+{
+    fixture::AccountFiles before = fixture::ReadAccountFiles();
+    PQLIBSZLIST pslForged = List({"QORV.FTP\nADMIN:QORV.All"});
+    PQLIBSZLIST pslPlain = List({"QORV.FTP"});
+    const char *names[] = {"bob", "carol\nADMIN", "dave\r"};
+    PQLIBSZLIST lists[] = {pslForged, pslPlain, pslPlain};
+    EXPECT_EQ(QLIBUserPrivilegeSet(names, lists, 3), 0) << "refused items are logged, the call goes on";
+    EXPECT_EQ(Get("bob"), std::vector<std::string>{""}) << "the stored list stays";
+    std::string file = fixture::ReadFile("/etc/qorvappprivilege.conf");
+    EXPECT_EQ(file, before.appPrivilege);
+
+    // The line writer refuses such a line itself and writes nothing.
+    FILE *fp = tmpfile();
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QLIBUserPrivilegeDumpFp(fp, "bob", pslForged), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    EXPECT_EQ(QLIBUserPrivilegeDumpFp(fp, "carol\nADMIN", pslPlain), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    EXPECT_EQ(ftell(fp), 0L);
+    fclose(fp);
+    QLIBCSzListFree(pslForged);
+    QLIBCSzListFree(pslPlain);
+}
+
 TEST_F(Privilege, ClearRemovesAUsersList)
 {
     ASSERT_EQ(QLIBUserPrivilegeSetOne("alice", nullptr), 0);

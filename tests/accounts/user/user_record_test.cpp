@@ -187,6 +187,36 @@ TEST(UserLines, PackWritesThePasswdLine)
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
 }
 
+TEST(UserLines, PackRefusesAFieldThatWouldSplitTheLine)
+{
+    const struct {
+        const char *what;
+        const char *gecos;
+        const char *dir;
+        const char *shell;
+    } cases[] = {
+        {"description with a line feed", "A\nroot3:x:0:0::/:/bin/sh", "/home/a", "/bin/sh"},
+        {"description with a carriage return", "A\rB", "/home/a", "/bin/sh"},
+        {"description not encoded", "A:B", "/home/a", "/bin/sh"},
+        {"home with a line feed", "", "/home/a\n", "/bin/sh"},
+        {"home with a colon", "", "/home/a:0", "/bin/sh"},
+        {"shell with a line feed", "", "/home/a", "/bin/sh\nroot3:x:0:0::/:/bin/sh"},
+        {"shell with a colon", "", "/home/a", "/bin/sh:0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UserPtr u;
+        ASSERT_EQ(QORVUserAlloc(&u.p, "alice", "pw", 1026, 100, c.gecos, c.dir, c.shell, -1, 0, nullptr), 0);
+        char *pBuf = strdup("untouched");
+        int cbBuf = static_cast<int>(strlen(pBuf)) + 1;
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVUserDBPack(u.p, &pBuf, &cbBuf), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+        EXPECT_STREQ(pBuf, "untouched") << "nothing written";
+        free(pBuf);
+    }
+}
+
 TEST(UserLines, UnpackPasswdTable)
 {
     const struct {

@@ -3,6 +3,7 @@
 // VPN privilege file, the hooks' variables, the administrator guard, the
 // refused ids, a home folder link, the network-backup account, and a dump
 // that fails on a full file system.
+#include <crypt.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,6 +54,10 @@ struct ItemSpec {
     int gid = -1;
     int expireDay = -1;
     const char *passwd = "$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11";
+    const char *gecos = "";
+    const char *dir = "";
+    const char *shell = "/bin/sh";
+    const char *mail = "";
 };
 
 class UserSet : public testing::Test
@@ -81,7 +86,9 @@ class UserSet : public testing::Test
         std::vector<PQORVUSER> users;
         for (const ItemSpec &it : items) {
             PQORVUSER p = nullptr;
-            EXPECT_EQ(QORVUserAlloc(&p, it.name, it.passwd, it.uid, it.gid, "", "", "/bin/sh", it.expireDay, 0, ""), 0);
+            EXPECT_EQ(QORVUserAlloc(&p, it.name, it.passwd, it.uid, it.gid, it.gecos, it.dir, it.shell, it.expireDay, 0,
+                                    it.mail),
+                      0);
             oldNames.push_back(it.oldName);
             users.push_back(p);
         }
@@ -366,6 +373,133 @@ TEST_F(UserSet, NetworkBackupAccountFollowsTheReservedNames)
     ASSERT_EQ(Set({{nullptr, "carol", -1, -1, -1, "pw"}}), 0);
     EXPECT_EQ(fixture::ReadFile("/etc/rsyncd.conf"),
               "[NetBak]\nauth users = root\nsecrets file = /etc/rsyncd.secrets\n");
+}
+
+TEST_F(UserSet, FieldsThatWouldForgeALineAreRefused)
+{
+    const char kForgedRoot[] = "/bin/sh\nroot3:x:0:0::/:/bin/sh";
+    const char kForgedMisc[] = "m\nbob:63:evil@x";
+    const struct Case {
+        const char *what;
+        ItemSpec item;
+    } cases[] = {
+        {"new user, shell adding a uid-0 account", {.oldName = nullptr, .name = "carol", .shell = kForgedRoot}},
+        {"change, shell adding a uid-0 account", {.oldName = "bob", .name = "bob", .shell = kForgedRoot}},
+        {"change, shell with a colon", {.oldName = "bob", .name = "bob", .shell = "/bin/sh:0"}},
+        {"change, shell with a tab", {.oldName = "bob", .name = "bob", .shell = "/bin/sh\t"}},
+        {"new user, home with a colon", {.oldName = nullptr, .name = "carol", .dir = "/home/carol:0"}},
+        {"new user, home with a carriage return", {.oldName = nullptr, .name = "carol", .dir = "/home/carol\r"}},
+        {"change, mail adding a misc line", {.oldName = "bob", .name = "bob", .mail = kForgedMisc}},
+        {"new user, mail adding a misc line", {.oldName = nullptr, .name = "carol", .mail = kForgedMisc}},
+        {"change, mail with a colon", {.oldName = "bob", .name = "bob", .mail = "bob:1@example.com"}},
+        {"change, mail with a control character", {.oldName = "bob", .name = "bob", .mail = "bob\x01@example.com"}},
+        {"change, description with a line feed", {.oldName = "bob", .name = "bob", .gecos = "Bob\nB"}},
+        {"rename, description with a carriage return", {.oldName = "bob", .name = "robert", .gecos = "Bob\rB"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOut(fixture::DefaultAccountFiles(), {});
+        fixture::AccountFiles before = fixture::ReadAccountFiles();
+        std::vector<int> codes;
+        EXPECT_EQ(Set({c.item}, &codes), -1);
+        EXPECT_EQ(codes, std::vector<int>{0x0D00});
+        fixture::AccountFiles after = fixture::ReadAccountFiles();
+        EXPECT_EQ(after.passwd, before.passwd);
+        EXPECT_EQ(after.shadow, before.shadow);
+        EXPECT_EQ(after.userConf, before.userConf);
+        EXPECT_EQ(after.smbpasswd, before.smbpasswd);
+        EXPECT_EQ(fixture::Run({"getent", "passwd", "root3"}).exitCode, 2) << "no forged account";
+        EXPECT_EQ(Uid("carol"), -2);
+        EXPECT_EQ(Uid("robert"), -2);
+    }
+}
+
+TEST_F(UserSet, DescriptionKeepsItsColonEncoding)
+{
+    ASSERT_EQ(Set({{.oldName = nullptr, .name = "carol", .gecos = "Lab: 2;3"}}), 0);
+    fixture::RunResult r = fixture::Run({"getent", "passwd", "carol"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "carol:x:1028:100:Lab;, 2;;3:/var/services/homes/carol:/bin/sh\n");
+    PQORVUSER p = nullptr;
+    ASSERT_EQ(QORVUserGet("carol", &p), 0);
+    EXPECT_STREQ(p->szGecos, "Lab: 2;3");
+    QORVUserFree(p);
+}
+
+TEST_F(UserSet, RenameCarriesShareRightsWhateverStateTheShareDatabaseIsIn)
+{
+    const std::string shares = "[Team]\n"
+                               "\tpath = /share/MD0_DATA/Team\n"
+                               "\twrite list = nobody,@sales,alice,nobody\n";
+    const struct Case {
+        const char *what;
+        bool built;     // the share database was built from the file
+        bool confNewer; // and the file changed since
+    } cases[] = {
+        {"no share database", false, false},
+        {"share configuration newer than the database", true, true},
+        {"share database current", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::LayOutShareUnit(fixture::SmbGlobal() + shares);
+        fixture::WriteKeyValues("/etc/qorvinfo.conf", {{"codepage", "enu"}});
+        if (c.built) {
+            PQORVSHAREDB pShareDB = QORVShareDBOpenDefault();
+            ASSERT_NE(pShareDB, nullptr);
+            QORVShareDBClose(pShareDB);
+        }
+        if (c.confNewer) {
+            fixture::WriteSmbConf(fixture::SmbGlobal() + shares);
+        }
+        std::vector<int> codes;
+        ASSERT_EQ(Set({{"alice", "alicia"}}, &codes), 0);
+        EXPECT_EQ(codes, std::vector<int>{0});
+        std::string conf = fixture::ReadFile("/usr/qorv/etc/smb.conf");
+        EXPECT_NE(conf.find("\twrite list=nobody,@sales,alicia,nobody\n"), std::string::npos) << conf;
+        PQORVSHARE pShare = nullptr;
+        ASSERT_EQ(QORVShareGet("Team", &pShare), 0);
+        EXPECT_STREQ(pShare->szWriteList, "@sales,alicia");
+        QORVShareFree(pShare);
+        fixture::Testparm tp = fixture::RunTestparm("/usr/qorv/etc/smb.conf");
+        ASSERT_EQ(tp.exitCode, 0) << tp.err;
+        EXPECT_EQ(tp.sections["Team"]["write list"], "nobody @sales alicia nobody");
+    }
+}
+
+TEST_F(UserSet, NewPasswordOfAnAccountWithoutAHashGetsAFreshSalt)
+{
+    const struct Case {
+        const char *what;
+        const char *name;
+        const char *stored; // the shadow hash the account has
+    } cases[] = {
+        {"guest", "guest", "*"},
+        {"never given a password", "bob", "!"},
+        {"an empty hash", "bob", ""},
+        {"a DES hash", "bob", "tkXyzXyzXyzXy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::AccountFiles files = fixture::DefaultAccountFiles();
+        std::string prefix = std::string("\n") + c.name + ":";
+        size_t at = files.shadow.find(prefix) + prefix.size();
+        files.shadow.replace(at, files.shadow.find(':', at) - at, c.stored);
+        LayOut(files, {});
+        std::vector<int> codes;
+        ASSERT_EQ(Set({{.oldName = c.name, .name = c.name, .passwd = "N3w pass"}}, &codes), 0);
+        EXPECT_EQ(codes, std::vector<int>{0});
+        std::string shadow = fixture::ReadFile("/etc/shadow");
+        at = shadow.find(prefix);
+        ASSERT_NE(at, std::string::npos) << shadow;
+        at += prefix.size();
+        std::string hash = shadow.substr(at, shadow.find(':', at) - at);
+        EXPECT_TRUE(hash.starts_with("$1$")) << hash;
+        EXPECT_EQ(hash.find('$', 3), 11u) << "an eight-character salt: " << hash;
+        const char *szCheck = crypt("N3w pass", hash.c_str());
+        ASSERT_NE(szCheck, nullptr);
+        EXPECT_EQ(std::string(szCheck), hash) << "the hash verifies against the password";
+    }
 }
 
 TEST_F(UserSet, DumpOnAFullDiskChangesNothing)

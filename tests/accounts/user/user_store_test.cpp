@@ -1,6 +1,7 @@
 // One user in the database: reading, storing (new, changed, renamed),
 // deleting, free uids, the system accounts that stay, and the way back
 // when a write fails half-way.
+#include <crypt.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -407,6 +408,60 @@ TEST_F(UserStore, FreeUidIsOnlyAnAbsentRecord)
     EXPECT_EQ(QORVUserGetFreeUid(db, &uid), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_DB_READ);
     EXPECT_EQ(fault.Hits(), 1u);
+}
+
+TEST_F(UserStore, FieldsThatWouldSplitALineAreRefused)
+{
+    const struct {
+        const char *what;
+        const char *oldKey;
+        const char *name;
+        const char *gecos;
+        const char *dir;
+        const char *shell;
+        const char *mail;
+    } cases[] = {
+        {"new, shell", nullptr, "carol", "", nullptr, "/bin/sh\nroot3:x:0:0::/:/bin/sh", ""},
+        {"new, shell with a colon", nullptr, "carol", "", nullptr, "/bin/sh:0", ""},
+        {"new, home", nullptr, "carol", "", "/home/c\r", nullptr, ""},
+        {"new, home with a colon", nullptr, "carol", "", "/home/c:0", nullptr, ""},
+        {"new, mail", nullptr, "carol", "", nullptr, nullptr, "m\nbob:63:evil@x"},
+        {"new, mail with a colon", nullptr, "carol", "", nullptr, nullptr, "m:x"},
+        {"new, mail with a control character", nullptr, "carol", "", nullptr, nullptr, "m\x7f"},
+        {"change, description", "BOB", "bob", "B\nB", nullptr, nullptr, ""},
+        {"change, description with a carriage return", "BOB", "bob", "B\rB", nullptr, nullptr, ""},
+        {"rename, mail", "BOB", "robert", "", nullptr, nullptr, "m\rx"},
+    };
+    std::vector<Records> before = Everything();
+    std::string hash = Get("BOB")->szPasswd;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UserPtr u;
+        ASSERT_EQ(QORVUserAlloc(&u.p, c.name, c.oldKey ? hash.c_str() : "pw", c.oldKey ? 1027 : 1028, 100, c.gecos,
+                                c.dir, c.shell, -1, 0, c.mail),
+                  0);
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVUserDBSet(db, c.oldKey, c.oldKey ? static_cast<int>(strlen(c.oldKey)) : 0, u.p), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+        EXPECT_EQ(Everything(), before) << "nothing is written";
+    }
+}
+
+TEST_F(UserStore, NewPasswordOverAnUnhashedAccountGetsAFreshSalt)
+{
+    for (const char *stored : {"*", "!", "!!", "x"}) {
+        SCOPED_TRACE(stored);
+        std::string shadow = Text(db->pPWDShadow, "BOB");
+        shadow.replace(shadow.find(':') + 1, shadow.find(':', shadow.find(':') + 1) - shadow.find(':') - 1, stored);
+        ASSERT_EQ(bdbtest::Set(db->pPWDShadow, fixture::Key("BOB"), fixture::Key(shadow)), 0);
+        ASSERT_EQ(Store("BOB", "bob", "N3w pass", 1027), 0) << "0x" << std::hex << QLIBCErrGet();
+        std::string hash = Field(Text(db->pPWDShadow, "BOB"), 1);
+        EXPECT_TRUE(hash.starts_with("$1$")) << hash;
+        EXPECT_EQ(hash.find('$', 3), 11u) << "an eight-character salt: " << hash;
+        EXPECT_EQ(std::string(crypt("N3w pass", hash.c_str())), hash);
+        auto [lm, nt] = fixture::SmbpasswdHashes("N3w pass");
+        EXPECT_EQ(Field(Text(db->pPWDSMB, "BOB"), 3), nt);
+    }
 }
 
 TEST_F(UserStore, FailedWriteOfANewUserLeavesNoTrace)

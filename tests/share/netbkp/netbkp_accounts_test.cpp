@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "fixture_service.h"
+#include "qlib_err.h"
 #include "qorv_netbkp.h"
 
 namespace
@@ -120,6 +121,43 @@ TEST(NetBackupSetServerPasswd, ChangesBothFiles)
                 EXPECT_EQ(st.st_gid, 25u);
             }
         }
+    }
+}
+
+TEST(NetBackupSetServerPasswd, RefusesNamesAndSecretsThatWouldForgeEntries)
+{
+    const struct {
+        const char *what;
+        int op;
+        const char *oldName;
+        const char *newName;
+        const char *secret;
+    } cases[] = {
+        {"a name adding a root line", 1, nullptr, "eve\nroot", "pw"},
+        {"a secret adding a root line", 1, nullptr, "eve", "pw\nroot:forged"},
+        {"a secret with a carriage return", 1, nullptr, "eve", "pw\r"},
+        {"a name adding root to the list", 1, nullptr, "bob,root", "pw"},
+        {"a name adding a configuration line", 1, nullptr, "eve\nsecrets file = /tmp/x", "pw"},
+        {"a name with a colon", 1, nullptr, "eve:x", "pw"},
+        {"a name with a blank", 1, nullptr, "eve root", "pw"},
+        {"a name with a tab", 1, nullptr, "eve\troot", "pw"},
+        {"a new name in a rename", 2, "bob", "bob,root", "pw"},
+        {"an old name in a rename", 2, "bob\nroot", "jim", "pw"},
+        {"a secret in a rename", 2, "bob", "jim", "pw\nroot:forged"},
+        {"a name to remove", 3, "bob,ann", nullptr, nullptr},
+    };
+    const std::string conf = Conf("auth users = ann,bob\n");
+    const std::string secrets = "ann:a\nbob:b\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::LayOut(fixture::Appliance());
+        fixture::WriteFile(kConf, conf);
+        fixture::WriteFile(kSecrets, secrets, 0640);
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVNetBackupSetServerPasswd(c.oldName, c.newName, c.secret, c.op), -1);
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+        EXPECT_EQ(fixture::ReadFile(kConf), conf);
+        EXPECT_EQ(fixture::ReadFile(kSecrets), secrets);
     }
 }
 
