@@ -477,21 +477,19 @@ int LogIOpenHeld(const char *szPath, LogIHeld *pHeld, struct stat *pst)
             errno = err;
             return -1;
         }
-        // Whoever replaced the log did so under its lock, before this
-        // process got it: the event is queued by now.
-        LogIWatchPoll();
-        it = gHeld.find(szPath);
-        if (it != gHeld.end()) {
-            struct stat st;
-            if (fstat(it->second.fd, &st) == 0 && st.st_nlink > 0 && st.st_dev == it->second.dev &&
-                st.st_ino == it->second.ino) {
-                pHeld->fd = it->second.fd;
-                pHeld->blKept = true;
-                *pst = st;
-                return 0;
-            }
-            HeldClose(it);
+        // The caller read the queued changes before; a log replaced or
+        // removed while this process waited for the lock (the size change
+        // renames its new file over the log under that lock) has no name
+        // left, which its status tells.
+        struct stat st;
+        if (fstat(it->second.fd, &st) == 0 && st.st_nlink > 0 && st.st_dev == it->second.dev &&
+            st.st_ino == it->second.ino) {
+            pHeld->fd = it->second.fd;
+            pHeld->blKept = true;
+            *pst = st;
+            return 0;
         }
+        HeldClose(it);
     }
     // The watch comes first: a replacement after the open's own check is
     // then an event.

@@ -79,7 +79,9 @@ struct LogIHeld {
 };
 // The log at szPath opened read-write (created with mode 0600) and locked
 // as LogIOpenLocked does, kept for the next append where its folder can be
-// watched. 0 with the locked file's status in *pst, or -1 (logged).
+// watched. The caller runs LogIWatchPoll first; a kept log found without a
+// name once locked (replaced or removed meanwhile) is opened anew. 0 with
+// the locked file's status in *pst, or -1 (logged).
 int LogIOpenHeld(const char *szPath, LogIHeld *pHeld, struct stat *pst);
 
 // A settings file as read by a logging call. Every event reads the log
@@ -97,8 +99,8 @@ struct LogIConf {
     std::vector<std::pair<std::string, Value>> keys;
 };
 // Reads the changes queued for the watched folders and forgets the kept
-// settings and logs they name. A logging call runs it once before it looks
-// at the settings; the append runs it again once it holds the log's lock.
+// settings and logs they name. A logging call runs it once, before it looks
+// at the settings and the log.
 void LogIWatchPoll();
 // The settings file at szPath, or null with errno set (ENOENT when it does
 // not exist). Where the file's folder is watched (inotify), the parsed file
