@@ -69,8 +69,10 @@ int QORVAutoBlockIPAdd(const char *szIP)
 {
     const uint32_t ulNow = static_cast<uint32_t>(time(nullptr));
     // The record holds 39 characters and a NUL: a longer address would be
-    // stored cut and never match itself again.
-    if (!szIP || strnlen(szIP, QORV_AUTOBLOCK_IP_SIZE) >= QORV_AUTOBLOCK_IP_SIZE) {
+    // stored cut and never match itself again. An address is shown and handed
+    // on as one line (the event log, the notification, the services that
+    // read the list): a line end in it would forge a line of its own.
+    if (!szIP || strnlen(szIP, QORV_AUTOBLOCK_IP_SIZE) >= QORV_AUTOBLOCK_IP_SIZE || strpbrk(szIP, "\r\n")) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "qlib_err.h"
 #include "qlib_str.h"
@@ -54,29 +53,38 @@ int AutoBlockIWriteAll(int fd, const void *pData, size_t cb)
 namespace
 {
 
-// The copying modes gather the records they keep and write them in large
-// pieces: a list of 100,000 records is rewritten by every add.
-class RecordOutput
+// The copying modes write the records they keep straight from the
+// mapping, one write per run of neighbouring records: a list of 100,000
+// records is rewritten by every add, and copying it through a buffer of
+// our own would touch every byte twice.
+class RunOutput
 {
   public:
-    explicit RecordOutput(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    explicit RunOutput(int fd) : fd_(fd) {}
     int Add(const QORVAUTOBLOCKREC *pRec)
     {
-        const char *p = reinterpret_cast<const char *>(pRec);
-        buf_.insert(buf_.end(), p, p + sizeof(*pRec));
-        return buf_.size() >= kSize ? Flush() : 0;
+        if (pRun_ && pRun_ + cRecs_ == pRec) {
+            ++cRecs_;
+            return 0;
+        }
+        int ret = Flush();
+        pRun_ = pRec;
+        cRecs_ = 1;
+        return ret;
     }
+    // Writes the pending run; called before its mapping goes away.
     int Flush()
     {
-        int ret = AutoBlockIWriteAll(fd_, buf_.data(), buf_.size());
-        buf_.clear();
+        int ret = pRun_ ? AutoBlockIWriteAll(fd_, pRun_, cRecs_ * sizeof(*pRun_)) : 0;
+        pRun_ = nullptr;
+        cRecs_ = 0;
         return ret;
     }
 
   private:
-    static constexpr size_t kSize = 64 * 1024;
     int fd_;
-    std::vector<char> buf_;
+    const QORVAUTOBLOCKREC *pRun_ = nullptr;
+    size_t cRecs_ = 0;
 };
 
 struct Mapping {
@@ -146,7 +154,7 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
     const int64_t llSize = st.st_size;
     const int64_t cbWindow = QORV_AUTOBLOCK_WINDOW;
     const int64_t cbRec = QORV_AUTOBLOCK_REC_SIZE;
-    RecordOutput out(fdOut);
+    RunOutput out(fdOut);
     bool blFound = false;
 
     for (int64_t llOff = 0; llOff < llSize; llOff += cbWindow) {
@@ -206,8 +214,7 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
                 return -1;
             }
         }
-    }
-    if (nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT || nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST) {
+        // The run points into this window's mapping.
         if (out.Flush() != 0) {
             return -1;
         }

@@ -193,10 +193,10 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
                      const char *szText3, const char *szText4, long cbLimit, bool blShrinkFirst)
 {
-    FdGuard fd;
+    LogIHeld fd;
     struct stat st;
     for (int round = 0;; ++round) {
-        if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, &st) != 0) {
+        if (LogIOpenHeld(szPath, &fd, &st) != 0) {
             syslog(LOG_ERR, "logfile %s open error while writing!", szPath);
             return -1;
         }

@@ -41,6 +41,8 @@ int QORVLogSet1(int iClass, int iLevel, uint32_t ulEventId, const char *szText1,
         return -1;
     }
 
+    // Settings changed since the last event are read again.
+    LogIWatchPoll();
     long cbLimit = LogIClassDefaultLimit(iFileClass);
     bool blLimitSet = false;
     std::shared_ptr<const LogIConf> pConf = LogIConfGet(QORV_LOG_CONF);

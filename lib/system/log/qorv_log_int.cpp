@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -149,11 +151,216 @@ bool SameFile(const struct stat &a, const struct stat &b)
 struct ConfCacheEntry {
     struct stat st;
     bool blSettled; // unchanged for long enough that a later change moves its times
+    bool blWatched; // kept until an event names the file; pConf null: no file
     std::shared_ptr<const LogIConf> pConf;
 };
 
 std::mutex gConfMutex;
 std::map<std::string, ConfCacheEntry> gConfCache;
+
+// The folders of the settings files and of the logs, watched through one
+// inotify instance of the process. Events are queued by the call that made
+// the change, before it returns, so a change another process finished (a
+// rename under the log's lock included) is in the queue when this process
+// looks.
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The settings files are also changed in place; the logs are, by every
+// append, which needs no new descriptor and is not watched for.
+constexpr uint32_t kContentEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+constexpr uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+struct FolderWatch {
+    std::string dir;
+    uint32_t mask;
+};
+
+struct Watch {
+    int fd = -1;
+    pid_t pid = 0;
+    bool blBroken = false; // no inotify here: every call checks by stat()
+    std::map<int, FolderWatch> folders;
+    std::map<std::string, int> wdOf;
+};
+Watch gWatch;
+
+struct HeldLog {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+std::map<std::string, HeldLog> gHeld;
+
+void HeldClose(std::map<std::string, HeldLog>::iterator it)
+{
+    close(it->second.fd);
+    gHeld.erase(it);
+}
+
+bool gForkedChild = false;
+
+void NoteFork()
+{
+    gForkedChild = true;
+}
+
+// A child of fork() shares the parent's inotify queue and open logs: it
+// must neither take the parent's events nor lock through the parent's
+// open file descriptions (a flock belongs to the description), so it
+// leaves them to the parent and starts its own.
+void WatchOwn()
+{
+    if (gWatch.pid != 0 && !gForkedChild) {
+        return;
+    }
+    if (gWatch.pid == 0) {
+        (void)pthread_atfork(nullptr, nullptr, NoteFork);
+    }
+    gForkedChild = false;
+    pid_t pid = getpid();
+    if (gWatch.fd >= 0) {
+        close(gWatch.fd);
+    }
+    gWatch = Watch();
+    gWatch.pid = pid;
+    for (auto &held : gHeld) {
+        close(held.second.fd);
+    }
+    gHeld.clear();
+    std::lock_guard<std::mutex> lock(gConfMutex);
+    for (auto it = gConfCache.begin(); it != gConfCache.end();) {
+        it = it->second.blWatched ? gConfCache.erase(it) : std::next(it);
+    }
+}
+
+std::string FolderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool InFolder(const std::string &path, const std::string &dir)
+{
+    return FolderOf(path) == dir;
+}
+
+// Drops what was kept of the files an event names (every file of a folder
+// whose watch ended, everything after an overflow).
+void Forget(const std::string *pDir, const std::string *pPath, uint32_t mask)
+{
+    auto names = [&](const std::string &path) {
+        return !pDir || (pPath ? path == *pPath : InFolder(path, *pDir));
+    };
+    if (!pPath || (mask & kNameEvents)) {
+        for (auto it = gHeld.begin(); it != gHeld.end();) {
+            if (names(it->first)) {
+                auto next = std::next(it);
+                HeldClose(it);
+                it = next;
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(gConfMutex);
+    for (auto it = gConfCache.begin(); it != gConfCache.end();) {
+        it = it->second.blWatched && names(it->first) ? gConfCache.erase(it) : std::next(it);
+    }
+}
+
+} // namespace
+
+void LogIWatchPoll()
+{
+    WatchOwn();
+    if (gWatch.fd < 0) {
+        return;
+    }
+    alignas(struct inotify_event) char buf[8192];
+    for (;;) {
+        ssize_t cb = read(gWatch.fd, buf, sizeof(buf));
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb <= 0) {
+            // EAGAIN: the queue is empty. Anything else: the watch cannot be
+            // trusted any more.
+            if (cb < 0 && errno != EAGAIN) {
+                Forget(nullptr, nullptr, 0);
+                close(gWatch.fd);
+                pid_t pid = gWatch.pid;
+                gWatch = Watch();
+                gWatch.pid = pid;
+                gWatch.blBroken = true;
+            }
+            return;
+        }
+        for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(struct inotify_event)) <= cb;) {
+            const auto *ev = reinterpret_cast<const struct inotify_event *>(buf + off);
+            off += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                Forget(nullptr, nullptr, 0);
+                continue;
+            }
+            auto itFolder = gWatch.folders.find(ev->wd);
+            if (itFolder == gWatch.folders.end()) {
+                continue;
+            }
+            const std::string dir = itFolder->second.dir;
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                // The folder went away or moved: its files are found anew.
+                Forget(&dir, nullptr, 0);
+                if (ev->mask & IN_IGNORED) {
+                    gWatch.wdOf.erase(dir);
+                    gWatch.folders.erase(itFolder);
+                } else {
+                    (void)inotify_rm_watch(gWatch.fd, ev->wd);
+                }
+                continue;
+            }
+            if (ev->len > 0) {
+                std::string path = (dir == "/" ? "" : dir) + "/" + ev->name;
+                Forget(&dir, &path, ev->mask);
+            }
+        }
+    }
+}
+
+namespace
+{
+
+// Watches the folder of szPath for the events asked; true when it is
+// watched from now on. The caller made sure the watch is this process's.
+bool WatchFolder(const char *szPath, uint32_t events)
+{
+    if (gWatch.blBroken) {
+        return false;
+    }
+    if (gWatch.fd < 0) {
+        gWatch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (gWatch.fd < 0) {
+            gWatch.blBroken = true;
+            return false;
+        }
+    }
+    const std::string dir = FolderOf(szPath);
+    auto it = gWatch.wdOf.find(dir);
+    if (it != gWatch.wdOf.end() && (gWatch.folders[it->second].mask & events) == events) {
+        return true;
+    }
+    uint32_t mask = events | kFolderEvents;
+    int wd = inotify_add_watch(gWatch.fd, dir.c_str(), mask | IN_MASK_ADD);
+    if (wd < 0) {
+        return false;
+    }
+    FolderWatch &folder = gWatch.folders[wd];
+    folder.dir = dir;
+    folder.mask |= mask;
+    gWatch.wdOf[dir] = wd;
+    return true;
+}
 
 int SetWord(int fd, int32_t off, int32_t value)
 {
@@ -240,6 +447,64 @@ int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd, struct stat *pst
             return -1;
         }
     }
+}
+
+void LogIHeld::Release()
+{
+    if (fd < 0) {
+        return;
+    }
+    if (blKept) {
+        (void)flock(fd, LOCK_UN);
+    } else {
+        close(fd);
+    }
+    fd = -1;
+    blKept = false;
+}
+
+int LogIOpenHeld(const char *szPath, LogIHeld *pHeld, struct stat *pst)
+{
+    pHeld->Release();
+    WatchOwn();
+    auto it = gHeld.find(szPath);
+    if (it != gHeld.end()) {
+        timespec deadline = Now();
+        deadline.tv_sec += LOGI_RETRIES;
+        if (!WaitLock(it->second.fd, deadline)) {
+            int err = errno;
+            QLIB_LOGERR("logfile %s lock failed, errno=%d", szPath, err);
+            errno = err;
+            return -1;
+        }
+        // The caller read the queued changes before; a log replaced or
+        // removed while this process waited for the lock (the size change
+        // renames its new file over the log under that lock) has no name
+        // left, which its status tells.
+        struct stat st;
+        if (fstat(it->second.fd, &st) == 0 && st.st_nlink > 0 && st.st_dev == it->second.dev &&
+            st.st_ino == it->second.ino) {
+            pHeld->fd = it->second.fd;
+            pHeld->blKept = true;
+            *pst = st;
+            return 0;
+        }
+        HeldClose(it);
+    }
+    // The watch comes first: a replacement after the open's own check is
+    // then an event.
+    const bool blWatched = WatchFolder(szPath, kNameEvents);
+    FdGuard fd;
+    if (LogIOpenLocked(szPath, O_RDWR | O_CREAT, &fd, pst) != 0) {
+        return -1;
+    }
+    pHeld->fd = fd.fd;
+    if (blWatched) {
+        gHeld[szPath] = HeldLog{fd.fd, pst->st_dev, pst->st_ino};
+        pHeld->blKept = true;
+    }
+    fd.fd = -1;
+    return 0;
 }
 
 int32_t LogIFirstGet(int fd)
@@ -414,11 +679,29 @@ const char *LogIProgramNameGet()
 
 std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath)
 {
-    struct stat st;
+    WatchOwn();
+    const bool blWatched = WatchFolder(szPath, kNameEvents | kContentEvents);
+    if (blWatched) {
+        std::lock_guard<std::mutex> lock(gConfMutex);
+        auto it = gConfCache.find(szPath);
+        if (it != gConfCache.end() && it->second.blWatched) {
+            if (!it->second.pConf) {
+                errno = ENOENT;
+            }
+            return it->second.pConf;
+        }
+    }
+    struct stat st = {};
     if (stat(szPath, &st) != 0) {
+        int err = errno;
+        if (blWatched && err == ENOENT) {
+            std::lock_guard<std::mutex> lock(gConfMutex);
+            gConfCache[szPath] = ConfCacheEntry{st, false, true, nullptr};
+        }
+        errno = err;
         return nullptr;
     }
-    {
+    if (!blWatched) {
         std::lock_guard<std::mutex> lock(gConfMutex);
         auto it = gConfCache.find(szPath);
         if (it != gConfCache.end() && it->second.blSettled && SameFile(it->second.st, st)) {
@@ -441,7 +724,7 @@ std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath)
     const time_t tLatest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
     bool blSettled = tLatest + 1 < now.tv_sec;
     std::lock_guard<std::mutex> lock(gConfMutex);
-    gConfCache[szPath] = ConfCacheEntry{st, blSettled, pConf};
+    gConfCache[szPath] = ConfCacheEntry{st, blSettled, blWatched, pConf};
     return pConf;
 }
 

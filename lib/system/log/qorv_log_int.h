@@ -62,6 +62,28 @@ struct LogIUmaskZero {
 // (logged; errno of the last failure).
 int LogIOpenLocked(const char *szPath, int flags, FdGuard *pFd, struct stat *pst = nullptr);
 
+// A log held open between appends: every event of a process would
+// otherwise open, check and close the same file. The descriptor is kept
+// while the file's folder is watched (inotify) and no event names the log:
+// a log replaced, renamed or removed by anyone (the size change included)
+// is opened again. A truncated or resized log needs no new descriptor: the
+// append reads its header and size under the lock every time.
+struct LogIHeld {
+    int fd = -1;
+    bool blKept = false; // the process keeps fd: only the lock is released
+    LogIHeld() = default;
+    LogIHeld(const LogIHeld &) = delete;
+    LogIHeld &operator=(const LogIHeld &) = delete;
+    ~LogIHeld() { Release(); }
+    void Release();
+};
+// The log at szPath opened read-write (created with mode 0600) and locked
+// as LogIOpenLocked does, kept for the next append where its folder can be
+// watched. The caller runs LogIWatchPoll first; a kept log found without a
+// name once locked (replaced or removed meanwhile) is opened anew. 0 with
+// the locked file's status in *pst, or -1 (logged).
+int LogIOpenHeld(const char *szPath, LogIHeld *pHeld, struct stat *pst);
+
 // A settings file as read by a logging call. Every event reads the log
 // settings and the remote-logging switch, so each file is read and parsed
 // once and kept while one stat() finds the same file (device, inode, size,
@@ -76,8 +98,14 @@ struct LogIConf {
     // The first line of each key, as QLIBCFileGetKeyValue finds it.
     std::vector<std::pair<std::string, Value>> keys;
 };
+// Reads the changes queued for the watched folders and forgets the kept
+// settings and logs they name. A logging call runs it once, before it looks
+// at the settings and the log.
+void LogIWatchPoll();
 // The settings file at szPath, or null with errno set (ENOENT when it does
-// not exist).
+// not exist). Where the file's folder is watched (inotify), the parsed file
+// (or its absence) is kept until an event read by LogIWatchPoll names it,
+// with no stat() per call; elsewhere the stat() rule above applies.
 std::shared_ptr<const LogIConf> LogIConfGet(const char *szPath);
 // The value of szKey when it has one that fits cbMax bytes with its NUL,
 // as QLIBCFileGetKeyValue with a buffer of that size gives it.

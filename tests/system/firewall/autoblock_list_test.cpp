@@ -151,6 +151,24 @@ TEST(AutoBlockAdd, AnAddressOf39CharactersFitsAndLongerOnesAreRefused)
     EXPECT_FALSE(fixture::Exists(denylist::kTmp));
 }
 
+// An address is one line wherever it is shown or handed on: one that
+// holds a line end is refused before the list is touched.
+TEST(AutoBlockAdd, AnAddressHoldingALineEndIsRefused)
+{
+    LayOut();
+    uint32_t now = static_cast<uint32_t>(time(nullptr));
+    denylist::Write({{now - 5, "10.0.0.1"}, {now - 4, "10.0.0.2"}});
+    const std::string before = fixture::ReadFile(denylist::kList);
+    for (const char *szIP : {"10.0.0.1\n10.6.6.6", "10.0.0.3\r", "\n", "10.0.0.2\r\nx"}) {
+        QLIBCErrSet(0, nullptr, 0);
+        EXPECT_EQ(QORVAutoBlockIPAdd(szIP), -1) << szIP;
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00) << szIP;
+        EXPECT_EQ(fixture::ReadFile(denylist::kList), before) << "the list is unchanged after " << szIP;
+        EXPECT_FALSE(fixture::Exists(denylist::kTmp));
+    }
+    EXPECT_FALSE(fixture::SyslogHas("10.6.6.6")) << "a refused address reaches no event or notice";
+}
+
 TEST(AutoBlockAdd, RecordsCompareWithinTheirFortyBytes)
 {
     LayOut();
@@ -205,6 +223,19 @@ TEST(AutoBlockAdd, AListOf4097RecordsIsWalkedWhole)
     EXPECT_EQ(after[4095], recs[4095]);
     EXPECT_EQ(after[4096].ip, "10.1.16.0");
     EXPECT_GE(after[4096].time, now);
+
+    // The last record of the first window and the first record of the next
+    // one: the records around them are copied whole, in order.
+    ASSERT_EQ(QORVAutoBlockIPAdd(recs[4095].ip.c_str()), 0);
+    ASSERT_EQ(QORVAutoBlockIPAdd(recs[0].ip.c_str()), 0);
+    after = denylist::Read();
+    ASSERT_EQ(after.size(), 4097u);
+    std::vector<Rec> expected(recs.begin() + 1, recs.begin() + 4095);
+    expected.push_back(after[4094]);
+    EXPECT_EQ(after[4094].ip, "10.1.16.0");
+    EXPECT_EQ(std::vector<Rec>(after.begin(), after.begin() + 4095), expected);
+    EXPECT_EQ(after[4095].ip, recs[4095].ip);
+    EXPECT_EQ(after[4096].ip, recs[0].ip);
 }
 
 // Several processes block addresses at once, some of them the same: every

@@ -312,6 +312,96 @@ TEST(LogRing, ChangeSizeLeavesASmallerOrMissingLogAlone)
     EXPECT_EQ(fixture::ReadFile(kLog), fixture::LogHeader(16, 116) + Old('b', 100));
 }
 
+// A process keeps its log open between events; every way another process
+// (or the size change) can change the file is seen by the next event,
+// which lands in the file the log's name names, as the ring says.
+TEST(LogRing, ALogChangedBetweenEventsIsFoundAgain)
+{
+    const std::string a = Old('a', 100), b = Old('b', 100);
+    const std::string kMoved = "/var/log/qorvsys.moved";
+    auto inChild = [](const std::function<void()> &fn) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            fn();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        int32_t at; // where the new record lands
+        std::function<std::string(const std::string &)> expected;
+    } cases[] = {
+        {"replaced by rename",
+         [&] {
+             fixture::WriteFile("/var/log/new.log", fixture::LogHeader(16, 216) + a + b, 0600);
+             ASSERT_EQ(rename("/var/log/new.log", kLog), 0);
+         },
+         216, [&](const std::string &rec) { return fixture::LogHeader(16, 316) + a + b + rec; }},
+        {"removed", [&] { ASSERT_EQ(unlink(kLog), 0); }, 16,
+         [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
+        {"moved away",
+         [&] {
+             unlink(kMoved.c_str());
+             ASSERT_EQ(rename(kLog, kMoved.c_str()), 0);
+         },
+         16, [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
+        {"truncated to nothing by another process", [&] { inChild([] { (void)truncate(kLog, 0); }); }, 16,
+         [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
+        {"rewritten in place with another ring by another process",
+         [&] {
+             inChild([&] {
+                 FILE *fp = fopen(kLog, "r+");
+                 std::string image = fixture::LogHeader(16, 216) + a + b;
+                 (void)fwrite(image.data(), 1, image.size(), fp);
+                 (void)fclose(fp);
+             });
+         },
+         216, [&](const std::string &rec) { return fixture::LogHeader(16, 316) + a + b + rec; }},
+        {"shrunk by the size change of another process",
+         [&] {
+             fixture::WriteFile(kLog, fixture::LogHeader(16, 216) + a + b, 0600);
+             // Kept open once more, then replaced by the shrink.
+             uint32_t before, after;
+             ASSERT_EQ(Append(100, &before, &after), 0);
+             inChild([] { (void)QORVLogChangeSize(216, QORV_LOG_SYSTEM); });
+         },
+         0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings(65536);
+        unlink(kLog);
+        uint32_t before, after;
+        ASSERT_EQ(Append(100, &before, &after), 0) << "the first event opens the log and keeps it";
+        c.change();
+        const std::string moved = fixture::Exists(kMoved) ? fixture::ReadFile(kMoved) : "";
+        ASSERT_EQ(Append(100, &before, &after), 0);
+        std::string got = fixture::ReadFile(kLog);
+        if (!c.expected) {
+            // b and the record kept open are left by the shrink, the new one
+            // behind them.
+            ASSERT_EQ(got.size(), 16u + 300u);
+            EXPECT_EQ(got.substr(0, 16), fixture::LogHeader(16, 316));
+            EXPECT_EQ(got.substr(16, 100), b);
+            continue;
+        }
+        ASSERT_GE(got.size(), static_cast<size_t>(c.at) + 8);
+        uint32_t t = static_cast<unsigned char>(got[c.at + 4]) | static_cast<unsigned char>(got[c.at + 5]) << 8 |
+                     static_cast<unsigned char>(got[c.at + 6]) << 16 |
+                     static_cast<uint32_t>(static_cast<unsigned char>(got[c.at + 7])) << 24;
+        EXPECT_GE(t, before);
+        EXPECT_LE(t, after);
+        EXPECT_EQ(fixture::FirstDifference(got, c.expected(fixture::LogRecordBytes(NewRecord(100, t)))), "");
+        if (!moved.empty()) {
+            EXPECT_EQ(fixture::ReadFile(kMoved), moved) << "the moved log is not written any more";
+        }
+    }
+}
+
 // Several writers append while another process keeps shrinking the log.
 // Every append that succeeded must be in the log unless newer records
 // pushed it out: the log holds as much as the last size change left plus

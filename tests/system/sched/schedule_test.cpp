@@ -191,7 +191,12 @@ TEST(Schedule, RefusedRecordsAndLinesLeaveTheCrontab)
     memset(unended.szCommand, 'a', sizeof(unended.szCommand));
     EXPECT_EQ(QORVScheduleSet(&unended, 0), -1);
 
-    EXPECT_EQ(QORVUpdateCrontab("/bin/job", "0\t1\t*\t*\t*\troot\t/bin/job\n0 * * * * root /bin/evil", 0), -1);
+    for (const char *szLine : {"0\t1\t*\t*\t*\troot\t/bin/job\n0 * * * * root /bin/evil",
+                               "0\t1\t*\t*\t*\troot\t/bin/job\r0 * * * * root /bin/evil"}) {
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVUpdateCrontab("/bin/job", szLine, 0), -1) << "a line end forges a job of its own";
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    }
     EXPECT_EQ(QORVUpdateCrontab("", nullptr, 0), -1) << "an empty command would take the first job";
     EXPECT_EQ(QORVUpdateCrontab(nullptr, nullptr, 0), -1);
     EXPECT_EQ(QORVScheduleRemove(""), -1);
