@@ -109,19 +109,28 @@ inline void ReplaceFileSynced(const std::string &path, const std::string &conten
 }
 
 // A whole file's bytes, for the reference side's read (empty where it
-// cannot be read).
+// cannot be read): one buffer of the file's size, filled by read(), as the
+// least code reading a file whole would do.
 inline std::string ReadWholeFile(const std::string &path)
 {
     std::string text;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) {
         return text;
     }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, fp)) > 0) {
-        text.append(buf, n);
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = read(fd, &text[done], text.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        text.resize(done);
     }
-    fclose(fp);
+    close(fd);
     return text;
 }
