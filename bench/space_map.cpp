@@ -1,13 +1,22 @@
 // Writing and reading back a space map of 1,000 spaces (pools with their
 // group, volumes and targets; volumes on one array; no member lists, so no
 // disk is read) with QORVSpaceMapFileWrite and QORVSpaceMapFileParse, side
-// by side with xmllint --noout reading the same file. Our side writes the
-// map and its history copy, synced, then parses it; after each round the
-// count read back is checked, and xmllint's exit code on its side. Goal:
-// the ratio of the medians at most 4.
+// by side with the least in-process code doing the same work with libxml2:
+// the map and its history copy kept as trees, each saved with xmlSaveFile
+// to a temporary file that is synced and renamed into place, the (empty)
+// meta file replaced alike, then the map read with xmlReadFile and its
+// "space" elements counted. Both sides write the same three files, synced,
+// and read the same map; the rounds alternate, and after each round the
+// count read back is checked on both sides. Goal: the ratio of the medians
+// at most 1.5.
+//
+// A second line compares with "xmllint --noout" reading the map, which
+// measures the start of a process more than the work.
+//
 // Writes under "/tmp/space" and "/etc/space", so it only runs inside the
 // sandbox.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +27,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_space.h"
 
 extern char **environ;
@@ -29,6 +43,11 @@ namespace
 constexpr int kSpaces = 1000;
 
 SPACE_INFO *gChain = nullptr;
+// The reference's trees: the map and its history copy as the writer wrote them.
+xmlDocPtr gMapDoc = nullptr;
+xmlDocPtr gHistoryDoc = nullptr;
+const char *const kRefHistory = SPACE_HISTORY_DIR "/reference_history.xml";
+const char *const kRefMeta = "/tmp/space/reference_meta.status";
 
 void Copy(char *szDst, size_t cb, const std::string &text)
 {
@@ -49,6 +68,24 @@ void AddRaid(SPACE_INFO *pSpace, int nMd)
     }
     *pp = static_cast<RAID_LIST *>(calloc(1, sizeof(RAID_LIST)));
     (*pp)->pInfo = pRaid;
+}
+
+// The newest history copy the writer left, "" when there is none.
+std::string NewestHistory()
+{
+    std::string szNewest;
+    DIR *pDir = opendir(SPACE_HISTORY_DIR);
+    while (const dirent *pEntry = pDir ? readdir(pDir) : nullptr) {
+        std::string name = pEntry->d_name;
+        if (name.compare(0, 13, "space_history") == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".xml") == 0 && name > szNewest) {
+            szNewest = name;
+        }
+    }
+    if (pDir) {
+        closedir(pDir);
+    }
+    return szNewest.empty() ? szNewest : std::string(SPACE_HISTORY_DIR "/") + szNewest;
 }
 
 // Half pools (two arrays, two volumes and a target each), half volumes on
@@ -97,6 +134,43 @@ void LayOut()
         fprintf(stderr, "the map could not be written\n");
         exit(1);
     }
+    gMapDoc = xmlReadFile(SPACE_MAP_FILE, nullptr, 0);
+    std::string szHistory = NewestHistory();
+    gHistoryDoc = szHistory.empty() ? nullptr : xmlReadFile(szHistory.c_str(), nullptr, 0);
+    if (!gMapDoc || !gHistoryDoc) {
+        fprintf(stderr, "the map or its history copy could not be read\n");
+        exit(1);
+    }
+}
+
+// Saves a tree as the writer replaces a file: a temporary file beside it,
+// synced, renamed into place.
+bool SaveSynced(xmlDocPtr doc, const std::string &path)
+{
+    std::string tmp = path + ".ref.tmp";
+    if (xmlSaveFile(tmp.c_str(), doc) < 0) {
+        return false;
+    }
+    int fd = open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    ok = fd >= 0 && close(fd) == 0 && ok;
+    return ok && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// The "space" elements of the map as the reference reads it.
+int ReferenceParse()
+{
+    xmlDocPtr doc = xmlReadFile(SPACE_MAP_FILE, nullptr, 0);
+    int cSpaces = -1;
+    if (const xmlNode *pRoot = doc ? xmlDocGetRootElement(doc) : nullptr) {
+        cSpaces = 0;
+        for (const xmlNode *pNode = pRoot->children; pNode; pNode = pNode->next) {
+            cSpaces += pNode->type == XML_ELEMENT_NODE && xmlStrcmp(pNode->name, BAD_CAST "space") == 0;
+        }
+    }
+    xmlFreeDoc(doc);
+    xmlCleanupParser();
+    return cSpaces;
 }
 
 int RunXmllint()
@@ -130,6 +204,21 @@ void BM_QORVSpaceMapWriteParse(benchmark::State &state)
     }
 }
 
+void BM_ReferenceSaveParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!SaveSynced(gMapDoc, SPACE_MAP_FILE) || !SaveSynced(gHistoryDoc, kRefHistory)) {
+            state.SkipWithError("the reference could not save the map");
+            break;
+        }
+        ReplaceFileSynced(kRefMeta, "");
+        if (ReferenceParse() != kSpaces) {
+            state.SkipWithError("the map did not read back whole");
+            break;
+        }
+    }
+}
+
 void BM_XmllintNoout(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -141,6 +230,12 @@ void BM_XmllintNoout(benchmark::State &state)
 }
 
 BENCHMARK(BM_QORVSpaceMapWriteParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceSaveParse)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10)
@@ -162,12 +257,17 @@ int main(int argc, char **argv)
     }
     LayOut();
     int rc = RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
-        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_XmllintNoout")) {
-            printf("ratio QORVSpaceMapFileWrite + Parse / xmllint --noout of a 1,000-space map (medians): %.2f "
-                   "(goal: at most 4)\n",
+        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_ReferenceSaveParse")) {
+            printf("ratio QORVSpaceMapFileWrite + Parse / xmlSaveFile + fsync + xmlReadFile of a 1,000-space map "
+                   "(medians): %.2f (goal: at most 1.5)\n",
                    ratio);
+        }
+        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_XmllintNoout")) {
+            printf("against the tool: QORVSpaceMapFileWrite + Parse / xmllint --noout (medians): %.2f\n", ratio);
         }
     });
     QORVSpaceInfoFree(gChain);
+    xmlFreeDoc(gMapDoc);
+    xmlFreeDoc(gHistoryDoc);
     return rc;
 }
