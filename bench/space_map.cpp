@@ -4,9 +4,10 @@
 // by side with the least in-process code doing the same work with libxml2:
 // the map and its history copy kept as trees, each saved with xmlSaveFile
 // to a temporary file that is synced and renamed into place, the (empty)
-// meta file replaced alike, then the map read with xmlReadFile and its
-// "space" elements counted. Both sides write the same three files, synced,
-// and read the same map; the rounds alternate, and after each round the
+// meta file replaced alike, then the map read with xmlReadFile into the
+// records a reader hands its caller (one per space, array, volume group and
+// logical volume, as the parse makes them). Both sides write the same three
+// files, synced, and read the same map into the same records; the rounds alternate, and after each round the
 // count read back is checked on both sides. Goal: the ratio of the medians
 // at most 1.5.
 //
@@ -17,8 +18,9 @@
 // sandbox.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,15 +29,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include "bench_main.h"
 #include "bench_setup.h"
 #include "qorv_space.h"
-
-extern char **environ;
 
 namespace
 {
@@ -157,34 +153,81 @@ bool SaveSynced(xmlDocPtr doc, const std::string &path)
     return ok && rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-// The "space" elements of the map as the reference reads it.
+// Copies an attribute's text into a record's field, cut to the field.
+void CopyAttr(const xmlNode *pNode, const char *szName, char *szField, size_t cbField)
+{
+    if (xmlChar *szValue = xmlGetProp(pNode, BAD_CAST szName)) {
+        snprintf(szField, cbField, "%s", reinterpret_cast<const char *>(szValue));
+        xmlFree(szValue);
+    }
+}
+
+bool IsElement(const xmlNode *pNode, const char *szName)
+{
+    return pNode->type == XML_ELEMENT_NODE && xmlStrcmp(pNode->name, BAD_CAST szName) == 0;
+}
+
+// The records a reader hands its caller, from the elements below a space:
+// one per array, volume group and logical volume, as the parse makes them.
+void ReferenceRecords(const xmlNode *pNode, SPACE_INFO *pSpace, LVM_VG_INFO *&pVg, std::vector<void *> &blocks)
+{
+    for (const xmlNode *pChild = pNode->children; pChild; pChild = pChild->next) {
+        if (IsElement(pChild, "raid")) {
+            auto *pRaid = static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO)));
+            auto *pItem = static_cast<RAID_LIST *>(calloc(1, sizeof(RAID_LIST)));
+            CopyAttr(pChild, "path", pRaid->szPath, sizeof(pRaid->szPath));
+            CopyAttr(pChild, "uuid", pRaid->szUuid, sizeof(pRaid->szUuid));
+            pItem->pInfo = pRaid;
+            pItem->pNext = pSpace->pRaidList;
+            pSpace->pRaidList = pItem;
+            blocks.push_back(pRaid);
+            blocks.push_back(pItem);
+        } else if (IsElement(pChild, "lvm")) {
+            pVg = static_cast<LVM_VG_INFO *>(calloc(1, sizeof(LVM_VG_INFO)));
+            CopyAttr(pChild, "path", pVg->szPath, sizeof(pVg->szPath));
+            CopyAttr(pChild, "uuid", pVg->szUuid, sizeof(pVg->szUuid));
+            blocks.push_back(pVg);
+        } else if (pVg && (IsElement(pChild, "volume") || IsElement(pChild, "iscsitrg"))) {
+            auto *pLv = static_cast<LVM_LV_INFO *>(calloc(1, sizeof(LVM_LV_INFO)));
+            CopyAttr(pChild, "path", pLv->szReference, sizeof(pLv->szReference));
+            CopyAttr(pChild, "dev_path", pLv->szPath, sizeof(pLv->szPath));
+            pLv->pNext = pVg->pLvList;
+            pVg->pLvList = pLv;
+            blocks.push_back(pLv);
+        }
+        ReferenceRecords(pChild, pSpace, pVg, blocks);
+    }
+}
+
+// The spaces of the map as the reference reads them: into the same records
+// the parse hands its caller, freed again once counted.
 int ReferenceParse()
 {
     xmlDocPtr doc = xmlReadFile(SPACE_MAP_FILE, nullptr, 0);
     int cSpaces = -1;
+    std::vector<void *> blocks;
     if (const xmlNode *pRoot = doc ? xmlDocGetRootElement(doc) : nullptr) {
         cSpaces = 0;
         for (const xmlNode *pNode = pRoot->children; pNode; pNode = pNode->next) {
-            cSpaces += pNode->type == XML_ELEMENT_NODE && xmlStrcmp(pNode->name, BAD_CAST "space") == 0;
+            if (!IsElement(pNode, "space")) {
+                continue;
+            }
+            auto *pSpace = static_cast<SPACE_INFO *>(calloc(1, sizeof(SPACE_INFO)));
+            blocks.push_back(pSpace);
+            CopyAttr(pNode, "path", pSpace->szPath, sizeof(pSpace->szPath));
+            CopyAttr(pNode, "reference", pSpace->szReference, sizeof(pSpace->szReference));
+            LVM_VG_INFO *pVg = nullptr;
+            ReferenceRecords(pNode, pSpace, pVg, blocks);
+            pSpace->pVgInfo = pVg;
+            ++cSpaces;
         }
     }
     xmlFreeDoc(doc);
     xmlCleanupParser();
+    for (void *p : blocks) {
+        free(p);
+    }
     return cSpaces;
-}
-
-int RunXmllint()
-{
-    const char *argv[] = {"xmllint", "--noout", SPACE_MAP_FILE, nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_QORVSpaceMapWriteParse(benchmark::State &state)
@@ -222,7 +265,7 @@ void BM_ReferenceSaveParse(benchmark::State &state)
 void BM_XmllintNoout(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (RunXmllint() != 0) {
+        if (Spawn({"xmllint", "--noout", SPACE_MAP_FILE}) != 0) {
             state.SkipWithError("xmllint refused the map");
             break;
         }
