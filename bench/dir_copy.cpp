@@ -85,12 +85,13 @@ void LayOut()
     SyncVolume("/volume1");
 }
 
-// The copy goes before every round and its removal is written back, so
-// each round writes into the same nearly empty, clean volume.
-void Clean(const char *szCopy)
+// Every copy goes before every round (the volume holds one) and the
+// removal is written back, so each round writes into the same nearly
+// empty, clean volume.
+void Clean()
 {
-    if (Spawn({"rm", "-rf", szCopy}) != 0) {
-        Fail("rm -rf of the copy");
+    if (Spawn({"rm", "-rf", kOurs, kReference, kCp}) != 0) {
+        Fail("rm -rf of the copies");
     }
     SyncVolume("/volume2");
 }
@@ -185,7 +186,7 @@ void RunRounds(benchmark::State &state, const char *szCopy, Copy copy)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Clean(szCopy);
+        Clean();
         state.ResumeTiming();
         if (!copy()) {
             state.SkipWithError("the copy failed");
