@@ -114,8 +114,8 @@ void LayOutFolder()
             Fail("the manifest");
         }
         std::string name = r.path.substr(kFolder.size() + 1);
-        manifest += std::string(szCrc) + " " + szSize + " " + name + " " + szSize + " " + std::to_string(r.sampleSum) +
-                    "\n";
+        manifest +=
+            std::string(szCrc) + " " + szSize + " " + name + " " + szSize + " " + std::to_string(r.sampleSum) + "\n";
     }
     if (fp) {
         fclose(fp);

@@ -41,7 +41,10 @@ constexpr size_t kStreamSize = 300;
 void MountExt4(const std::string &image, const char *szMount)
 {
     mkdir("/tmp/images", 0755);
-    if (Spawn({"truncate", "-s", "1600M", image}) != 0 || Spawn({"mkfs.ext4", "-q", "-F", image}) != 0) {
+    // Inode tables and journal are written now, not by the kernel in the
+    // background while the first rounds run.
+    if (Spawn({"truncate", "-s", "1600M", image}) != 0 ||
+        Spawn({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}) != 0) {
         Fail(image.c_str());
     }
     mkdir(szMount, 0755);
@@ -181,8 +184,7 @@ bool CopyMatches(const char *szCopy)
     return true;
 }
 
-template <typename Copy>
-void RunRounds(benchmark::State &state, const char *szCopy, Copy copy)
+template <typename Copy> void RunRounds(benchmark::State &state, const char *szCopy, Copy copy)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -224,15 +226,20 @@ BENCHMARK(BM_QORVCopyFileCopyDirectory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReferenceCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CpArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CpArchive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

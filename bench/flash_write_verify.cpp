@@ -21,13 +21,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <cstring>
-#include <memory>
 
 #include "bench_main.h"
 #include "flash_patch.h"
@@ -36,7 +35,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 const char *const kImage = "/tmp/bench-flash/zImage";
 const char *const kDevice = "/dev/mtd1";
@@ -212,7 +212,7 @@ BENCHMARK(BM_DdAndCmp)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -178,8 +178,7 @@ bool ReferenceSet(const char *szKey, const std::string &value)
         ++pos;
     }
     size_t end = text.find('\n', pos);
-    text.replace(pos, end == std::string::npos ? std::string::npos : end + 1 - pos,
-                 prefix + "\"" + value + "\"\n");
+    text.replace(pos, end == std::string::npos ? std::string::npos : end + 1 - pos, prefix + "\"" + value + "\"\n");
     std::string tmp = std::string(kInfo) + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -316,9 +315,10 @@ int main(int argc, char **argv)
         double get = time("BM_GetKeyLibrary");
         double grep = time("BM_GetKeyGrep");
         if (set > 0 && reference > 0) {
-            printf("ratio QLIBCFileSetKeyValue / read+write temp+mode+fsync+rename of a 500-key file on ext4 (medians): "
-                   "%.2f (goal: at most 1.30)\n",
-                   set / reference);
+            printf(
+                "ratio QLIBCFileSetKeyValue / read+write temp+mode+fsync+rename of a 500-key file on ext4 (medians): "
+                "%.2f (goal: at most 1.30)\n",
+                set / reference);
         }
         if (set > 0 && sed > 0 && get > 0 && grep > 0) {
             printf("against the tools: set one key %.0f us, sed -i + sync %.0f us (%.1fx); read one key %.1f us, "
