@@ -1,51 +1,89 @@
-// Verifying a 64 MiB folder against its manifest with QORVChecksumVerify,
-// side by side with the system's cksum over the same files in one run.
-// Goal: at most 1.2 times the time of cksum.
+// Verifying a 64 MiB folder (eight 8 MiB images) against its manifest with
+// QORVChecksumVerify, side by side with the least in-process code doing the
+// same work: for each file of the manifest an lstat, a read of the whole
+// file in 256 KiB blocks through a CRC (zlib's crc32, the system's CRC
+// library) and the four bytes of its spot check, each held against what was
+// recorded when the folder was laid out. The rounds alternate; our side
+// must verify the folder, the reference must find every CRC, size and spot
+// check it recorded. Goal: at most 1.2 times the reference.
+//
+// A second line compares with the system's cksum over the same files in one
+// run, the tool the manifest's CRCs come from.
+//
+// Writes "/tmp/cksum.tmp" as the verification does, so it only runs inside
+// the sandbox.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "checksum.h"
-#include "bench_ratio.h"
 
-extern char **environ;
-
-namespace {
+namespace
+{
 
 const std::string kFolder = "/tmp/bench-boot";
 constexpr size_t kFiles = 8;
 constexpr size_t kFileSize = 8 << 20;
 
-std::vector<std::string> gFiles;
+// What the reference must find again in each file.
+struct Recorded {
+    std::string path;
+    uLong ulCrc;
+    unsigned sampleSum;
+};
+std::vector<Recorded> gFiles;
 
-int RunCksum(const std::vector<std::string> &files, const char *szOut)
+std::vector<std::string> CksumArgs()
 {
-    std::vector<char *> argv = {const_cast<char *>("cksum")};
-    for (const std::string &f : files) {
-        argv.push_back(const_cast<char *>(f.c_str()));
+    std::vector<std::string> args = {"cksum"};
+    for (const Recorded &r : gFiles) {
+        args.push_back(r.path);
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, szOut, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int err = posix_spawnp(&pid, "cksum", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (err != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
+    return args;
+}
+
+// The least code that reads a file through a CRC: one buffer, plain reads.
+bool FileCrc(const std::string &path, uLong &ulCrc, size_t &cbSize)
+{
+    static std::unique_ptr<unsigned char[]> buf(new unsigned char[256 * 1024]);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ulCrc = crc32(0L, Z_NULL, 0);
+    cbSize = 0;
+    ssize_t cb;
+    while ((cb = read(fd, buf.get(), 256 * 1024)) > 0) {
+        ulCrc = crc32(ulCrc, buf.get(), static_cast<uInt>(cb));
+        cbSize += static_cast<size_t>(cb);
+    }
+    close(fd);
+    return cb == 0;
+}
+
+// The spot check at offset 0: the first four bytes of the file, added.
+bool SampleSum(const std::string &path, unsigned &sum)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char ab[4] = {0};
+    bool ok = fd >= 0 && pread(fd, ab, sizeof(ab), 0) == static_cast<ssize_t>(sizeof(ab));
+    if (fd >= 0) {
+        close(fd);
+    }
+    sum = ab[0] + ab[1] + ab[2] + ab[3];
+    return ok;
 }
 
 // The folder and its manifest, the CRCs from the system's cksum.
@@ -53,7 +91,6 @@ void LayOutFolder()
 {
     mkdir(kFolder.c_str(), 0755);
     std::mt19937_64 gen(42);
-    std::string manifest;
     for (size_t n = 0; n < kFiles; ++n) {
         std::string data(kFileSize, '\0');
         for (size_t i = 0; i < data.size(); i += 8) {
@@ -61,38 +98,45 @@ void LayOutFolder()
             data.replace(i, 8, reinterpret_cast<const char *>(&v), 8);
         }
         std::string path = kFolder + "/image" + std::to_string(n);
-        FILE *fp = fopen(path.c_str(), "we");
-        if (!fp || fwrite(data.data(), 1, data.size(), fp) != data.size() || fclose(fp) != 0) {
-            perror(path.c_str());
-            exit(1);
-        }
-        gFiles.push_back(path);
+        WriteFile(path.c_str(), data, 0644);
+        gFiles.push_back({path, 0, 0});
     }
-    if (RunCksum(gFiles, "/tmp/bench-cksum.out") != 0) {
-        fprintf(stderr, "cksum failed\n");
-        exit(1);
+    if (Spawn(CksumArgs(), "/tmp/bench-cksum.out") != 0) {
+        Fail("cksum");
     }
     FILE *fp = fopen("/tmp/bench-cksum.out", "re");
     char szCrc[32], szSize[32], szPath[256];
-    for (size_t n = 0; n < kFiles && fp && fscanf(fp, "%31s %31s %255s", szCrc, szSize, szPath) == 3; ++n) {
-        std::string name = std::string(szPath).substr(kFolder.size() + 1);
-        // Spot check at offset 0: the first four bytes of the file.
-        FILE *img = fopen(szPath, "re");
-        unsigned char ab[4] = {0};
-        if (!img || fread(ab, 1, 4, img) != 4) {
-            exit(1);
+    std::string manifest;
+    for (Recorded &r : gFiles) {
+        size_t cbSize = 0;
+        if (!fp || fscanf(fp, "%31s %31s %255s", szCrc, szSize, szPath) != 3 || r.path != szPath ||
+            !SampleSum(r.path, r.sampleSum) || !FileCrc(r.path, r.ulCrc, cbSize)) {
+            Fail("the manifest");
         }
-        fclose(img);
-        manifest += std::string(szCrc) + " " + szSize + " " + name + " " + szSize + " " +
-                    std::to_string(ab[0] + ab[1] + ab[2] + ab[3]) + "\n";
+        std::string name = r.path.substr(kFolder.size() + 1);
+        manifest +=
+            std::string(szCrc) + " " + szSize + " " + name + " " + szSize + " " + std::to_string(r.sampleSum) + "\n";
     }
     if (fp) {
         fclose(fp);
     }
-    FILE *mf = fopen((kFolder + "/checksum.qorv").c_str(), "we");
-    if (!mf || fputs(manifest.c_str(), mf) < 0 || fclose(mf) != 0) {
-        exit(1);
+    WriteFile((kFolder + "/checksum.qorv").c_str(), manifest, 0644);
+}
+
+bool ReferenceVerify()
+{
+    for (const Recorded &r : gFiles) {
+        struct stat st;
+        uLong ulCrc = 0;
+        size_t cbSize = 0;
+        unsigned sum = 0;
+        if (lstat(r.path.c_str(), &st) != 0 || !FileCrc(r.path, ulCrc, cbSize) || !SampleSum(r.path, sum) ||
+            ulCrc != r.ulCrc || cbSize != static_cast<size_t>(st.st_size) || cbSize != kFileSize ||
+            sum != r.sampleSum) {
+            return false;
+        }
     }
+    return true;
 }
 
 void BM_QORVChecksumVerify(benchmark::State &state)
@@ -106,10 +150,21 @@ void BM_QORVChecksumVerify(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
 }
 
+void BM_ReferenceCrc(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!ReferenceVerify()) {
+            state.SkipWithError("the reference found another CRC, size or spot check");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
+}
+
 void BM_SystemCksum(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (RunCksum(gFiles, "/dev/null") != 0) {
+        if (Spawn(CksumArgs(), "/dev/null") != 0) {
             state.SkipWithError("cksum failed");
             break;
         }
@@ -117,21 +172,43 @@ void BM_SystemCksum(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
 }
 
-BENCHMARK(BM_QORVChecksumVerify)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SystemCksum)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Many short repetitions compared by their medians: a round takes tens of
+// milliseconds on a machine that may be busy with other work.
+BENCHMARK(BM_QORVChecksumVerify)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceCrc)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SystemCksum)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
-    LayOutFolder();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times["BM_QORVChecksumVerify"], theirs = reporter.times["BM_SystemCksum"];
-    if (ours > 0 && theirs > 0) {
-        printf("ratio QORVChecksumVerify / cksum over 64 MiB: %.2f (goal: at most 1.20)\n", ours / theirs);
+    if (!RequireSandbox(argv[0])) {
+        return 2;
     }
-    benchmark::Shutdown();
-    return 0;
+    LayOutFolder();
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_QORVChecksumVerify", "BM_ReferenceCrc")) {
+            printf("ratio QORVChecksumVerify / lstat + read + crc32 + spot check over 64 MiB (medians): %.2f (goal: "
+                   "at most 1.20)\n",
+                   ratio);
+        }
+        if (double ratio = Ratio(times, "BM_QORVChecksumVerify", "BM_SystemCksum")) {
+            printf("against the tool: QORVChecksumVerify / cksum of the same files (medians): %.2f\n", ratio);
+        }
+    });
 }

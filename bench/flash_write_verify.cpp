@@ -1,10 +1,17 @@
 // Writing a 64 MiB image into an emulated MTD partition and reading it
 // back (UPDTCopyFile in 16384-byte chunks, then UPDTVerifyFile in 8192-byte
-// chunks, with the progress file kept up to date), side by side with dd
-// and cmp over the same image and partition. The partition is erased
-// before each round of both, outside the timing; the rounds of the two
-// alternate, and each checks its result (the read-back compares every byte,
-// as cmp does). Goal: at most 1.2 times the time of dd plus cmp.
+// chunks, with the progress file kept up to date), side by side with the
+// least in-process code doing the same work: the image read and written to
+// the partition chunk by chunk, then read back and compared chunk by chunk,
+// through the same platform layer (so both sides pay alike for the stand-in
+// flash, which only clears bits). The partition is erased before each round
+// of both, outside the timing; it is a stand-in file on a tmpfs, where a
+// write is durable as soon as it returns, as on a flash chip. The rounds
+// alternate, and each checks its result (the read-back compares every
+// byte). Goal: at most 1.2 times the reference.
+//
+// A second line compares with dd and cmp over the same image and
+// partition, which write and read the stand-in as a plain file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,18 +21,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "flash_patch.h"
 #include "mtd.h"
-#include "bench_main.h"
+#include "platform.h"
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 const char *const kImage = "/tmp/bench-flash/zImage";
 const char *const kDevice = "/dev/mtd1";
@@ -103,6 +114,67 @@ void BM_UPDTCopyAndVerify(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
+bool ReadFull(int fd, bool fDevice, unsigned char *p, size_t cb)
+{
+    size_t done = 0;
+    while (done < cb) {
+        ssize_t got = fDevice ? PLATRead(fd, p + done, cb - done) : read(fd, p + done, cb - done);
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The reference: every chunk of the image written to the partition, then
+// every chunk read back and compared; nothing else.
+bool ReferenceCopyAndVerify()
+{
+    static std::unique_ptr<unsigned char[]> file(new unsigned char[UPDT_WRITE_CHUNK]);
+    static std::unique_ptr<unsigned char[]> dev(new unsigned char[UPDT_VERIFY_CHUNK]);
+    int fdImage = open(kImage, O_RDONLY | O_CLOEXEC);
+    int fdDev = open(kDevice, O_WRONLY | O_CLOEXEC);
+    bool ok = fdImage >= 0 && fdDev >= 0;
+    for (uint64_t done = 0; ok && done < kSize; done += UPDT_WRITE_CHUNK) {
+        ok = ReadFull(fdImage, false, file.get(), UPDT_WRITE_CHUNK) &&
+             PLATWrite(fdDev, file.get(), UPDT_WRITE_CHUNK) == UPDT_WRITE_CHUNK;
+    }
+    ok = (fdDev < 0 || close(fdDev) == 0) && ok;
+    if (fdImage >= 0) {
+        close(fdImage);
+    }
+    fdImage = open(kImage, O_RDONLY | O_CLOEXEC);
+    fdDev = open(kDevice, O_RDONLY | O_CLOEXEC);
+    ok = ok && fdImage >= 0 && fdDev >= 0;
+    for (uint64_t done = 0; ok && done < kSize; done += UPDT_VERIFY_CHUNK) {
+        ok = ReadFull(fdImage, false, file.get(), UPDT_VERIFY_CHUNK) &&
+             ReadFull(fdDev, true, dev.get(), UPDT_VERIFY_CHUNK) &&
+             memcmp(file.get(), dev.get(), UPDT_VERIFY_CHUNK) == 0;
+    }
+    if (fdDev >= 0) {
+        close(fdDev);
+    }
+    if (fdImage >= 0) {
+        close(fdImage);
+    }
+    return ok;
+}
+
+void BM_ReferenceCopyAndVerify(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Erase(state);
+        state.ResumeTiming();
+        if (!ReferenceCopyAndVerify()) {
+            state.SkipWithError("the reference did not write and read back the image");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
 void BM_DdAndCmp(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -127,6 +199,12 @@ BENCHMARK(BM_UPDTCopyAndVerify)
     ->Iterations(1)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceCopyAndVerify)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DdAndCmp)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -134,16 +212,23 @@ BENCHMARK(BM_DdAndCmp)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // The partition and the emulation's state lie at their real paths.
+    if (!RequireSandbox(argv[0])) {
+        return 2;
+    }
     LayOut();
     return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
-        if (double ratio = Ratio(times, "BM_UPDTCopyAndVerify", "BM_DdAndCmp")) {
-            printf("ratio UPDTCopyFile+UPDTVerifyFile / dd+cmp over 64 MiB of MTD (medians): %.2f (goal: at most "
-                   "1.20)\n",
+        if (double ratio = Ratio(times, "BM_UPDTCopyAndVerify", "BM_ReferenceCopyAndVerify")) {
+            printf("ratio UPDTCopyFile+UPDTVerifyFile / in-process write+read-back over 64 MiB of MTD (medians): %.2f "
+                   "(goal: at most 1.20)\n",
                    ratio);
+        }
+        if (double ratio = Ratio(times, "BM_UPDTCopyAndVerify", "BM_DdAndCmp")) {
+            printf("against the tools: UPDTCopyFile+UPDTVerifyFile / dd+cmp (medians): %.2f\n", ratio);
         }
     });
 }

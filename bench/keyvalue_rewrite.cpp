@@ -1,6 +1,7 @@
 // Setting one key of a 500-key info file on an ext4 volume, against the
 // least a safe rewrite of that file can do in-process: read it, write the
-// new text to a temporary file beside it, fsync, rename. Both sides rewrite
+// new text to a temporary file beside it with the old file's mode and
+// owner, fsync, rename. Both sides rewrite
 // the same file on the same volume with the same durability, their rounds
 // alternate, and each reads the file back after its rounds (the key holds
 // the last value written, every other key its own). Goal: at most 1.3 times
@@ -40,12 +41,14 @@ const char *const kKey = "setting_0250";
 constexpr int kKeys = 500;
 
 // Rounds of one repetition, and repetitions: many short ones, so the
-// medians stand even on a machine busy with other work. The tools take
-// milliseconds a round and get fewer.
-constexpr int kSetRounds = 5;
+// medians stand even on a machine busy with other work (a set is timed
+// round by round: the wait for the volume's journal now and then takes
+// many times the usual, and a mean of a few rounds would carry it). The
+// tools take milliseconds a round and get fewer.
+constexpr int kSetRounds = 1;
 constexpr int kGetRounds = 100;
 constexpr int kToolRounds = 5;
-constexpr int kRepetitions = 101;
+constexpr int kRepetitions = 301;
 constexpr int kToolRepetitions = 11;
 
 [[noreturn]] void Fail(const char *what)
@@ -148,11 +151,24 @@ bool FileHolds(const std::string &value)
 }
 
 // The reference: the whole file read, the key's line replaced in memory,
-// the text written to a temporary file beside it, synced and renamed over
-// it. Nothing more: no check of the file, no other line looked at.
+// the text written to a temporary file beside it that gets the old file's
+// mode (and owner, where it differs), synced and renamed over it: what any
+// safe rewrite of a configuration file has to do. Nothing more: no check
+// of the file, no other line looked at.
 bool ReferenceSet(const char *szKey, const std::string &value)
 {
-    std::string text = ReadWhole(kInfo);
+    int fdOld = open(kInfo, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fdOld < 0 || fstat(fdOld, &st) != 0) {
+        return false;
+    }
+    std::string text;
+    char buf[65536];
+    ssize_t cb;
+    while ((cb = read(fdOld, buf, sizeof(buf))) > 0) {
+        text.append(buf, static_cast<size_t>(cb));
+    }
+    close(fdOld);
     std::string prefix = std::string(szKey) + "=";
     size_t pos = text.compare(0, prefix.size(), prefix) == 0 ? 0 : text.find("\n" + prefix);
     if (pos == std::string::npos) {
@@ -162,14 +178,15 @@ bool ReferenceSet(const char *szKey, const std::string &value)
         ++pos;
     }
     size_t end = text.find('\n', pos);
-    text.replace(pos, end == std::string::npos ? std::string::npos : end + 1 - pos,
-                 prefix + "\"" + value + "\"\n");
+    text.replace(pos, end == std::string::npos ? std::string::npos : end + 1 - pos, prefix + "\"" + value + "\"\n");
     std::string tmp = std::string(kInfo) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    bool ok = (st.st_uid == geteuid() && st.st_gid == getegid()) || fchown(fd, st.st_uid, st.st_gid) == 0;
+    ok = ok && fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok && rename(tmp.c_str(), kInfo) == 0;
 }
@@ -298,9 +315,10 @@ int main(int argc, char **argv)
         double get = time("BM_GetKeyLibrary");
         double grep = time("BM_GetKeyGrep");
         if (set > 0 && reference > 0) {
-            printf("ratio QLIBCFileSetKeyValue / read+write temp+fsync+rename of a 500-key file on ext4 (medians): "
-                   "%.2f (goal: at most 1.30)\n",
-                   set / reference);
+            printf(
+                "ratio QLIBCFileSetKeyValue / read+write temp+mode+fsync+rename of a 500-key file on ext4 (medians): "
+                "%.2f (goal: at most 1.30)\n",
+                set / reference);
         }
         if (set > 0 && sed > 0 && get > 0 && grep > 0) {
             printf("against the tools: set one key %.0f us, sed -i + sync %.0f us (%.1fx); read one key %.1f us, "

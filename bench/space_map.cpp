@@ -1,15 +1,26 @@
 // Writing and reading back a space map of 1,000 spaces (pools with their
 // group, volumes and targets; volumes on one array; no member lists, so no
 // disk is read) with QORVSpaceMapFileWrite and QORVSpaceMapFileParse, side
-// by side with xmllint --noout reading the same file. Our side writes the
-// map and its history copy, synced, then parses it; after each round the
-// count read back is checked, and xmllint's exit code on its side. Goal:
-// the ratio of the medians at most 4.
+// by side with the least in-process code doing the same work with libxml2:
+// the map and its history copy kept as trees, each saved with xmlSaveFile
+// to a temporary file that is synced and renamed into place, the (empty)
+// meta file replaced alike, then the map read with xmlReadFile into the
+// records a reader hands its caller (one per space, array, volume group and
+// logical volume, as the parse makes them). Both sides write the same three
+// files, synced, and read the same map into the same records; the rounds alternate, and after each round the
+// count read back is checked on both sides. Goal: the ratio of the medians
+// at most 1.5.
+//
+// A second line compares with "xmllint --noout" reading the map, which
+// measures the start of a process more than the work.
+//
 // Writes under "/tmp/space" and "/etc/space", so it only runs inside the
 // sandbox.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,9 +30,8 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_setup.h"
 #include "qorv_space.h"
-
-extern char **environ;
 
 namespace
 {
@@ -29,6 +39,11 @@ namespace
 constexpr int kSpaces = 1000;
 
 SPACE_INFO *gChain = nullptr;
+// The reference's trees: the map and its history copy as the writer wrote them.
+xmlDocPtr gMapDoc = nullptr;
+xmlDocPtr gHistoryDoc = nullptr;
+const char *const kRefHistory = SPACE_HISTORY_DIR "/reference_history.xml";
+const char *const kRefMeta = "/tmp/space/reference_meta.status";
 
 void Copy(char *szDst, size_t cb, const std::string &text)
 {
@@ -49,6 +64,24 @@ void AddRaid(SPACE_INFO *pSpace, int nMd)
     }
     *pp = static_cast<RAID_LIST *>(calloc(1, sizeof(RAID_LIST)));
     (*pp)->pInfo = pRaid;
+}
+
+// The newest history copy the writer left, "" when there is none.
+std::string NewestHistory()
+{
+    std::string szNewest;
+    DIR *pDir = opendir(SPACE_HISTORY_DIR);
+    while (const dirent *pEntry = pDir ? readdir(pDir) : nullptr) {
+        std::string name = pEntry->d_name;
+        if (name.compare(0, 13, "space_history") == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".xml") == 0 && name > szNewest) {
+            szNewest = name;
+        }
+    }
+    if (pDir) {
+        closedir(pDir);
+    }
+    return szNewest.empty() ? szNewest : std::string(SPACE_HISTORY_DIR "/") + szNewest;
 }
 
 // Half pools (two arrays, two volumes and a target each), half volumes on
@@ -97,20 +130,104 @@ void LayOut()
         fprintf(stderr, "the map could not be written\n");
         exit(1);
     }
+    gMapDoc = xmlReadFile(SPACE_MAP_FILE, nullptr, 0);
+    std::string szHistory = NewestHistory();
+    gHistoryDoc = szHistory.empty() ? nullptr : xmlReadFile(szHistory.c_str(), nullptr, 0);
+    if (!gMapDoc || !gHistoryDoc) {
+        fprintf(stderr, "the map or its history copy could not be read\n");
+        exit(1);
+    }
 }
 
-int RunXmllint()
+// Saves a tree as the writer replaces a file: a temporary file beside it,
+// synced, renamed into place.
+bool SaveSynced(xmlDocPtr doc, const std::string &path)
 {
-    const char *argv[] = {"xmllint", "--noout", SPACE_MAP_FILE, nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
-        return -1;
+    std::string tmp = path + ".ref.tmp";
+    if (xmlSaveFile(tmp.c_str(), doc) < 0) {
+        return false;
     }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        return -1;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    ok = fd >= 0 && close(fd) == 0 && ok;
+    return ok && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Copies an attribute's text into a record's field, cut to the field.
+void CopyAttr(const xmlNode *pNode, const char *szName, char *szField, size_t cbField)
+{
+    if (xmlChar *szValue = xmlGetProp(pNode, BAD_CAST szName)) {
+        snprintf(szField, cbField, "%s", reinterpret_cast<const char *>(szValue));
+        xmlFree(szValue);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsElement(const xmlNode *pNode, const char *szName)
+{
+    return pNode->type == XML_ELEMENT_NODE && xmlStrcmp(pNode->name, BAD_CAST szName) == 0;
+}
+
+// The records a reader hands its caller, from the elements below a space:
+// one per array, volume group and logical volume, as the parse makes them.
+void ReferenceRecords(const xmlNode *pNode, SPACE_INFO *pSpace, LVM_VG_INFO *&pVg, std::vector<void *> &blocks)
+{
+    for (const xmlNode *pChild = pNode->children; pChild; pChild = pChild->next) {
+        if (IsElement(pChild, "raid")) {
+            auto *pRaid = static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO)));
+            auto *pItem = static_cast<RAID_LIST *>(calloc(1, sizeof(RAID_LIST)));
+            CopyAttr(pChild, "path", pRaid->szPath, sizeof(pRaid->szPath));
+            CopyAttr(pChild, "uuid", pRaid->szUuid, sizeof(pRaid->szUuid));
+            pItem->pInfo = pRaid;
+            pItem->pNext = pSpace->pRaidList;
+            pSpace->pRaidList = pItem;
+            blocks.push_back(pRaid);
+            blocks.push_back(pItem);
+        } else if (IsElement(pChild, "lvm")) {
+            pVg = static_cast<LVM_VG_INFO *>(calloc(1, sizeof(LVM_VG_INFO)));
+            CopyAttr(pChild, "path", pVg->szPath, sizeof(pVg->szPath));
+            CopyAttr(pChild, "uuid", pVg->szUuid, sizeof(pVg->szUuid));
+            blocks.push_back(pVg);
+        } else if (pVg && (IsElement(pChild, "volume") || IsElement(pChild, "iscsitrg"))) {
+            auto *pLv = static_cast<LVM_LV_INFO *>(calloc(1, sizeof(LVM_LV_INFO)));
+            CopyAttr(pChild, "path", pLv->szReference, sizeof(pLv->szReference));
+            CopyAttr(pChild, "dev_path", pLv->szPath, sizeof(pLv->szPath));
+            pLv->pNext = pVg->pLvList;
+            pVg->pLvList = pLv;
+            blocks.push_back(pLv);
+        }
+        ReferenceRecords(pChild, pSpace, pVg, blocks);
+    }
+}
+
+// The spaces of the map as the reference reads them: into the same records
+// the parse hands its caller, freed again once counted.
+int ReferenceParse()
+{
+    xmlDocPtr doc = xmlReadFile(SPACE_MAP_FILE, nullptr, 0);
+    int cSpaces = -1;
+    std::vector<void *> blocks;
+    if (const xmlNode *pRoot = doc ? xmlDocGetRootElement(doc) : nullptr) {
+        cSpaces = 0;
+        for (const xmlNode *pNode = pRoot->children; pNode; pNode = pNode->next) {
+            if (!IsElement(pNode, "space")) {
+                continue;
+            }
+            auto *pSpace = static_cast<SPACE_INFO *>(calloc(1, sizeof(SPACE_INFO)));
+            blocks.push_back(pSpace);
+            CopyAttr(pNode, "path", pSpace->szPath, sizeof(pSpace->szPath));
+            CopyAttr(pNode, "reference", pSpace->szReference, sizeof(pSpace->szReference));
+            LVM_VG_INFO *pVg = nullptr;
+            ReferenceRecords(pNode, pSpace, pVg, blocks);
+            pSpace->pVgInfo = pVg;
+            ++cSpaces;
+        }
+    }
+    xmlFreeDoc(doc);
+    xmlCleanupParser();
+    for (void *p : blocks) {
+        free(p);
+    }
+    return cSpaces;
 }
 
 void BM_QORVSpaceMapWriteParse(benchmark::State &state)
@@ -130,10 +247,25 @@ void BM_QORVSpaceMapWriteParse(benchmark::State &state)
     }
 }
 
+void BM_ReferenceSaveParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!SaveSynced(gMapDoc, SPACE_MAP_FILE) || !SaveSynced(gHistoryDoc, kRefHistory)) {
+            state.SkipWithError("the reference could not save the map");
+            break;
+        }
+        ReplaceFileSynced(kRefMeta, "");
+        if (ReferenceParse() != kSpaces) {
+            state.SkipWithError("the map did not read back whole");
+            break;
+        }
+    }
+}
+
 void BM_XmllintNoout(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (RunXmllint() != 0) {
+        if (Spawn({"xmllint", "--noout", SPACE_MAP_FILE}) != 0) {
             state.SkipWithError("xmllint refused the map");
             break;
         }
@@ -141,6 +273,12 @@ void BM_XmllintNoout(benchmark::State &state)
 }
 
 BENCHMARK(BM_QORVSpaceMapWriteParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceSaveParse)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10)
@@ -162,12 +300,17 @@ int main(int argc, char **argv)
     }
     LayOut();
     int rc = RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
-        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_XmllintNoout")) {
-            printf("ratio QORVSpaceMapFileWrite + Parse / xmllint --noout of a 1,000-space map (medians): %.2f "
-                   "(goal: at most 4)\n",
+        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_ReferenceSaveParse")) {
+            printf("ratio QORVSpaceMapFileWrite + Parse / xmlSaveFile + fsync + xmlReadFile of a 1,000-space map "
+                   "(medians): %.2f (goal: at most 1.5)\n",
                    ratio);
+        }
+        if (double ratio = Ratio(times, "BM_QORVSpaceMapWriteParse", "BM_XmllintNoout")) {
+            printf("against the tool: QORVSpaceMapFileWrite + Parse / xmllint --noout (medians): %.2f\n", ratio);
         }
     });
     QORVSpaceInfoFree(gChain);
+    xmlFreeDoc(gMapDoc);
+    xmlFreeDoc(gHistoryDoc);
     return rc;
 }
