@@ -237,6 +237,11 @@ void ReferenceUserDump()
     std::string texts[4];
     texts[2] = std::string(szIndex) + QORV_USER_CONF_COMMENT;
     for (int i = 0; i < 4; ++i) {
+        size_t cb = texts[i].size();
+        for (const std::string &line : lines[i]) {
+            cb += line.size();
+        }
+        texts[i].reserve(cb);
         for (const std::string &line : lines[i]) {
             texts[i] += line;
         }
@@ -345,6 +350,13 @@ void ReferenceGroupDump()
     snprintf(szIndex, sizeof(szIndex), QORV_GROUP_GID_INDEX_FORMAT, QORV_GROUP_GID_INDEX_MARKER, gidCurrent);
     std::string group = szIndex;
     std::string desc;
+    size_t cbGroup = group.size(), cbDesc = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        cbGroup += lines[0][i].size();
+        cbDesc += lines[1][i].size();
+    }
+    group.reserve(cbGroup);
+    desc.reserve(cbDesc);
     for (size_t i = 0; i < names.size(); ++i) {
         group += lines[0][i];
         desc += lines[1][i];
