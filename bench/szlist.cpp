@@ -101,8 +101,9 @@ std::string Fold(const std::string &name)
     int32_t cUnits = 0;
     u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &cUnits, name.c_str(),
                   static_cast<int32_t>(name.size()), &status);
-    UChar *pUpper = nullptr;
-    int cUpper = QLIBCUnicodeUTF16StrUpper(units.data(), &pUpper, 0);
+    int capUpper = cUnits + 1;
+    auto *pUpper = static_cast<UChar *>(malloc(sizeof(UChar) * static_cast<size_t>(capUpper)));
+    int cUpper = pUpper ? QLIBCUnicodeUTF16StrUpper(units.data(), &pUpper, capUpper) : -1;
     std::string key(64, '\0');
     UCollator *pCollator = QLIBCUnicodeOpenCollator();
     int32_t cbKey = 0;
