@@ -1,8 +1,13 @@
-// The key/value database wrapper against the Berkeley DB utilities on the
-// same 100,000 records: building a file (the wrapper's puts and close
-// against db5.3_load) and reading it all (the wrapper's cursor walk against
-// db5.3_dump). The wrapper also scrambles every value it stores and
-// unscrambles every value it reads. Prints the two ratios at the end.
+// The key/value database wrapper on 100,000 account-like records, against
+// the same dbopen calls made directly in-process: building a file (the
+// wrapper's puts, which scramble every value, and its close against put()
+// of the same records and close()) and reading it all (the wrapper's cursor
+// walk, which copies every record out and unscrambles its value, against
+// seq() with R_FIRST and R_NEXT copying every record out). Both sides'
+// files are synced by their close and both results are checked. Goals: the
+// walk at most 1.2 times, the build at most 1.5 times. Second lines: the
+// same against db5.3_load and db5.3_dump (goal: at most 2). Rounds of all
+// sides alternate.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_bdb.h"
+#include "bench_main.h"
+#include "bench_setup.h"
 #include "qlib_bdb.h"
 #include "qlib_err.h"
 
@@ -24,6 +32,7 @@ namespace
 constexpr int kRecords = 100000;
 const char kWrapperDb[] = "/tmp/bench_wrapper.db";
 const char kToolDb[] = "/tmp/bench_tool.db";
+const char kRawDb[] = "/tmp/bench_raw.db";
 const char kLoadInput[] = "/tmp/bench_load.txt";
 
 struct Record {
@@ -112,33 +121,90 @@ void BuildWithWrapper()
     }
 }
 
+void BuildInProcess()
+{
+    unlink(kRawDb);
+    DB *pDb = dbopen(kRawDb, O_RDWR | O_CREAT, 0666, DB_BTREE, nullptr);
+    if (!pDb) {
+        perror(kRawDb);
+        exit(1);
+    }
+    for (const Record &r : Records()) {
+        DBT key = {const_cast<char *>(r.key.data()), r.key.size()};
+        DBT value = {const_cast<char *>(r.value.data()), r.value.size()};
+        if (pDb->put(pDb, &key, &value, 0) != 0) {
+            perror("put");
+            exit(1);
+        }
+    }
+    if (pDb->close(pDb) != 0) {
+        perror("close");
+        exit(1);
+    }
+}
+
 void BuildWithTool()
 {
     unlink(kToolDb);
     RunTool({"db5.3_load", "-T", "-t", "btree", kToolDb}, kLoadInput, "/dev/null");
 }
 
+// What a walk read: records and value bytes, checked against the records.
+void CheckWalk(benchmark::State &state, int n, size_t cbValues)
+{
+    static const size_t cbExpected = [] {
+        size_t cb = 0;
+        for (const Record &r : Records()) {
+            cb += r.value.size();
+        }
+        return cb;
+    }();
+    if (n != kRecords || cbValues != cbExpected) {
+        state.SkipWithError("the walk did not read every record");
+    }
+}
+
 void BM_WrapperPut(benchmark::State &state)
 {
-    Records();
     for (auto _ : state) {
         BuildWithWrapper();
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    PQLIBBDB pDb = QLIBCBdbOpen(kWrapperDb, O_RDWR, 0);
+    void *pValue = nullptr;
+    int cbValue = 0;
+    const Record &r = Records().back();
+    if (!pDb || QLIBCBdbGet(pDb, r.key.data(), static_cast<int>(r.key.size()), &pValue, &cbValue) != 0 ||
+        std::string(static_cast<const char *>(pValue), static_cast<size_t>(cbValue)) != r.value) {
+        state.SkipWithError("the built file lacks a record");
+    }
+    QLIBCBdbFree(pValue);
+    QLIBCBdbClose(pDb);
+}
+
+void BM_PutInProcess(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BuildInProcess();
+    }
+    int n = 0;
+    size_t cb = 0;
+    RawWalk(kRawDb, true, false, [&](std::string_view, std::string_view value) {
+        ++n;
+        cb += value.size();
+    });
+    CheckWalk(state, n, cb);
 }
 
 void BM_DbLoad(benchmark::State &state)
 {
-    WriteLoadInput();
     for (auto _ : state) {
         BuildWithTool();
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
 void BM_WrapperWalk(benchmark::State &state)
 {
-    BuildWithWrapper();
+    int n = 0;
     size_t cbTotal = 0;
     for (auto _ : state) {
         PQLIBBDB pDb = QLIBCBdbOpen(kWrapperDb, O_RDWR, 0);
@@ -146,7 +212,8 @@ void BM_WrapperWalk(benchmark::State &state)
         void *pValue = nullptr;
         int cbKey = 0;
         int cbValue = 0;
-        int n = 0;
+        n = 0;
+        cbTotal = 0;
         while (QLIBCBdbCursorGet(pDb, 1, &pKey, &cbKey, &pValue, &cbValue) == 0) {
             cbTotal += static_cast<size_t>(cbValue);
             ++n;
@@ -154,61 +221,68 @@ void BM_WrapperWalk(benchmark::State &state)
         QLIBCBdbFree(pKey);
         QLIBCBdbFree(pValue);
         QLIBCBdbClose(pDb);
-        if (n != kRecords) {
-            fprintf(stderr, "walk read %d records\n", n);
-            exit(1);
-        }
     }
-    benchmark::DoNotOptimize(cbTotal);
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    CheckWalk(state, n, cbTotal);
+}
+
+void BM_WalkInProcess(benchmark::State &state)
+{
+    int n = 0;
+    size_t cbTotal = 0;
+    for (auto _ : state) {
+        n = 0;
+        cbTotal = 0;
+        RawWalk(kWrapperDb, true, false, [&](std::string_view, std::string_view value) {
+            cbTotal += value.size();
+            ++n;
+        });
+    }
+    CheckWalk(state, n, cbTotal);
 }
 
 void BM_DbDump(benchmark::State &state)
 {
-    WriteLoadInput();
-    BuildWithTool();
     for (auto _ : state) {
-        RunTool({"db5.3_dump", "-p", kToolDb}, "/dev/null", "/dev/null");
+        RunTool({"db5.3_dump", "-p", kToolDb}, "/dev/null", "/tmp/bench_dump.out");
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    if (Lines("/tmp/bench_dump.out") < 2 * static_cast<size_t>(kRecords)) {
+        state.SkipWithError("db5.3_dump did not print every record");
+    }
 }
 
-BENCHMARK(BM_WrapperPut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DbLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WrapperWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DbDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+void Rounds(benchmark::internal::Benchmark *b)
 {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_WrapperPut)->Apply(Rounds);
+BENCHMARK(BM_PutInProcess)->Apply(Rounds);
+BENCHMARK(BM_DbLoad)->Apply(Rounds);
+BENCHMARK(BM_WrapperWalk)->Apply(Rounds);
+BENCHMARK(BM_WalkInProcess)->Apply(Rounds);
+BENCHMARK(BM_DbDump)->Apply(Rounds);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *a, const char *b) {
-        auto ia = reporter.times.find(a);
-        auto ib = reporter.times.find(b);
-        if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) {
-            return;
-        }
-        printf("ratio %s / %s = %.2f (goal: at most 2)\n", a, b, ia->second / ib->second);
-    };
-    ratio("BM_WrapperPut/iterations:5/real_time", "BM_DbLoad/iterations:5/real_time");
-    ratio("BM_WrapperWalk/iterations:5/real_time", "BM_DbDump/iterations:5/real_time");
-    benchmark::Shutdown();
-    return 0;
+    // Every side finds its file from the start, whichever runs first.
+    Records();
+    WriteLoadInput();
+    BuildWithWrapper();
+    BuildInProcess();
+    BuildWithTool();
+    WriteFile("/tmp/bench_dump.out", "", 0600);
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        auto ratio = [&](const char *ours, const char *theirs, const char *what, double goal) {
+            if (double r = Ratio(times, ours, theirs)) {
+                printf("ratio %s / %s, %s of %d records (medians): %.2f (goal: at most %.1f)\n", ours, theirs, what,
+                       kRecords, r, goal);
+            }
+        };
+        ratio("BM_WrapperWalk", "BM_WalkInProcess", "walk", 1.2);
+        ratio("BM_WrapperPut", "BM_PutInProcess", "build", 1.5);
+        ratio("BM_WrapperWalk", "BM_DbDump", "walk against the tool", 2.0);
+        ratio("BM_WrapperPut", "BM_DbLoad", "build against the tool", 2.0);
+    });
 }

@@ -1,19 +1,27 @@
 // String list against the standard containers: push 100,000 names, sort
 // them case-insensitively and look names up, side by side with the same
-// work on std::vector<std::string> with std::sort and std::binary_search
-// (ordered by the same comparison, QLIBCUnicodeUTF8StrCaseCmp). The
-// byte-wise mode is measured the same way against strcmp order. At the end
-// the ratio of each pair is printed; the goal is at most 1.5.
+// work on std::vector done the way a careful programmer would: every name's
+// key folded once (upper-cased and turned into its collation key by the
+// same collator QLIBCUnicodeUTF8StrCaseCmp uses), then sorted and searched
+// by comparing keys. The byte-wise mode is measured against plain std::sort
+// and std::binary_search of the names. Rounds of the two sides alternate;
+// at the end the ratio of each pair's medians is printed; the goal is at
+// most 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include "bench_main.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
 
@@ -84,9 +92,104 @@ const std::vector<std::string> &Probes()
     return probes;
 }
 
-bool CaseLess(const std::string &a, const std::string &b)
+// A name's case-insensitive form, made once: upper-cased, then its
+// collation key (bytes that order as the collator orders the texts).
+std::string Fold(const std::string &name)
 {
-    return QLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()) < 0;
+    std::vector<UChar> units(name.size() + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t cUnits = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &cUnits, name.c_str(),
+                  static_cast<int32_t>(name.size()), &status);
+    int capUpper = cUnits + 1;
+    auto *pUpper = static_cast<UChar *>(malloc(sizeof(UChar) * static_cast<size_t>(capUpper)));
+    int cUpper = pUpper ? QLIBCUnicodeUTF16StrUpper(units.data(), &pUpper, capUpper) : -1;
+    std::string key(64, '\0');
+    UCollator *pCollator = QLIBCUnicodeOpenCollator();
+    int32_t cbKey = 0;
+    if (U_SUCCESS(status) && cUpper >= 0 && pCollator) {
+        auto *pb = reinterpret_cast<uint8_t *>(key.data());
+        cbKey = ucol_getSortKey(pCollator, pUpper, cUpper, pb, static_cast<int32_t>(key.size()));
+        if (cbKey > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<size_t>(cbKey));
+            pb = reinterpret_cast<uint8_t *>(key.data());
+            cbKey = ucol_getSortKey(pCollator, pUpper, cUpper, pb, static_cast<int32_t>(key.size()));
+        }
+    }
+    free(pUpper);
+    if (cbKey <= 0) {
+        fprintf(stderr, "cannot fold [%s]\n", name.c_str());
+        exit(1);
+    }
+    key.resize(static_cast<size_t>(cbKey) - 1); // without its NUL
+    return key;
+}
+
+struct Folded {
+    std::string key;
+    std::string name;
+    bool operator<(const Folded &other) const { return key < other.key; }
+};
+
+// The vector side's case-insensitive sort: fold every name once, sort by key.
+std::vector<Folded> FoldAndSort(const std::vector<std::string> &names)
+{
+    std::vector<Folded> v;
+    v.reserve(names.size());
+    for (const std::string &name : names) {
+        v.push_back({Fold(name), name});
+    }
+    std::stable_sort(v.begin(), v.end());
+    return v;
+}
+
+// The vector side's case-insensitive look-up: fold the probe once.
+bool FoldedFind(const std::vector<Folded> &v, const std::string &probe)
+{
+    Folded folded{Fold(probe), {}};
+    return std::binary_search(v.begin(), v.end(), folded);
+}
+
+void CheckFound(benchmark::State &state, int nFound, int nExpected)
+{
+    state.counters["found"] = nFound;
+    if (nFound != nExpected) {
+        state.SkipWithError("a look-up went wrong");
+    }
+}
+
+// The list holds the names in the order of the vector side's folded sort.
+void CheckListOrder(benchmark::State &state, PQLIBSZLIST psl, const std::vector<std::string> &expected)
+{
+    bool blSame = psl->nItem == expected.size();
+    for (uint32_t i = 0; blSame && i < psl->nItem; ++i) {
+        blSame = expected[i] == QLIBCSzListGet(psl, static_cast<int>(i));
+    }
+    if (!blSame) {
+        state.SkipWithError("the list's order differs from the vector's");
+    }
+}
+
+const std::vector<std::string> &NoCaseOrder()
+{
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> v;
+        for (const Folded &f : FoldAndSort(Names())) {
+            v.push_back(f.name);
+        }
+        return v;
+    }();
+    return order;
+}
+
+const std::vector<std::string> &ByteOrder()
+{
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> v = Names();
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return order;
 }
 
 PQLIBSZLIST PushAll()
@@ -100,32 +203,43 @@ PQLIBSZLIST PushAll()
 
 void SzList_Push(benchmark::State &state)
 {
+    int n = 0;
     for (auto _ : state) {
         PQLIBSZLIST psl = PushAll();
         benchmark::DoNotOptimize(psl->nItem);
+        n = static_cast<int>(psl->nItem);
         QLIBCSzListFree(psl);
     }
+    CheckFound(state, n, kNames);
 }
 
 void Vector_Push(benchmark::State &state)
 {
+    size_t n = 0;
     for (auto _ : state) {
         std::vector<std::string> v;
         for (const std::string &name : Names()) {
             v.push_back(name);
         }
         benchmark::DoNotOptimize(v.data());
+        n = v.size();
     }
+    CheckFound(state, static_cast<int>(n), kNames);
 }
 
 void SzList_SortNoCase(benchmark::State &state)
 {
+    bool blChecked = false;
     for (auto _ : state) {
         state.PauseTiming();
         PQLIBSZLIST psl = PushAll();
         state.ResumeTiming();
         QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
         state.PauseTiming();
+        if (!blChecked) {
+            CheckListOrder(state, psl, NoCaseOrder());
+            blChecked = true;
+        }
         QLIBCSzListFree(psl);
         state.ResumeTiming();
     }
@@ -135,10 +249,18 @@ void Vector_SortNoCase(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::string> v = Names();
+        const std::vector<std::string> &names = Names();
         state.ResumeTiming();
-        std::sort(v.begin(), v.end(), CaseLess);
+        std::vector<Folded> v = FoldAndSort(names);
         benchmark::DoNotOptimize(v.data());
+        state.PauseTiming();
+        for (size_t i = 1; i < v.size(); ++i) {
+            if (QLIBCUnicodeUTF8StrCaseCmp(v[i - 1].name.c_str(), v[i].name.c_str()) > 0) {
+                state.SkipWithError("the folded sort is out of order");
+                break;
+            }
+        }
+        state.ResumeTiming();
     }
 }
 
@@ -153,32 +275,36 @@ void SzList_CaseFind(benchmark::State &state)
             nFound += QLIBCSzListCaseFind(psl, probe.c_str()) >= 0;
         }
     }
-    state.counters["found"] = nFound;
+    CheckFound(state, nFound, kLookups / 2);
     QLIBCSzListFree(psl);
 }
 
 void Vector_CaseBinarySearch(benchmark::State &state)
 {
-    std::vector<std::string> v = Names();
-    std::sort(v.begin(), v.end(), CaseLess);
+    std::vector<Folded> v = FoldAndSort(Names());
     int nFound = 0;
     for (auto _ : state) {
         nFound = 0;
         for (const std::string &probe : Probes()) {
-            nFound += std::binary_search(v.begin(), v.end(), probe, CaseLess);
+            nFound += FoldedFind(v, probe);
         }
     }
-    state.counters["found"] = nFound;
+    CheckFound(state, nFound, kLookups / 2);
 }
 
 void SzList_SortBytes(benchmark::State &state)
 {
+    bool blChecked = false;
     for (auto _ : state) {
         state.PauseTiming();
         PQLIBSZLIST psl = PushAll();
         state.ResumeTiming();
         QLIBCSzListSort(psl, QLIBSZLIST_SORT_CASE);
         state.PauseTiming();
+        if (!blChecked) {
+            CheckListOrder(state, psl, ByteOrder());
+            blChecked = true;
+        }
         QLIBCSzListFree(psl);
         state.ResumeTiming();
     }
@@ -192,6 +318,11 @@ void Vector_SortBytes(benchmark::State &state)
         state.ResumeTiming();
         std::sort(v.begin(), v.end());
         benchmark::DoNotOptimize(v.data());
+        state.PauseTiming();
+        if (v != ByteOrder()) {
+            state.SkipWithError("the sort is out of order");
+        }
+        state.ResumeTiming();
     }
 }
 
@@ -206,7 +337,7 @@ void SzList_FindBytes(benchmark::State &state)
             nFound += QLIBCSzListFind(psl, name.c_str()) >= 0;
         }
     }
-    state.counters["found"] = nFound;
+    CheckFound(state, nFound, kNames);
     QLIBCSzListFree(psl);
 }
 
@@ -221,12 +352,13 @@ void Vector_BinarySearchBytes(benchmark::State &state)
             nFound += std::binary_search(v.begin(), v.end(), name);
         }
     }
-    state.counters["found"] = nFound;
+    CheckFound(state, nFound, kNames);
 }
 
 // The whole job at once: push, sort without case, look the probes up.
 void SzList_All(benchmark::State &state)
 {
+    int n = 0;
     for (auto _ : state) {
         PQLIBSZLIST psl = PushAll();
         QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
@@ -234,93 +366,78 @@ void SzList_All(benchmark::State &state)
         for (const std::string &probe : Probes()) {
             nFound += QLIBCSzListCaseFind(psl, probe.c_str()) >= 0;
         }
-        benchmark::DoNotOptimize(nFound);
+        n = nFound;
         QLIBCSzListFree(psl);
     }
+    CheckFound(state, n, kLookups / 2);
 }
 
 void Vector_All(benchmark::State &state)
 {
+    int n = 0;
     for (auto _ : state) {
         std::vector<std::string> v;
         for (const std::string &name : Names()) {
             v.push_back(name);
         }
-        std::sort(v.begin(), v.end(), CaseLess);
+        std::vector<Folded> folded = FoldAndSort(v);
         int nFound = 0;
         for (const std::string &probe : Probes()) {
-            nFound += std::binary_search(v.begin(), v.end(), probe, CaseLess);
+            nFound += FoldedFind(folded, probe);
         }
-        benchmark::DoNotOptimize(nFound);
+        n = nFound;
     }
+    CheckFound(state, n, kLookups / 2);
 }
 
-BENCHMARK(SzList_Push)->Unit(benchmark::kMillisecond);
-BENCHMARK(Vector_Push)->Unit(benchmark::kMillisecond);
-BENCHMARK(SzList_SortNoCase)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Vector_SortNoCase)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SzList_CaseFind)->Unit(benchmark::kMillisecond);
-BENCHMARK(Vector_CaseBinarySearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(SzList_SortBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Vector_SortBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(SzList_FindBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Vector_BinarySearchBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(SzList_All)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Vector_All)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps each run's time so the pairs can be compared after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Rounds alternate; each side's time is the median of its rounds.
+void Rounds(benchmark::internal::Benchmark *b)
 {
-  public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-std::string BaseName(const std::string &name)
-{
-    return name.substr(0, name.find('/'));
+    b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 }
+
+void SlowRounds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(SzList_Push)->Apply(Rounds);
+BENCHMARK(Vector_Push)->Apply(Rounds);
+BENCHMARK(SzList_SortNoCase)->Apply(SlowRounds);
+BENCHMARK(Vector_SortNoCase)->Apply(SlowRounds);
+BENCHMARK(SzList_CaseFind)->Apply(Rounds);
+BENCHMARK(Vector_CaseBinarySearch)->Apply(Rounds);
+BENCHMARK(SzList_SortBytes)->Apply(Rounds);
+BENCHMARK(Vector_SortBytes)->Apply(Rounds);
+BENCHMARK(SzList_FindBytes)->Apply(Rounds);
+BENCHMARK(Vector_BinarySearchBytes)->Apply(Rounds);
+BENCHMARK(SzList_All)->Apply(SlowRounds);
+BENCHMARK(Vector_All)->Apply(SlowRounds);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
     // ICU loads its collation data on first use; neither side pays for it.
     QLIBCUnicodeUTF8StrCaseCmp("warm", "up");
     Names();
     Probes();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    static const char *const rgszPairs[][2] = {
-        {"SzList_Push", "Vector_Push"},
-        {"SzList_SortNoCase", "Vector_SortNoCase"},
-        {"SzList_CaseFind", "Vector_CaseBinarySearch"},
-        {"SzList_SortBytes", "Vector_SortBytes"},
-        {"SzList_FindBytes", "Vector_BinarySearchBytes"},
-        {"SzList_All", "Vector_All"},
-    };
-    std::map<std::string, double> byBase;
-    for (const auto &[name, time] : reporter.times) {
-        byBase[BaseName(name)] = time;
-    }
-    printf("\nstring list / std::vector<std::string> (goal: at most 1.5)\n");
-    for (const auto &pair : rgszPairs) {
-        auto itList = byBase.find(pair[0]), itVector = byBase.find(pair[1]);
-        if (itList == byBase.end() || itVector == byBase.end() || itVector->second <= 0) {
-            continue;
+    NoCaseOrder();
+    ByteOrder();
+    return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        static const char *const rgszPairs[][2] = {
+            {"SzList_Push", "Vector_Push"},
+            {"SzList_SortNoCase", "Vector_SortNoCase"},
+            {"SzList_CaseFind", "Vector_CaseBinarySearch"},
+            {"SzList_SortBytes", "Vector_SortBytes"},
+            {"SzList_FindBytes", "Vector_BinarySearchBytes"},
+            {"SzList_All", "Vector_All"},
+        };
+        printf("\nstring list / std::vector, keys folded once (medians; goal: at most 1.5)\n");
+        for (const auto &pair : rgszPairs) {
+            if (double ratio = Ratio(times, pair[0], pair[1])) {
+                printf("  %-20s %8.3f  %s\n", pair[0] + 7, ratio, ratio <= 1.5 ? "ok" : "ABOVE GOAL");
+            }
         }
-        double ratio = itList->second / itVector->second;
-        printf("  %-20s %8.3f  %s\n", pair[0] + 7, ratio, ratio <= 1.5 ? "ok" : "ABOVE GOAL");
-    }
-    return 0;
+    });
 }

@@ -13,11 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
@@ -84,56 +87,158 @@ struct DumpFile {
     }
 };
 
-// Gathers the lines of the local groups, walking the gid part in key order
-// (rising gid). False with the error record set.
+// A cursor walk over a part from its first record, marks skipped. False
+// from Next() at the end (Ended()) or on a failure, with the error record
+// set.
+class Walk {
+public:
+    explicit Walk(PQLIBBDB pDb) : pDb_(pDb) {}
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+    ~Walk()
+    {
+        QLIBCBdbFree(pKey_);
+        QLIBCBdbFree(pValue_);
+    }
+    bool Start() { return QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_FIRST) == 0; }
+    bool Next()
+    {
+        if (QLIBCBdbCursorGet(pDb_, 1, &pKey_, &cbKey_, &pValue_, &cbValue_) != 0) {
+            ended_ = QLIBCErrGet() == ERR_DB_END;
+            return false;
+        }
+        if (!started_ && QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_NEXT) != 0) {
+            return false;
+        }
+        started_ = true;
+        return true;
+    }
+    bool Ended() const { return ended_; }
+    std::string_view Key() const { return {static_cast<const char *>(pKey_), static_cast<size_t>(cbKey_)}; }
+    std::string_view ValueText() const
+    {
+        const char *p = static_cast<const char *>(pValue_);
+        return {p, strnlen(p, static_cast<size_t>(cbValue_))};
+    }
+
+private:
+    PQLIBBDB pDb_;
+    void *pKey_ = nullptr;
+    void *pValue_ = nullptr;
+    int cbKey_ = 0;
+    int cbValue_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+// The local groups in the order of their gid records (rising gid), each
+// once, with their name and description lines gathered by one cursor walk
+// over each part: a walk reads the part's pages in order, where a keyed
+// read per group would descend the tree again for every line. The groups'
+// keys are sorted once in the parts' key order (bytes, unsigned, a shorter
+// key before its longer continuation, as std::string compares), so each
+// walk is merged with them.
+class GroupLines {
+public:
+    // Lists the groups from the gid part. False with the error record set.
+    bool ListGroups(PQLIBBDB pGidDb)
+    {
+        Walk walk(pGidDb);
+        if (!walk.Start()) {
+            return false;
+        }
+        while (walk.Next()) {
+            std::string key(walk.ValueText());
+            if (AccountTypeOfName(key.c_str()) == QORV_ACCOUNT_LOCAL) {
+                // Looked up with its NUL, as the parts store it.
+                key += '\0';
+                keys_.push_back(std::move(key));
+            }
+        }
+        if (!walk.Ended()) {
+            return false;
+        }
+        byKey_.resize(keys_.size());
+        for (uint32_t i = 0; i < byKey_.size(); ++i) {
+            byKey_[i] = i;
+        }
+        std::stable_sort(byKey_.begin(), byKey_.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
+        // Two lines of one name (in any case) in "/etc/group" leave two gid
+        // records naming one group: it is written once, at its first place.
+        written_.assign(keys_.size(), true);
+        for (size_t i = 1; i < byKey_.size(); ++i) {
+            if (keys_[byKey_[i]] == keys_[byKey_[i - 1]]) {
+                written_[byKey_[i]] = false;
+            }
+        }
+        return true;
+    }
+
+    // Takes the line of every listed group from one walk over the part (a
+    // record is a group's when its key is the group's key, as a keyed read
+    // would find it) into *pLines by place; places without one stay empty
+    // with *pHave false. False with the error record set.
+    bool Gather(PQLIBBDB pDb, std::vector<std::string> *pLines, std::vector<bool> *pHave) const
+    {
+        pLines->assign(keys_.size(), std::string());
+        pHave->assign(keys_.size(), false);
+        Walk walk(pDb);
+        if (!walk.Start()) {
+            return false;
+        }
+        size_t j = 0;
+        while (j < byKey_.size() && walk.Next()) {
+            std::string_view key = walk.Key();
+            while (j < byKey_.size() && std::string_view(keys_[byKey_[j]]) < key) {
+                ++j;
+            }
+            for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
+                (*pLines)[byKey_[k]] = walk.ValueText();
+                (*pHave)[byKey_[k]] = true;
+            }
+        }
+        // Stopped early once every group was passed: the rest is no one's.
+        return j >= byKey_.size() || walk.Ended();
+    }
+
+    size_t Count() const { return keys_.size(); }
+    bool Written(size_t i) const { return written_[i]; }
+    const std::string &Key(size_t i) const { return keys_[i]; }
+
+private:
+    std::vector<std::string> keys_; // upper-cased names with their NUL, in gid order
+    std::vector<uint32_t> byKey_;   // places in keys_, in key order
+    std::vector<bool> written_;     // false for a name's later places
+};
+
+// Gathers the lines of the local groups in rising gid order with their
+// descriptions. False with the error record set.
 bool GatherGroups(PQORVGROUPDB pGroupDB, DumpFile &group, DumpFile &desc)
 {
-    if (QLIBCBdbCursorSetType(pGroupDB->pGRPGID, QLIB_BDB_CURSOR_FIRST) != 0) {
+    GroupLines groups;
+    std::vector<std::string> names, descs;
+    std::vector<bool> haveName, haveDesc;
+    if (!groups.ListGroups(pGroupDB->pGRPGID) || !groups.Gather(pGroupDB->pGRPName, &names, &haveName) ||
+        !groups.Gather(pGroupDB->pGRPDesc, &descs, &haveDesc)) {
         return false;
     }
-    void *pKey = nullptr;
-    void *pValue = nullptr;
-    int cbKey = 0;
-    int cbValue = 0;
-    bool blStarted = false;
-    bool blOk = true;
-    // Two lines of one name (in any case) in "/etc/group" leave two gid
-    // records naming one group: it is written once.
-    std::unordered_set<std::string> written;
-    std::string line;
-    while (QLIBCBdbCursorGet(pGroupDB->pGRPGID, 1, &pKey, &cbKey, &pValue, &cbValue) == 0) {
-        if (!blStarted && QLIBCBdbCursorSetType(pGroupDB->pGRPGID, QLIB_BDB_CURSOR_NEXT) != 0) {
-            blOk = false;
-            break;
-        }
-        blStarted = true;
-        std::string key(static_cast<const char *>(pValue), strnlen(static_cast<const char *>(pValue), cbValue));
-        if (AccountTypeOfName(key.c_str()) != QORV_ACCOUNT_LOCAL || !written.insert(key).second) {
+    for (size_t i = 0; i < groups.Count(); ++i) {
+        if (!groups.Written(i)) {
             continue;
         }
-        if (accounts::GetText(pGroupDB->pGRPName, key, &line) != 0) {
-            if (QLIBCErrGet() == ERR_NOT_FOUND) {
-                QLIB_LOGERR("QLIBCSzHashGetValue(%s) failed", key.c_str());
-            }
-            blOk = false;
-            break;
+        if (!haveName[i]) {
+            QLIB_LOGERR("QLIBCSzHashGetValue(%s) failed", groups.Key(i).c_str());
+            QLIB_ERR_SET(ERR_NOT_FOUND);
+            return false;
         }
-        group.text += line;
+        group.text += names[i];
         group.text += '\n';
-        if (accounts::GetText(pGroupDB->pGRPDesc, key, &line) == 0) {
-            desc.text += line;
+        if (haveDesc[i]) {
+            desc.text += descs[i];
             desc.text += '\n';
-        } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
-            blOk = false;
-            break;
         }
     }
-    if (blOk && QLIBCErrGet() != ERR_DB_END) {
-        blOk = false;
-    }
-    QLIBCBdbFree(pKey);
-    QLIBCBdbFree(pValue);
-    return blOk;
+    return true;
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 // are not (all) written, the parts' sync times read 0, so whoever opens the
 // database next rebuilds it from the files: a change the dump could not
 // write never reaches the files later, after its caller was told it failed.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
@@ -90,6 +93,8 @@ public:
         const char *p = static_cast<const char *>(pValue_);
         return std::string(p, strnlen(p, static_cast<size_t>(cbValue_)));
     }
+    const void *Key() const { return pKey_; }
+    int KeySize() const { return cbKey_; }
     const void *Value() const { return pValue_; }
     int ValueSize() const { return cbValue_; }
 
@@ -103,47 +108,134 @@ private:
     bool ended_ = false;
 };
 
-// Writes the record of a key in a part as one line. False on a read error
-// (an absent record is skipped, logged when szAbsentLog is given).
-bool WriteRecord(accounts::TempWriter &w, PQLIBBDB pDb, const std::string &key, const char *szPart, bool blLogAbsent)
-{
-    std::string line;
-    if (accounts::GetText(pDb, key, &line) == 0) {
-        w.Write(line + "\n");
+// The local users in the order of their uid records (rising uid), each
+// once, with the lines of the four line parts gathered by one cursor walk
+// over each part: a walk reads the part's pages in order, where a keyed
+// read per user and part would descend the tree again for every line. The
+// users' keys are sorted once in the parts' key order (bytes, unsigned,
+// a shorter key before its longer continuation, as std::string compares),
+// so each walk is merged with them.
+class UserLines {
+public:
+    enum { PART_NAME, PART_SHADOW, PART_MISC, PART_SMB, PART_COUNT };
+
+    // Lists the users from the uid part. False on a walk failure (logged).
+    bool ListUsers(PQLIBBDB pUidDb)
+    {
+        Walk walk(pUidDb);
+        if (!walk.Start()) {
+            return false;
+        }
+        while (walk.Next()) {
+            std::string key = walk.ValueText();
+            if (AccountTypeOfName(key.c_str()) == QORV_ACCOUNT_LOCAL) {
+                // Looked up with its NUL, as the parts store it.
+                key += '\0';
+                keys_.push_back(std::move(key));
+            }
+        }
+        if (!walk.Ended()) {
+            return false;
+        }
+        byKey_.resize(keys_.size());
+        for (uint32_t i = 0; i < byKey_.size(); ++i) {
+            byKey_[i] = i;
+        }
+        std::stable_sort(byKey_.begin(), byKey_.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
+        // Two lines of one name (in any case) in "/etc/passwd" leave two uid
+        // records naming one user: it is written once, at its first place.
+        written_.assign(keys_.size(), true);
+        for (size_t i = 1; i < byKey_.size(); ++i) {
+            if (keys_[byKey_[i]] == keys_[byKey_[i - 1]]) {
+                written_[byKey_[i]] = false;
+            }
+        }
+        for (auto &lines : lines_) {
+            lines.resize(keys_.size());
+        }
+        for (auto &have : have_) {
+            have.assign(keys_.size(), false);
+        }
         return true;
     }
-    if (QLIBCErrGet() != ERR_NOT_FOUND) {
-        QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", szPart, key.c_str(), QLIBCErrGet());
-        return false;
+
+    // Takes the line of every listed user from one walk over the part: a
+    // record is a user's when its key is the user's key, as a keyed read
+    // would find it. False on a walk failure (logged).
+    bool Gather(PQLIBBDB pDb, int iPart)
+    {
+        Walk walk(pDb);
+        if (!walk.Start()) {
+            return false;
+        }
+        size_t j = 0;
+        while (j < byKey_.size() && walk.Next()) {
+            std::string_view key(static_cast<const char *>(walk.Key()), static_cast<size_t>(walk.KeySize()));
+            while (j < byKey_.size() && std::string_view(keys_[byKey_[j]]) < key) {
+                ++j;
+            }
+            // Every listed place of the key (duplicates included) gets it.
+            for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
+                lines_[iPart][byKey_[k]] = walk.ValueText();
+                have_[iPart][byKey_[k]] = true;
+            }
+        }
+        // Stopped early once every user was passed: the rest is no one's.
+        return j >= byKey_.size() || walk.Ended();
     }
-    if (blLogAbsent) {
-        QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", szPart, key.c_str(), QLIBCErrGet());
+
+    // Writes each user's lines, each followed by a line feed; a user
+    // without a passwd or shadow line misses it (logged), one without a
+    // misc or Samba line misses it silently.
+    void Write(accounts::TempWriter *rgTmp) const
+    {
+        static const struct {
+            int iTmp;
+            const char *szPart;
+            bool blLogAbsent;
+        } rgParts[PART_COUNT] = {
+            {TMP_PASSWD, "pPWDName", true},
+            {TMP_SHADOW, "pPWDShadow", true},
+            {TMP_CONF, "pPWDQorvser", false},
+            {TMP_SMB, "pPWDSMB", false},
+        };
+        for (size_t i = 0; i < keys_.size(); ++i) {
+            if (!written_[i]) {
+                continue;
+            }
+            for (int iPart = 0; iPart < PART_COUNT; ++iPart) {
+                if (have_[iPart][i]) {
+                    accounts::TempWriter &w = rgTmp[rgParts[iPart].iTmp];
+                    w.Write(lines_[iPart][i]);
+                    w.Write("\n", 1);
+                } else if (rgParts[iPart].blLogAbsent) {
+                    QLIB_ERR_SET(ERR_NOT_FOUND);
+                    QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", rgParts[iPart].szPart,
+                                keys_[i].c_str(), QLIBCErrGet());
+                }
+            }
+        }
     }
-    return true;
-}
+
+private:
+    std::vector<std::string> keys_;  // upper-cased names with their NUL, in uid order
+    std::vector<uint32_t> byKey_;    // places in keys_, in key order
+    std::vector<bool> written_;      // false for a name's later places
+    std::vector<std::string> lines_[PART_COUNT];
+    std::vector<bool> have_[PART_COUNT];
+};
 
 bool WriteUsers(PQORVUSERDB pUserDB, accounts::TempWriter *rgTmp)
 {
-    Walk walk(pUserDB->pPWDUID);
-    if (!walk.Start()) {
+    UserLines users;
+    if (!users.ListUsers(pUserDB->pPWDUID) || !users.Gather(pUserDB->pPWDName, UserLines::PART_NAME) ||
+        !users.Gather(pUserDB->pPWDShadow, UserLines::PART_SHADOW) ||
+        !users.Gather(pUserDB->pPWDQorvser, UserLines::PART_MISC) ||
+        !users.Gather(pUserDB->pPWDSMB, UserLines::PART_SMB)) {
         return false;
     }
-    // Two lines of one name (in any case) in "/etc/passwd" leave two uid
-    // records naming one user: it is written once.
-    std::unordered_set<std::string> written;
-    while (walk.Next()) {
-        std::string key = walk.ValueText();
-        if (AccountTypeOfName(key.c_str()) != QORV_ACCOUNT_LOCAL || !written.insert(key).second) {
-            continue;
-        }
-        if (!WriteRecord(rgTmp[TMP_PASSWD], pUserDB->pPWDName, key, "pPWDName", true) ||
-            !WriteRecord(rgTmp[TMP_SHADOW], pUserDB->pPWDShadow, key, "pPWDShadow", true) ||
-            !WriteRecord(rgTmp[TMP_CONF], pUserDB->pPWDQorvser, key, "pPWDQorvser", false) ||
-            !WriteRecord(rgTmp[TMP_SMB], pUserDB->pPWDSMB, key, "pPWDSMB", false)) {
-            return false;
-        }
-    }
-    return walk.Ended();
+    users.Write(rgTmp);
+    return true;
 }
 
 bool WritePrivileges(PQORVUSERDB pUserDB, accounts::TempWriter &w)

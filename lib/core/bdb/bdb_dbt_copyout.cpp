@@ -2,6 +2,9 @@
 // buffer, growing it as needed, and unscrambles a value. One zero byte
 // always follows the bytes, so a text value stored without its NUL still
 // reads as a terminated text.
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "qlib_bdb.h"
@@ -21,6 +24,12 @@ int QLIBCBdbDbtCopyout(const DBT *pDbt, void **ppBuf, int *pcbBuf, int blDecode)
     size_t cbAlloc = 0;
     if (*ppBuf) {
         cbAlloc = *pcbBuf > 0 ? static_cast<size_t>(*pcbBuf) : 1;
+        // A walk reads records of every length into one buffer: one that
+        // held a longer record before is large enough still, and is not
+        // reallocated for every record longer than the one before it.
+        // (Whatever the buffer's origin, realloc() would need it to come
+        // from malloc().)
+        cbAlloc = std::max(cbAlloc, malloc_usable_size(*ppBuf));
     }
     if (QLIBCCheckAndRealloc(ppBuf, &cbAlloc, pDbt->size + 1) != 0) {
         QLIB_LOGERR("QLIBCCheckAndRealloc failed. qorverr=0x%04X", QLIBCErrGet());

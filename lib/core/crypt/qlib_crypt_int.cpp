@@ -249,14 +249,25 @@ int CRYPTRotorBuild(CRYPTINSTANCE instance, CRYPTROTOR *pRotor)
     for (int i = 0; i < 256; ++i) {
         pRotor->rgInverse[pRotor->rgRotor[i]] = static_cast<unsigned char>(i);
     }
+    for (unsigned step = 0; step < 256; ++step) {
+        for (unsigned x = 0; x < 256; ++x) {
+            unsigned a = pRotor->rgRotor[(x + step) & 0xFF];
+            unsigned c = pRotor->rgInverse[pRotor->rgReflect[a]];
+            pRotor->rgFirstTurn[step][x] = static_cast<unsigned char>((c - step) & 0xFF);
+        }
+    }
     return 0;
 }
 
 void CRYPTRotorRun(const CRYPTROTOR *pRotor, const unsigned char *pIn, size_t cb, unsigned char *pOut)
 {
+    size_t cbFirst = cb < 256 ? cb : 256;
+    for (size_t i = 0; i < cbFirst; ++i) {
+        pOut[i] = pRotor->rgFirstTurn[i][pIn[i]];
+    }
     unsigned step = 0;
-    unsigned turn = 0;
-    for (size_t i = 0; i < cb; ++i) {
+    unsigned turn = 1;
+    for (size_t i = cbFirst; i < cb; ++i) {
         unsigned a = pRotor->rgRotor[(pIn[i] + step) & 0xFF];
         unsigned b = pRotor->rgReflect[(a + turn) & 0xFF];
         unsigned c = pRotor->rgInverse[(b - turn) & 0xFF];

@@ -16,6 +16,11 @@ struct CRYPTROTOR {
     unsigned char rgRotor[256];   // a permutation of 0-255
     unsigned char rgInverse[256]; // its inverse
     unsigned char rgReflect[256]; // 128 disjoint pairs, no fixed point
+    // The walk over the first 256 bytes of a value, by position and byte:
+    // nearly every value is shorter, and one look-up per byte instead of
+    // four dependent ones keeps reading a database close to Berkeley DB's
+    // own speed.
+    unsigned char rgFirstTurn[256][256];
 };
 
 // Builds an instance's tables from its key material. 0, or -1 when the

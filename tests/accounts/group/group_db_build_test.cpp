@@ -407,6 +407,31 @@ TEST_F(GroupDbBuild, ChangeDumpRebuildGivesAscendingGidOrder)
     }
 }
 
+TEST_F(GroupDbBuild, DumpOfManyGroupsGivesBackTheFilesTheyWereBuiltFrom)
+{
+    // Names whose key order is not their gid order (gids fall as the names
+    // rise, one name is the start of another, letters in both cases), some
+    // groups without a description, members spelled as the users are.
+    fixture::GroupFiles f;
+    f.group = "#$_@GID__INDEX@_$70000$\nroot:x:0:\nusers:x:100:admin,alice\n";
+    const int kGroups = 3000;
+    for (int i = 0; i < kGroups; ++i) {
+        int n = kGroups - i;
+        std::string name = (i % 3 == 0 ? "Team" : "g") + std::to_string(n) + (i % 7 == 0 ? "" : "x");
+        f.group += name + ":x:" + std::to_string(65536 + i) + ":" + (i % 2 ? "alice,bob" : "") + "\n";
+        if (i % 4 != 0) {
+            f.groupDesc += name + ":Group " + std::to_string(i) + "\n";
+        }
+    }
+    fixture::LayOutGroups(f);
+
+    Open();
+    ASSERT_EQ(QORVGroupDBDump(db), 0);
+    fixture::GroupFiles dumped = fixture::ReadGroupFiles();
+    EXPECT_EQ(dumped.group, f.group);
+    EXPECT_EQ(dumped.groupDesc, f.groupDesc);
+}
+
 TEST_F(GroupDbBuild, DumpWritesEachGroupOnce)
 {
     fixture::GroupFiles f = files;

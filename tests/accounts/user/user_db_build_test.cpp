@@ -439,6 +439,54 @@ TEST_F(UserDbBuild, DumpWritesEachUserOnce)
     EXPECT_EQ(passwd.find("ALICE:x:1030:", first + 1), std::string::npos) << "no second copy: " << passwd;
 }
 
+TEST_F(UserDbBuild, DumpOfManyUsersGivesBackTheFilesTheyWereBuiltFrom)
+{
+    // Names whose key order is not their uid order (uids fall as the names
+    // rise, one name is the start of another, letters in both cases), some
+    // users without a misc or Samba line or a privilege list.
+    fixture::AccountFiles f;
+    f.passwd = "root:x:0:0:root:/root:/bin/ash\n";
+    f.shadow = "root:*:10933:0:99999:7:::\n";
+    f.userConf = "#$_@UID__INDEX@_$5000$\n# record user misc, format \"user_name:user_privilege:user_mail\"\n";
+    std::vector<std::pair<std::string, std::string>> privileges;
+    const int kUsers = 3000;
+    for (int i = 0; i < kUsers; ++i) {
+        int uid = 1024 + i;
+        int n = kUsers - i;
+        std::string name = (i % 3 == 0 ? "Ann" : "u") + std::to_string(n) + (i % 7 == 0 ? "" : "x");
+        std::string sUid = std::to_string(uid);
+        f.passwd += name + ":x:" + sUid + ":100:User " + sUid + ":/var/services/homes/" + name + ":/bin/sh\n";
+        f.shadow += name + ":$1$abcdefgh$0123456789abcdefghijkl:19000:0:99999:7:::\n";
+        if (i % 5 != 0) {
+            f.userConf += name + ":0:" + name + "@example.com\n";
+        }
+        if (i % 4 != 0) {
+            f.smbpasswd += name + ":" + sUid +
+                           ":E52CAC67419A9A224A3B108F3FA6CB6D:8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:"
+                           "LCT-5F000000:\n";
+        }
+        if (i % 10 == 0) {
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+            privileges.emplace_back(upper, upper + ":QORV.FTP:QORV.WebDav\n");
+        }
+    }
+    std::sort(privileges.begin(), privileges.end());
+    for (const auto &[key, line] : privileges) {
+        f.appPrivilege += line;
+    }
+    fixture::LayOutAccounts(f);
+
+    Open();
+    ASSERT_EQ(QORVUserDBDump(db), 0);
+    fixture::AccountFiles dumped = fixture::ReadAccountFiles();
+    EXPECT_EQ(dumped.passwd, f.passwd);
+    EXPECT_EQ(dumped.shadow, f.shadow);
+    EXPECT_EQ(dumped.userConf, f.userConf);
+    EXPECT_EQ(dumped.smbpasswd, f.smbpasswd);
+    EXPECT_EQ(dumped.appPrivilege, f.appPrivilege);
+}
+
 TEST_F(UserDbBuild, BuildChangeDumpRebuildGivesTheSameRecords)
 {
     Open();
