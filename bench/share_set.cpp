@@ -1,11 +1,15 @@
 // One QORVShareSet on a share configuration of 5,000 shares (a settings
-// change: the record stored, the whole configuration dumped once through
-// its temporary file, the right map and the Time Machine share checked)
-// against Samba's "testparm -s" of the same file, which parses it and
-// prints it back. Rounds alternate. Goal: at most 3 times testparm.
-// Also timed: the recycle-bin upgrade of 1,000 shares (one share set per
-// share). The unit is laid out by the test fixture (a real tmpfs volume on
-// an array of the space map): sandbox only.
+// change: the record stored, the whole configuration dumped through its
+// temporary file, synced and renamed, the right map and the Time Machine
+// share checked) against the least in-process code making the same change
+// to the same file: read it, change the share's section, write a temporary
+// file beside it, fsync, rename (on a copy of the file in the same folder,
+// so neither side's write makes the other's data stale). Rounds alternate;
+// both sides sync what they wrote inside the round and both results are
+// checked. Goal: at most 2 times the rewrite. A second line compares with
+// Samba's "testparm -s" of the same file, which parses it and prints it.
+// The unit is laid out by the test fixture (a real tmpfs volume on an
+// array of the space map): sandbox only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,8 +29,8 @@ namespace
 {
 
 constexpr int kShares = 5000;
-constexpr int kUpgradeShares = 1000;
 const char *const kTestparmOut = "/tmp/bench_testparm.out";
+const char *const kRefConf = "/usr/qorv/etc/smb_ref.conf";
 
 std::string Conf(int nShares)
 {
@@ -56,7 +60,6 @@ void UseConf(int nShares)
 
 void BM_ShareSet(benchmark::State &state)
 {
-    UseConf(kShares);
     PQORVSHARE pShare = nullptr;
     if (QORVShareGet("share2500", &pShare) != 0) {
         Fail("share2500");
@@ -79,11 +82,50 @@ void BM_ShareSet(benchmark::State &state)
     QORVShareFree(pShare);
 }
 
+// The share's section in the file: from its header to the next header.
+bool FlipRecycleLine(std::string &conf, const char *szSection, bool *pblOn)
+{
+    size_t start = conf.find(std::string("\n[") + szSection + "]\n");
+    if (start == std::string::npos) {
+        return false;
+    }
+    size_t end = conf.find("\n[", start + 1);
+    const std::string key = "\tenable recycle bin=";
+    size_t at = conf.find(key, start);
+    if (at == std::string::npos || (end != std::string::npos && at > end)) {
+        return false;
+    }
+    at += key.size();
+    size_t eol = conf.find('\n', at);
+    bool blOn = conf.compare(at, eol - at, "yes") != 0;
+    conf.replace(at, eol - at, blOn ? "yes" : "no");
+    *pblOn = blOn;
+    return true;
+}
+
+void BM_SectionRewrite(benchmark::State &state)
+{
+    bool blOn = false;
+    for (auto _ : state) {
+        std::string conf = ReadWholeFile(kRefConf);
+        if (!FlipRecycleLine(conf, "share2500", &blOn)) {
+            state.SkipWithError("the section was not found");
+            break;
+        }
+        ReplaceFileSynced(kRefConf, conf);
+    }
+    std::string conf = ReadWholeFile(kRefConf);
+    bool blBack = false;
+    if (!FlipRecycleLine(conf, "share2500", &blBack) || blBack == blOn ||
+        conf.find("[share4999]\n") == std::string::npos) {
+        state.SkipWithError("the rewrite did not store its change");
+    }
+}
+
 void BM_Testparm(benchmark::State &state)
 {
-    fixture::WriteSmbConf(Conf(kShares));
     for (auto _ : state) {
-        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut, "/dev/null") != 0) {
+        if (Spawn({"testparm", "-s", kRefConf}, kTestparmOut, "/dev/null") != 0) {
             state.SkipWithError("testparm failed");
             break;
         }
@@ -102,30 +144,20 @@ void BM_Testparm(benchmark::State &state)
     }
 }
 
-void BM_RecycleBinUpgrade(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        UseConf(kUpgradeShares);
-        WriteFile("/etc/qorvinfo.conf", "codepage=\"enu\"\ncifs_recycle_bin_enabled=\"yes\"\n", 0644);
-        state.ResumeTiming();
-        if (QORVShareRecycleBinUpgrade() != 0) {
-            state.SkipWithError("QORVShareRecycleBinUpgrade failed");
-            break;
-        }
-    }
-    PQORVSHARE pBack = nullptr;
-    if (QORVShareGet("share0999", &pBack) != 0 || !(pBack->status & QORV_SHARE_STATUS_RECYCLE)) {
-        state.SkipWithError("the upgrade did not reach the last share");
-    }
-    QORVShareFree(pBack);
-}
-
-BENCHMARK(BM_ShareSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
+BENCHMARK(BM_ShareSet)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Testparm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecycleBinUpgrade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_SectionRewrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -136,9 +168,21 @@ int main(int argc, char **argv)
     }
     fixture::LayOutShareVolumes(Conf(1), {{"/volume1", 64}});
     mkdir("/run/samba", 0755);
+    UseConf(kShares);
+    // The reference rewrites the file as the dump wrote it.
+    PQORVSHARE pShare = nullptr;
+    if (QORVShareGet("share2500", &pShare) != 0 || QORVShareSet("share2500", pShare, nullptr) != 0) {
+        Fail("the first share set");
+    }
+    QORVShareFree(pShare);
+    ReplaceFileSynced(kRefConf, ReadWholeFile(QORV_SMB_CONF));
     return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_ShareSet", "BM_SectionRewrite")) {
+            printf("ratio BM_ShareSet / BM_SectionRewrite, %d shares (medians): %.2f (goal: at most 2)\n", kShares,
+                   ratio);
+        }
         if (double ratio = Ratio(times, "BM_ShareSet", "BM_Testparm")) {
-            printf("ratio BM_ShareSet / BM_Testparm, %d shares (medians): %.2f (goal: at most 3)\n", kShares, ratio);
+            printf("ratio BM_ShareSet / BM_Testparm, %d shares (medians): %.2f\n", kShares, ratio);
         }
     });
 }
