@@ -17,6 +17,7 @@
 #include "fixture_shareset.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_lock.h"
 #include "qorv_share.h"
 #include "qorv_shareset.h"
 

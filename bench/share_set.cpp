@@ -82,41 +82,59 @@ void BM_ShareSet(benchmark::State &state)
     QORVShareFree(pShare);
 }
 
-// The share's section in the file: from its header to the next header.
-bool FlipRecycleLine(std::string &conf, const char *szSection, bool *pblOn)
+// The least in-process code making the share set's change to the file:
+// read line by line, the share's "enable recycle bin" line switched,
+// written to a temporary file beside it, synced and renamed over it. The
+// new state of the line, or -1 when the section or its line is missing.
+int RewriteSection(const char *szPath, const char *szSection)
 {
-    size_t start = conf.find(std::string("\n[") + szSection + "]\n");
-    if (start == std::string::npos) {
-        return false;
+    const std::string header = std::string("[") + szSection + "]\n";
+    const char kKey[] = "\tenable recycle bin=";
+    const std::string tmp = std::string(szPath) + ".ref.tmp";
+    FILE *in = fopen(szPath, "re");
+    FILE *out = fopen(tmp.c_str(), "we");
+    if (!in || !out) {
+        Fail(szPath);
     }
-    size_t end = conf.find("\n[", start + 1);
-    const std::string key = "\tenable recycle bin=";
-    size_t at = conf.find(key, start);
-    if (at == std::string::npos || (end != std::string::npos && at > end)) {
-        return false;
+    char *line = nullptr;
+    size_t cbLine = 0;
+    ssize_t n;
+    bool blIn = false;
+    int state = -1;
+    while ((n = getline(&line, &cbLine, in)) > 0) {
+        if (line[0] == '[') {
+            blIn = header.compare(0, std::string::npos, line, static_cast<size_t>(n)) == 0;
+        } else if (blIn && strncmp(line, kKey, sizeof(kKey) - 1) == 0) {
+            state = strcmp(line + sizeof(kKey) - 1, "yes\n") != 0;
+            fprintf(out, "%s%s\n", kKey, state ? "yes" : "no");
+            continue;
+        }
+        fwrite(line, 1, static_cast<size_t>(n), out);
     }
-    at += key.size();
-    size_t eol = conf.find('\n', at);
-    bool blOn = conf.compare(at, eol - at, "yes") != 0;
-    conf.replace(at, eol - at, blOn ? "yes" : "no");
-    *pblOn = blOn;
-    return true;
+    free(line);
+    fclose(in);
+    if (fflush(out) != 0 || fsync(fileno(out)) != 0 || fclose(out) != 0 || rename(tmp.c_str(), szPath) != 0) {
+        Fail(szPath);
+    }
+    return state;
 }
 
 void BM_SectionRewrite(benchmark::State &state)
 {
-    bool blOn = false;
+    int want = -1;
     for (auto _ : state) {
-        std::string conf = ReadWholeFile(kRefConf);
-        if (!FlipRecycleLine(conf, "share2500", &blOn)) {
+        want = RewriteSection(kRefConf, "share2500");
+        if (want < 0) {
             state.SkipWithError("the section was not found");
             break;
         }
-        ReplaceFileSynced(kRefConf, conf);
     }
     std::string conf = ReadWholeFile(kRefConf);
-    bool blBack = false;
-    if (!FlipRecycleLine(conf, "share2500", &blBack) || blBack == blOn ||
+    std::string line = std::string("[share2500]\n");
+    size_t at = conf.find(line);
+    size_t key = conf.find("\tenable recycle bin=", at);
+    if (at == std::string::npos || key == std::string::npos ||
+        conf.compare(key + 20, want ? 4 : 3, want ? "yes\n" : "no\n") != 0 ||
         conf.find("[share4999]\n") == std::string::npos) {
         state.SkipWithError("the rewrite did not store its change");
     }
