@@ -27,6 +27,7 @@
 #include "qorv_backup.h"
 #include "qorv_findex.h"
 #include "qorv_mountvol.h"
+#include "qorv_nfs.h"
 #include "qorv_service.h"
 #include "qorv_shareset.h"
 #include "qorv_shareset_int.h"
@@ -307,12 +308,20 @@ void FollowAfterDump(std::vector<Item> &items, size_t cStored)
 {
     char szTm[492] = {};
     bool blTmKnown = QORVAfpUtilTimeMachineGet(szTm, sizeof(szTm)) >= 0;
+    // The map keeps every share on a board that says so or a model without
+    // internal disks; otherwise only shares of external disks, known by
+    // their volume or their name ("usbshare...", "satashare...", the
+    // backup shares), which the map set itself tells apart. Asked once
+    // here, not once per share.
+    const bool blMapAll = QORVBiosCapabilityGet() == 1 || QLIBCConfMaxDisksGet() == 0;
     for (size_t i = 0; i < cStored; ++i) {
         const QORVSHARE *pN = items[i].next.get();
         if (!pN) {
             continue;
         }
-        if (QORVShareMapSet(pN->szName, pN, nullptr) != 0) {
+        bool blMapMaybe = blMapAll || strncmp(pN->szName, "usb", 3) == 0 || strncmp(pN->szName, "sata", 4) == 0 ||
+                          strncmp(pN->szPath, "/volumeUSB", 10) == 0 || strncmp(pN->szPath, "/volumeSATA", 11) == 0;
+        if (blMapMaybe && QORVShareMapSet(pN->szName, pN, nullptr) != 0) {
             QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X", pN->szName,
                         pN->szName, QLIBCErrGet());
         }
@@ -445,13 +454,15 @@ int QORVShareRecycleBinUpgrade()
         cStored = cReady > 0 ? Apply(items, cReady, err) : 0;
     }
     // After the change, as each share's set does once its lock is gone.
+    // The share-to-share tools are there only on models that have them.
+    const bool blS2s = QLIBCConfIsYes("support_s2s") == 1;
     for (size_t i = 0; i < cStored; ++i) {
         Item &item = items[i];
         item.result = 0;
         if (item.blHome) {
             continue;
         }
-        if (QORVBackupS2SWatchedShareUpdate(item.pre.get(), item.next.get()) != 0) {
+        if (blS2s && QORVBackupS2SWatchedShareUpdate(item.pre.get(), item.next.get()) != 0) {
             QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", item.pre->szName,
                         item.next->szName);
         }
