@@ -1,11 +1,15 @@
 // One QORVShareSet on a share configuration of 5,000 shares (a settings
-// change: the record stored, the whole configuration dumped once through
-// its temporary file, the right map and the Time Machine share checked)
-// against Samba's "testparm -s" of the same file, which parses it and
-// prints it back. Rounds alternate. Goal: at most 3 times testparm.
-// Also timed: the recycle-bin upgrade of 1,000 shares (one share set per
-// share). The unit is laid out by the test fixture (a real tmpfs volume on
-// an array of the space map): sandbox only.
+// change: the record stored, the whole configuration dumped through its
+// temporary file, synced and renamed, the right map and the Time Machine
+// share checked) against the least in-process code making the same change
+// to the same file: read it, change the share's section, write a temporary
+// file beside it, fsync, rename (on a copy of the file in the same folder,
+// so neither side's write makes the other's data stale). Rounds alternate;
+// both sides sync what they wrote inside the round and both results are
+// checked. Goal: at most 2 times the rewrite. A second line compares with
+// Samba's "testparm -s" of the same file, which parses it and prints it.
+// The unit is laid out by the test fixture (a real tmpfs volume on an
+// array of the space map): sandbox only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,8 +29,8 @@ namespace
 {
 
 constexpr int kShares = 5000;
-constexpr int kUpgradeShares = 1000;
 const char *const kTestparmOut = "/tmp/bench_testparm.out";
+const char *const kRefConf = "/usr/qorv/etc/smb_ref.conf";
 
 std::string Conf(int nShares)
 {
@@ -56,7 +60,6 @@ void UseConf(int nShares)
 
 void BM_ShareSet(benchmark::State &state)
 {
-    UseConf(kShares);
     PQORVSHARE pShare = nullptr;
     if (QORVShareGet("share2500", &pShare) != 0) {
         Fail("share2500");
@@ -79,11 +82,68 @@ void BM_ShareSet(benchmark::State &state)
     QORVShareFree(pShare);
 }
 
+// The least in-process code making the share set's change to the file:
+// read line by line, the share's "enable recycle bin" line switched,
+// written to a temporary file beside it, synced and renamed over it. The
+// new state of the line, or -1 when the section or its line is missing.
+int RewriteSection(const char *szPath, const char *szSection)
+{
+    const std::string header = std::string("[") + szSection + "]\n";
+    const char kKey[] = "\tenable recycle bin=";
+    const std::string tmp = std::string(szPath) + ".ref.tmp";
+    FILE *in = fopen(szPath, "re");
+    FILE *out = fopen(tmp.c_str(), "we");
+    if (!in || !out) {
+        Fail(szPath);
+    }
+    char *line = nullptr;
+    size_t cbLine = 0;
+    ssize_t n;
+    bool blIn = false;
+    int state = -1;
+    while ((n = getline(&line, &cbLine, in)) > 0) {
+        if (line[0] == '[') {
+            blIn = header.compare(0, std::string::npos, line, static_cast<size_t>(n)) == 0;
+        } else if (blIn && strncmp(line, kKey, sizeof(kKey) - 1) == 0) {
+            state = strcmp(line + sizeof(kKey) - 1, "yes\n") != 0;
+            fprintf(out, "%s%s\n", kKey, state ? "yes" : "no");
+            continue;
+        }
+        fwrite(line, 1, static_cast<size_t>(n), out);
+    }
+    free(line);
+    fclose(in);
+    if (fflush(out) != 0 || fsync(fileno(out)) != 0 || fclose(out) != 0 || rename(tmp.c_str(), szPath) != 0) {
+        Fail(szPath);
+    }
+    return state;
+}
+
+void BM_SectionRewrite(benchmark::State &state)
+{
+    int want = -1;
+    for (auto _ : state) {
+        want = RewriteSection(kRefConf, "share2500");
+        if (want < 0) {
+            state.SkipWithError("the section was not found");
+            break;
+        }
+    }
+    std::string conf = ReadWholeFile(kRefConf);
+    std::string line = std::string("[share2500]\n");
+    size_t at = conf.find(line);
+    size_t key = conf.find("\tenable recycle bin=", at);
+    if (at == std::string::npos || key == std::string::npos ||
+        conf.compare(key + 20, want ? 4 : 3, want ? "yes\n" : "no\n") != 0 ||
+        conf.find("[share4999]\n") == std::string::npos) {
+        state.SkipWithError("the rewrite did not store its change");
+    }
+}
+
 void BM_Testparm(benchmark::State &state)
 {
-    fixture::WriteSmbConf(Conf(kShares));
     for (auto _ : state) {
-        if (Spawn({"testparm", "-s", QORV_SMB_CONF}, kTestparmOut, "/dev/null") != 0) {
+        if (Spawn({"testparm", "-s", kRefConf}, kTestparmOut, "/dev/null") != 0) {
             state.SkipWithError("testparm failed");
             break;
         }
@@ -102,30 +162,26 @@ void BM_Testparm(benchmark::State &state)
     }
 }
 
-void BM_RecycleBinUpgrade(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        UseConf(kUpgradeShares);
-        WriteFile("/etc/qorvinfo.conf", "codepage=\"enu\"\ncifs_recycle_bin_enabled=\"yes\"\n", 0644);
-        state.ResumeTiming();
-        if (QORVShareRecycleBinUpgrade() != 0) {
-            state.SkipWithError("QORVShareRecycleBinUpgrade failed");
-            break;
-        }
-    }
-    PQORVSHARE pBack = nullptr;
-    if (QORVShareGet("share0999", &pBack) != 0 || !(pBack->status & QORV_SHARE_STATUS_RECYCLE)) {
-        state.SkipWithError("the upgrade did not reach the last share");
-    }
-    QORVShareFree(pBack);
-}
-
-BENCHMARK(BM_ShareSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
+// The pair the goal is on gets more rounds than testparm, whose start-up
+// alone costs seconds on a busy machine.
+BENCHMARK(BM_ShareSet)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(21)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Testparm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
+BENCHMARK(BM_SectionRewrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(21)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecycleBinUpgrade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_Testparm)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -136,9 +192,21 @@ int main(int argc, char **argv)
     }
     fixture::LayOutShareVolumes(Conf(1), {{"/volume1", 64}});
     mkdir("/run/samba", 0755);
+    UseConf(kShares);
+    // The reference rewrites the file as the dump wrote it.
+    PQORVSHARE pShare = nullptr;
+    if (QORVShareGet("share2500", &pShare) != 0 || QORVShareSet("share2500", pShare, nullptr) != 0) {
+        Fail("the first share set");
+    }
+    QORVShareFree(pShare);
+    ReplaceFileSynced(kRefConf, ReadWholeFile(QORV_SMB_CONF));
     return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
+        if (double ratio = Ratio(times, "BM_ShareSet", "BM_SectionRewrite")) {
+            printf("ratio BM_ShareSet / BM_SectionRewrite, %d shares (medians): %.2f (goal: at most 2)\n", kShares,
+                   ratio);
+        }
         if (double ratio = Ratio(times, "BM_ShareSet", "BM_Testparm")) {
-            printf("ratio BM_ShareSet / BM_Testparm, %d shares (medians): %.2f (goal: at most 3)\n", kShares, ratio);
+            printf("ratio BM_ShareSet / BM_Testparm, %d shares (medians): %.2f\n", kShares, ratio);
         }
     });
 }

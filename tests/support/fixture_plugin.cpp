@@ -3,6 +3,7 @@
 #include "fixture_plugin.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,49 @@ std::map<std::string, int> HookVersionQuestions()
         closedir(dir);
     }
     return asked;
+}
+
+namespace
+{
+void NoteChild(int) {}
+} // namespace
+
+ChildProbe::ChildProbe()
+{
+    struct sigaction action {
+    };
+    action.sa_handler = NoteChild;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    if (sigaction(SIGCHLD, &action, &oldAction_) != 0 || sigprocmask(SIG_BLOCK, &chld, &oldMask_) != 0) {
+        throw std::runtime_error("ChildProbe: SIGCHLD cannot be held back");
+    }
+    // A child of an earlier step must not count.
+    timespec none{};
+    while (sigtimedwait(&chld, nullptr, &none) == SIGCHLD) {
+    }
+}
+
+ChildProbe::~ChildProbe()
+{
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    timespec none{};
+    while (sigtimedwait(&chld, nullptr, &none) == SIGCHLD) {
+    }
+    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    sigaction(SIGCHLD, &oldAction_, nullptr);
+}
+
+bool ChildProbe::Forked() const
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCHLD) == 1;
 }
 
 }  // namespace fixture

@@ -3,6 +3,7 @@
 // record their run, their arguments and their whole environment.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <map>
@@ -34,5 +35,24 @@ struct HookRun {
 std::vector<HookRun> HookRuns();
 // How often each hook was asked its version, by name.
 std::map<std::string, int> HookVersionQuestions();
+
+// Tells whether the test process forked a child that ended while the probe
+// lived: SIGCHLD is held back, with a handler of the probe's own so that no
+// change of its action in between can discard it, and `Forked()` looks
+// whether one is pending. Every child the code waits for has ended, so a
+// fork, of hooks or of anything else, cannot slip by.
+class ChildProbe
+{
+  public:
+    ChildProbe();
+    ~ChildProbe();
+    ChildProbe(const ChildProbe &) = delete;
+    ChildProbe &operator=(const ChildProbe &) = delete;
+    bool Forked() const;
+
+  private:
+    struct sigaction oldAction_;
+    sigset_t oldMask_;
+};
 
 }  // namespace fixture

@@ -49,6 +49,17 @@ int GeneralSectionDump(FILE *fp, const QORVSHARE *pShare)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    // Every text below ends up on a line of its own: one that would end
+    // that line early (a record from a damaged database file) is not
+    // written, and the dump keeps the old configuration.
+    for (const char *sz : {pShare->szName, pShare->szComment, pShare->szPath, pShare->szInvalidUsers,
+                           pShare->szWriteList, pShare->szReadList}) {
+        if (sz && strpbrk(sz, "\r\n")) {
+            QLIB_LOGERR("line break in share [%s]", pShare->szName);
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return -1;
+        }
+    }
     const uint32_t status = pShare->status;
     const bool blEncrypted = status & QORV_SHARE_STATUS_ENCRYPTED;
     const bool blLocked = blEncrypted && (status & QORV_SHARE_STATUS_LOCKED);

@@ -20,6 +20,34 @@ int RemoveSameUsers(char *szUserList)
     if (!*szUserList) {
         return 0;
     }
+    // One name, however often it is listed, comes out as itself: no hash
+    // needed for the most common list (a user or group given one right).
+    {
+        const char *szFirst = nullptr;
+        size_t cbFirst = 0;
+        bool blOne = true;
+        for (const char *p = szUserList; blOne;) {
+            const char *szEnd = strchrnul(p, ',');
+            size_t cb = static_cast<size_t>(szEnd - p);
+            if (cb > 0 && !szFirst) {
+                szFirst = p;
+                cbFirst = cb;
+            } else if (cb > 0) {
+                blOne = cb == cbFirst && memcmp(p, szFirst, cb) == 0;
+            }
+            if (!*szEnd) {
+                break;
+            }
+            p = szEnd + 1;
+        }
+        if (blOne) {
+            if (szFirst) {
+                memmove(szUserList, szFirst, cbFirst);
+            }
+            szUserList[cbFirst] = '\0';
+            return 1;
+        }
+    }
     share::SzHash hash(QLIBCSzHashAlloc(1024));
     share::SzList keys(QLIBCSzListAlloc(512));
     if (!hash.p || !keys.p) {

@@ -1,5 +1,6 @@
 // Writes a list section ("global", "home", "printers") back as it was read:
 // its header and every line after a tab, comments and blank lines included.
+#include <cstring>
 #include <string>
 
 #include "qlib_err.h"
@@ -10,6 +11,18 @@ int ReservedSectionDump(FILE *fp, PQLIBSZLIST pslSection)
     if (!fp || !pslSection || pslSection->nItem == 0) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
+    }
+    // The name and every line are written as one line each; a text that
+    // would end its line early is not written, and the dump keeps the old
+    // configuration.
+    for (uint32_t i = 0; i < pslSection->nItem; ++i) {
+        const char *sz = QLIBCSzListGet(pslSection, static_cast<int>(i));
+        if (!sz || strpbrk(sz, "\r\n")) {
+            const char *szSection = QLIBCSzListGet(pslSection, 0);
+            QLIB_LOGERR("line break in section [%s]", szSection ? szSection : "");
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return -1;
+        }
     }
     std::string out = "[";
     out += QLIBCSzListGet(pslSection, 0);

@@ -47,7 +47,10 @@ FILE *OpenTemp()
     FILE *fp = fdopen(fd, "w");
     if (!fp) {
         close(fd);
+        return nullptr;
     }
+    // The file is written whole: large pieces, not a system call per 4 KiB.
+    setvbuf(fp, nullptr, _IOFBF, 256 * 1024);
     return fp;
 }
 

@@ -73,6 +73,13 @@ int QORVShareMapSet(const char *szName, const QORVSHARE *pShare, const char *szG
     }
     const bool blRenamed = pShare && pShare->szName && strcmp(pShare->szName, szName) != 0;
     const std::string name = blRenamed ? pShare->szName : szName;
+    // The record given is the one whose section was just written, so its
+    // path is the section's: a share the map does not keep is known
+    // without looking for its section in a configuration of thousands.
+    if (pShare && pShare->szPath && !share::IsUsbPath(pShare->szPath) && !share::IsSataPath(pShare->szPath) &&
+        !QORVShareMapNeeded(szName, nullptr)) {
+        return 0;
+    }
     share::SzHash shareSection(QLIBCSzHashAlloc(1024));
     share::SzHash mapSection(QLIBCSzHashAlloc(1024));
     share::SzHash pointer(QLIBCSzHashAlloc(1024));

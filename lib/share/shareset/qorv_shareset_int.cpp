@@ -10,14 +10,33 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform.h"
 #include "../sharemove/qorv_sharemove_int.h"
+#include "platform.h"
 #include "qlib_err.h"
 #include "qorv_shareenc.h"
 
 int ShareSetIIsSharePath(const char *szPath)
 {
     return ShareMoveIsSharePath(szPath);
+}
+
+int ShareSetICheckRecord(const QORVSHARE *pShare)
+{
+    if (!pShare || !pShare->szName || !pShare->szPath) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!BlQLIBIsShareName(pShare->szName)) {
+        QLIB_LOGERR("Bad BlQLIBIsShareName with %s", pShare->szName);
+        QLIB_ERR_SET(ERR_BAD_SHARE_NAME);
+        return -1;
+    }
+    if (!ShareSetIIsSharePath(pShare->szPath)) {
+        QLIB_LOGERR("Illegal path [%s]", pShare->szPath);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    return 0;
 }
 
 int ShareSetIFolderMake(const char *szPath)

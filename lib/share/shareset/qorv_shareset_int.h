@@ -6,6 +6,11 @@
 // 1 when the path is "/volume<x>/<name>[/...]" without an empty, "." or
 // ".." component, else 0.
 int ShareSetIIsSharePath(const char *szPath);
+// The checks of a record a share set is asked to store, before anything
+// runs: the name rule (0x1200) and a share path (0x0D00). 0, or -1 logged.
+// (Copying the record then refuses a control character in any of its
+// texts, which would end its line of the share configuration.)
+int ShareSetICheckRecord(const QORVSHARE *pShare);
 // Makes a share folder (or encrypted store) at szPath: an existing folder
 // is kept; a file or link (even to a folder) on the volume is unlinked first (never removed
 // as a tree); then mkdir 0777 and the kernel's preparation of a new share

@@ -414,18 +414,7 @@ int RunCreate(PQORVSHAREDB pDb, PQORVSHARE pN)
 int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION *pCopyOpt)
 {
     // Step 1.
-    if (!pShare || !pShare->szName || !pShare->szPath) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    if (!BlQLIBIsShareName(pShare->szName)) {
-        QLIB_LOGERR("Bad BlQLIBIsShareName with %s", pShare->szName);
-        QLIB_ERR_SET(ERR_BAD_SHARE_NAME);
-        return -1;
-    }
-    if (!ShareSetIIsSharePath(pShare->szPath)) {
-        QLIB_LOGERR("Illegal path [%s]", pShare->szPath);
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+    if (ShareSetICheckRecord(pShare) != 0) {
         return -1;
     }
     PQORVSHARE pN = Dup(pShare);

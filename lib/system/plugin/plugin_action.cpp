@@ -2,7 +2,8 @@
 // They run one after the other in a child of their own, so the caller's
 // environment, working folder and streams are never touched; each gets 2
 // seconds. A hook's own failure is never reported: only a run that could
-// not happen at all fails.
+// not happen at all fails. Without a hook for the event nothing is forked:
+// the child would only set up an environment nobody reads.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +92,8 @@ int QORVPluginAction(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData)
         LogFailure();
         return -1;
     }
-    if (pstPluginCommonData->blInit == 0) {
+    if (pstPluginCommonData->blInit == 0 || !pstPluginCommonData->pslPlugin ||
+        pstPluginCommonData->pslPlugin->nItem == 0) {
         return 0;
     }
 

@@ -217,6 +217,15 @@ TEST(ShareRecord, RemoveSameUsersNamesEachOnce)
     char szCase[] = "Bob,bob";
     EXPECT_EQ(RemoveSameUsers(szCase), 1);
     EXPECT_EQ(Items(szCase), (std::set<std::string>{"Bob", "bob"})) << "names compare with their case";
+    for (const char *one : {"admin", ",admin,,admin,", "@sales,@sales"}) {
+        std::string text = one;
+        EXPECT_EQ(RemoveSameUsers(text.data()), 1) << one;
+        EXPECT_EQ(Items(text.c_str()).size(), 1u) << one;
+        EXPECT_EQ(text.c_str(), std::string(one[0] == '@' ? "@sales" : "admin")) << one;
+    }
+    char szCommas[] = ",,";
+    EXPECT_EQ(RemoveSameUsers(szCommas), 1);
+    EXPECT_STREQ(szCommas, "");
     char szEmpty[] = "";
     EXPECT_EQ(RemoveSameUsers(szEmpty), 0);
     EXPECT_STREQ(szEmpty, "");

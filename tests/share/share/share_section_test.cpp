@@ -384,4 +384,51 @@ TEST_F(ShareSection, ListSectionWrittenLineByLine)
     EXPECT_EQ(fixture::RunTestparm("/run/list.conf").complaints, std::vector<std::string>{});
 }
 
+TEST_F(ShareSection, WritersRefuseATextThatWouldEndItsLine)
+{
+    // Records as a damaged database file could unpack them: the writer is
+    // the last gate before the configuration.
+    const struct {
+        const char *label;
+        int field; // 0 name, 1 comment, 2 path, 3 invalid users, 4 write list, 5 read list
+        const char *value;
+    } cases[] = {
+        {"name LF", 0, "evil\n[root]"},          {"comment LF", 1, "x\"\n[evil]\n\tpath=/\n\"y"},
+        {"comment CR", 1, "x\rpath=/"},          {"path LF", 2, "/volume1/a\n\tguest ok=yes"},
+        {"invalid users CR", 3, "bob\r\nadmin"}, {"write list LF", 4, "alice\n\twriteable=yes"},
+        {"read list LF", 5, "alice\n[evil]"},
+    };
+    for (const auto &c : cases) {
+        std::string fields[6] = {"s", "", "/volume1/s", "", "", ""};
+        fields[c.field] = c.value;
+        QORVSHARE t{};
+        t.szName = fields[0].data();
+        t.szComment = fields[1].data();
+        t.szPath = fields[2].data();
+        t.szInvalidUsers = fields[3].data();
+        t.szWriteList = fields[4].data();
+        t.szReadList = fields[5].data();
+        t.fType = 2;
+        t.fBrowseable = 1;
+        FILE *fp = fopen("/run/share.conf", "w");
+        ASSERT_NE(fp, nullptr);
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(GeneralSectionDump(fp, &t), -1) << c.label;
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER) << c.label;
+        fclose(fp);
+        EXPECT_EQ(fixture::ReadFile("/run/share.conf"), "") << c.label;
+    }
+    for (const char *line : {"workgroup = X\n[evil]", "security = user\r", "\n"}) {
+        PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+        ASSERT_GE(QLIBCSzListPush(&psl, "global"), 0);
+        ASSERT_GE(QLIBCSzListPush(&psl, line), 0);
+        FILE *fp = fopen("/run/list.conf", "w");
+        ASSERT_NE(fp, nullptr);
+        EXPECT_EQ(ReservedSectionDump(fp, psl), -1) << line;
+        fclose(fp);
+        QLIBCSzListFree(psl);
+        EXPECT_EQ(fixture::ReadFile("/run/list.conf"), "") << line;
+    }
+}
+
 } // namespace

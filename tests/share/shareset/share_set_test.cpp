@@ -157,6 +157,82 @@ TEST(ShareSetCreate, RefusedBeforeAnythingRuns)
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
 }
 
+TEST(ShareSet, ATextThatWouldEndItsLineIsRefusedAndNothingWritten)
+{
+    Unit();
+    const std::string conf = fixture::ReadFile("/usr/qorv/etc/smb.conf");
+    const struct {
+        const char *label;
+        int field; // 0 name, 1 comment, 2 path, 3 invalid users, 4 write list, 5 read list
+        const char *value;
+        int err;
+    } cases[] = {
+        {"name LF", 0, "docs\n[evil]", 0x1200},
+        {"name CR", 0, "docs\r", 0x1200},
+        {"comment LF section", 1, "x\"\n[evil]\n\tpath=/\n\tguest ok=yes\n\"", 0x0D00},
+        {"comment CR", 1, "x\rpath=/", 0x0D00},
+        {"path LF", 2, "/volume1/docs\n\tguest ok=yes", 0x0D00},
+        {"path CR", 2, "/volume1/docs\r", 0x0D00},
+        {"invalid users LF", 3, "bob\n\tinvalid users=nobody", 0x0D00},
+        {"write list LF", 4, "alice\n[evil]\n\tpath=/", 0x0D00},
+        {"write list CR LF", 4, "alice\r\n\twriteable=yes", 0x0D00},
+        {"read list LF", 5, "admin\n\tread list=@users", 0x0D00},
+    };
+    for (const char *szOld : {static_cast<const char *>(nullptr), "public"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (szOld ? " (change)" : " (creation)"));
+            std::string fields[6] = {
+                szOld ? szOld : "docs", "", szOld ? "/volume1/public" : "/volume1/docs", "", "", ""};
+            fields[c.field] = c.value;
+            QORVSHARE t{};
+            t.szName = fields[0].data();
+            t.szComment = fields[1].data();
+            t.szPath = fields[2].data();
+            t.szInvalidUsers = fields[3].data();
+            t.szWriteList = fields[4].data();
+            t.szReadList = fields[5].data();
+            t.fType = QORV_SHARE_FTYPE_RW;
+            t.fBrowseable = 1;
+            EXPECT_EQ(QORVShareSet(szOld, &t, nullptr), -1);
+            EXPECT_EQ(QLIBCErrGet(), c.err);
+            EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/smb.conf"), conf);
+        }
+    }
+    EXPECT_TRUE(fixture::HookRuns().empty());
+    EXPECT_FALSE(fixture::Exists("/volume1/docs"));
+    fixture::Testparm tp = fixture::RunTestparm("/usr/qorv/etc/smb.conf");
+    EXPECT_EQ(tp.exitCode, 0) << tp.err;
+    EXPECT_TRUE(tp.complaints.empty());
+    EXPECT_EQ(tp.sections.count("evil"), 0u);
+    EXPECT_EQ(tp.sections["public"]["path"], "/volume1/public");
+}
+
+TEST(ShareSet, WithoutAHookNoChildIsForked)
+{
+    fixture::LayOutShareVolumes(Conf(), {{"/volume1", 16}});
+    fixture::MakeDirs("/volume1/public");
+    Record pub = Stored("public");
+    ASSERT_NE(pub.p, nullptr);
+    pub.p->status |= QORV_SHARE_STATUS_RECYCLE;
+    {
+        fixture::ChildProbe probe;
+        ASSERT_EQ(QORVShareSet("public", pub.p, nullptr), 0) << std::hex << QLIBCErrGet();
+        EXPECT_FALSE(probe.Forked());
+    }
+    EXPECT_TRUE(Stored("public").p->status & QORV_SHARE_STATUS_RECYCLE);
+
+    // A hook put in place afterwards runs at the next change, as before.
+    fixture::Hook hook;
+    hook.answer = "2.0";
+    fixture::PluginHook("share_set", "late", hook);
+    pub.p->status &= ~static_cast<uint32_t>(QORV_SHARE_STATUS_RECYCLE);
+    ASSERT_EQ(QORVShareSet("public", pub.p, nullptr), 0);
+    auto runs = fixture::HookRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].env["SHARE_NAME"], "public");
+    EXPECT_EQ(runs[1].env["RESULT"], "0");
+}
+
 TEST(ShareSetCreate, ReadOnlyOrMissingVolume)
 {
     fixture::LayOutShareVolumes(Conf(), {{"/volume1", 16}, {"/volume2", 16, true}});

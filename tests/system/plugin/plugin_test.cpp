@@ -212,6 +212,44 @@ TEST(PluginAction, HooksSeeOnlyPathAndTheVariablesOfTheChange)
     EXPECT_EQ(runs[1].env, post);
 }
 
+TEST(PluginAction, WithoutAHookForTheEventNoChildIsForked)
+{
+    fixture::LayOut(fixture::Appliance());
+    // One folder missing, the other holding only a hook of another version.
+    fixture::PluginHook("share_set", "old", MakeHook("1.0"), true);
+    PLUGIN_COMMON_DATA st;
+    ASSERT_EQ(QORVPluginInit("share", "share_set", &st), 0);
+    ASSERT_TRUE(Hooks(st).empty());
+    ASSERT_EQ(QORVPluginSetArg(&st, "SHARE_NAME", "public"), 0);
+    {
+        fixture::ChildProbe probe;
+        SetCallerRecord();
+        EXPECT_EQ(QORVPluginAction(QORV_PLUGIN_PRE, &st), 0);
+        EXPECT_EQ(QORVPluginAction(QORV_PLUGIN_POST, &st), 0);
+        ExpectCallerRecord("no hooks");
+        EXPECT_FALSE(probe.Forked());
+    }
+    QORVPluginExit(&st);
+
+    // A hook put in place afterwards is found by the next change and runs
+    // as before, in a child of its own.
+    fixture::PluginHook("share_set", "new", MakeHook("2.0"));
+    ASSERT_EQ(QORVPluginInit("share", "share_set", &st), 0);
+    ASSERT_EQ(Hooks(st).size(), 1u);
+    ASSERT_EQ(QORVPluginSetArg(&st, "SHARE_NAME", "public"), 0);
+    {
+        fixture::ChildProbe probe;
+        EXPECT_EQ(QORVPluginAction(QORV_PLUGIN_PRE, &st), 0);
+        EXPECT_TRUE(probe.Forked());
+    }
+    QORVPluginExit(&st);
+    auto runs = fixture::HookRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "new");
+    EXPECT_EQ(runs[0].args, std::vector<std::string>{"--pre"});
+    EXPECT_EQ(runs[0].env["SHARE_NAME"], "public");
+}
+
 TEST(PluginAction, AListWithANullEntryKeepsTheNumbersOfTheOthers)
 {
     fixture::LayOut(fixture::Appliance());
