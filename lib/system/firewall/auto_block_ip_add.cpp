@@ -127,7 +127,9 @@ int QORVAutoBlockIPAdd(const char *szIP)
         walk.ulNow = ulNow;
         walk.ulExpire = static_cast<uint32_t>(conf.iExpireDays) * QORV_AUTOBLOCK_DAY_SECONDS;
         walk.szPath = QORV_AUTOBLOCK_DENY_FILE;
-        int ret = AutoBlockIWalkOpen(&walk, list.fd, tmp.fd, const_cast<char *>(szIP));
+        // Every record is looked at once and most are copied: reading each
+        // window into one buffer is cheaper than mapping it.
+        int ret = AutoBlockIWalkOpen(&walk, list.fd, tmp.fd, const_cast<char *>(szIP), AutoBlockIWindows::Read);
         if (ret < 0) {
             QLIB_LOGERR("AutoBlockIMmapProcess() failed, qorverr=[0x%04X]", QLIBCErrGet());
             return -1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "qlib_err.h"
 #include "qlib_str.h"
@@ -53,10 +54,10 @@ int AutoBlockIWriteAll(int fd, const void *pData, size_t cb)
 namespace
 {
 
-// The copying modes write the records they keep straight from the
-// mapping, one write per run of neighbouring records: a list of 100,000
-// records is rewritten by every add, and copying it through a buffer of
-// our own would touch every byte twice.
+// The copying modes write the records they keep straight from the window
+// they walk (the mapping or the read buffer), one write per run of
+// neighbouring records: a list of 100,000 records is rewritten by every
+// add, and gathering the kept records first would touch every byte again.
 class RunOutput
 {
   public:
@@ -98,6 +99,28 @@ struct Mapping {
     }
 };
 
+// Reads up to cb bytes at the offset, again after short reads; the bytes
+// read (fewer at the end of the file), or -1.
+ssize_t ReadAt(int fd, void *pBuf, size_t cb, off_t off)
+{
+    char *p = static_cast<char *>(pBuf);
+    size_t cbDone = 0;
+    while (cbDone < cb) {
+        ssize_t n = pread(fd, p + cbDone, cb - cbDone, off + static_cast<off_t>(cbDone));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        cbDone += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(cbDone);
+}
+
 bool InArray(char *const *rgszIP, const QORVAUTOBLOCKREC *pRec)
 {
     for (char *const *psz = rgszIP; *psz; ++psz) {
@@ -117,7 +140,7 @@ int BadParameters()
 
 } // namespace
 
-int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg)
+int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg, AutoBlockIWindows windows)
 {
     int nMode = pWalk->nMode;
     bool blArgOk;
@@ -139,7 +162,8 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
     default:
         blArgOk = false;
     }
-    if (!blArgOk) {
+    // A window read into our own buffer cannot change the list.
+    if (!blArgOk || (windows == AutoBlockIWindows::Read && (pWalk->nProt & PROT_WRITE))) {
         return BadParameters();
     }
 
@@ -156,6 +180,10 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
     const int64_t cbRec = QORV_AUTOBLOCK_REC_SIZE;
     RunOutput out(fdOut);
     bool blFound = false;
+    std::vector<QORVAUTOBLOCKREC> rgBuf;
+    if (windows == AutoBlockIWindows::Read) {
+        rgBuf.resize(static_cast<size_t>(cbWindow / cbRec));
+    }
 
     for (int64_t llOff = 0; llOff < llSize; llOff += cbWindow) {
         int64_t cbThis = llSize - llOff < cbWindow ? llSize - llOff : cbWindow;
@@ -167,14 +195,30 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
             continue;
         }
         Mapping map;
-        map.cb = static_cast<size_t>(cRecs * cbRec);
-        map.p = mmap(nullptr, map.cb, pWalk->nProt, pWalk->nMapFlags, fd, static_cast<off_t>(llOff));
-        if (map.p == MAP_FAILED) {
-            QLIB_LOGERR("mmap() failed!! errno=[%d/%m]", errno);
-            QLIB_ERR_SET(ERR_MMAP);
-            return -1;
+        QORVAUTOBLOCKREC *rgRec;
+        bool blCut = false;
+        if (windows == AutoBlockIWindows::Read) {
+            ssize_t cbRead = ReadAt(fd, rgBuf.data(), static_cast<size_t>(cRecs * cbRec), static_cast<off_t>(llOff));
+            if (cbRead < 0) {
+                QLIB_LOGERR("pread() failed!! errno=[%d/%m]", errno);
+                QLIB_ERR_SET(ERR_READ);
+                return -1;
+            }
+            // The list is locked, so it cannot shrink under the walk; were it
+            // cut all the same, the records still there are walked.
+            blCut = cbRead < cRecs * cbRec;
+            cRecs = cbRead / cbRec;
+            rgRec = rgBuf.data();
+        } else {
+            map.cb = static_cast<size_t>(cRecs * cbRec);
+            map.p = mmap(nullptr, map.cb, pWalk->nProt, pWalk->nMapFlags, fd, static_cast<off_t>(llOff));
+            if (map.p == MAP_FAILED) {
+                QLIB_LOGERR("mmap() failed!! errno=[%d/%m]", errno);
+                QLIB_ERR_SET(ERR_MMAP);
+                return -1;
+            }
+            rgRec = static_cast<QORVAUTOBLOCKREC *>(map.p);
         }
-        auto *rgRec = static_cast<QORVAUTOBLOCKREC *>(map.p);
         for (int64_t i = 0; i < cRecs; ++i) {
             if (llOff + (i + 1) * cbRec < pWalk->llStart) {
                 continue;
@@ -214,9 +258,12 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
                 return -1;
             }
         }
-        // The run points into this window's mapping.
+        // The run points into this window's mapping or buffer.
         if (out.Flush() != 0) {
             return -1;
+        }
+        if (blCut) {
+            break;
         }
     }
     if (nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT) {

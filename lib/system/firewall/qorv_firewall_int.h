@@ -21,10 +21,16 @@ bool AutoBlockIRecHasAddress(const QORVAUTOBLOCKREC *pRec, const char *szIP);
 bool AutoBlockIRecIsLive(const QORVAUTOBLOCKREC *pRec, uint32_t ulNow, uint32_t ulExpire);
 // Writes all of the bytes, again after short writes. 0, or -1 (0x0B00).
 int AutoBlockIWriteAll(int fd, const void *pData, size_t cb);
-// Steps of the walk after the open: checks the mode's argument, then maps
+// How a walk gets each window of the list: mapped, or read into one
+// window-sized buffer. Reading is for walks that change nothing in place and
+// touch every record once: setting up and tearing down the page tables of a
+// mapping costs more than the copy a read makes.
+enum class AutoBlockIWindows { Map, Read };
+// Steps of the walk after the open: checks the mode's argument, then takes
 // the list window by window as fstat gives its size now. The caller owns
 // and closes the descriptor. The walk's result.
-int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg);
+int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg,
+                       AutoBlockIWindows windows = AutoBlockIWindows::Map);
 
 // Owns a string hash or list of the family's work.
 struct FirewallIHash {
