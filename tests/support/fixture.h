@@ -300,6 +300,9 @@ struct RunUnit {
     std::map<std::string, std::string> payload;   // files of the tar in "hda1.tgz"
     std::map<std::string, std::string> packages;  // files of "packages"
     std::string payloadTar;                       // set on lay-out: the tar that "hda1.tgz" holds
+    // The updater in the patch folder a link to the build's rather than a
+    // copy, for a test that lays a unit out many times.
+    bool updaterLink = false;
     std::string Updater() const { return patch.folder + "/updater"; }
 };
 // The description of a unit of that layout; change it, then lay it out.
@@ -321,8 +324,8 @@ RunResult Run(const std::vector<std::string> &argv, const std::string &input = "
 // counts the changes they make to watched files: writes into them (write,
 // pwrite, writev, copy_file_range, sendfile) and renames from or to them.
 // At the entry of the change chosen every traced process is killed
-// (SIGKILL), so that change and all after it never happen. The traced run has no leak
-// check at exit (it stops threads with ptrace, which a traced process cannot).
+// (SIGKILL), so that change and all after it never happen. A process whose
+// leak check starts at its exit is let go, as that check traces it itself.
 struct Watch {
     std::string prefix;   // paths starting with it ("/dev/mtd", "/tmp/bootmnt/")
     bool writes = true;   // writes into files there count
@@ -338,7 +341,7 @@ struct Change {
 };
 struct StoppedRun {
     RunResult result;             // exitCode 137 when the run was stopped; out is not kept
-    bool stopped = false;         // the nth change was reached
+    bool stopped = false;         // the change chosen was reached
     Change stoppedAt;             // the change that never happened
     std::vector<Change> changes;  // the changes made, in order
 };

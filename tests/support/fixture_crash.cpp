@@ -6,6 +6,7 @@
 // processes that change watched files (the updater, then xz, mv or cp one
 // after the other) do so in a fixed order.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -183,10 +184,6 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
         dup2(fdNull, 0);
         dup2(fdNull, 1);
         dup2(fdErr, 2);
-        // The leak check at exit stops the process's threads with ptrace,
-        // which a traced process cannot.
-        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         std::vector<char *> args;
         for (const std::string &arg : argv) {
             args.push_back(const_cast<char *>(arg.c_str()));
@@ -213,6 +210,7 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
         throw std::runtime_error(std::string("ptrace is not available: ") + strerror(errno));
     }
     std::set<pid_t> live = {child};
+    bool childEnded = false;
     std::set<pid_t> started = {child};  // seen stopped once: a later SIGSTOP is a real signal
     ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
     while (!live.empty()) {
@@ -226,6 +224,7 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             live.erase(pid);
             if (pid == child) {
+                childEnded = true;
                 run.result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             continue;
@@ -244,8 +243,17 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
         if (sig == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
             Change c;
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof(info)), &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_ENTRY && Classify(pid, info, watches, c)) {
+            bool fInfo = ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof(info)), &info) > 0 &&
+                         info.op == PTRACE_SYSCALL_INFO_ENTRY;
+            if (fInfo && info.entry.nr == SYS_prctl && info.entry.args[0] == PR_SET_PTRACER) {
+                // The sanitizers' leak check at exit: it stops the process's
+                // threads with ptrace of its own, which a traced process
+                // cannot have. A process that ends changes nothing more.
+                ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                live.erase(pid);
+                continue;
+            }
+            if (fInfo && Classify(pid, info, watches, c)) {
                 if (stopHere(c, run.changes)) {
                     // The power goes: nothing traced runs another system call.
                     run.stopped = true;
@@ -266,6 +274,9 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
         }
         started.insert(pid);
         ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(inject)));
+    }
+    if (!childEnded && waitpid(child, &status, 0) == child) {
+        run.result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     run.result.err = Exists(errFile) ? ReadFile(errFile) : "";
     return run;

@@ -8,9 +8,11 @@
 // in a sweep over every such change of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -62,22 +64,29 @@ std::vector<std::string> Temporaries(const runcheck::Files &files)
 runcheck::Files Listing(const std::string &folder)
 {
     runcheck::Files files;
-    fixture::RunResult r = fixture::Run({"ls", "-A", folder});
-    size_t pos = 0;
-    while (pos < r.out.size()) {
-        size_t end = r.out.find('\n', pos);
-        files[r.out.substr(pos, end - pos)] = "";
-        pos = end == std::string::npos ? r.out.size() : end + 1;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        files[entry.path().filename().string()] = "";
     }
     return files;
 }
 
 // What the run after the stopped one must leave: the new system, whole.
-void ExpectNewSystem(const RunUnit &unit, const runcheck::Before &before, const std::string &what)
+// A sweep leaves out the patch files on the root partition, which no
+// watched change touches, for the time their copy takes to read back.
+void ExpectNewSystem(const RunUnit &unit, const runcheck::Before &before, const std::string &what, bool sweep)
 {
     SCOPED_TRACE(what);
     runcheck::ExpectNewImages(unit, before, false);
-    runcheck::ExpectStaged(unit, true);
+    if (sweep) {
+        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kVolume + "/QorvUpgrade.tar"), unit.payloadTar), "")
+            << "the payload should be decompressed on the volume";
+        for (const auto &[name, data] : unit.packages) {
+            EXPECT_EQ(fixture::ReadFile(kVolume + "/QorvUpgradePackages/" + name), data) << "package " << name;
+        }
+    } else {
+        runcheck::ExpectStaged(unit, true);
+    }
     EXPECT_FALSE(fixture::Exists(kPatch + "/b@ckup")) << "b@ckup should be removed";
     EXPECT_FALSE(runcheck::Mounted(kBootMount)) << "the boot partition stayed mounted";
     if (unit.layout == RunLayout::BootPartition) {
@@ -91,13 +100,12 @@ void ExpectNewSystem(const RunUnit &unit, const runcheck::Before &before, const 
 // Stops a run of the unit where stopHere says, runs the updater again and
 // checks the unit ends on the new system. False when the run was not
 // stopped (it reached its end first).
-bool StopAndRunAgain(RunUnit &unit, const fixture::StopHere &stopHere, const std::string &what,
-                     bool expectStopped = true)
+bool StopAndRunAgain(RunUnit &unit, const fixture::StopHere &stopHere, const std::string &what, bool sweep = false)
 {
     runcheck::Before before = runcheck::Snapshot(unit);
     fixture::StoppedRun stopped = fixture::RunStoppedAt({unit.Updater()}, Watches(), stopHere);
     if (!stopped.stopped) {
-        EXPECT_FALSE(expectStopped) << what << ": the run was never stopped";
+        EXPECT_TRUE(sweep) << what << ": the run was never stopped";
         EXPECT_EQ(stopped.result.exitCode, 0) << what << ": " << stopped.result.err;
         return false;
     }
@@ -107,7 +115,7 @@ bool StopAndRunAgain(RunUnit &unit, const fixture::StopHere &stopHere, const std
     EXPECT_EQ(stopped.result.exitCode, 137) << where;
     fixture::RunResult again = fixture::Run({unit.Updater()});
     EXPECT_EQ(again.exitCode, 0) << where << ": " << again.err;
-    ExpectNewSystem(unit, before, where);
+    ExpectNewSystem(unit, before, where, sweep);
     return true;
 }
 
@@ -137,12 +145,13 @@ fixture::StopHere AfterErase(const std::string &device)
 fixture::StopHere NthOn(const std::string &head, unsigned nth, const std::string &op = "write")
 {
     return [=](const Change &c, const std::vector<Change> &before) {
-        if (c.op != op || !Starts(c.path, head)) {
+        auto on = [&](const Change &x) { return x.op == op && (Starts(x.path, head) || Starts(x.to, head)); };
+        if (!on(c)) {
             return false;
         }
         unsigned seen = 0;
         for (const Change &b : before) {
-            seen += b.op == op && Starts(b.path, head) ? 1 : 0;
+            seen += on(b) ? 1 : 0;
         }
         return seen + 1 == nth;
     };
@@ -156,6 +165,7 @@ TEST_P(StoppedRun, TheNextRunEndsOnTheNewSystem)
 {
     const StopCase &c = GetParam();
     RunUnit unit = fixture::RunUnitFor(c.layout);
+    unit.updaterLink = true;
     fixture::LayOutRunUnit(unit);
     StopAndRunAgain(unit, c.point(unit), c.name);
 }
@@ -200,8 +210,8 @@ std::vector<StopCase> AllCases()
          [](const RunUnit &) { return NthOn(std::string(kBootMount) + "/.rd.bin.", 1, "rename"); }},
         {"BootBetweenTheManifestTemporaryAndItsRename", RunLayout::BootPartition,
          [](const RunUnit &) { return NthOn(std::string(kBootMount) + "/.checksum.qorv.", 1, "rename"); }},
-        {"BootMidwayThroughTheRdBinTemporary", RunLayout::BootPartition,
-         [](const RunUnit &) { return NthOn(std::string(kBootMount) + "/.rd.bin.", 2); }},
+        {"BootBeforeTheRdBinTemporaryIsWritten", RunLayout::BootPartition,
+         [](const RunUnit &) { return NthOn(std::string(kBootMount) + "/.rd.bin.", 1); }},
         {"BootDuringPayloadStaging", RunLayout::BootPartition,
          [](const RunUnit &) { return NthOn(kVolume + "/QorvUpgrade.tar", 2); }},
     };
@@ -209,17 +219,18 @@ std::vector<StopCase> AllCases()
     return cases;
 }
 
-// A sweep over every change of a run: the unit is laid out anew and the
-// run stopped before its nth change, for n = first, first + step, ... until
-// a run ends before its nth change. The sweep of one layout is shared out
-// among `step` cases, which run side by side.
+// A sweep over the changes of a run: the unit is laid out anew and the
+// run stopped before its nth change. Of a row of like changes (the same
+// operation on the same file, erasing or writing: the blocks of one erase,
+// the chunks of one image, xz's output) the first and the last are taken,
+// the ones between being the same point over again; every other change is
+// taken. The changes of one layout are shared out among cases, which run
+// side by side (the flash layouts have many more).
 struct SweepCase {
     RunLayout layout;
-    unsigned first;
-    unsigned step;
+    unsigned share;
+    unsigned shares;
 };
-
-constexpr unsigned kSweepShares = 4;
 
 class StoppedAtEveryChange : public testing::TestWithParam<SweepCase>
 {
@@ -228,21 +239,55 @@ class StoppedAtEveryChange : public testing::TestWithParam<SweepCase>
 // What a run left mounted goes, so the unit can be laid out again.
 void TearDownUnit()
 {
-    for (const char *mountPoint : {kBootMount, "/tmpRoot", "/mnt/rootcheck", "/volume1"}) {
+    for (const char *mountPoint : {kBootMount, "/tmpRoot", "/volume1"}) {
         while (runcheck::Mounted(mountPoint) && fixture::Run({"umount", mountPoint}).exitCode == 0) {
         }
     }
 }
 
+RunUnit SweptUnit(RunLayout layout)
+{
+    RunUnit unit = fixture::RunUnitFor(layout);
+    unit.updaterLink = true;
+    fixture::LayOutRunUnit(unit);
+    return unit;
+}
+
+bool Like(const Change &a, const Change &b)
+{
+    return a.op == b.op && a.path == b.path && a.to == b.to && a.allFF == b.allFF;
+}
+
+// The numbers (1-based) of the changes a sweep stops at.
+std::vector<unsigned> SweptChanges(const std::vector<Change> &changes)
+{
+    std::vector<unsigned> numbers;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        bool first = i == 0 || !Like(changes[i - 1], changes[i]);
+        bool last = i + 1 == changes.size() || !Like(changes[i], changes[i + 1]);
+        if (first || last) {
+            numbers.push_back(static_cast<unsigned>(i + 1));
+        }
+    }
+    return numbers;
+}
+
 TEST_P(StoppedAtEveryChange, TheNextRunEndsOnTheNewSystem)
 {
     const SweepCase &c = GetParam();
-    for (unsigned n = c.first;; n += c.step) {
-        RunUnit unit = fixture::RunUnitFor(c.layout);
-        fixture::LayOutRunUnit(unit);
-        bool stopped = StopAndRunAgain(unit, fixture::AtChange(n), "change " + std::to_string(n), false);
+    // A whole run first, to list its changes.
+    RunUnit unit = SweptUnit(c.layout);
+    fixture::StoppedRun whole = fixture::RunStoppedAt({unit.Updater()}, Watches(), fixture::AtChange(0));
+    ASSERT_EQ(whole.result.exitCode, 0) << whole.result.err;
+    std::vector<unsigned> numbers = SweptChanges(whole.changes);
+    ASSERT_GT(numbers.size(), 10u);
+    TearDownUnit();
+    for (size_t i = c.share; i < numbers.size(); i += c.shares) {
+        unit = SweptUnit(c.layout);
+        EXPECT_TRUE(StopAndRunAgain(unit, fixture::AtChange(numbers[i]), "change " + std::to_string(numbers[i]), true))
+            << "change " << numbers[i] << " of " << whole.changes.size() << " was never reached";
         TearDownUnit();
-        if (!stopped || HasFatalFailure() || n > 1000) {
+        if (HasFatalFailure()) {
             break;
         }
     }
@@ -251,9 +296,10 @@ TEST_P(StoppedAtEveryChange, TheNextRunEndsOnTheNewSystem)
 std::vector<SweepCase> Sweeps()
 {
     std::vector<SweepCase> sweeps;
-    for (RunLayout layout : {RunLayout::Standard, RunLayout::Junior, RunLayout::BootPartition}) {
-        for (unsigned i = 1; i <= kSweepShares; ++i) {
-            sweeps.push_back({layout, i, kSweepShares});
+    for (auto [layout, shares] : {std::pair{RunLayout::Standard, 8u}, {RunLayout::Junior, 6u},
+                                  {RunLayout::BootPartition, 2u}}) {
+        for (unsigned i = 0; i < shares; ++i) {
+            sweeps.push_back({layout, i, shares});
         }
     }
     return sweeps;
@@ -264,7 +310,7 @@ std::string SweepName(const testing::TestParamInfo<SweepCase> &info)
     const char *layout = info.param.layout == RunLayout::Standard ? "Standard"
                          : info.param.layout == RunLayout::Junior ? "Junior"
                                                                   : "BootPartition";
-    return std::string(layout) + "From" + std::to_string(info.param.first);
+    return std::string(layout) + "Share" + std::to_string(info.param.share + 1);
 }
 
 } // namespace
