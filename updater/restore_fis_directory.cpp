@@ -64,6 +64,24 @@ bool SavedSetComplete(const std::vector<FISDirectoryEntry> &entries)
     return true;
 }
 
+// Whether the device reads whole and its directory holds no entry or has
+// no end: a device that cannot be read is left alone, whatever it holds.
+bool DirectoryLost(const char *szDevice, uint32_t cbPartition)
+{
+    FdGuard dev(open(szDevice, O_RDONLY | O_CLOEXEC));
+    std::vector<unsigned char> now(cbPartition);
+    if (dev.fd < 0 || FlashReadFull(dev.fd, true, now.data(), now.size()) != static_cast<ssize_t>(now.size())) {
+        syslog(LOG_ERR, "%s(%d): fail to read [%s], errno = %d", "UPDTRestoreFisDirectory", __LINE__, szDevice, errno);
+        return false;
+    }
+    for (size_t off = 0; off + FIS_ENTRY_SIZE <= now.size(); off += FIS_ENTRY_SIZE) {
+        if (now[off] == 0xFF) {
+            return off == 0;
+        }
+    }
+    return true;
+}
+
 bool ReadSaved(const std::string &szSaved, uint32_t cbPartition, std::vector<unsigned char> &image)
 {
     FdGuard file(open(szSaved.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -93,7 +111,7 @@ int UPDTRestoreFisDirectory(const char *szDevice)
         syslog(LOG_ERR, "%s(%d): no saved FIS directory [%s] to write back", __func__, __LINE__, szSaved.c_str());
         return -1;
     }
-    if (!SavedSetComplete(entries)) {
+    if (!SavedSetComplete(entries) || !DirectoryLost(szDevice, info.size)) {
         return -1;
     }
 

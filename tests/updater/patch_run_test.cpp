@@ -472,6 +472,19 @@ INSTANTIATE_TEST_SUITE_P(
                 .staged = true,
                 .migrated = true,
                 .completed = true},
+        // A directory the device cannot read is no lost one: it is never
+        // erased for the saved one.
+        RunCase{.name = "FisDirectoryUnreadableWithASavedSet",
+                .layout = RunLayout::Standard,
+                .arm =
+                    [] {
+                        SaveEveryPartition();
+                        fixture::ArmFault("/dev/mtd7", "read", 0, EIO);
+                    },
+                .code = 18,
+                .progress = "P:-18",
+                .logged = {"fail to read [/dev/mtd7], errno = 5", "fail to get partition info"},
+                .backupLeft = true},
         // Without a whole saved set the directory stays as it is: no saved
         // directory, or one whose set lacks a whole copy of a partition.
         RunCase{.name = "EmptyFisDirectoryWithoutASavedSet",
