@@ -108,7 +108,9 @@ bool IsTempOf(const std::string &szEntry, const std::string &szName)
     }
     std::string szTail = szEntry.substr(szHead.size());
     size_t dot = szTail.find('.');
-    auto digits = [](const std::string &s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
+    auto digits = [](const std::string &s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
     return dot != std::string::npos && digits(szTail.substr(0, dot)) && digits(szTail.substr(dot + 1));
 }
 

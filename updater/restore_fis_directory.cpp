@@ -24,7 +24,8 @@
 #include "patch_plan.h"
 #include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 // The saved directory's entries, or false when it is no complete directory
 // of a saved set.
@@ -33,7 +34,7 @@ bool SavedEntries(const std::vector<unsigned char> &image, std::vector<FISDirect
     bool fOwnEntry = false;
     for (size_t off = 0;; off += FIS_ENTRY_SIZE) {
         if (off + FIS_ENTRY_SIZE > image.size()) {
-            return false;  // no end mark: not a directory
+            return false; // no end mark: not a directory
         }
         FISDirectoryEntry entry;
         memcpy(&entry, image.data() + off, FIS_ENTRY_SIZE);
@@ -94,7 +95,7 @@ bool ReadSaved(const std::string &szSaved, uint32_t cbPartition, std::vector<uns
     return FlashReadFull(file.fd, false, image.data(), image.size()) == static_cast<ssize_t>(image.size());
 }
 
-}  // namespace
+} // namespace
 
 int UPDTRestoreFisDirectory(const char *szDevice)
 {

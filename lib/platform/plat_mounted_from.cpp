@@ -17,7 +17,8 @@
 #include "platform.h"
 #include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kLoopMajor = 7;
 
@@ -30,12 +31,11 @@ bool LoopBacks(unsigned n, const struct stat &stImage)
     loop_info64 info{};
     return loop.fd >= 0 && fstat(loop.fd, &stLoop) == 0 && S_ISBLK(stLoop.st_mode) &&
            major(stLoop.st_rdev) == kLoopMajor && minor(stLoop.st_rdev) == n &&
-           ioctl(loop.fd, LOOP_GET_STATUS64, &info) == 0 &&
-           info.lo_device == static_cast<uint64_t>(stImage.st_dev) &&
+           ioctl(loop.fd, LOOP_GET_STATUS64, &info) == 0 && info.lo_device == static_cast<uint64_t>(stImage.st_dev) &&
            info.lo_inode == static_cast<uint64_t>(stImage.st_ino);
 }
 
-}  // namespace
+} // namespace
 
 int PLATMountedFrom(const char *szTarget, const char *szDevice)
 {

@@ -115,7 +115,7 @@ bool Classify(pid_t pid, const __ptrace_syscall_info &info, const std::vector<Wa
     case SYS_pwritev:
     case SYS_pwritev2:
         fd = static_cast<long>(a[0]);
-        cb = 1;  // some bytes: the vectors are not added up
+        cb = 1; // some bytes: the vectors are not added up
         break;
     case SYS_copy_file_range:
         fd = static_cast<long>(a[2]);
@@ -160,7 +160,7 @@ bool Classify(pid_t pid, const __ptrace_syscall_info &info, const std::vector<Wa
     return true;
 }
 
-}  // namespace
+} // namespace
 
 StopHere AtChange(unsigned nth)
 {
@@ -211,7 +211,7 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
     }
     std::set<pid_t> live = {child};
     bool childEnded = false;
-    std::set<pid_t> started = {child};  // seen stopped once: a later SIGSTOP is a real signal
+    std::set<pid_t> started = {child}; // seen stopped once: a later SIGSTOP is a real signal
     ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
     while (!live.empty()) {
         pid_t pid = waitpid(-1, &status, __WALL);
@@ -282,4 +282,4 @@ StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<
     return run;
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -136,8 +136,7 @@ void PrintTo(const StopCase &c, std::ostream *os)
 fixture::StopHere AfterErase(const std::string &device)
 {
     return [device](const Change &c, const std::vector<Change> &before) {
-        return c.path == device && !c.allFF && !before.empty() && before.back().path == device &&
-               before.back().allFF;
+        return c.path == device && !c.allFF && !before.empty() && before.back().path == device && before.back().allFF;
     };
 }
 
@@ -176,8 +175,7 @@ std::vector<StopCase> FlashCases(RunLayout layout, const std::string &prefix)
     return {
         // The directory is the last partition written: erased, the flash
         // has no directory at all.
-        {named("AfterTheFisDirectoryErase"), layout,
-         [](const RunUnit &u) { return AfterErase(FisDevice(u)); }},
+        {named("AfterTheFisDirectoryErase"), layout, [](const RunUnit &u) { return AfterErase(FisDevice(u)); }},
         {named("AfterTheZImageErase"), layout, [](const RunUnit &) { return AfterErase("/dev/mtd1"); }},
         {named("MidwayThroughTheRdBinWrite"), layout,
          [](const RunUnit &) {
@@ -186,10 +184,8 @@ std::vector<StopCase> FlashCases(RunLayout layout, const std::string &prefix)
                         !before.back().allFF;
              };
          }},
-        {named("DuringTheBackup"), layout,
-         [](const RunUnit &) { return NthOn(kPatch + "/b@ckup/mtd_rd.gz", 1); }},
-        {named("DuringPayloadStaging"), layout,
-         [](const RunUnit &) { return NthOn(kVolume + "/QorvUpgrade.tar", 2); }},
+        {named("DuringTheBackup"), layout, [](const RunUnit &) { return NthOn(kPatch + "/b@ckup/mtd_rd.gz", 1); }},
+        {named("DuringPayloadStaging"), layout, [](const RunUnit &) { return NthOn(kVolume + "/QorvUpgrade.tar", 2); }},
         {named("BeforeThePackagesMove"), layout,
          [](const RunUnit &) { return NthOn(kVolume + "/QorvUpgradePackages", 1, "rename"); }},
     };
@@ -296,8 +292,8 @@ TEST_P(StoppedAtEveryChange, TheNextRunEndsOnTheNewSystem)
 std::vector<SweepCase> Sweeps()
 {
     std::vector<SweepCase> sweeps;
-    for (auto [layout, shares] : {std::pair{RunLayout::Standard, 8u}, {RunLayout::Junior, 6u},
-                                  {RunLayout::BootPartition, 2u}}) {
+    for (auto [layout, shares] :
+         {std::pair{RunLayout::Standard, 8u}, {RunLayout::Junior, 6u}, {RunLayout::BootPartition, 2u}}) {
         for (unsigned i = 0; i < shares; ++i) {
             sweeps.push_back({layout, i, shares});
         }
