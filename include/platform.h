@@ -54,6 +54,10 @@ long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);
 // with the mount; while another mount holds the image it answers EBUSY.
 int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
               const void *data);
+// Whether the file system mounted at szTarget is that of szDevice (a stand-in
+// image file: mounted through PLATMount's loop device over that file). 1
+// yes, 0 no (nothing mounted there, or another device), -1 with errno.
+int PLATMountedFrom(const char *szTarget, const char *szDevice);
 
 // Opens a kernel file for reading (O_RDONLY with flags such as O_CLOEXEC).
 // A kernel file this machine's kernel cannot show is answered from the

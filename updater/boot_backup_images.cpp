@@ -43,6 +43,7 @@ int QORVBootBackupImages()
         BOOT_UPDT_LOG("fail to create %s.", szBackup.c_str());
         return -1;
     }
+    BootRemoveStaleTemps(szBackup);
     for (const BootSavedFile &saved : BootSavedFiles()) {
         std::string szInstalled = std::string(SZD_BOOT_MOUNT) + "/" + saved.szFile;
         std::string szSaved = szBackup + "/" + saved.szFile;

@@ -13,6 +13,8 @@
 
 int QORVBootCheckSpace()
 {
+    // Temporary images of a run cut off take room nobody will use.
+    BootRemoveStaleTemps(SZD_BOOT_MOUNT);
     struct statfs sfs;
     if (statfs(SZD_BOOT_MOUNT, &sfs) != 0) {
         BOOT_UPDT_LOG("failed to statfs %s", SZD_BOOT_MOUNT);

@@ -5,7 +5,8 @@
 // and raises the kernel's install flag; the device is mounted only when
 // both are held, since another program may be writing it otherwise. The
 // wait carries SEM_UNDO, so a process that dies never leaves the device
-// taken. The mount point is root's alone.
+// taken. The mount point is root's alone; a mount of the device there that
+// a run cut off left behind is undone before the device is mounted again.
 #include <sys/mount.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -65,6 +66,25 @@ bool PrepareMountPoint()
     return true;
 }
 
+// The device mounted at our own mount point while we hold the semaphore was
+// left so by a run that is gone: a live one holds the semaphore from its
+// mount to its unmount, and the semaphore's undo gave it back when that run
+// died. Left mounted, it would keep every later run from the device. A
+// mount something still uses (a file open on it, a folder in it) stays,
+// and the take fails as for a device mounted elsewhere.
+bool UnmountLeftOver(const char *szDevice)
+{
+    if (PLATMountedFrom(SZD_BOOT_MOUNT, szDevice) != 1) {
+        return true;
+    }
+    BOOT_LOCK_LOG("%s is still mounted at %s by a run that is gone: unmount it", szDevice, SZD_BOOT_MOUNT);
+    if (umount(SZD_BOOT_MOUNT) != 0) {
+        BOOT_LOCK_LOG("failed to umount %s (errno:%d)", SZD_BOOT_MOUNT, errno);
+        return false;
+    }
+    return true;
+}
+
 int Take(const char *szDevice)
 {
     if (!WaitSemaphore()) {
@@ -82,6 +102,10 @@ int Take(const char *szDevice)
             QORVBootSemSignal();
             return -1;
         }
+    }
+    if (!UnmountLeftOver(szDevice)) {
+        QORVBootDeviceRelease();
+        return -1;
     }
     if (!PrepareMountPoint()) {
         BOOT_LOCK_LOG("failed to mkdir.");

@@ -6,12 +6,14 @@
 // image back.
 #include "boot_internal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "boot_patch.h"
@@ -97,7 +99,52 @@ int CreateTemp(const std::string &szDst, mode_t mode, std::string &szTemp)
     return -1;
 }
 
+// Whether szEntry is ".<szName>.<digits>.<digits>", the form CreateTemp gives.
+bool IsTempOf(const std::string &szEntry, const std::string &szName)
+{
+    std::string szHead = "." + szName + ".";
+    if (szEntry.compare(0, szHead.size(), szHead) != 0) {
+        return false;
+    }
+    std::string szTail = szEntry.substr(szHead.size());
+    size_t dot = szTail.find('.');
+    auto digits = [](const std::string &s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dot != std::string::npos && digits(szTail.substr(0, dot)) && digits(szTail.substr(dot + 1));
+}
+
 }  // namespace
+
+void BootRemoveStaleTemps(const std::string &szFolder)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < gnPatchEntries && gPatchInfo[i].part; ++i) {
+        names.emplace_back(gPatchInfo[i].file);
+    }
+    names.emplace_back(CHECKSUM_MANIFEST);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(szFolder.c_str()), closedir);
+    if (!dir) {
+        return;
+    }
+    while (struct dirent *ent = readdir(dir.get())) {
+        std::string szEntry = ent->d_name;
+        bool fTemp = false;
+        for (const std::string &szName : names) {
+            fTemp = fTemp || IsTempOf(szEntry, szName);
+        }
+        struct stat st;
+        std::string szPath = szFolder + "/" + szEntry;
+        if (!fTemp || lstat(szPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (unlink(szPath.c_str()) == 0) {
+            BOOT_UPDT_LOG("removed %s, left by a run cut off", szPath.c_str());
+        } else {
+            BOOT_UPDT_LOG("failed to remove %s [%m]", szPath.c_str());
+        }
+    }
+}
 
 int BootInstallFlagWrite(char chValue)
 {

@@ -42,6 +42,12 @@ bool BootSameContent(const std::string &szA, const std::string &szB);
 // The disk space a file takes (st_blocks x 512), or -1 with errno.
 long long BootDiskSpace(const std::string &szPath);
 
+// Removes from szFolder the temporary files a run cut off between writing
+// one and renaming it left there: ".<name>.<pid>.<n>" of the files the
+// boot table and the manifest name, regular files only (links stay). Each
+// removal is logged.
+void BootRemoveStaleTemps(const std::string &szFolder);
+
 // What a backup saves and a restore puts back, in the order of the
 // installation: the image of every row to be replaced, then the
 // partition's manifest, which the installation replaces last.

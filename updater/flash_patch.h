@@ -37,3 +37,9 @@ int UPDTVerifyFile(const char *szFilePath, const char *szDevPath, uint64_t ullLe
 // Puts every planned partition back as the FIS directory (read before the
 // write) had it: place, size, content and entry.
 int UPDTRollBack(const FISDirectoryEntry *pEntries, int nEntries);
+// Writes the FIS directory saved in the backup folder back to the device of
+// the directory and reads it back, when a complete saved set is there (the
+// directory fills the partition and lists its own partition; every partition
+// it lists has a device and a saved copy of its size). For a directory on
+// the flash that holds no entry or cannot be read. 0, or -1.
+int UPDTRestoreFisDirectory(const char *szDevice);

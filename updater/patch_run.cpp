@@ -177,11 +177,20 @@ Route BootLoaderScript(UPDTRunContext &run)
 Route FlashImages(UPDTRunContext &run)
 {
     size_t cbEntries = 0;
-    if (QORVMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbEntries) < 0) {
-        UPDT_MAIN_LOG("fail to get partition info");
-        return Fail(run, 18, Route::EarlyEnd);
+    int nCounted = QORVMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbEntries);
+    if (nCounted <= 0) {
+        // A run cut off after the directory was erased leaves it empty; the
+        // directory it saved puts the unit back where that run started.
+        if (nCounted == 0) {
+            UPDT_MAIN_LOG("no entry in the FIS directory of %s", gszDevMtdPartition);
+        }
+        if (UPDTRestoreFisDirectory(gszDevMtdPartition) != 0 ||
+            QORVMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbEntries) <= 0) {
+            UPDT_MAIN_LOG("fail to get partition info");
+            return Fail(run, 18, Route::EarlyEnd);
+        }
     }
-    run.pFisEntries = static_cast<FISDirectoryEntry *>(malloc(cbEntries > 0 ? cbEntries : 1));
+    run.pFisEntries = static_cast<FISDirectoryEntry *>(malloc(cbEntries));
     if (!run.pFisEntries) {
         int err = errno;
         UPDT_MAIN_LOG("malloc fail, errno = %d, %s", err, strerror(err));

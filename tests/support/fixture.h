@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -299,6 +300,9 @@ struct RunUnit {
     std::map<std::string, std::string> payload;   // files of the tar in "hda1.tgz"
     std::map<std::string, std::string> packages;  // files of "packages"
     std::string payloadTar;                       // set on lay-out: the tar that "hda1.tgz" holds
+    // The updater in the patch folder a link to the build's rather than a
+    // copy, for a test that lays a unit out many times.
+    bool updaterLink = false;
     std::string Updater() const { return patch.folder + "/updater"; }
 };
 // The description of a unit of that layout; change it, then lay it out.
@@ -314,6 +318,40 @@ struct RunResult {
     std::string err;
 };
 RunResult Run(const std::vector<std::string> &argv, const std::string &input = "");
+
+// A run cut off as a power cut cuts it (tests/support/fixture_crash.cpp).
+// The program runs under a tracer that follows every process it starts and
+// counts the changes they make to watched files: writes into them (write,
+// pwrite, writev, copy_file_range, sendfile) and renames from or to them.
+// At the entry of the change chosen every traced process is killed
+// (SIGKILL), so that change and all after it never happen. A process whose
+// leak check starts at its exit is let go, as that check traces it itself.
+struct Watch {
+    std::string prefix;   // paths starting with it ("/dev/mtd", "/tmp/bootmnt/")
+    bool writes = true;   // writes into files there count
+    bool renames = true;  // renames from or to there count
+};
+struct Change {
+    std::string op;          // "write" or "rename"
+    std::string path;        // the file written, or the rename's source
+    std::string to;          // the rename's target
+    long long offset = -1;   // pwrite: where it writes; -1 at the file position
+    size_t length = 0;       // bytes written
+    bool allFF = false;      // every byte written is 0xFF (an erased flash block)
+};
+struct StoppedRun {
+    RunResult result;             // exitCode 137 when the run was stopped; out is not kept
+    bool stopped = false;         // the change chosen was reached
+    Change stoppedAt;             // the change that never happened
+    std::vector<Change> changes;  // the changes made, in order
+};
+// Stops the run at the first change for which stopHere(change, the changes
+// made before it) is true; a run it never is true for goes to its end.
+using StopHere = std::function<bool(const Change &, const std::vector<Change> &)>;
+StoppedRun RunStoppedAt(const std::vector<std::string> &argv, const std::vector<Watch> &watches,
+                        const StopHere &stopHere);
+// At the nth change (1-based).
+StopHere AtChange(unsigned nth);
 
 // Paths of the build.
 std::string UpdaterPath();

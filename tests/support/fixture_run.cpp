@@ -180,7 +180,14 @@ void LayOutRunUnit(RunUnit &unit)
     for (const auto &[name, content] : unit.packages) {
         WriteFile(unit.patch.folder + "/packages/" + name, content);
     }
-    WriteFile(unit.Updater(), ReadFile(UpdaterPath()), 0755);
+    if (unit.updaterLink) {
+        unlink(unit.Updater().c_str());
+        if (symlink(UpdaterPath().c_str(), unit.Updater().c_str()) != 0) {
+            throw std::runtime_error("cannot link " + unit.Updater());
+        }
+    } else {
+        WriteFile(unit.Updater(), ReadFile(UpdaterPath()), 0755);
+    }
 }
 
 } // namespace fixture

@@ -4,6 +4,7 @@
 // "/tmp/bootmnt".
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "boot_patch.h"
 #include "fixture.h"
+#include "platform.h"
 
 namespace {
 
@@ -185,6 +187,62 @@ TEST(BootDeviceLock, FailuresBeforeTheMountGiveEverythingBack)
         EXPECT_EQ(MountedType("/run/elsewhere"), "") << c.name;
     }
     EXPECT_TRUE(fixture::SyslogHas("failed to mount boot device /dev/qorvboot2 /tmp/bootmnt (errno:"));
+}
+
+// A run killed while it held the partition left it mounted at the mount
+// point; the semaphore's undo gave the device back when it died.
+void MountAsARunThatIsGone()
+{
+    fixture::MakeDirs(SZD_BOOT_MOUNT, 0700);
+    ASSERT_EQ(PLATMount(SZF_BOOT_DEVICE, SZD_BOOT_MOUNT, "ext2", MS_SILENT, nullptr), 0);
+    fixture::WriteFile(SZF_INSTALL_FLAG, "1");
+}
+
+TEST(BootDeviceLock, AMountLeftByARunThatIsGoneIsUndoneFirst)
+{
+    LayOutUnit();
+    fixture::LayOutBootPartition({"ext2", 2048, {{"zImage", "old"}}});
+    MountAsARunThatIsGone();
+
+    ASSERT_EQ(QORVBootPartitionUnlock(), 0);
+    EXPECT_TRUE(fixture::SyslogHas("/dev/qorvboot2 is still mounted at /tmp/bootmnt by a run that is gone: unmount it"));
+    EXPECT_EQ(MountedType(SZD_BOOT_MOUNT), "ext2");
+    EXPECT_EQ(fixture::ReadFile(SZD_BOOT_MOUNT "/zImage"), "old");
+    EXPECT_EQ(SemValue(), 0);
+    ASSERT_EQ(QORVBootPartitionLock(), 0);
+    ExpectGivenBack("after the left-over mount was undone");
+}
+
+// A mount something still works in is not taken away from it: the take
+// fails as for a device mounted elsewhere.
+TEST(BootDeviceLock, ALeftOverMountStillInUseFailsTheTake)
+{
+    LayOutUnit();
+    fixture::LayOutBootPartition({"ext2", 2048, {{"zImage", "old"}}});
+    MountAsARunThatIsGone();
+    int fd = open(SZD_BOOT_MOUNT "/zImage", O_RDONLY);
+    ASSERT_GE(fd, 0);
+
+    EXPECT_EQ(QORVBootPartitionUnlock(), -1);
+    EXPECT_TRUE(fixture::SyslogHas("failed to umount /tmp/bootmnt (errno:16)"));
+    EXPECT_EQ(MountedType(SZD_BOOT_MOUNT), "ext2");
+    EXPECT_EQ(Flag()[0], '0');
+    EXPECT_EQ(SemValue(), 1);
+    close(fd);
+}
+
+// Only the boot device is taken for a left-over: another file system on
+// the mount point stays, under the boot partition mounted over it.
+TEST(BootDeviceLock, AnotherFileSystemOnTheMountPointIsLeftAlone)
+{
+    LayOutUnit();
+    fixture::LayOutBootPartition({});
+    fixture::Mount("tmpfs", SZD_BOOT_MOUNT);
+    ASSERT_EQ(QORVBootPartitionUnlock(), 0);
+    EXPECT_FALSE(fixture::SyslogHas("by a run that is gone"));
+    EXPECT_EQ(MountedType(SZD_BOOT_MOUNT), "ext2");
+    ASSERT_EQ(QORVBootPartitionLock(), 0);
+    EXPECT_EQ(MountedType(SZD_BOOT_MOUNT), "tmpfs");
 }
 
 TEST(BootDeviceLock, InstallFlagFailuresFailTheTake)

@@ -470,6 +470,49 @@ TEST_F(BootPatch, SpaceCheckCountsTheRoomTheOldImagesGiveBack)
     }
 }
 
+// Temporary images a run cut off between writing and renaming them left on
+// the partition (and in "qorvb@ckup") go before the room is counted: the
+// exact form ".<name>.<pid>.<n>" of the files the run writes, regular files
+// only.
+TEST_F(BootPatch, TemporariesOfARunCutOffGoBeforeTheRoomIsCounted)
+{
+    LayOut();
+    Unlock();
+    ASSERT_EQ(QORVBootInitPatch(), 0);
+    const std::vector<std::string> stale = {".zImage.4242.0", ".rd.bin.17.12", ".vendor.9.1", ".checksum.qorv.300.0"};
+    const std::vector<std::string> kept = {".zImage.4242",  ".zImage.x.0",   ".zImage.1.0x", "zImage.1.0",
+                                           ".other.1.0",    ".zImage..0",    ".rd.bin.1.",   ".zImage.5.0.1",
+                                           ".rd.bin.17.12.tmp"};
+    long long room = Avail();
+    for (const std::string &name : stale) {
+        fixture::WriteFile(std::string(SZD_BOOT_MOUNT) + "/" + name, Bytes(64 * 1024, 7));
+        fixture::WriteFile(kBackup + "/" + name, "saved half-way");
+    }
+    for (const std::string &name : kept) {
+        fixture::WriteFile(std::string(SZD_BOOT_MOUNT) + "/" + name, "not ours");
+    }
+    // A link of the form is not followed, nor removed; nor is a folder.
+    ASSERT_EQ(symlink("zImage", SZD_BOOT_MOUNT "/.zImage.1.1"), 0);
+    fixture::MakeDirs(SZD_BOOT_MOUNT "/.rd.bin.2.2");
+    // zImage takes all the room the stale files left.
+    Row("zImage").datalen = static_cast<uint32_t>(room - 64 * 1024 + DiskSpace(SZD_BOOT_MOUNT "/zImage"));
+
+    size_t mark = Mark();
+    EXPECT_EQ(QORVBootCheckSpace(), 0);
+    EXPECT_TRUE(LoggedSince(mark, "removed /tmp/bootmnt/.zImage.4242.0, left by a run cut off"));
+    ASSERT_EQ(QORVBootBackupImages(), 0);
+    for (const std::string &name : stale) {
+        EXPECT_FALSE(fixture::Exists(std::string(SZD_BOOT_MOUNT) + "/" + name)) << name;
+        EXPECT_FALSE(fixture::Exists(kBackup + "/" + name)) << name;
+    }
+    for (const std::string &name : kept) {
+        EXPECT_EQ(fixture::ReadFile(std::string(SZD_BOOT_MOUNT) + "/" + name), "not ours") << name;
+    }
+    EXPECT_EQ(fixture::ReadFile(SZD_BOOT_MOUNT "/.zImage.1.1"), oldImages["zImage"]);
+    EXPECT_TRUE(fixture::Exists(SZD_BOOT_MOUNT "/.rd.bin.2.2"));
+    QORVBootPartitionLock();
+}
+
 // A partition with room for an image only once its old one is gone gets
 // it in place, while the copy saved in "qorvb@ckup" can put the old one
 // back; without such a copy the old image is left as it is.

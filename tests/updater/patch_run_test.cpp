@@ -17,32 +17,35 @@
 #include <vector>
 
 #include "fixture.h"
+#include "patch_run_checks.h"
 #include "platform.h"
 #include "updater.h"
 
 namespace
 {
 
-using Files = std::map<std::string, std::string>;
 using fixture::RunLayout;
 using fixture::RunUnit;
+using runcheck::Before;
+using runcheck::Device;
+using runcheck::ExpectFiles;
+using runcheck::ExpectNewImages;
+using runcheck::ExpectOldImages;
+using runcheck::ExpectStaged;
+using runcheck::Files;
+using runcheck::ImageOf;
+using runcheck::Mounted;
+using runcheck::Partitions;
+using runcheck::Snapshot;
 
 const std::string kPatch = "/volume1/upd@te";
 const std::string kUpdater = kPatch + "/updater";
 const std::string kVolume = "/volume1";
-const char *const kRootCheck = "/mnt/rootcheck";
 const char *const kInstallFlag = "/proc/sys/kernel/qorv_install_flag";
 const char *const kBootMount = "/tmp/bootmnt";
 const char *const kCompleted = "Congratulation!! The update has been completed!!";
 const char *const kMigrations = "Original version number before upgrade: 2600, event: all";
 const char *const kReboot = "Please reboot the system and upgrade immediately.";
-
-// The images as they were before the run.
-struct Before {
-    Files devices; // flash: every "/dev/mtd<N>"
-    std::map<std::string, uint32_t> offsets;
-    Files boot; // boot layout: the partition's files
-};
 
 enum class Images {
     Old,       // untouched, or put back byte for byte
@@ -75,35 +78,6 @@ void PrintTo(const RunCase &c, std::ostream *os)
     *os << c.name;
 }
 
-std::string Device(size_t i)
-{
-    return "/dev/mtd" + std::to_string(i);
-}
-
-std::string ImageOf(const std::string &partition)
-{
-    return partition == "RedBoot" ? "RedBoot.msys" : partition == "rd.gz" ? "rd.bin" : partition;
-}
-
-std::vector<fixture::FlashPartition> Partitions(const RunUnit &unit)
-{
-    return fixture::DefaultFlashPartitions(unit.flash.junior, unit.flash.eraseSize);
-}
-
-Before Snapshot(const RunUnit &unit)
-{
-    Before before;
-    if (unit.layout == RunLayout::BootPartition) {
-        before.boot = fixture::BootPartitionFiles();
-        return before;
-    }
-    for (size_t i = 0; i < Partitions(unit).size(); ++i) {
-        before.devices[Device(i)] = fixture::ReadFile(Device(i));
-        before.offsets[Device(i)] = fixture::FlashOffset(Device(i));
-    }
-    return before;
-}
-
 std::string Progress()
 {
     std::string text = fixture::ReadFile(SZF_UPDATE_PROGRESS);
@@ -113,133 +87,6 @@ std::string Progress()
 std::string Message()
 {
     return fixture::Exists(SZF_UPDATE_MESSAGE) ? fixture::ReadFile(SZF_UPDATE_MESSAGE) : "";
-}
-
-bool Mounted(const std::string &mountPoint)
-{
-    return fixture::ReadFile("/proc/mounts").find(" " + mountPoint + " ") != std::string::npos;
-}
-
-void ExpectFiles(const Files &was, const Files &expected, const std::string &what)
-{
-    std::string names, expectedNames;
-    for (const auto &[name, data] : was) {
-        names += name + " ";
-    }
-    for (const auto &[name, data] : expected) {
-        expectedNames += name + " ";
-        auto it = was.find(name);
-        if (it != was.end()) {
-            EXPECT_EQ(fixture::FirstDifference(it->second, data), "") << what << ": " << name;
-        }
-    }
-    EXPECT_EQ(names, expectedNames) << what;
-}
-
-// The partition's manifest after an installation: the patch manifest's
-// lines of the images installed, in the order of the boot table.
-std::string InstalledManifest(const RunUnit &unit)
-{
-    std::string text;
-    for (const char *name : {"zImage", "rd.bin", "vendor"}) {
-        if (!unit.images.count(name)) {
-            continue;
-        }
-        size_t pos = 0;
-        while (pos < unit.manifest.size()) {
-            size_t end = unit.manifest.find('\n', pos);
-            std::string line = unit.manifest.substr(pos, end - pos + 1);
-            pos = end == std::string::npos ? unit.manifest.size() : end + 1;
-            size_t field3 = line.find(' ', line.find(' ') + 1) + 1;
-            if (line.compare(field3, strlen(name) + 1, std::string(name) + " ") == 0) {
-                text += line;
-            }
-        }
-    }
-    return text;
-}
-
-void ExpectOldImages(const RunUnit &unit, const Before &before)
-{
-    if (unit.layout == RunLayout::BootPartition) {
-        ExpectFiles(fixture::BootPartitionFiles(), before.boot, "the boot partition should hold its old images");
-        return;
-    }
-    for (const auto &[dev, data] : before.devices) {
-        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(dev), data), "") << dev << " should hold its old content";
-        EXPECT_EQ(fixture::FlashOffset(dev), before.offsets.at(dev)) << dev << " should be at its old place";
-    }
-}
-
-void ExpectNewImages(const RunUnit &unit, const Before &before, bool keepManifest)
-{
-    if (unit.layout == RunLayout::BootPartition) {
-        Files expected = before.boot;
-        for (const auto &[name, data] : unit.images) {
-            expected[name] = data;
-        }
-        expected["checksum.qorv"] = keepManifest ? before.boot.at("checksum.qorv") : InstalledManifest(unit);
-        ExpectFiles(fixture::BootPartitionFiles(), expected, "the boot partition should hold the new images");
-        return;
-    }
-    std::vector<fixture::FlashPartition> parts = Partitions(unit);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string image = unit.images.at(ImageOf(parts[i].name));
-        image.resize(static_cast<size_t>(parts[i].blocks) * unit.flash.eraseSize, '\xFF');
-        EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(Device(i)), image), "")
-            << Device(i) << " should hold the new " << ImageOf(parts[i].name);
-        EXPECT_EQ(fixture::FlashOffset(Device(i)), before.offsets.at(Device(i))) << Device(i);
-    }
-    std::vector<fixture::FisRecord> now = fixture::ReadFis(unit.flash.junior ? "/dev/mtd5" : "/dev/mtd7");
-    std::vector<fixture::FisRecord> planned = fixture::ReadFis(kPatch + "/FIS Directory");
-    ASSERT_EQ(now.size(), planned.size());
-    for (size_t i = 0; i < now.size(); ++i) {
-        EXPECT_EQ(now[i].name, planned[i].name);
-        EXPECT_EQ(now[i].flashBase, planned[i].flashBase) << now[i].name;
-        EXPECT_EQ(now[i].size, planned[i].size) << now[i].name;
-        EXPECT_EQ(now[i].dataLength, planned[i].dataLength) << now[i].name;
-    }
-}
-
-// The patch files on the system disk's root partition, read through a
-// mount of its own.
-Files PatchFilesOnRoot(const RunUnit &unit)
-{
-    Files files;
-    fixture::MakeDirs(kRootCheck);
-    EXPECT_EQ(fixture::Run({"mount", unit.rootDevice, kRootCheck}).exitCode, 0);
-    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
-        std::string path = std::string(kRootCheck) + "/.qorv/patch/" + name;
-        if (fixture::Exists(path)) {
-            files[name] = fixture::ReadFile(path);
-        }
-    }
-    EXPECT_EQ(fixture::Run({"umount", kRootCheck}).exitCode, 0);
-    return files;
-}
-
-void ExpectStaged(const RunUnit &unit, bool staged)
-{
-    Files patchFiles = PatchFilesOnRoot(unit);
-    if (!staged) {
-        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgrade.tar")) << "a payload was staged";
-        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgrade.tar.gz")) << "a payload was staged";
-        EXPECT_FALSE(fixture::Exists(kVolume + "/QorvUpgradePackages")) << "the packages were moved";
-        EXPECT_TRUE(fixture::Exists(kPatch + "/hda1.tgz"));
-        EXPECT_TRUE(fixture::Exists(kPatch + "/packages/app.spk"));
-        EXPECT_TRUE(patchFiles.empty()) << "patch files were copied to the root partition";
-        return;
-    }
-    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kVolume + "/QorvUpgrade.tar"), unit.payloadTar), "")
-        << "the payload should be decompressed on the volume";
-    for (const auto &[name, data] : unit.packages) {
-        EXPECT_EQ(fixture::ReadFile(kVolume + "/QorvUpgradePackages/" + name), data) << "package " << name;
-    }
-    Files expected;
-    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
-        expected[name] = fixture::ReadFile(kPatch + "/" + name);
-    }
-    ExpectFiles(patchFiles, expected, "the patch files in /.qorv/patch of the root partition");
 }
 
 bool InUpdaterLog(const std::string &text)
@@ -372,6 +219,38 @@ void NearlyFullBootPartition(RunUnit &unit)
 std::string SavedCopy(const RunUnit &unit, size_t i)
 {
     return fixture::ReadFile(kPatch + "/b@ckup/mtd_" + Partitions(unit)[i].name);
+}
+
+// The device of the FIS directory: "/dev/mtd5" on a junior model.
+std::string FisDevice()
+{
+    return fixture::Exists("/dev/mtd7") ? "/dev/mtd7" : "/dev/mtd5";
+}
+
+// Saves every flash partition into "b@ckup" as a run's backup does.
+void SaveEveryPartition()
+{
+    std::vector<fixture::FlashPartition> parts = fixture::DefaultFlashPartitions(FisDevice() == "/dev/mtd5", 4096);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        fixture::WriteFile(kPatch + "/b@ckup/mtd_" + parts[i].name, fixture::ReadFile(Device(i)));
+    }
+}
+
+// The directory's partition erased, as a run cut off after its erase
+// leaves it.
+void EraseFisDirectory()
+{
+    std::string device = FisDevice();
+    fixture::WriteFile(device, std::string(fixture::ReadFile(device).size(), '\xFF'));
+}
+
+// Nothing was written to the erased directory, and the directory was never
+// read with a buffer of no bytes.
+void ExpectNoDirectoryWritten(const RunUnit &)
+{
+    std::string device = fixture::ReadFile("/dev/mtd7");
+    EXPECT_EQ(device.find_first_not_of('\xFF'), std::string::npos) << "the directory was written";
+    EXPECT_FALSE(fixture::SyslogHas("QORVMTDGetPartitionInfo(")) << "the directory was read with no buffer";
 }
 
 class PatchRun : public testing::TestWithParam<RunCase>
@@ -558,6 +437,80 @@ INSTANTIATE_TEST_SUITE_P(
                 .progress = "P:-18",
                 .logged = {"fail to get partition info"},
                 .backupLeft = true},
+        // A run cut off after it erased the directory, the last partition it
+        // writes, left the flash without one and its saved set in "b@ckup":
+        // the saved directory goes back first, then the run is a normal one.
+        RunCase{.name = "EmptyFisDirectoryWithASavedSet",
+                .layout = RunLayout::Standard,
+                .arm =
+                    [] {
+                        SaveEveryPartition();
+                        EraseFisDirectory();
+                    },
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"no entry in the FIS directory of /dev/mtd7",
+                           "the FIS directory on [/dev/mtd7] is empty or unreadable: write back the one saved in "
+                           "[/volume1/upd@te/b@ckup/mtd_FIS Directory]",
+                           "the FIS directory on [/dev/mtd7] is written back", "number of partitions = [8]"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true},
+        RunCase{.name = "UnreadableFisDirectoryWithASavedSet",
+                .layout = RunLayout::Junior,
+                .arm =
+                    [] {
+                        SaveEveryPartition();
+                        // No end mark up to the device's end: every read is short.
+                        fixture::WriteFile("/dev/mtd5", std::string(fixture::ReadFile("/dev/mtd5").size(), 'x'));
+                    },
+                .code = 0,
+                .progress = "R:0",
+                .logged = {"the FIS directory on [/dev/mtd5] is written back"},
+                .images = Images::New,
+                .staged = true,
+                .migrated = true,
+                .completed = true},
+        // A directory the device cannot read is no lost one: it is never
+        // erased for the saved one.
+        RunCase{.name = "FisDirectoryUnreadableWithASavedSet",
+                .layout = RunLayout::Standard,
+                .arm =
+                    [] {
+                        SaveEveryPartition();
+                        fixture::ArmFault("/dev/mtd7", "read", 0, EIO);
+                    },
+                .code = 18,
+                .progress = "P:-18",
+                .logged = {"fail to read [/dev/mtd7], errno = 5", "fail to get partition info"},
+                .backupLeft = true},
+        // Without a whole saved set the directory stays as it is: no saved
+        // directory, or one whose set lacks a whole copy of a partition.
+        RunCase{.name = "EmptyFisDirectoryWithoutASavedSet",
+                .layout = RunLayout::Standard,
+                .arm = [] { EraseFisDirectory(); },
+                .code = 18,
+                .progress = "P:-18",
+                .logged = {"no entry in the FIS directory of /dev/mtd7", "fail to get partition info"},
+                .images = Images::Unchecked,
+                .backupLeft = true,
+                .more = ExpectNoDirectoryWritten},
+        RunCase{.name = "EmptyFisDirectoryWithASavedSetMissingAPartition",
+                .layout = RunLayout::Standard,
+                .arm =
+                    [] {
+                        SaveEveryPartition();
+                        fixture::WriteFile(kPatch + "/b@ckup/mtd_rd.gz", "cut short");
+                        EraseFisDirectory();
+                    },
+                .code = 18,
+                .progress = "P:-18",
+                .logged = {"no whole saved copy [/volume1/upd@te/b@ckup/mtd_rd.gz] of [rd.gz]",
+                           "fail to get partition info"},
+                .images = Images::Unchecked,
+                .backupLeft = true,
+                .more = ExpectNoDirectoryWritten},
         RunCase{.name = "ImagesLargerThanTheFlash",
                 .layout = RunLayout::Junior,
                 .describe = [](RunUnit &u) { u.images["zImage"] = fixture::FlashPattern("huge", 60 * 4096); },
