@@ -311,6 +311,23 @@ int QORVUserGetValidUserList2(const char *szNames, char **ppOut, size_t *pcbOut,
                               PQORVUSERDB pUserDB);
 int USERIGetValidUserList(const char *const *apszNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
                           PQORVUSERDB pUserDB);
+// What a valid-user list depends on besides its names and the databases:
+// whether domain names count (a domain member whose SMB service runs) and
+// whether the domain records of each database are stale (then a domain name
+// is kept as written). A run that reduces many lists takes them once.
+struct QORVVALIDLISTFACTS {
+    int blDomainOn;
+    int blUserDomainStale;
+    int blGroupDomainStale;
+};
+typedef QORVVALIDLISTFACTS *PQORVVALIDLISTFACTS;
+// The facts as they stand now, for the open databases given (the group
+// database may be null). 0, or -1 (0x0D00 without pFacts).
+int QORVUserValidListFactsGet(PQORVUSERDB pUserDB, QORVGROUPDB *pGroupDB, PQORVVALIDLISTFACTS pFacts);
+// QORVUserGetValidUserList2 with facts the caller took for its run (null:
+// taken here, as QORVUserGetValidUserList2 does).
+int QORVUserGetValidUserListWithFacts(const char *szNames, char **ppOut, size_t *pcbOut, QORVGROUPDB *pGroupDB,
+                                      PQORVUSERDB pUserDB, const QORVVALIDLISTFACTS *pFacts);
 // The passwd facts of a name through the name service: the outputs given
 // (a text with its buffer and size), the change-locked flag and the expiry
 // day from the shadow entry (0 and 100000 without one). 1 found, or -1

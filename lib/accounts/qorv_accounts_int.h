@@ -24,6 +24,7 @@
 
 struct QORVUSERDB;
 struct QORVGROUPDB;
+struct QORVVALIDLISTFACTS;
 
 namespace accounts {
 
@@ -233,13 +234,9 @@ private:
 // their stored order. 0, or -1 on a read error. Moves the part's cursor.
 int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *pValues);
 
-// What a valid-user list depends on besides the names; asked once per list,
-// or once for a build that reduces many member lists.
-struct ValidListFacts {
-    bool blDomainOn;         // a domain member whose SMB service runs
-    bool blUserDomainStale;  // the user database's domain records are stale
-    bool blGroupDomainStale; // the group database's domain records are stale
-};
+// What a valid-user list depends on besides the names (QORVVALIDLISTFACTS);
+// asked once per list, or once for a build that reduces many lists.
+using ValidListFacts = QORVVALIDLISTFACTS;
 ValidListFacts ValidListFactsGet(QORVUSERDB *pUserDB, QORVGROUPDB *pGroupDB);
 // The names of the null-terminated array that exist, spelled as stored,
 // each once, joined by ',' into the growing buffer *ppOut of *pcbOut bytes.

@@ -146,9 +146,15 @@ bool AccountDbs::ValidList(const char *szList, std::string *pValid)
         *pValid = it->second;
         return true;
     }
+    if (!blFacts_) {
+        if (QORVUserValidListFactsGet(pUserDB_, pGroupDB_, &facts_) != 0) {
+            return false;
+        }
+        blFacts_ = true;
+    }
     char *pOut = nullptr;
     size_t cbOut = 0;
-    if (QORVUserGetValidUserList2(szList, &pOut, &cbOut, pGroupDB_, pUserDB_) != 0) {
+    if (QORVUserGetValidUserListWithFacts(szList, &pOut, &cbOut, pGroupDB_, pUserDB_, &facts_) != 0) {
         free(pOut);
         return false;
     }

@@ -83,6 +83,9 @@ int SetOne(PQORVSHAREDB pShareDB, PQLIBSZLIST pslSection, PQLIBSZHASH pshSection
 // Opens the group database, then the user database, for a run of section
 // reads; both close with the object. The valid-user list of a text is
 // asked once per run: within it, the same text names the same accounts.
+// What the lists depend on besides the names (the domain mode, the SMB
+// switch, the staleness of the domain records) is read at the run's first
+// list and holds for the whole run.
 class AccountDbs
 {
   public:
@@ -94,7 +97,8 @@ class AccountDbs
     bool Open();
     PQORVGROUPDB Group() const { return pGroupDB_; }
     PQORVUSERDB User() const { return pUserDB_; }
-    // The valid-user list of a comma-separated text (QORVUserGetValidUserList2).
+    // The valid-user list of a comma-separated text (QORVUserGetValidUserList2
+    // with the facts of the run).
     // False when it cannot be made.
     bool ValidList(const char *szList, std::string *pValid);
 
@@ -102,6 +106,8 @@ class AccountDbs
     PQORVGROUPDB pGroupDB_ = nullptr;
     PQORVUSERDB pUserDB_ = nullptr;
     std::unordered_map<std::string, std::string> valid_;
+    QORVVALIDLISTFACTS facts_ = {};
+    bool blFacts_ = false;
 };
 
 // ShareAllocFromConf over the account databases of the caller's run.

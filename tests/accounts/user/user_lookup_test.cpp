@@ -454,6 +454,35 @@ TEST_F(UserLookup, ValidUserListTakesStaleDomainNamesAsGiven)
     free(pOut);
 }
 
+TEST_F(UserLookup, ValidUserListWithTheFactsOfARun)
+{
+    Unit({}, true);
+    PQORVUSERDB pUserDB = QORVUserDBOpen();
+    ASSERT_NE(pUserDB, nullptr);
+    QORVVALIDLISTFACTS facts = {};
+    ASSERT_EQ(QORVUserValidListFactsGet(pUserDB, nullptr, &facts), 0);
+    EXPECT_TRUE(facts.blDomainOn);
+    EXPECT_TRUE(facts.blUserDomainStale) << "the domain part has no fresh time";
+    EXPECT_FALSE(facts.blGroupDomainStale) << "no group database was given";
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVUserValidListFactsGet(pUserDB, nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+
+    // SMB goes off during the run: the run's lists keep the facts it took,
+    // a list asked on its own reads them anew.
+    fixture::WriteKeyValues("/etc/qorvinfo.conf", {{"codepage", "enu"}, {"runsamba", "no"}, {"ldapbinded", "yes"}});
+    char *pOut = nullptr;
+    size_t cbOut = 0;
+    ASSERT_EQ(QORVUserGetValidUserListWithFacts("CORP\\ghost,alice", &pOut, &cbOut, nullptr, pUserDB, &facts), 0);
+    EXPECT_STREQ(pOut, "CORP\\ghost,alice");
+    ASSERT_EQ(QORVUserGetValidUserListWithFacts("CORP\\ghost,alice", &pOut, &cbOut, nullptr, pUserDB, nullptr), 0);
+    EXPECT_STREQ(pOut, "alice");
+    ASSERT_EQ(QORVUserGetValidUserList2("CORP\\ghost,alice", &pOut, &cbOut, nullptr, pUserDB), 0);
+    EXPECT_STREQ(pOut, "alice");
+    free(pOut);
+    QORVUserDBClose(pUserDB);
+}
+
 TEST_F(UserLookup, NameServiceFacts)
 {
     AddPasswdLineUnseen("carol:x:1028:101:Carol:/home/carol:/bin/sh\n");

@@ -188,6 +188,28 @@ TEST_F(ShareDb, BuildsFromAHandWrittenConfiguration)
     EXPECT_STREQ(r.p->szComment, "quoted line") << "the quotes around a whole line go";
 }
 
+TEST_F(ShareDb, DomainNamesOfEveryShareFollowTheDomainStateAtTheBuild)
+{
+    // A domain member whose account databases hold no fresh domain records:
+    // while SMB runs, domain names are kept as written in every share's
+    // lists; when it is off, the next build drops them from all of them.
+    const std::string conf = "[global]\n\tworkgroup = CORP\n\tsecurity = domain\n" +
+                             Section("a", "/volume1/a", "\twrite list=nobody,CORP\\erin,bob,nobody\n") +
+                             Section("b", "/volume1/b", "\tinvalid users=nobody,CORP\\fay,@CORP\\staff,nobody\n");
+    for (bool blSamba : {true, false}) {
+        SCOPED_TRACE(blSamba ? "SMB on" : "SMB off");
+        fixture::WriteKeyValues("/etc/qorvinfo.conf", {{"codepage", "enu"}, {"runsamba", blSamba ? "yes" : "no"}});
+        fixture::WriteSmbConf(conf);
+        Open();
+        Close();
+        Record r;
+        ASSERT_EQ(QORVShareGet("a", &r.p), 0);
+        EXPECT_STREQ(r.p->szWriteList, blSamba ? "CORP\\erin,bob" : "bob");
+        ASSERT_EQ(QORVShareGet("b", &r.p), 0);
+        EXPECT_STREQ(r.p->szInvalidUsers, blSamba ? "CORP\\fay,@CORP\\staff" : "");
+    }
+}
+
 TEST_F(ShareDb, DumpWritesListSectionsFirstAndDropsWhatWasNotKept)
 {
     fixture::WriteSmbConf(kHandWritten);
