@@ -27,10 +27,15 @@ void Library::Unload()
 
 bool HostIsWritable(const char *szHost)
 {
-    if (!szHost || !*szHost) {
-        return false;
+    return szHost && *szHost && OptionIsWritable(szHost);
+}
+
+bool OptionIsWritable(const char *szText)
+{
+    if (!szText) {
+        return true;
     }
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szHost); *p; ++p) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szText); *p; ++p) {
         if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,", *p)) {
             return false;
         }

@@ -34,5 +34,9 @@ class Library
 // (any of which would end the host early and let the rest of the text be
 // read as options or as further clients, or an empty host the world).
 bool HostIsWritable(const char *szHost);
+// The same for the text of an option (a mount point, a location, a uuid),
+// which may be empty: nothing in it may end the option, the client entry
+// or its line.
+bool OptionIsWritable(const char *szText);
 
 } // namespace nfs
