@@ -27,7 +27,8 @@ void Library::Unload()
 
 bool HostIsWritable(const char *szHost)
 {
-    return szHost && *szHost && OptionIsWritable(szHost);
+    // A word that starts with '-' is read as the path's default options.
+    return szHost && *szHost && *szHost != '-' && OptionIsWritable(szHost);
 }
 
 bool OptionIsWritable(const char *szText)
@@ -36,7 +37,7 @@ bool OptionIsWritable(const char *szText)
         return true;
     }
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szText); *p; ++p) {
-        if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,", *p)) {
+        if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,\\", *p)) {
             return false;
         }
     }

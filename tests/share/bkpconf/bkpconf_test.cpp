@@ -487,6 +487,7 @@ struct Kind {
     const char *szName;
     int type;
     const char *szFile;
+    const char *szAccountKey; // a string field of the kind's own
     std::function<int(const char *szOld, const char *szSet, PQLIBSZHASH psh)> write;
 };
 
@@ -504,15 +505,15 @@ int WriteSet(T *(*alloc)(const char *, PQLIBSZHASH), int (*setOne)(const char *,
 }
 
 const Kind kKinds[] = {
-    {"network", QORV_BKP_TYPE_NET, QORV_NETBKP_CONF,
+    {"network", QORV_BKP_TYPE_NET, QORV_NETBKP_CONF, "bkp_auth_user",
      [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
          return WriteSet(QORVNetBkpConfAlloc, QORVNetBkpConfSetOne, QORVNetBkpConfFree, szOld, szSet, psh);
      }},
-    {"S3", QORV_BKP_TYPE_S3, QORV_NETBKPS3_CONF,
+    {"S3", QORV_BKP_TYPE_S3, QORV_NETBKPS3_CONF, "accesskey",
      [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
          return WriteSet(QORVNetBkpS3ConfAlloc, QORVNetBkpS3ConfSetOne, QORVNetBkpS3ConfFree, szOld, szSet, psh);
      }},
-    {"local", QORV_BKP_TYPE_LOCAL, QORV_LOCALBKP_CONF,
+    {"local", QORV_BKP_TYPE_LOCAL, QORV_LOCALBKP_CONF, "dest_id",
      [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
          return WriteSet(QORVLocalBkpConfAlloc, QORVLocalBkpConfSetOne, QORVLocalBkpConfFree, szOld, szSet, psh);
      }},
@@ -550,7 +551,7 @@ TEST(BackupConfSetOne, ValuesAndNamesThatWouldEndTheirLineAreRefused)
     } cases[] = {
         {"folders forge a set", nullptr, "job", "bkp_folders", "docs\n[injected]\nk=v"},
         {"a name forges a set", nullptr, "evil]\n[forged", "bkp_apps", "a"},
-        {"a user forges the server", nullptr, "job", "bkp_auth_user", "u\n\tbkp_ip=\"6.6.6.6\""},
+        {"a user forges the server", nullptr, "job", nullptr, "u\n\tbkp_ip=\"6.6.6.6\""},
         {"a carriage return", nullptr, "job", "bkp_apps", "a\r[injected]"},
         {"a renamed set", "keep", "evil\r\n[forged", "bkp_apps", "a"},
         {"a replaced set", "keep", "keep", "bkp_folders", "docs\n[injected]\nk=v"},
@@ -560,7 +561,7 @@ TEST(BackupConfSetOne, ValuesAndNamesThatWouldEndTheirLineAreRefused)
             SCOPED_TRACE(std::string(kind.szName) + ": " + c.szWhat);
             const std::string before = "[keep]\n\tbkp_folders=\"f\"\n\tbkp_ip=\"10.0.0.1\"\n";
             fixture::WriteFile(kind.szFile, before, 0600);
-            PQLIBSZHASH psh = Hash({{c.szKey, c.szValue}});
+            PQLIBSZHASH psh = Hash({{c.szKey ? c.szKey : kind.szAccountKey, c.szValue}});
             QLIBCErrSetCode(0);
             EXPECT_EQ(kind.write(c.szOld, c.szSet, psh), -1);
             EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
