@@ -649,10 +649,10 @@ TEST(AccountFileMigrations, DomainIsLeftOnModelsWithoutDomains)
          .old = member,
          .expected = "@@ file /usr/qorv/etc/smb.conf\n"
                      "[global]\n"
-                     "\tadmin users=@CORP\\Domain Admins\n"
+                     "\tworkgroup=WORKGROUP\n"
                      "\tsecurity=user\n"
                      "\trealm=*\n"
-                     "\tworkgroup=WORKGROUP\n"
+                     "\tadmin users=@CORP\\Domain Admins\n"
                      "[Public]\n"
                      "\tpath=/volume1/Public\n"
                      "@@ keys /etc/qorvinfo.conf\ndomainjoined=\"no\"\nenableduserhome=\"no\"\n",
