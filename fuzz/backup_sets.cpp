@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "qorv_bkpconf.h"
@@ -35,7 +36,10 @@ void Write(const char *szPath, const std::string &content)
     }
 }
 
-bool Same(const char *a, const char *b) { return strcmp(a, b) == 0; }
+bool Same(const char *a, const char *b)
+{
+    return strcmp(a, b) == 0;
+}
 
 // Reads back the single set of a fresh file written from rec.
 template <typename T> T *Reread(int type)
@@ -49,11 +53,53 @@ template <typename T> T *Reread(int type)
     return rec;
 }
 
+bool BreaksLine(const char *sz)
+{
+    return strpbrk(sz, "\n\r") != nullptr;
+}
+
+// A set read from a file can hold a carriage return inside a value or its
+// name (only the ends of a line are trimmed); the writers refuse such a
+// set, since written back it would end its line.
+template <typename T>
+bool Refused(int (*setOne)(const char *, const T *), const T *rec, std::initializer_list<const char *> fields)
+{
+    for (const char *sz : fields) {
+        if (BreaksLine(sz)) {
+            Check(setOne(nullptr, rec) == -1, "a set holding a line break is refused");
+            return true;
+        }
+    }
+    return false;
+}
+
 void RoundTrip(int type, void *p)
 {
     unlink(QORV_NETBKP_CONF);
     unlink(QORV_LOCALBKP_CONF);
     unlink(QORV_NETBKPS3_CONF);
+    if (type == QORV_BKP_TYPE_NET) {
+        auto *r = static_cast<QORVNETBKPCONF *>(p);
+        if (Refused(QORVNetBkpConfSetOne, r,
+                    {r->szSetName, r->szBkpServer, r->szBkpIP, r->szBkpAuthUser, r->szServerPass, r->szLastBkpTime,
+                     r->szBkpModule, r->szServerPass2, r->szBkpFolders, r->szBkpApps, r->szLastBkpUser})) {
+            return;
+        }
+    } else if (type == QORV_BKP_TYPE_LOCAL) {
+        auto *r = static_cast<QORVLOCALBKPCONF *>(p);
+        if (Refused(QORVLocalBkpConfSetOne, r,
+                    {r->szSetName, r->szDestId, r->szDestShare, r->szBkpFolders, r->szBkpApps, r->szLastBkpTime,
+                     r->szLastBkpResult})) {
+            return;
+        }
+    } else {
+        auto *r = static_cast<QORVNETBKPS3CONF *>(p);
+        if (Refused(QORVNetBkpS3ConfSetOne, r,
+                    {r->szSetName, r->szAccessKey, r->szSecretKey, r->szLastBkpTime, r->szBucketName, r->szBkpFolders,
+                     r->szBkpApps})) {
+            return;
+        }
+    }
     if (type == QORV_BKP_TYPE_NET) {
         auto *a = static_cast<QORVNETBKPCONF *>(p);
         Check(QORVNetBkpConfSetOne(nullptr, a) == 0, "a loaded network set writes");

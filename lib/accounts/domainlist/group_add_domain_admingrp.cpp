@@ -2,6 +2,7 @@
 // that the domain's administrators are administrators of every share. The
 // share lock is held across the read and the rewrite: a share dump that
 // ran in between would otherwise lose this change, or this one its own.
+// When "admin users" already names them, the file is not touched.
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -97,6 +98,12 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
             }
             value = "@" + wg + "\\Enterprise Admins,@" + wg + "\\Domain Admins";
         }
+    }
+    // Run at every start: a value already in place leaves the file as it is,
+    // not even rewritten.
+    const char *szCurrent = QLIBCSzHashGetValue(*ppsh, "admin users");
+    if (szCurrent && value == szCurrent) {
+        return 0;
     }
     if (QLIBCSzHashSetValue(ppsh, "admin users", value.c_str()) < 0) {
         ADMIN_LOG_ERR("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users", "global",

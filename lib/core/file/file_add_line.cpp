@@ -43,6 +43,9 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    if (qlibfile::RequireOneLine(szLine, "the new line") != 0) {
+        return -1;
+    }
     std::string line = std::string(szLine) + "\n";
     qlibfile::FilePtr fpOld(fopen(szFile, "r+e"));
     if (!fpOld) {

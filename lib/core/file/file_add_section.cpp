@@ -11,6 +11,10 @@ int QLIBCFileAddSection(const char *szFile, const char *szSection, PQLIBSZHASH p
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    // The section is appended in place: refuse before the first byte.
+    if (qlibfile::RequireOneLine(szSection, "the section name") != 0 || qlibfile::RequireOneLinePairs(psh) != 0) {
+        return -1;
+    }
     qlibfile::FilePtr fp(fopen(szFile, "a+e"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);

@@ -43,6 +43,9 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
     if (!szFormat) {
         szFormat = QLIB_KV_FORMAT;
     }
+    if (qlibfile::RequireOneLine(szKey, "the key") != 0 || qlibfile::RequireOneLine(szValue, "the value") != 0) {
+        return -1;
+    }
 
     qlibfile::FilePtr fpOld;
     int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [&](FILE *fp) {

@@ -13,6 +13,9 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    if (qlibfile::RequireOneLine(szNewLine, "the new line") != 0) {
+        return -1;
+    }
     qlibfile::FilePtr fpOld;
     int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [szNewLine](FILE *fp) {
         return szNewLine ? qlibfile::WriteText(fp, std::string(szNewLine) + "\n") : 0;

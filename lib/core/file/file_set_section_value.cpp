@@ -12,6 +12,9 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
     QLIB_FILE_REQUIRE(szKey, "((void *)0) != szKey", -1);
     QLIB_FILE_REQUIRE(szValue, "((void *)0) != szValue", -1);
     QLIB_FILE_REQUIRE(szFormat, "NULL != szFormat", -1);
+    if (qlibfile::RequireOneLine(szKey, "the key") != 0 || qlibfile::RequireOneLine(szValue, "the value") != 0) {
+        return -1;
+    }
 
     qlibfile::SzHash section(QLIBCSzHashAlloc(1024));
     if (!section.p) {

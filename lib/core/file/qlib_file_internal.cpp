@@ -333,6 +333,39 @@ int CopyOut(std::string_view value, char *szBuf, int cbBuf)
 }
 
 
+bool StaysOnLine(std::string_view text)
+{
+    return text.find_first_of("\n\r") == std::string_view::npos;
+}
+
+int RequireOneLine(const char *szText, const char *szWhat)
+{
+    if (szText && !StaysOnLine(szText)) {
+        QLIB_LOGERR("%s holds a line break; nothing written", szWhat);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    return 0;
+}
+
+int RequireOneLinePairs(PQLIBSZHASH psh)
+{
+    if (!psh) {
+        return 0;
+    }
+    SzList keys(QLIBCSzListAlloc(1024));
+    if (!keys.p || QLIBCSzHashEnumKey(psh, &keys.p) < 0) {
+        return -1;
+    }
+    for (int i = 0; i < static_cast<int>(keys.p->nItem); ++i) {
+        const char *szKey = QLIBCSzListGet(keys.p, i);
+        if (RequireOneLine(szKey, "a key") != 0 || RequireOneLine(QLIBCSzHashGetValue(psh, szKey), "a value") != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 long MatchingLineNumber(FILE *fp, const char *szPattern, int flags)
 {
     long nMatch = 0;

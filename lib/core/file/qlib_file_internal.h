@@ -181,6 +181,17 @@ long MatchingLineNumber(FILE *fp, const char *szPattern, int flags);
 // Trims a text with the configuration readers' rule (QLIBCStrTrimSpace).
 std::string Trimmed(std::string_view text);
 
+// A text written on a line of a configuration file must not end that line
+// early: a line feed or carriage return in a key, section name or value
+// would let it forge lines (keys, sections, accounts) of its own. True when
+// the text holds neither.
+bool StaysOnLine(std::string_view text);
+// Refuses a text that would end its line (szWhat names it in the log line):
+// 0, or -1 with 0x0D00. A null text passes; the callers check for it.
+int RequireOneLine(const char *szText, const char *szWhat);
+// The same for every key and value of a hash (a null hash passes).
+int RequireOneLinePairs(PQLIBSZHASH psh);
+
 // Logs a failed argument condition as the core library does, sets 0x0D00
 // and returns failValue from the calling function.
 #define QLIB_FILE_REQUIRE(cond, szCondition, failValue)                                                                \

@@ -13,6 +13,10 @@ int QLIBCSzHashToFile(FILE *fp, const char *szSection, PQLIBSZHASH psh, const ch
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    // Nothing goes out unless every line stays a line of its own.
+    if (qlibfile::RequireOneLine(szSection, "the section name") != 0 || qlibfile::RequireOneLinePairs(psh) != 0) {
+        return -1;
+    }
     if (szSection && fprintf(fp, "[%s]\n", szSection) < 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return -1;

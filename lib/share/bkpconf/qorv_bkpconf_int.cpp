@@ -11,6 +11,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_szlist.h"
 
 namespace bkpconf
 {
@@ -77,8 +78,46 @@ int ReadOld(const char *szFile, const char *szOld, PQLIBSZHASH *ppsh)
     return QLIBCFileGetSection(szFile, szOld, ppsh);
 }
 
+namespace
+{
+
+bool BreaksLine(const char *sz)
+{
+    return strpbrk(sz, "\n\r") != nullptr;
+}
+
+// A set name or value holding a line feed or carriage return would end its
+// line and forge sets or keys (a later duplicate key wins, so even the
+// server of the set): such a set is refused before the file is touched,
+// also before a missing file is created.
+bool FitsLines(const char *szName, PQLIBSZHASH psh, int module)
+{
+    bool ok = !BreaksLine(szName);
+    PQLIBSZLIST psl = QLIBCSzListAlloc(1024);
+    if (!psl || QLIBCSzHashEnumKey(psh, &psl) < 0) {
+        QLIBCSzListFree(psl);
+        return false;
+    }
+    for (int i = 0; ok && i < static_cast<int>(psl->nItem); ++i) {
+        const char *szKey = QLIBCSzListGet(psl, i);
+        const char *szValue = QLIBCSzHashGetValue(psh, szKey);
+        ok = !BreaksLine(szKey) && !(szValue && BreaksLine(szValue));
+    }
+    QLIBCSzListFree(psl);
+    if (!ok) {
+        QORV_BKP_LOG(module, "a line break in the set name or a value; nothing written");
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+    }
+    return ok;
+}
+
+} // namespace
+
 int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace, int module)
 {
+    if (!FitsLines(szName, psh, module)) {
+        return -1;
+    }
     if (bReplace) {
         if (QLIBCFileSetSection(szFile, szOld, szName, psh, kPairFormat) < 0) {
             QORV_BKP_LOG(module,

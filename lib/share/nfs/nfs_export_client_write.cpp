@@ -5,6 +5,7 @@
 
 #include "qlib_err.h"
 #include "qorv_nfs.h"
+#include "qorv_nfs_int.h"
 
 namespace
 {
@@ -29,6 +30,16 @@ void Ranges(std::string &out, const char *szKey, const int *pPairs, int nInts)
 int NFSExportClientWrite(FILE *fp, const EXPORTENT *pEntry)
 {
     if (!fp || !pEntry || !pEntry->e_hostname) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // The texts go out as they are: one that would end the entry or its
+    // line (an entry read from a damaged file, or a caller's) would forge
+    // clients or exports of its own.
+    if (!nfs::HostIsWritable(pEntry->e_hostname) || !nfs::OptionIsWritable(pEntry->e_uuid) ||
+        !nfs::OptionIsWritable(pEntry->e_mountpoint) ||
+        (pEntry->e_fslocmethod != FSLOC_NONE && !nfs::OptionIsWritable(pEntry->e_fslocdata))) {
+        QLIB_LOGERR("NFS client entry refused: a host or option text would end its entry");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

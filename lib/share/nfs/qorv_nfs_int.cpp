@@ -27,11 +27,17 @@ void Library::Unload()
 
 bool HostIsWritable(const char *szHost)
 {
-    if (!szHost || !*szHost) {
-        return false;
+    // A word that starts with '-' is read as the path's default options.
+    return szHost && *szHost && *szHost != '-' && OptionIsWritable(szHost);
+}
+
+bool OptionIsWritable(const char *szText)
+{
+    if (!szText) {
+        return true;
     }
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szHost); *p; ++p) {
-        if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,", *p)) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szText); *p; ++p) {
+        if (*p <= 0x20 || *p == 0x7F || strchr("()\"#,\\", *p)) {
             return false;
         }
     }

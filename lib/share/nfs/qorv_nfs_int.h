@@ -30,9 +30,15 @@ class Library
 };
 
 // Whether a client host may be written into an exports file: not empty,
-// and without white space, control characters, '(', ')', '"', '#' or ','
-// (any of which would end the host early and let the rest of the text be
-// read as options or as further clients, or an empty host the world).
+// not starting with '-', and without white space, control characters, '(',
+// ')', '"', '#', ',' or '\' (any of which would end the host early and let
+// the rest of the text be read as options or as further clients, be read
+// back as another byte, or make the host the path's default options; an
+// empty host would be the world).
 bool HostIsWritable(const char *szHost);
+// The same for the text of an option (a mount point, a location, a uuid),
+// which may be empty: nothing in it may end the option, the client entry
+// or its line.
+bool OptionIsWritable(const char *szText);
 
 } // namespace nfs

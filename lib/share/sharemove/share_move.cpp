@@ -1,6 +1,12 @@
 // A share move by steps: through the destination volume's "@tmp" (1, 2, 3,
-// 4), or straight into the destination (8).
+// 4), or straight into the destination (8). A direct copy that fails takes
+// its partial copy off the destination volume again (a full volume would
+// stay full), unless the destination folder was there before the copy: what
+// it held then is not the move's to remove.
+#include <sys/stat.h>
 #include <syslog.h>
+
+#include <cerrno>
 
 #include "qlib_err.h"
 #include "qorv_sharemove.h"
@@ -22,7 +28,12 @@ int MoveDirect(const char *szSrcPath, const char *szDestPath, QORVCOPYOPTION *pC
     if (ShareMoveDestVolCheck(szDestPath) != 0) {
         return -1;
     }
+    struct stat st;
+    bool blDestWasThere = lstat(szDestPath, &st) == 0 || errno != ENOENT;
     if (ShareMoveCopyTree(szSrcPath, szDestPath, pCopyOpt) != 0) {
+        if (!blDestWasThere && SHAREIRemoveDir(szDestPath, 0) != 1) {
+            QLIB_LOGERR("Failed to remove the dir which path=%s and type = [0]", szDestPath);
+        }
         QLIB_LOGERR("Failed to copy share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", szSrcPath,
                     szDestPath, QLIBCErrGet());
         QLIB_ERR_SET(ERR_COPY);

@@ -10,6 +10,33 @@
 namespace vspace
 {
 
+bool ItemValueFits(std::string_view text)
+{
+    return text.find_first_of("\n\r\",") == std::string_view::npos;
+}
+
+int RequireItemsFit(PQLIBSZHASH psh)
+{
+    auto fits = [psh](const char *szName) {
+        const char *szValue = QLIBCSzHashGetValue(psh, szName);
+        if (szValue && !ItemValueFits(szValue)) {
+            QLIB_LOGERR("bad item %s: a line break, quote or ',' in its device", szName);
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return false;
+        }
+        return true;
+    };
+    if (!fits(VSPACE_ITEM_SPACE) || !fits(VSPACE_ITEM_REFERENCE)) {
+        return -1;
+    }
+    for (const VSPACE_IMPL *pImpl = gVSpaceImplTable; pImpl->nId != 0; ++pImpl) {
+        if (!fits(pImpl->szName)) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 const VSPACE_IMPL *ImplByName(std::string_view name)
 {
     for (const VSPACE_IMPL *pImpl = gVSpaceImplTable; pImpl->nId != 0; ++pImpl) {

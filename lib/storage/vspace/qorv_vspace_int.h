@@ -77,6 +77,16 @@ enum class Walk { Next, Stop };
 using LineVisitor = std::function<Walk(const std::string &value, PQLIBSZHASH psh, bool blParsed)>;
 int WalkLines(const LineVisitor &visit);
 
+// A device or reference stored in a layer line must not carry the line's
+// own delimiters: a line feed or carriage return (a new line), a double
+// quote (the end of the value) or a ',' (a new item), any of which would
+// let it forge a line or a layer that the look-ups then believe. True when
+// the text holds none of them.
+bool ItemValueFits(std::string_view text);
+// Refuses (0x0D00, logged) a layer hash whose SPACE, layer or REFERENCE
+// item would not fit its line; 0 or -1.
+int RequireItemsFit(PQLIBSZHASH psh);
+
 } // namespace vspace
 
 namespace vspace

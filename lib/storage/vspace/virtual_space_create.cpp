@@ -8,6 +8,13 @@
 
 int QORVVirtualSpaceCreate(SPACE_INFO *pSpace, int nId, void *pConf, char *szTop, int cbTop)
 {
+    // The space's device and reference go into its layer line: refuse them
+    // before any layer is taken down or built.
+    if (pSpace && (!vspace::ItemValueFits(pSpace->szPath) || !vspace::ItemValueFits(pSpace->szReference))) {
+        QLIB_LOGERR("bad space: a line break, quote or ',' in its device or reference");
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
     vspace::LayerChange change;
     char szUnder[VSPACE_DEV_SIZE] = {};
     if (vspace::LayerChangeBegin(pSpace, nId, VSPACE_ACTION_CREATE, VSPACE_UNLOAD_UNDER, &change, szUnder) != 0) {

@@ -30,6 +30,9 @@ int QORVVirtualSpaceLayerSet(const char *szUuid, PQLIBSZHASH psh)
     if (psh->nItem == 0) {
         return 0;
     }
+    if (vspace::RequireItemsFit(psh) != 0) {
+        return -1;
+    }
     char *szValue = QORVVirtualSpaceLayerEntryToStr(psh);
     if (!szValue) {
         return -1;

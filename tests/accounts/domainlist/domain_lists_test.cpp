@@ -334,6 +334,41 @@ TEST(DomainAdmins, AdminUsersOfGlobal)
     }
 }
 
+// Run at every start: the first run adds the value after the keys the
+// section holds, in their order; a later run that finds it in place leaves
+// the file alone, not even rewritten (same inode and time stamps).
+TEST(DomainAdmins, AValueInPlaceLeavesTheFileUntouched)
+{
+    struct Case {
+        const char *global;
+        const char *after;
+    } cases[] = {
+        {"\tworkgroup=CORP\n\tsecurity=ads\n\trealm=CORP.EXAMPLE.COM\n",
+         "\tworkgroup=CORP\n\tsecurity=ads\n\trealm=CORP.EXAMPLE.COM\n"
+         "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"},
+        {"\tadmin users=@OLD\\Domain Admins\n\tworkgroup=CORP\n\tsecurity=domain\n",
+         "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n\tworkgroup=CORP\n\tsecurity=domain\n"},
+        {"\tsecurity=user\n\tworkgroup=W\n", "\tsecurity=user\n\tworkgroup=W\n\tadmin users=\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.global);
+        Member(c.global);
+        ASSERT_EQ(QORVGroupAddDomainAdminGrp(), 0);
+        const std::string first = fixture::ReadFile(kSmbConf);
+        EXPECT_EQ(first, std::string("[global]\n") + c.after + "[public]\n\tpath=/volume1/public\n");
+        struct stat before {};
+        ASSERT_EQ(stat(kSmbConf, &before), 0);
+        usleep(20000);
+        ASSERT_EQ(QORVGroupAddDomainAdminGrp(), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(kSmbConf, &after), 0);
+        EXPECT_EQ(fixture::ReadFile(kSmbConf), first);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "smb.conf was replaced";
+        EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+            << "smb.conf was written";
+    }
+}
+
 TEST(DomainAdmins, RefusedGroupNameAndHeldShareLock)
 {
     Member("\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n");

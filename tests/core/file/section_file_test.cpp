@@ -189,3 +189,31 @@ TEST(SectionFile, HashToFileRefusesAFormatWithoutEqualsSign)
 }
 
 } // namespace
+
+namespace
+{
+
+// A replaced section keeps the order of the keys it held, each with its new
+// value; keys it did not hold follow. Writing back what was read changes
+// no byte, so repeated rewrites never shuffle a file.
+TEST(SectionFile, AReplacedSectionKeepsTheOrderOfItsKeys)
+{
+    const char *kOrdered = "/tmp/order.conf";
+    fixture::WriteFile(kOrdered, "[g]\n\tworkgroup=CORP\n\tsecurity=ads\n# note\n\trealm=R\n[s]\n\tpath=/v\n");
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+    ASSERT_EQ(QLIBCFileGetSection(kOrdered, "g", &psh), 3);
+    QLIBCSzHashSetValue(&psh, "admin users", "@CORP\\Domain Admins");
+    QLIBCSzHashSetValue(&psh, "security", "domain");
+    QLIBCSzHashRemoveKey(psh, "realm");
+    ASSERT_EQ(QLIBCFileSetSection(kOrdered, "g", nullptr, psh, "\t%s=%s\n"), 1);
+    const std::string once = "[g]\n\tworkgroup=CORP\n\tsecurity=domain\n\tadmin users=@CORP\\Domain Admins\n# note\n"
+                             "[s]\n\tpath=/v\n";
+    EXPECT_EQ(fixture::ReadFile(kOrdered), once);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(QLIBCFileSetSection(kOrdered, "g", nullptr, psh, "\t%s=%s\n"), 1);
+        EXPECT_EQ(fixture::ReadFile(kOrdered), once);
+    }
+    QLIBCSzHashFree(psh);
+}
+
+} // namespace

@@ -40,6 +40,22 @@ TEST(AfpTimeMachine, SetFollowsOnlyTheCurrentShare)
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
 }
 
+// A name that would end its line would add keys of its own to the info
+// file (switching AFP on): refused, the file left as it was.
+TEST(AfpTimeMachine, ANameThatWouldEndItsLineIsRefused)
+{
+    Unit({{"time_machine_share", "backup"}, {"runafp", "no"}});
+    const std::string before = fixture::ReadFile("/etc/qorvinfo.conf");
+    for (const char *szName : {"tm\nrunafp=\"yes\"", "tm\rrunafp=\"yes\"", "tm\n"}) {
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVAfpUtilTimeMachineSet(nullptr, szName), -1) << szName;
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+        EXPECT_EQ(fixture::ReadFile("/etc/qorvinfo.conf"), before);
+        EXPECT_EQ(fixture::InfoKey("runafp"), "no");
+        EXPECT_TRUE(fixture::ServiceLog().empty()) << "no announcer restart";
+    }
+}
+
 TEST(AfpTimeMachine, GetAndDel)
 {
     Unit({{"time_machine_share", "tm"}, {"time_machine_share_map", "tm"}});

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "qlib_crypt.h"
@@ -477,6 +479,122 @@ TEST(BackupConfSetOne, GoldenWrittenForm)
                                                      "\tbkp_apps=\"\"\n"
                                                      "\tdest_share=\"\"\n"
                                                      "\tmaxConfVersion=\"1\"\n");
+}
+
+// One kind of set through its own Alloc, SetOne and Free, so that each case
+// runs against the network, S3 and local writers alike.
+struct Kind {
+    const char *szName;
+    int type;
+    const char *szFile;
+    const char *szAccountKey; // a string field of the kind's own
+    std::function<int(const char *szOld, const char *szSet, PQLIBSZHASH psh)> write;
+};
+
+template <typename T>
+int WriteSet(T *(*alloc)(const char *, PQLIBSZHASH), int (*setOne)(const char *, const T *), void (*release)(T *),
+             const char *szOld, const char *szSet, PQLIBSZHASH psh)
+{
+    T *rec = alloc(szSet, psh);
+    if (!rec) {
+        return -2;
+    }
+    int ret = setOne(szOld, rec);
+    release(rec);
+    return ret;
+}
+
+const Kind kKinds[] = {
+    {"network", QORV_BKP_TYPE_NET, QORV_NETBKP_CONF, "bkp_auth_user",
+     [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
+         return WriteSet(QORVNetBkpConfAlloc, QORVNetBkpConfSetOne, QORVNetBkpConfFree, szOld, szSet, psh);
+     }},
+    {"S3", QORV_BKP_TYPE_S3, QORV_NETBKPS3_CONF, "accesskey",
+     [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
+         return WriteSet(QORVNetBkpS3ConfAlloc, QORVNetBkpS3ConfSetOne, QORVNetBkpS3ConfFree, szOld, szSet, psh);
+     }},
+    {"local", QORV_BKP_TYPE_LOCAL, QORV_LOCALBKP_CONF, "dest_id",
+     [](const char *szOld, const char *szSet, PQLIBSZHASH psh) {
+         return WriteSet(QORVLocalBkpConfAlloc, QORVLocalBkpConfSetOne, QORVLocalBkpConfFree, szOld, szSet, psh);
+     }},
+};
+
+// The names of the sets GetAll reads from a kind's file.
+std::vector<std::string> SetNames(int type)
+{
+    std::vector<std::string> names;
+    void **array = nullptr;
+    int n = QORVBackupConfGetAll(&array, type);
+    for (int i = 0; i < n; ++i) {
+        // The set name is the first string field of each record kind.
+        const char *szName = type == QORV_BKP_TYPE_NET     ? static_cast<QORVNETBKPCONF *>(array[i])->szSetName
+                             : type == QORV_BKP_TYPE_S3    ? static_cast<QORVNETBKPS3CONF *>(array[i])->szSetName
+                                                           : static_cast<QORVLOCALBKPCONF *>(array[i])->szSetName;
+        names.push_back(szName);
+    }
+    QORVBackupConfFreeAll(array, n, type);
+    return names;
+}
+
+// A value or set name that would end its line forges a set, or a key of
+// the set that wins over the real one (the server a backup goes to): each
+// is refused, the file left as it was, and a missing file is not created.
+TEST(BackupConfSetOne, ValuesAndNamesThatWouldEndTheirLineAreRefused)
+{
+    PrepareHost();
+    struct Case {
+        const char *szWhat;
+        const char *szOld;
+        const char *szSet;
+        const char *szKey;
+        const char *szValue;
+    } cases[] = {
+        {"folders forge a set", nullptr, "job", "bkp_folders", "docs\n[injected]\nk=v"},
+        {"a name forges a set", nullptr, "evil]\n[forged", "bkp_apps", "a"},
+        {"a user forges the server", nullptr, "job", nullptr, "u\n\tbkp_ip=\"6.6.6.6\""},
+        {"a carriage return", nullptr, "job", "bkp_apps", "a\r[injected]"},
+        {"a renamed set", "keep", "evil\r\n[forged", "bkp_apps", "a"},
+        {"a replaced set", "keep", "keep", "bkp_folders", "docs\n[injected]\nk=v"},
+    };
+    for (const Kind &kind : kKinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kind.szName) + ": " + c.szWhat);
+            const std::string before = "[keep]\n\tbkp_folders=\"f\"\n\tbkp_ip=\"10.0.0.1\"\n";
+            fixture::WriteFile(kind.szFile, before, 0600);
+            PQLIBSZHASH psh = Hash({{c.szKey ? c.szKey : kind.szAccountKey, c.szValue}});
+            QLIBCErrSetCode(0);
+            EXPECT_EQ(kind.write(c.szOld, c.szSet, psh), -1);
+            EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+            EXPECT_EQ(fixture::ReadFile(kind.szFile), before);
+            EXPECT_EQ(SetNames(kind.type), std::vector<std::string>{"keep"});
+            if (!c.szOld) {
+                unlink(kind.szFile);
+                EXPECT_EQ(kind.write(c.szOld, c.szSet, psh), -1);
+                EXPECT_FALSE(fixture::Exists(kind.szFile)) << "a refused set creates no file";
+            }
+            QLIBCSzHashFree(psh);
+        }
+    }
+}
+
+// A "]" in a set name forges nothing: the name is what lies between the
+// first "[" and the last "]" of its header, so it reads back whole.
+TEST(BackupConfSetOne, ABracketInASetNameReadsBackAsOneSet)
+{
+    PrepareHost();
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.szName);
+        unlink(kind.szFile);
+        PQLIBSZHASH psh = Hash({{"bkp_folders", "a]=[b]:\"c\""}});
+        for (const char *szSet : {"evil]", "evil] [forged", "[x]"}) {
+            EXPECT_EQ(kind.write(nullptr, szSet, psh), 0) << szSet;
+        }
+        EXPECT_EQ(SetNames(kind.type), (std::vector<std::string>{"evil]", "evil] [forged", "[x]"}));
+        // Renamed under its own bracketed name.
+        EXPECT_EQ(kind.write("evil] [forged", "y]", psh), 0);
+        EXPECT_EQ(SetNames(kind.type), (std::vector<std::string>{"evil]", "y]", "[x]"}));
+        QLIBCSzHashFree(psh);
+    }
 }
 
 TEST(BackupConfFreeAll, BadTypeFreesNothing)

@@ -216,7 +216,8 @@ TEST_F(NfsRule, HostsThatWouldChangeWhatIsExported)
     fixture::WriteFile(QORV_EXPORTS_FILE, "/volume1/other 10.0.0.1(rw)\n");
     const std::string before = fixture::ReadFile(QORV_EXPORTS_FILE);
     for (const char *host :
-         {"x\n/ *(rw,no_root_squash) y", "a b", "a\tb", "a(rw)", "a)", "a\"b", "a#b", "a,b", "", "a\x7f"}) {
+         {"x\n/ *(rw,no_root_squash) y", "a b", "a\tb", "a(rw)", "a)", "a\"b", "a#b", "a,b", "", "a\x7f", "-rw",
+          "a\\040b", "a\rb"}) {
         Rule rule("/volume1/share", {{"10.0.0.9", 1, 0, 1}, {host, 1, 0, 1}});
         QLIBCErrSet(0, nullptr, 0);
         EXPECT_EQ(QORVNFSRuleSet(QORV_EXPORTS_FILE, "/volume1/share", rule.p), -1) << "[" << host << "]";
@@ -224,6 +225,80 @@ TEST_F(NfsRule, HostsThatWouldChangeWhatIsExported)
         EXPECT_EQ(fixture::ReadFile(QORV_EXPORTS_FILE), before) << "[" << host << "]";
     }
     EXPECT_TRUE(TempFilesBeside("/etc", "exports").empty());
+}
+
+// What would end a line of the exports file never reaches it: a path keeps
+// its line feed or carriage return as an escape, which exportfs reads back
+// as the one path; a host or option text holding one (a caller's, or one
+// the reader decoded from an escape in a damaged file) is refused and the
+// file left as it was, where written raw it would add an export of "/" to
+// the world.
+TEST_F(NfsRule, NothingThatWouldEndItsLineReachesTheFile)
+{
+    struct PathCase {
+        const char *szPath;
+        const char *szEscaped;
+    } paths[] = {{"/volume1/a\nb", "/volume1/a\\012b"}, {"/volume1/a\rb", "/volume1/a\\015b"}};
+    for (const PathCase &c : paths) {
+        SCOPED_TRACE(c.szEscaped);
+        unlink(QORV_EXPORTS_FILE);
+        fixture::MakeDirs(c.szPath);
+        Rule rule(c.szPath, {{"10.0.0.1", 1, 0, 1}});
+        ASSERT_EQ(QORVNFSRuleSet(QORV_EXPORTS_FILE, c.szPath, rule.p), 0);
+        fixture::Exportfs e = fixture::RunExportfs();
+        ASSERT_EQ(e.exitCode, 0) << e.err;
+        ASSERT_EQ(e.etab.size(), 1u);
+        EXPECT_NE(EtabOptions(e.etab, c.szEscaped, "10.0.0.1"), "<absent>") << e.etab[0];
+    }
+
+    // A host whose escape decodes to a line feed, in an entry of another path.
+    const std::string damaged = "/volume1/other a\\012/\\040*(rw,no_root_squash)\n/volume1/share 10.0.0.1(rw)\n";
+    fixture::WriteFile(QORV_EXPORTS_FILE, damaged);
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVNFSRuleRemove(QORV_EXPORTS_FILE, "/volume1/share"), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+    EXPECT_EQ(fixture::ReadFile(QORV_EXPORTS_FILE), damaged);
+    EXPECT_TRUE(TempFilesBeside("/etc", "exports").empty());
+    fixture::Exportfs e = fixture::RunExportfs();
+    for (const std::string &line : e.etab) {
+        EXPECT_NE(line.rfind("/\t", 0), 0u) << "the root exported: " << line;
+    }
+
+    // The writer of one client refuses such texts and writes nothing.
+    struct EntryCase {
+        const char *szWhat;
+        const char *szHost;
+        const char *szUuid;
+        const char *szMountpoint;
+        const char *szLocation;
+    } entries[] = {
+        {"host", "a\n/ *", nullptr, nullptr, nullptr},
+        {"host with a carriage return", "a\r", nullptr, nullptr, nullptr},
+        {"uuid", "10.0.0.1", "u)\n/ *(rw", nullptr, nullptr},
+        {"mount point", "10.0.0.1", nullptr, "/m,rw\n/", nullptr},
+        {"location", "10.0.0.1", nullptr, nullptr, "/a@s\r\n/ *(rw"},
+    };
+    for (const EntryCase &c : entries) {
+        SCOPED_TRACE(c.szWhat);
+        std::string host = c.szHost, uuid = c.szUuid ? c.szUuid : "", mountpoint = c.szMountpoint ? c.szMountpoint : "",
+                    location = c.szLocation ? c.szLocation : "";
+        EXPORTENT entry = {};
+        entry.e_hostname = host.data();
+        entry.e_uuid = c.szUuid ? uuid.data() : nullptr;
+        entry.e_mountpoint = c.szMountpoint ? mountpoint.data() : nullptr;
+        entry.e_fslocmethod = c.szLocation ? FSLOC_REFER : FSLOC_NONE;
+        entry.e_fslocdata = c.szLocation ? location.data() : nullptr;
+        char *pText = nullptr;
+        size_t cbText = 0;
+        FILE *fp = open_memstream(&pText, &cbText);
+        ASSERT_NE(fp, nullptr);
+        QLIBCErrSet(0, nullptr, 0);
+        EXPECT_EQ(NFSExportClientWrite(fp, &entry), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+        fclose(fp);
+        EXPECT_EQ(cbText, 0u) << pText;
+        free(pText);
+    }
 }
 
 TEST_F(NfsRule, PathsOutsideTheVolumesAreRefused)

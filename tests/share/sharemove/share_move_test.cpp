@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -277,8 +278,31 @@ TEST(ShareMove, ACopyThatDoesNotFitKeepsTheSource)
     EXPECT_EQ(QLIBCErrGet(), 0x3B00);
     EXPECT_EQ(fixture::ReadFile("/volume1/video/big").size(), size_t(3 << 20));
     EXPECT_FALSE(fixture::Exists("/volume2/@tmp/video")) << "the partial copy is removed";
+}
+
+// A direct move that does not fit takes its partial copy off the target
+// volume, which has all its room again; a destination folder that was
+// there before keeps what it held.
+TEST(ShareMove, ADirectCopyThatDoesNotFitLeavesNoPartialCopy)
+{
+    fixture::LayOutShareVolumes("", {{"/volume1", 16}, {"/volume2", 2}});
+    fixture::WriteFile("/volume1/video/a-small", "first");
+    fixture::WriteFile("/volume1/video/big", std::string(3 << 20, 'v'));
+    struct statvfs before;
+    ASSERT_EQ(statvfs("/volume2", &before), 0);
     EXPECT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_DIRECT, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x3B00);
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/big").size(), size_t(3 << 20)) << "the source is whole";
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/a-small"), "first");
+    EXPECT_FALSE(fixture::Exists("/volume2/video")) << "the partial copy is removed";
+    struct statvfs after;
+    ASSERT_EQ(statvfs("/volume2", &after), 0);
+    EXPECT_EQ(after.f_bfree, before.f_bfree) << "the target volume has its room again";
+
+    fixture::WriteFile("/volume2/video/old", "kept");
+    EXPECT_EQ(QORVShareMove("/volume1/video", "/volume2/video", QORV_SHARE_MOVE_DIRECT, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x3B00);
+    EXPECT_EQ(fixture::ReadFile("/volume2/video/old"), "kept") << "a folder that was there is not removed";
     EXPECT_EQ(fixture::ReadFile("/volume1/video/big").size(), size_t(3 << 20));
 }
 

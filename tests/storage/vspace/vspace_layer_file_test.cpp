@@ -262,6 +262,39 @@ TEST_F(LayerFile, SetWritesOneLinePerSpaceAndArchivesIt)
     EXPECT_EQ(expected, fixture::ReadFile(VSPACE_LAYER_ARCHIVE_FILE));
 }
 
+// A device or reference holding the line's delimiters would forge a line
+// (or an item) that the look-ups by device then believe: refused, the file
+// left as it was.
+TEST_F(LayerFile, AValueThatWouldForgeALineOrItemIsRefused)
+{
+    const std::string kLines = "uuid-a=\"SPACE:/dev/md2,FCACHE:/dev/x,REFERENCE:/volume1\"\n";
+    const char *kForged[] = {
+        "/dev/x\"\nEVIL=\"SPACE:/dev/md3,FCACHE:/dev/evil",
+        "/dev/x\rEVIL=\"SPACE:/dev/md3,FCACHE:/dev/evil",
+        "/dev/x,HA:/dev/evil",
+        "/dev/x\"",
+    };
+    for (const char *szItem : {"FCACHE", "SPACE", "REFERENCE"}) {
+        for (const char *szForged : kForged) {
+            SCOPED_TRACE(std::string(szItem) + " = " + szForged);
+            fixture::WriteFile(VSPACE_LAYER_FILE, kLines);
+            Items items = {{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/x"}, {"REFERENCE", "/volume1"}};
+            items[szItem] = szForged;
+            Hash forged(items);
+            QLIBCErrSetCode(0);
+            EXPECT_EQ(-1, QORVVirtualSpaceLayerSet("uuid-a", forged.p));
+            EXPECT_EQ(ERR_BAD_PARAMETER, QLIBCErrGet());
+            EXPECT_EQ(kLines, File());
+            char szSpace[128] = {};
+            EXPECT_EQ(-1, QORVVirtualSpaceLayerSpacepathGet("/dev/evil", szSpace, sizeof(szSpace)));
+        }
+    }
+    // Further ':' in a device stay allowed: the item splits at its first.
+    Hash colon({{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/x:y"}, {"REFERENCE", "/volume1"}});
+    EXPECT_EQ(0, QORVVirtualSpaceLayerSet("uuid-a", colon.p));
+    EXPECT_EQ("uuid-a=\"SPACE:/dev/md2,FCACHE:/dev/x:y,REFERENCE:/volume1\"\n", File());
+}
+
 TEST_F(LayerFile, TheLastLayerRemovedDropsTheLineAndKeepsTheOthers)
 {
     fixture::WriteFile(VSPACE_LAYER_FILE, "uuid-a=\"SPACE:/dev/md2,FCACHE:/dev/x,REFERENCE:/volume1\"\n"

@@ -228,6 +228,34 @@ TEST_F(VSpaceOps, FailedCreateKeepsTheLayerFileAndStillReloads)
         << "without an entry nothing is built";
 }
 
+// A space whose reference or device would forge a line of the layer file
+// (naming any space and any layer) is refused before anything is built.
+TEST_F(VSpaceOps, ACreateForASpaceThatWouldForgeALineIsRefused)
+{
+    struct Case {
+        const char *szPath;
+        const char *szReference;
+    } cases[] = {
+        {"/dev/sdc", "/volume1\"\nEVIL=\"SPACE:/dev/md9,HA:/dev/evil"},
+        {"/dev/sdc", "/volume1\r"},
+        {"/dev/sdc", "/volume1,HA:/dev/evil"},
+        {"/dev/sdc\"\nEVIL=\"SPACE:/dev/md9,HA:/dev/evil", "/volume1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szReference);
+        fixture::WriteFile(VSPACE_LAYER_FILE, kOtherLine);
+        fixture::ClearFlashCacheCalls();
+        SPACE_INFO space = DiskSpace(c.szPath, c.szReference);
+        char szTop[128] = {};
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(-1, QORVVirtualSpaceCreate(&space, VSPACE_ID_FCACHE, nullptr, szTop, sizeof(szTop)));
+        EXPECT_EQ(ERR_BAD_PARAMETER, QLIBCErrGet());
+        EXPECT_EQ(kOtherLine, fixture::ReadFile(VSPACE_LAYER_FILE));
+        EXPECT_TRUE(Changes().empty()) << "nothing is built for the space";
+        EXPECT_TRUE(fixture::CacheDevices().empty());
+    }
+}
+
 TEST_F(VSpaceOps, ACreateWithTheCallersEntryAndWithoutLibrary)
 {
     fixture::InstallFlashCache({});

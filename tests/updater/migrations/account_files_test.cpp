@@ -604,30 +604,21 @@ TEST(AccountFileMigrations, FileManagerPrivilegeMovesToItsNewId)
 
 TEST(AccountFileMigrations, DomainAdministratorsInTheShareConfiguration)
 {
-    // The global section is rewritten from a string hash: "workgroup" and
-    // "admin users" share a slot, so each rewrite swaps them.
-    const std::string written = "@@ file /usr/qorv/etc/smb.conf\n"
-                                "[global]\n"
-                                "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
-                                "\tsecurity=ads\n"
-                                "\trealm=CORP.EXAMPLE.COM\n"
-                                "\tworkgroup=CORP\n"
-                                "[Public]\n"
-                                "\tpath=/volume1/Public\n";
+    // The global section keeps the order of its keys, the new one last; a
+    // second walk finds the value in place and changes nothing.
     Check({
         {.name = "a domain member without winbind: the workgroup's admin groups",
          .build = 2140,
          .old = "@@ file /usr/qorv/etc/smb.conf\n[global]\n\tworkgroup=CORP\n\tsecurity=ads\n"
                 "\trealm=CORP.EXAMPLE.COM\n[Public]\n\tpath=/volume1/Public\n",
-         .expected = written,
-         .secondRun = "@@ file /usr/qorv/etc/smb.conf\n"
-                      "[global]\n"
-                      "\tworkgroup=CORP\n"
-                      "\tsecurity=ads\n"
-                      "\trealm=CORP.EXAMPLE.COM\n"
-                      "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
-                      "[Public]\n"
-                      "\tpath=/volume1/Public\n"},
+         .expected = "@@ file /usr/qorv/etc/smb.conf\n"
+                     "[global]\n"
+                     "\tworkgroup=CORP\n"
+                     "\tsecurity=ads\n"
+                     "\trealm=CORP.EXAMPLE.COM\n"
+                     "\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+                     "[Public]\n"
+                     "\tpath=/volume1/Public\n"},
         {.name = "no share configuration: the row fails",
          .build = 2140,
          .old = "@@ absent /usr/qorv/etc/smb.conf\n",
@@ -658,10 +649,10 @@ TEST(AccountFileMigrations, DomainIsLeftOnModelsWithoutDomains)
          .old = member,
          .expected = "@@ file /usr/qorv/etc/smb.conf\n"
                      "[global]\n"
-                     "\tadmin users=@CORP\\Domain Admins\n"
+                     "\tworkgroup=WORKGROUP\n"
                      "\tsecurity=user\n"
                      "\trealm=*\n"
-                     "\tworkgroup=WORKGROUP\n"
+                     "\tadmin users=@CORP\\Domain Admins\n"
                      "[Public]\n"
                      "\tpath=/volume1/Public\n"
                      "@@ keys /etc/qorvinfo.conf\ndomainjoined=\"no\"\nenableduserhome=\"no\"\n",

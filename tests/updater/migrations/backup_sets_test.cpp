@@ -80,16 +80,18 @@ TEST(BackupSetMigrations, SharedFolderNamesBecomeFolderPaths)
                               "\tdata_version=\"kxm_3_1\"\n"
                               "[toB]\n\tbkp_server=\"*10.0.0.5\"\n\tbkp_ip=\"10.0.0.6\"\n\tbkp_folders=\"/docs\"\n"
                               "\tbkp_shares=\"old\"\n\tdata_version=\"kxm_3_1\"\n",
+         // A rewritten set keeps the order of the keys it held; the keys
+         // the writer adds follow.
          .expected = "@@ file /etc/qorvnetbkp.conf 0600\n"
-                     "[toA]\n\tincrbkp=\"0\"\n\tserver_type=\"1\"\n\tlast_bkp_time=\"\"\n\tssh=\"0\"\n"
-                     "\tlast_bkp_user=\"\"\n\tdata_version=\"kxm_3_1\"\n\tbkp_ip=\"10.0.0.5\"\n"
-                     "\tdata_compression=\"0\"\n\tlast_bkp_status=\"-1\"\n\tserver_pass2=\"\"\n\tbkp_module=\"\"\n"
-                     "\tbandwidthlimit=\"0\"\n\tbkp_folders=\"/music:/photo\"\n\tbkp_apps=\"\"\n\tbkp_server=\"\"\n"
+                     "[toA]\n\tbkp_server=\"\"\n\tbkp_ip=\"10.0.0.5\"\n\tdata_version=\"kxm_3_1\"\n"
+                     "\tincrbkp=\"0\"\n\tserver_type=\"1\"\n\tlast_bkp_time=\"\"\n\tssh=\"0\"\n"
+                     "\tlast_bkp_user=\"\"\n\tdata_compression=\"0\"\n\tlast_bkp_status=\"-1\"\n\tserver_pass2=\"\"\n"
+                     "\tbkp_module=\"\"\n\tbandwidthlimit=\"0\"\n\tbkp_folders=\"/music:/photo\"\n\tbkp_apps=\"\"\n"
                      "\tblockbkp=\"0\"\n\tbkp_auth_user=\"\"\n\tserver_pass=\"\"\n\tmaxConfVersion=\"1\"\n"
-                     "[toB]\n\tincrbkp=\"0\"\n\tserver_type=\"1\"\n\tlast_bkp_time=\"\"\n\tssh=\"0\"\n"
-                     "\tlast_bkp_user=\"\"\n\tdata_version=\"kxm_3_1\"\n\tbkp_ip=\"10.0.0.6\"\n"
-                     "\tdata_compression=\"0\"\n\tlast_bkp_status=\"-1\"\n\tserver_pass2=\"\"\n\tbkp_module=\"\"\n"
-                     "\tbkp_folders=\"/docs\"\n\tbandwidthlimit=\"0\"\n\tbkp_apps=\"\"\n\tbkp_server=\"10.0.0.5\"\n"
+                     "[toB]\n\tbkp_server=\"10.0.0.5\"\n\tbkp_ip=\"10.0.0.6\"\n\tbkp_folders=\"/docs\"\n"
+                     "\tdata_version=\"kxm_3_1\"\n\tincrbkp=\"0\"\n\tserver_type=\"1\"\n\tlast_bkp_time=\"\"\n"
+                     "\tssh=\"0\"\n\tlast_bkp_user=\"\"\n\tdata_compression=\"0\"\n\tlast_bkp_status=\"-1\"\n"
+                     "\tserver_pass2=\"\"\n\tbkp_module=\"\"\n\tbandwidthlimit=\"0\"\n\tbkp_apps=\"\"\n"
                      "\tblockbkp=\"0\"\n\tbkp_auth_user=\"\"\n\tserver_pass=\"\"\n\tmaxConfVersion=\"1\"\n",
          .logged = {"UpdateNetbkpConfigServerName, retVal: 0"},
          .setUp = Eth0Up,
@@ -105,7 +107,7 @@ TEST(BackupSetMigrations, SharedFolderNamesBecomeFolderPaths)
                      "[MyBackupSet]\n\tdest_type=\"usbbkp\"\n\tbkp_folders=\"/music\"\n"
                      "[Second]\n\tdest_type=\"internal\"\n\tbkp_folders=\"/photo\"\n"
                      "@@ file /etc/qorvnetbkps3.conf 0600\n"
-                     "[toS3]\n\tbkp_folders=\"/music:/photo:/video\"\n\tbucket_name=\"b1\"\n"},
+                     "[toS3]\n\tbucket_name=\"b1\"\n\tbkp_folders=\"/music:/photo:/video\"\n"},
         {.name = "a set with neither list fails its file; the later files stay",
          .build = 2173,
          .old = "@@ file /etc/qorvlocalbkp.conf 0600\n[Empty]\n\tdest_type=\"usbbkp\"\n"

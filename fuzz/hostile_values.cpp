@@ -1,0 +1,510 @@
+// Hands the writers of the line-based files values built from the input
+// (line feeds, carriage returns, quotes, brackets, "=" and ":" among them)
+// and reads each file back with its family's own reader: afterwards it
+// holds exactly the records it held plus the one written, or, after a
+// refusal, it is byte for byte what it was. A value that would end its
+// line must always be refused.
+//
+// The writers form a table, one row each: lay out the file, write, read
+// back, and the records a success must leave. The first input byte picks
+// the row; the rest is split at 0x1E into the texts the row uses.
+#include "../tools/standins/exportent/exports_parser.h"
+
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "qlib_file.h"
+#include "qlib_szhash.h"
+#include "qlib_szlist.h"
+#include "qlib_utf8.h"
+#include "qorv_afp.h"
+#include "qorv_bkpconf.h"
+#include "qorv_nfs.h"
+#include "qorv_vspace.h"
+
+namespace
+{
+
+// The texts a row writes.
+struct Values {
+    std::string a, b, c;
+};
+
+// A file's records as its family reads them, in a form rows compare.
+using Records = std::vector<std::string>;
+
+struct Row {
+    const char *szName;
+    const char *szFile;
+    void (*layOut)();
+    int (*write)(const Values &v);
+    Records (*read)();
+    // True when the values hold something that would end a line.
+    bool (*mustRefuse)(const Values &v);
+    // The records a successful write leaves, from those before it.
+    Records (*expect)(Records before, const Values &v);
+};
+
+bool BreaksLine(const std::string &text)
+{
+    return text.find_first_of("\n\r") != std::string::npos;
+}
+
+std::string Field(const std::string &a, const std::string &b, const std::string &c = {})
+{
+    return a + '\x1f' + b + '\x1f' + c;
+}
+
+Records Sorted(Records records)
+{
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// Every pair of a hash as sorted records.
+Records HashRecords(PQLIBSZHASH psh, const std::string &prefix = {})
+{
+    Records records;
+    PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+    Check(psl && QLIBCSzHashEnumKey(psh, &psl) >= 0, "the keys are listed");
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        const char *szKey = QLIBCSzListGet(psl, static_cast<int>(i));
+        records.push_back(Field(prefix, szKey, QLIBCSzHashGetValue(psh, szKey)));
+    }
+    QLIBCSzListFree(psl);
+    return Sorted(records);
+}
+
+// Replaces (or adds) the record of a key in sorted key=value records.
+Records Put(Records records, const std::string &prefix, const std::string &key, const std::string &value)
+{
+    std::string head = Field(prefix, key);
+    head.pop_back(); // up to the separator before the value
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&head](const std::string &r) { return r.rfind(head + '\x1f', 0) == 0; }),
+                  records.end());
+    records.push_back(Field(prefix, key, value));
+    return Sorted(records);
+}
+
+// --- key=value files -------------------------------------------------------
+
+const char *kKvFile = "/tmp/hv/kv.conf";
+
+// Keys keep to what a key may hold, plus the line breaks under test.
+std::string KeyOf(const std::string &text)
+{
+    std::string key;
+    for (char c : text) {
+        if (isalnum(static_cast<unsigned char>(c)) || strchr("_.-\n\r", c)) {
+            key += c;
+        }
+    }
+    return key.empty() || key[0] == '\n' || key[0] == '\r' ? "k" + key : key;
+}
+
+Records KvRead()
+{
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+    Check(QLIBCFileGetPair(kKvFile, &psh) >= 0, "the key=value file reads");
+    Records records = HashRecords(psh);
+    QLIBCSzHashFree(psh);
+    return records;
+}
+
+const Row kKeyValueSet = {
+    "key=value set",
+    kKvFile,
+    [] { Write(kKvFile, "a=\"1\"\nb=\"x y\"\n#c=3\n"); },
+    [](const Values &v) { return QLIBCFileSetKeyValue(kKvFile, KeyOf(v.a).c_str(), v.b.c_str(), QLIB_INFO_FORMAT); },
+    KvRead,
+    [](const Values &v) { return BreaksLine(KeyOf(v.a)) || BreaksLine(v.b); },
+    [](Records before, const Values &v) { return Put(before, {}, KeyOf(v.a), v.b); },
+};
+
+// --- section files ---------------------------------------------------------
+
+const char *kSectionFile = "/tmp/hv/sections.conf";
+const char *kPairFormat = "\t%s=\"%s\"\n";
+// Marks the record of a section's name; no input text holds it.
+const std::string kSectionMark = "\x1e";
+
+Records SectionRead()
+{
+    Records records;
+    PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+    Check(QLIBCFileEnumSection(kSectionFile, &psl) >= 0, "the sections are listed");
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(512);
+        const char *szName = QLIBCSzListGet(psl, static_cast<int>(i));
+        Check(QLIBCFileGetSection(kSectionFile, szName, &psh) >= 0, "a listed section reads");
+        Records pairs = HashRecords(psh, szName);
+        records.insert(records.end(), pairs.begin(), pairs.end());
+        records.push_back(Field(kSectionMark, szName));
+        QLIBCSzHashFree(psh);
+    }
+    QLIBCSzListFree(psl);
+    return Sorted(records);
+}
+
+const Row kSectionSet = {
+    "section set",
+    kSectionFile,
+    [] { Write(kSectionFile, "top=1\n[s]\n\tk=\"v\"\n[t]\n\tx=\"y\"\n"); },
+    [](const Values &v) {
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(512);
+        QLIBCSzHashSetValue(&psh, "k", v.b.c_str());
+        PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+        QLIBCFileEnumSection(kSectionFile, &psl);
+        bool blExists = QLIBCSzListFind(psl, v.a.c_str()) >= 0;
+        QLIBCSzListFree(psl);
+        int ret = blExists ? QLIBCFileSetSection(kSectionFile, v.a.c_str(), nullptr, psh, kPairFormat)
+                           : QLIBCFileAddSection(kSectionFile, v.a.c_str(), psh, kPairFormat);
+        QLIBCSzHashFree(psh);
+        return ret;
+    },
+    SectionRead,
+    [](const Values &v) { return BreaksLine(v.a) || BreaksLine(v.b); },
+    [](Records before, const Values &v) {
+        // The section holds the one pair now, whatever it held before.
+        Records records;
+        for (const std::string &r : before) {
+            if (r.rfind(v.a + '\x1f', 0) != 0) {
+                records.push_back(r);
+            }
+        }
+        records = Put(records, v.a, "k", v.b);
+        return Put(records, kSectionMark, v.a, "");
+    },
+};
+
+// --- line files ------------------------------------------------------------
+
+const char *kLineFile = "/tmp/hv/lines";
+
+Records LineRead()
+{
+    PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+    Check(QLIBCFileReadLines(kLineFile, &psl) == 0, "the line file reads");
+    Records lines;
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        lines.push_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+    }
+    QLIBCSzListFree(psl);
+    return lines;
+}
+
+void LineLayOut()
+{
+    Write(kLineFile, "first\ntail line\n# note\n");
+}
+
+bool LineBreaks(const Values &v)
+{
+    return BreaksLine(v.b);
+}
+
+const Row kLineAdd = {
+    "line add",
+    kLineFile,
+    LineLayOut,
+    [](const Values &v) { return QLIBCFileAddLine(kLineFile, nullptr, v.b.c_str(), QLIB_LINE_AFTER); },
+    LineRead,
+    LineBreaks,
+    [](Records before, const Values &v) {
+        before.push_back(v.b + "\n");
+        return before;
+    },
+};
+
+const Row kLineSet = {
+    "line set",
+    kLineFile,
+    LineLayOut,
+    [](const Values &v) { return QLIBCFileSetLine(kLineFile, "tail", v.b.c_str(), 0); },
+    LineRead,
+    LineBreaks,
+    [](Records before, const Values &v) {
+        before[1] = v.b + "\n";
+        return before;
+    },
+};
+
+// --- the layer file --------------------------------------------------------
+
+Records LayerRead()
+{
+    Records records;
+    PQLIBSZHASH pshKeys = QLIBCSzHashAlloc(1024);
+    Check(QLIBCFileGetPair(VSPACE_LAYER_FILE, &pshKeys) >= 0, "the layer file reads");
+    for (const std::string &r : HashRecords(pshKeys)) {
+        std::string uuid = r.substr(1, r.find('\x1f', 1) - 1);
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+        VSPACE_LAYER_KEY key = {uuid.c_str(), nullptr};
+        Check(QORVVirtualSpaceLayerGet(VSPACE_LAYER_FILE, &key, &psh, nullptr) == 0, "a space's line reads");
+        Records items = HashRecords(psh, uuid);
+        records.insert(records.end(), items.begin(), items.end());
+        QLIBCSzHashFree(psh);
+    }
+    QLIBCSzHashFree(pshKeys);
+    return Sorted(records);
+}
+
+const Row kLayerSet = {
+    "layer set",
+    VSPACE_LAYER_FILE,
+    [] { Write(VSPACE_LAYER_FILE, "uuid-a=\"SPACE:/dev/md2,FCACHE:/dev/x,REFERENCE:/volume1\"\n"); },
+    [](const Values &v) {
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+        QLIBCSzHashSetValue(&psh, "SPACE", "/dev/md3");
+        QLIBCSzHashSetValue(&psh, "FCACHE", v.b.c_str());
+        QLIBCSzHashSetValue(&psh, "REFERENCE", v.c.c_str());
+        int ret = QORVVirtualSpaceLayerSet("uuid-fz", psh);
+        QLIBCSzHashFree(psh);
+        return ret;
+    },
+    LayerRead,
+    [](const Values &v) {
+        return v.b.find_first_of("\n\r\",") != std::string::npos || v.c.find_first_of("\n\r\",") != std::string::npos;
+    },
+    [](Records before, const Values &v) {
+        before = Put(before, "uuid-fz", "SPACE", "/dev/md3");
+        before = Put(before, "uuid-fz", "FCACHE", v.b);
+        return Put(before, "uuid-fz", "REFERENCE", v.c);
+    },
+};
+
+// --- backup sets -----------------------------------------------------------
+
+template <typename T> Records BackupRead(int type, char *T::*pName, char *T::*pFolders, char *T::*pAccount)
+{
+    Records records;
+    void **array = nullptr;
+    int n = QORVBackupConfGetAll(&array, type);
+    Check(n >= 0, "the backup sets read");
+    for (int i = 0; i < n; ++i) {
+        const T *rec = static_cast<T *>(array[i]);
+        records.push_back(Field(rec->*pName, rec->*pFolders, rec->*pAccount));
+    }
+    QORVBackupConfFreeAll(array, n, type);
+    return Sorted(records);
+}
+
+template <typename T>
+int BackupWrite(T *(*alloc)(const char *, PQLIBSZHASH), int (*setOne)(const char *, const T *), void (*release)(T *),
+                const char *szAccountKey, const Values &v)
+{
+    PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+    QLIBCSzHashSetValue(&psh, "bkp_folders", v.b.c_str());
+    QLIBCSzHashSetValue(&psh, szAccountKey, v.c.c_str());
+    T *rec = alloc(v.a.c_str(), psh);
+    QLIBCSzHashFree(psh);
+    if (!rec) {
+        return -1;
+    }
+    int ret = setOne(nullptr, rec);
+    release(rec);
+    return ret;
+}
+
+bool BackupBreaks(const Values &v)
+{
+    return BreaksLine(v.a) || BreaksLine(v.b) || BreaksLine(v.c);
+}
+
+Records BackupExpect(Records before, const Values &v)
+{
+    before.push_back(Field(v.a, v.b, v.c));
+    return Sorted(before);
+}
+
+const Row kBackupNet = {
+    "network backup set",
+    QORV_NETBKP_CONF,
+    [] { Write(QORV_NETBKP_CONF, "[keep]\n\tbkp_folders=\"f\"\n\tbkp_auth_user=\"u\"\n"); },
+    [](const Values &v) {
+        return BackupWrite(QORVNetBkpConfAlloc, QORVNetBkpConfSetOne, QORVNetBkpConfFree, "bkp_auth_user", v);
+    },
+    [] {
+        return BackupRead<QORVNETBKPCONF>(QORV_BKP_TYPE_NET, &QORVNETBKPCONF::szSetName,
+                                          &QORVNETBKPCONF::szBkpFolders, &QORVNETBKPCONF::szBkpAuthUser);
+    },
+    BackupBreaks,
+    BackupExpect,
+};
+
+const Row kBackupS3 = {
+    "S3 backup set",
+    QORV_NETBKPS3_CONF,
+    [] { Write(QORV_NETBKPS3_CONF, "[keep]\n\tbkp_folders=\"f\"\n\taccesskey=\"u\"\n"); },
+    [](const Values &v) {
+        return BackupWrite(QORVNetBkpS3ConfAlloc, QORVNetBkpS3ConfSetOne, QORVNetBkpS3ConfFree, "accesskey", v);
+    },
+    [] {
+        return BackupRead<QORVNETBKPS3CONF>(QORV_BKP_TYPE_S3, &QORVNETBKPS3CONF::szSetName,
+                                            &QORVNETBKPS3CONF::szBkpFolders, &QORVNETBKPS3CONF::szAccessKey);
+    },
+    BackupBreaks,
+    BackupExpect,
+};
+
+const Row kBackupLocal = {
+    "local backup set",
+    QORV_LOCALBKP_CONF,
+    [] { Write(QORV_LOCALBKP_CONF, "[keep]\n\tbkp_folders=\"f\"\n\tdest_id=\"u\"\n"); },
+    [](const Values &v) {
+        return BackupWrite(QORVLocalBkpConfAlloc, QORVLocalBkpConfSetOne, QORVLocalBkpConfFree, "dest_id", v);
+    },
+    [] {
+        return BackupRead<QORVLOCALBKPCONF>(QORV_BKP_TYPE_LOCAL, &QORVLOCALBKPCONF::szSetName,
+                                            &QORVLOCALBKPCONF::szBkpFolders, &QORVLOCALBKPCONF::szDestId);
+    },
+    BackupBreaks,
+    BackupExpect,
+};
+
+// --- the Time Machine share ------------------------------------------------
+
+const char *kInfoFile = "/etc/qorvinfo.conf";
+
+const Row kTimeMachineSet = {
+    "Time Machine set",
+    kInfoFile,
+    [] { Write(kInfoFile, "time_machine_share=\"backup\"\nrunafp=\"no\"\n"); },
+    [](const Values &v) { return QORVAfpUtilTimeMachineSet(nullptr, v.a.c_str()); },
+    [] {
+        PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
+        Check(QLIBCFileGetPair(kInfoFile, &psh) >= 0, "the info file reads");
+        Records records = HashRecords(psh);
+        QLIBCSzHashFree(psh);
+        return records;
+    },
+    [](const Values &v) { return BreaksLine(v.a); },
+    [](Records before, const Values &v) {
+        before = Put(before, {}, "time_machine_share", v.a);
+        return Put(before, {}, "time_machine_share_map", v.a);
+    },
+};
+
+// --- exports ---------------------------------------------------------------
+
+const char *kExportsFile = "/etc/exports";
+
+std::string ExportPath(const Values &v)
+{
+    return "/volume1/" + v.a;
+}
+
+Records ExportsRead()
+{
+    Records records;
+    for (const exportent::Entry &e : exportent::ParseExports(Read(kExportsFile))) {
+        int flags = e.flags & (NFSEXP_READONLY | NFSEXP_ROOTSQUASH | NFSEXP_ASYNC);
+        records.push_back(Field(e.path, e.host, std::to_string(flags)));
+    }
+    return Sorted(records);
+}
+
+const Row kExportsSet = {
+    "exports rule set",
+    kExportsFile,
+    [] {
+        Write(kExportsFile,
+              "\n/volume1/other\t10.0.0.1(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)");
+    },
+    [](const Values &v) {
+        std::string path = ExportPath(v);
+        auto *pRule = static_cast<PQORVNFSRULE>(calloc(1, sizeof(QORVNFSRULE)));
+        auto *pClient = static_cast<PQORVNFSCLIENT>(calloc(1, sizeof(QORVNFSCLIENT)));
+        snprintf(pRule->szPath, sizeof(pRule->szPath), "%s", path.c_str());
+        snprintf(pClient->szHost, sizeof(pClient->szHost), "%s", v.b.c_str());
+        pClient->iPrivilege = 1;
+        pClient->blSync = 1;
+        pRule->pClient = pClient;
+        int ret = QORVNFSRuleSet(kExportsFile, path.c_str(), pRule);
+        QORVNFSRuleFree(pRule);
+        return ret;
+    },
+    ExportsRead,
+    // A path keeps its line breaks as escapes; a host has none.
+    [](const Values &v) { return BreaksLine(v.b); },
+    [](Records before, const Values &v) {
+        std::string path = ExportPath(v);
+        Records records;
+        for (const std::string &r : before) {
+            std::string oldPath = r.substr(0, r.find('\x1f'));
+            if (QLIBCUnicodeUTF8StrCaseCmp(oldPath.c_str(), path.c_str()) != 0) {
+                records.push_back(r);
+            }
+        }
+        records.push_back(Field(path, v.b, "0"));
+        return Sorted(records);
+    },
+};
+
+const Row *const kRows[] = {&kKeyValueSet, &kSectionSet, &kLineAdd,    &kLineSet,        &kLayerSet,
+                            &kBackupNet,   &kBackupS3,   &kBackupLocal, &kTimeMachineSet, &kExportsSet};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    mkdir("/tmp/hv", 0755);
+    mkdir("/etc/space", 0755);
+    mkdir("/tmp/lock", 0755);
+    // The backup sets' host identifier needs a host name and a listed first
+    // interface.
+    sethostname("store", 5);
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    struct ifreq ifr = {};
+    strcpy(ifr.ifr_name, "eth0");
+    if (ioctl(fd, SIOCGIFFLAGS, &ifr) == 0) {
+        ifr.ifr_flags |= IFF_UP;
+        ioctl(fd, SIOCSIFFLAGS, &ifr);
+    }
+    close(fd);
+    mkdir("/etc/sysconfig", 0755);
+    mkdir("/etc/sysconfig/network-scripts", 0755);
+    Write("/etc/sysconfig/network-scripts/ifcfg-eth0", "BOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1) {
+        return 0;
+    }
+    const Row &row = *kRows[data[0] % (sizeof(kRows) / sizeof(kRows[0]))];
+    std::vector<std::string> parts = SplitFiles(data + 1, size - 1, 3);
+    // Within what the files' readers take in one piece (a line of the line
+    // reader, a layer line, a set name).
+    Values v{parts[0].substr(0, 190), parts[1].substr(0, 300), parts[2].substr(0, 300)};
+
+    row.layOut();
+    const std::string before = Read(row.szFile);
+    const Records recordsBefore = row.read();
+    int ret = row.write(v);
+    const std::string after = Read(row.szFile);
+    if (row.mustRefuse(v)) {
+        Check(ret < 0, (std::string(row.szName) + ": a value that would end its line is refused").c_str());
+        Check(after == before, (std::string(row.szName) + ": a refused write leaves the file as it was").c_str());
+    } else if (ret < 0 && after == before) {
+        // Refused for another reason (a taken set name, a host that would
+        // end its entry): nothing changed.
+    } else {
+        Check(row.read() == row.expect(recordsBefore, v),
+              (std::string(row.szName) + ": the records held before and the one written").c_str());
+    }
+    return 0;
+}
