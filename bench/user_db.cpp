@@ -2,8 +2,9 @@
 // 100,000 users into the five account files (QORVUserDBOpen, QORVUserDBDump
 // with its fsyncs and renames, close) against the least in-process code
 // writing the same files: a cursor walk over the same six files through
-// dbopen, joined in uid order, each file written to a temporary file,
-// synced and renamed. Dumping a group database of 100,000 groups into
+// dbopen, each walk merged with the names sorted once, the lines joined in
+// uid order into one buffer per file, each file written to a temporary
+// file, synced and renamed. Dumping a group database of 100,000 groups into
 // "/etc/group" and "/etc/group_desc" (QORVGroupDBOpen, QORVGroupDBDump,
 // close) against the same kind of walk writing the same two files. Both
 // sides' files are compared after the runs. Goal: at most 1.5 times each.
