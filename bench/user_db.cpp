@@ -43,8 +43,8 @@ namespace
 
 constexpr int kUsers = 100000;
 constexpr int kGroups = 100000;
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
-                                 ".appprivilege.2668"};
+const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
+                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
 const char *const kToolOut = "/etc/bench_tool_dump";
 
@@ -297,9 +297,7 @@ void ReferenceUserDump()
                       0600);
     std::string priv;
     RawWalk(DbPath(QORV_USER_DB_PREFIX, ".appprivilege.2668"), true, true,
-            [&](std::string_view key, std::string_view value) {
-                AppendPrivilegeLine(&priv, StoredText(key), value);
-            });
+            [&](std::string_view key, std::string_view value) { AppendPrivilegeLine(&priv, StoredText(key), value); });
     ReplaceFileSynced(RefPath(QORV_APPPRIV_FILE), priv);
 }
 
@@ -368,11 +366,11 @@ void ReferenceGroupDump()
     AccountOrder order;
     uint32_t gidCurrent = 0;
     ReadAccountOrder(DbPath(QORV_GROUP_DB_PREFIX, ".id.2668"),
-                     std::string_view(QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN), &gidCurrent,
-                     &order);
+                     std::string_view(QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN), &gidCurrent, &order);
     char szIndex[64];
     snprintf(szIndex, sizeof(szIndex), QORV_GROUP_GID_INDEX_FORMAT, QORV_GROUP_GID_INDEX_MARKER, gidCurrent);
-    ReplaceFileSynced(RefPath(QORV_GROUP_FILE), JoinPartLines(DbPath(QORV_GROUP_DB_PREFIX, ".name.2668"), order, szIndex));
+    ReplaceFileSynced(RefPath(QORV_GROUP_FILE),
+                      JoinPartLines(DbPath(QORV_GROUP_DB_PREFIX, ".name.2668"), order, szIndex));
     ReplaceFileSynced(RefPath(QORV_GROUP_DESC_FILE),
                       JoinPartLines(DbPath(QORV_GROUP_DB_PREFIX, ".desc.2668"), order, ""));
 }

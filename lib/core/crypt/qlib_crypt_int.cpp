@@ -265,9 +265,8 @@ namespace
 // by a vector of indexes (the 256-byte table as two halves of 128).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CRYPT_HAVE_VBMI 1
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void RunTurn0Vbmi(const unsigned char *pTable,
-                                                                          const unsigned char *pIn, size_t cb,
-                                                                          unsigned char *pOut)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+RunTurn0Vbmi(const unsigned char *pTable, const unsigned char *pIn, size_t cb, unsigned char *pOut)
 {
     const __m512i lo = _mm512_loadu_si512(pTable);
     const __m512i lo2 = _mm512_loadu_si512(pTable + 64);

@@ -3,13 +3,13 @@
 #include "qlib_szlist_int.h"
 
 #include <unicode/ucol.h>
-#include <unicode/ustring.h>
 #include <unicode/uset.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,8 +101,9 @@ int Sign(int n)
 // hold (tailorings of some locales do contract or reorder letters, or
 // ignore punctuation) the fast order is not used. Upper-casing ASCII is
 // plain too, unless the locale maps 'i' elsewhere.
-class AsciiOrder {
-public:
+class AsciiOrder
+{
+  public:
     // The rank (1-based) of each character usable here, 0 for the others.
     const uint8_t *Ranks(UCollator *pCollator, const char *szLocale)
     {
@@ -121,7 +122,7 @@ public:
         return blOrderUsable_ && blUpperPlain_ ? rgRank_ : nullptr;
     }
 
-private:
+  private:
     static bool Usable(int c) { return c >= 0x20 && c < 0x7F && !(c >= 'a' && c <= 'z'); }
 
     static UCollationResult Coll(const UCollator *p, std::initializer_list<UChar> a, std::initializer_list<UChar> b)

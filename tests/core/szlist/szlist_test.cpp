@@ -207,11 +207,11 @@ TEST(SzList, CaseInsensitiveSortUsesTheUnicodeComparison)
 // digits, spaces, prefixes of one another, and next to non-ASCII texts.
 TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
 {
-    const Texts names = {"admin",  "Admin_2", "admin-2", "admin 2", "admin.2", "ADMIN2",  "admin10", "admin9",
-                         "a",      "A_",      "_a",      "-a",      "~",       "{x}",     "x@y",     "user_01",
-                         "User01", "user-1",  "us",      "usé",     "Émile",   "emile",   "zoë",     "zoe_1",
-                         "Z",      "0",       "00",      "9lives",  "a'b",     "a\"b",    "a`b",     "a|b",
-                         "straße", "STRASSE1", "Ödön",   "odon",    "東京",    "q\x7f",   "ab\x01c", "abc"};
+    const Texts names = {"admin",  "Admin_2",  "admin-2", "admin 2", "admin.2", "ADMIN2", "admin10", "admin9",
+                         "a",      "A_",       "_a",      "-a",      "~",       "{x}",    "x@y",     "user_01",
+                         "User01", "user-1",   "us",      "usé",     "Émile",   "emile",  "zoë",     "zoe_1",
+                         "Z",      "0",        "00",      "9lives",  "a'b",     "a\"b",   "a`b",     "a|b",
+                         "straße", "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"};
     // Inserted one by one, each placed by a binary search.
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     ASSERT_NE(psl, nullptr);
