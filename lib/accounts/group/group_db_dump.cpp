@@ -90,9 +90,8 @@ struct DumpFile {
 // A cursor walk over a part from its first record, marks skipped. False
 // from Next() at the end (Ended()) or on a failure, with the error record
 // set.
-class Walk
-{
-  public:
+class Walk {
+public:
     explicit Walk(PQLIBBDB pDb) : pDb_(pDb) {}
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
@@ -122,7 +121,7 @@ class Walk
         return {p, strnlen(p, static_cast<size_t>(cbValue_))};
     }
 
-  private:
+private:
     PQLIBBDB pDb_;
     void *pKey_ = nullptr;
     void *pValue_ = nullptr;
@@ -154,9 +153,8 @@ struct PartLines {
 // keys are sorted once in the parts' key order (bytes, unsigned, a shorter
 // key before its longer continuation, as std::string compares), so each
 // walk is merged with them.
-class GroupLines
-{
-  public:
+class GroupLines {
+public:
     // Lists the groups from the gid part. False with the error record set.
     bool ListGroups(PQLIBBDB pGidDb)
     {
@@ -224,7 +222,7 @@ class GroupLines
     bool Written(size_t i) const { return written_[i]; }
     const std::string &Key(size_t i) const { return keys_[i]; }
 
-  private:
+private:
     std::vector<std::string> keys_; // upper-cased names with their NUL, in gid order
     std::vector<uint32_t> byKey_;   // places in keys_, in key order
     std::vector<bool> written_;     // false for a name's later places
