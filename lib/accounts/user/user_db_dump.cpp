@@ -150,8 +150,8 @@ public:
                 written_[byKey_[i]] = false;
             }
         }
-        for (auto &lines : lines_) {
-            lines.resize(keys_.size());
+        for (auto &spans : spans_) {
+            spans.assign(keys_.size(), Span{0, 0});
         }
         for (auto &have : have_) {
             have.assign(keys_.size(), false);
@@ -176,7 +176,10 @@ public:
             }
             // Every listed place of the key (duplicates included) gets it.
             for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
-                lines_[iPart][byKey_[k]] = walk.ValueText();
+                const char *pValue = static_cast<const char *>(walk.Value());
+                size_t cbValue = strnlen(pValue, static_cast<size_t>(walk.ValueSize()));
+                spans_[iPart][byKey_[k]] = {texts_[iPart].size(), cbValue};
+                texts_[iPart].append(pValue, cbValue);
                 have_[iPart][byKey_[k]] = true;
             }
         }
@@ -206,7 +209,7 @@ public:
             for (int iPart = 0; iPart < PART_COUNT; ++iPart) {
                 if (have_[iPart][i]) {
                     accounts::TempWriter &w = rgTmp[rgParts[iPart].iTmp];
-                    w.Write(lines_[iPart][i]);
+                    w.Write(texts_[iPart].data() + spans_[iPart][i].off, spans_[iPart][i].cb);
                     w.Write("\n", 1);
                 } else if (rgParts[iPart].blLogAbsent) {
                     QLIB_ERR_SET(ERR_NOT_FOUND);
@@ -221,7 +224,14 @@ private:
     std::vector<std::string> keys_;  // upper-cased names with their NUL, in uid order
     std::vector<uint32_t> byKey_;    // places in keys_, in key order
     std::vector<bool> written_;      // false for a name's later places
-    std::vector<std::string> lines_[PART_COUNT];
+    // Each part's lines one after the other in one buffer, so a dump of
+    // many users makes no allocation per line, and where each user's is.
+    struct Span {
+        size_t off;
+        size_t cb;
+    };
+    std::string texts_[PART_COUNT];
+    std::vector<Span> spans_[PART_COUNT];
     std::vector<bool> have_[PART_COUNT];
 };
 
