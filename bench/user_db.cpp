@@ -2,8 +2,9 @@
 // 100,000 users into the five account files (QORVUserDBOpen, QORVUserDBDump
 // with its fsyncs and renames, close) against the least in-process code
 // writing the same files: a cursor walk over the same six files through
-// dbopen, joined in uid order, each file written to a temporary file,
-// synced and renamed. Dumping a group database of 100,000 groups into
+// dbopen, each walk merged with the names sorted once, the lines joined in
+// uid order into one buffer per file, each file written to a temporary
+// file, synced and renamed. Dumping a group database of 100,000 groups into
 // "/etc/group" and "/etc/group_desc" (QORVGroupDBOpen, QORVGroupDBDump,
 // close) against the same kind of walk writing the same two files. Both
 // sides' files are compared after the runs. Goal: at most 1.5 times each.
@@ -20,12 +21,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "bench_bdb.h"
@@ -42,8 +43,8 @@ namespace
 
 constexpr int kUsers = 100000;
 constexpr int kGroups = 100000;
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
-                                 ".appprivilege.2668"};
+const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
+                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
 const char *const kToolDir = "/tmp/bench_tool";
 const char *const kToolOut = "/etc/bench_tool_dump";
 
@@ -181,7 +182,7 @@ void AppendPrivilegeLine(std::string *pText, std::string_view name, std::string_
 {
     uint32_t rgHeader[6];
     memcpy(rgHeader, block.data(), sizeof(rgHeader));
-    *pText += name;
+    pText->append(name);
     *pText += ':';
     for (uint32_t i = 0; i < rgHeader[1]; ++i) {
         uint32_t off;
@@ -189,72 +190,114 @@ void AppendPrivilegeLine(std::string *pText, std::string_view name, std::string_
         if (i > 0) {
             *pText += ':';
         }
-        for (const char *p = block.data() + off; *p; ++p) {
-            if (*p == ':') {
-                *pText += ";,";
-            } else if (*p == ';') {
-                *pText += ";;";
-            } else {
-                *pText += *p;
+        std::string_view item = StoredText(block.substr(off));
+        for (size_t cbPlain; !item.empty(); item.remove_prefix(cbPlain + 1)) {
+            cbPlain = std::min(item.find_first_of(":;"), item.size());
+            pText->append(item.substr(0, cbPlain));
+            if (cbPlain == item.size()) {
+                break;
             }
+            pText->append(item[cbPlain] == ':' ? ";," : ";;");
         }
     }
     *pText += '\n';
+}
+
+// The local accounts in the order of their id records, each once: the
+// names read from the id part's values, their places sorted by name (the
+// parts' key order, so each part's walk is merged with them instead of
+// looking every record up) and which places are a name's first. The id
+// part's "#" record holding the next id is handed back through pCurrent.
+struct AccountOrder {
+    std::vector<std::string> names;
+    std::vector<uint32_t> byName;
+    std::vector<bool> first;
+};
+
+void ReadAccountOrder(const std::string &idPart, std::string_view currentKey, uint32_t *pCurrent, AccountOrder *pOrder)
+{
+    RawWalk(idPart, false, true, [&](std::string_view key, std::string_view value) {
+        if (key == currentKey) {
+            memcpy(pCurrent, value.data(), sizeof(*pCurrent));
+        } else if (key[0] != '#') {
+            std::string_view name = StoredText(value);
+            if (name.find_first_of("\\@") == std::string_view::npos) {
+                pOrder->names.emplace_back(name);
+            }
+        }
+    });
+    const std::vector<std::string> &names = pOrder->names;
+    pOrder->byName.resize(names.size());
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        pOrder->byName[i] = i;
+    }
+    std::stable_sort(pOrder->byName.begin(), pOrder->byName.end(),
+                     [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    pOrder->first.assign(names.size(), true);
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (names[pOrder->byName[i]] == names[pOrder->byName[i - 1]]) {
+            pOrder->first[pOrder->byName[i]] = false;
+        }
+    }
+}
+
+// One part's lines, in the accounts' order: the walk meets the records in
+// name order, merged with the sorted names; every line is appended once to
+// one buffer, and the text is put together from those slices in one buffer
+// of its final size.
+std::string JoinPartLines(const std::string &part, const AccountOrder &order, std::string_view head)
+{
+    struct Slice {
+        uint32_t off;
+        uint32_t cb;
+    };
+    std::vector<Slice> slices(order.names.size(), Slice{0, 0});
+    std::string arena;
+    size_t j = 0;
+    RawWalk(part, true, true, [&](std::string_view key, std::string_view value) {
+        std::string_view name = StoredText(key);
+        while (j < order.byName.size() && std::string_view(order.names[order.byName[j]]) < name) {
+            ++j;
+        }
+        if (j < order.byName.size() && order.names[order.byName[j]] == name) {
+            std::string_view line = StoredText(value);
+            slices[order.byName[j]] = {static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(line.size() + 1)};
+            arena.append(line);
+            arena += '\n';
+        }
+    });
+    std::string text;
+    text.reserve(head.size() + arena.size());
+    text.append(head);
+    for (uint32_t i = 0; i < slices.size(); ++i) {
+        if (order.first[i]) {
+            text.append(arena, slices[i].off, slices[i].cb);
+        }
+    }
+    return text;
 }
 
 // The user dump done by the least in-process code: the local users in uid
 // order, each once, their lines joined from one walk over each part.
 void ReferenceUserDump()
 {
-    std::vector<std::string> names;
-    std::unordered_map<std::string, size_t> index;
+    AccountOrder order;
     uint32_t uidCurrent = 0;
-    RawWalk(DbPath(QORV_USER_DB_PREFIX, ".uid.2668"), false, true, [&](std::string_view key, std::string_view value) {
-        if (key == std::string_view(QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN)) {
-            memcpy(&uidCurrent, value.data(), sizeof(uidCurrent));
-        } else if (key[0] != '#') {
-            std::string name(StoredText(value));
-            if (name.find_first_of("\\@") == std::string::npos && index.emplace(name + '\0', names.size()).second) {
-                names.push_back(name);
-            }
-        }
-    });
-    static const char *const rgszLineParts[] = {".name.2668", ".shadow.2668", ".misc.2668", ".smb.2668"};
-    std::vector<std::string> lines[4];
-    for (int i = 0; i < 4; ++i) {
-        lines[i].resize(names.size());
-        RawWalk(DbPath(QORV_USER_DB_PREFIX, rgszLineParts[i]), true, true,
-                [&](std::string_view key, std::string_view value) {
-                    auto it = index.find(std::string(key));
-                    if (it != index.end()) {
-                        lines[i][it->second] = StoredText(value);
-                        lines[i][it->second] += '\n';
-                    }
-                });
-    }
+    ReadAccountOrder(DbPath(QORV_USER_DB_PREFIX, ".uid.2668"),
+                     std::string_view(QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN), &uidCurrent, &order);
     char szIndex[64];
     snprintf(szIndex, sizeof(szIndex), QORV_USER_UID_INDEX_FORMAT, QORV_USER_UID_INDEX_MARKER, uidCurrent);
-    std::string texts[4];
-    texts[2] = std::string(szIndex) + QORV_USER_CONF_COMMENT;
-    for (int i = 0; i < 4; ++i) {
-        size_t cb = texts[i].size();
-        for (const std::string &line : lines[i]) {
-            cb += line.size();
-        }
-        texts[i].reserve(cb);
-        for (const std::string &line : lines[i]) {
-            texts[i] += line;
-        }
-    }
+    std::string confHead = std::string(szIndex) + QORV_USER_CONF_COMMENT;
+    ReplaceFileSynced(RefPath(QORV_PASSWD_FILE), JoinPartLines(DbPath(QORV_USER_DB_PREFIX, ".name.2668"), order, ""));
+    ReplaceFileSynced(RefPath(QORV_SHADOW_FILE), JoinPartLines(DbPath(QORV_USER_DB_PREFIX, ".shadow.2668"), order, ""),
+                      0600);
+    ReplaceFileSynced(RefPath(QORV_USER_CONF_FILE),
+                      JoinPartLines(DbPath(QORV_USER_DB_PREFIX, ".misc.2668"), order, confHead));
+    ReplaceFileSynced(RefPath(QORV_SMBPASSWD_FILE), JoinPartLines(DbPath(QORV_USER_DB_PREFIX, ".smb.2668"), order, ""),
+                      0600);
     std::string priv;
     RawWalk(DbPath(QORV_USER_DB_PREFIX, ".appprivilege.2668"), true, true,
-            [&](std::string_view key, std::string_view value) {
-                AppendPrivilegeLine(&priv, StoredText(key), value);
-            });
-    ReplaceFileSynced(RefPath(QORV_PASSWD_FILE), texts[0]);
-    ReplaceFileSynced(RefPath(QORV_SHADOW_FILE), texts[1], 0600);
-    ReplaceFileSynced(RefPath(QORV_USER_CONF_FILE), texts[2]);
-    ReplaceFileSynced(RefPath(QORV_SMBPASSWD_FILE), texts[3], 0600);
+            [&](std::string_view key, std::string_view value) { AppendPrivilegeLine(&priv, StoredText(key), value); });
     ReplaceFileSynced(RefPath(QORV_APPPRIV_FILE), priv);
 }
 
@@ -320,49 +363,16 @@ void BM_GroupDbDump(benchmark::State &state)
 // gid order, each once, their lines joined from one walk over each part.
 void ReferenceGroupDump()
 {
-    std::vector<std::string> names;
-    std::unordered_map<std::string, size_t> index;
+    AccountOrder order;
     uint32_t gidCurrent = 0;
-    RawWalk(DbPath(QORV_GROUP_DB_PREFIX, ".id.2668"), false, true, [&](std::string_view key, std::string_view value) {
-        if (key == std::string_view(QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN)) {
-            memcpy(&gidCurrent, value.data(), sizeof(gidCurrent));
-        } else if (key[0] != '#') {
-            std::string name(StoredText(value));
-            if (name.find_first_of("\\@") == std::string::npos && index.emplace(name + '\0', names.size()).second) {
-                names.push_back(name);
-            }
-        }
-    });
-    static const char *const rgszLineParts[] = {".name.2668", ".desc.2668"};
-    std::vector<std::string> lines[2];
-    for (int i = 0; i < 2; ++i) {
-        lines[i].resize(names.size());
-        RawWalk(DbPath(QORV_GROUP_DB_PREFIX, rgszLineParts[i]), true, true,
-                [&](std::string_view key, std::string_view value) {
-                    auto it = index.find(std::string(key));
-                    if (it != index.end()) {
-                        lines[i][it->second] = StoredText(value);
-                        lines[i][it->second] += '\n';
-                    }
-                });
-    }
+    ReadAccountOrder(DbPath(QORV_GROUP_DB_PREFIX, ".id.2668"),
+                     std::string_view(QORV_GROUP_CURRENT_GID_KEY, QORV_GROUP_CURRENT_GID_KEY_LEN), &gidCurrent, &order);
     char szIndex[64];
     snprintf(szIndex, sizeof(szIndex), QORV_GROUP_GID_INDEX_FORMAT, QORV_GROUP_GID_INDEX_MARKER, gidCurrent);
-    std::string group = szIndex;
-    std::string desc;
-    size_t cbGroup = group.size(), cbDesc = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        cbGroup += lines[0][i].size();
-        cbDesc += lines[1][i].size();
-    }
-    group.reserve(cbGroup);
-    desc.reserve(cbDesc);
-    for (size_t i = 0; i < names.size(); ++i) {
-        group += lines[0][i];
-        desc += lines[1][i];
-    }
-    ReplaceFileSynced(RefPath(QORV_GROUP_FILE), group);
-    ReplaceFileSynced(RefPath(QORV_GROUP_DESC_FILE), desc);
+    ReplaceFileSynced(RefPath(QORV_GROUP_FILE),
+                      JoinPartLines(DbPath(QORV_GROUP_DB_PREFIX, ".name.2668"), order, szIndex));
+    ReplaceFileSynced(RefPath(QORV_GROUP_DESC_FILE),
+                      JoinPartLines(DbPath(QORV_GROUP_DB_PREFIX, ".desc.2668"), order, ""));
 }
 
 void BM_GroupDumpInProcess(benchmark::State &state)

@@ -131,6 +131,21 @@ private:
     bool ended_ = false;
 };
 
+// One part's lines, gathered by a walk in key order and written in gid
+// order: the lines lie one after the other in one buffer, so a dump of many
+// groups makes no allocation per line.
+struct PartLines {
+    static constexpr size_t kAbsent = SIZE_MAX;
+    struct Line {
+        size_t off; // kAbsent when the group has no line in the part
+        size_t cb;
+    };
+    std::string text;
+    std::vector<Line> lines; // by place in gid order
+    bool Has(size_t i) const { return lines[i].off != kAbsent; }
+    std::string_view Get(size_t i) const { return std::string_view(text).substr(lines[i].off, lines[i].cb); }
+};
+
 // The local groups in the order of their gid records (rising gid), each
 // once, with their name and description lines gathered by one cursor walk
 // over each part: a walk reads the part's pages in order, where a keyed
@@ -176,12 +191,13 @@ public:
 
     // Takes the line of every listed group from one walk over the part (a
     // record is a group's when its key is the group's key, as a keyed read
-    // would find it) into *pLines by place; places without one stay empty
-    // with *pHave false. False with the error record set.
-    bool Gather(PQLIBBDB pDb, std::vector<std::string> *pLines, std::vector<bool> *pHave) const
+    // would find it): each line is appended once to pLines->text as the
+    // walk meets it, and its place and length are noted by group; a group
+    // without one keeps PartLines::kAbsent. False with the error record set.
+    bool Gather(PQLIBBDB pDb, PartLines *pLines) const
     {
-        pLines->assign(keys_.size(), std::string());
-        pHave->assign(keys_.size(), false);
+        pLines->text.clear();
+        pLines->lines.assign(keys_.size(), PartLines::Line{PartLines::kAbsent, 0});
         Walk walk(pDb);
         if (!walk.Start()) {
             return false;
@@ -193,8 +209,9 @@ public:
                 ++j;
             }
             for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
-                (*pLines)[byKey_[k]] = walk.ValueText();
-                (*pHave)[byKey_[k]] = true;
+                std::string_view value = walk.ValueText();
+                pLines->lines[byKey_[k]] = {pLines->text.size(), value.size()};
+                pLines->text.append(value);
             }
         }
         // Stopped early once every group was passed: the rest is no one's.
@@ -216,25 +233,26 @@ private:
 bool GatherGroups(PQORVGROUPDB pGroupDB, DumpFile &group, DumpFile &desc)
 {
     GroupLines groups;
-    std::vector<std::string> names, descs;
-    std::vector<bool> haveName, haveDesc;
-    if (!groups.ListGroups(pGroupDB->pGRPGID) || !groups.Gather(pGroupDB->pGRPName, &names, &haveName) ||
-        !groups.Gather(pGroupDB->pGRPDesc, &descs, &haveDesc)) {
+    PartLines names, descs;
+    if (!groups.ListGroups(pGroupDB->pGRPGID) || !groups.Gather(pGroupDB->pGRPName, &names) ||
+        !groups.Gather(pGroupDB->pGRPDesc, &descs)) {
         return false;
     }
+    group.text.reserve(group.text.size() + names.text.size() + groups.Count());
+    desc.text.reserve(descs.text.size() + groups.Count());
     for (size_t i = 0; i < groups.Count(); ++i) {
         if (!groups.Written(i)) {
             continue;
         }
-        if (!haveName[i]) {
+        if (!names.Has(i)) {
             QLIB_LOGERR("QLIBCSzHashGetValue(%s) failed", groups.Key(i).c_str());
             QLIB_ERR_SET(ERR_NOT_FOUND);
             return false;
         }
-        group.text += names[i];
+        group.text.append(names.Get(i));
         group.text += '\n';
-        if (haveDesc[i]) {
-            desc.text += descs[i];
+        if (descs.Has(i)) {
+            desc.text.append(descs.Get(i));
             desc.text += '\n';
         }
     }

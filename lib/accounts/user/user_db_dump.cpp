@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,8 +151,8 @@ public:
                 written_[byKey_[i]] = false;
             }
         }
-        for (auto &lines : lines_) {
-            lines.resize(keys_.size());
+        for (auto &spans : spans_) {
+            spans.assign(keys_.size(), Span{nullptr, 0});
         }
         for (auto &have : have_) {
             have.assign(keys_.size(), false);
@@ -176,7 +177,9 @@ public:
             }
             // Every listed place of the key (duplicates included) gets it.
             for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
-                lines_[iPart][byKey_[k]] = walk.ValueText();
+                const char *pValue = static_cast<const char *>(walk.Value());
+                size_t cbValue = strnlen(pValue, static_cast<size_t>(walk.ValueSize()));
+                spans_[iPart][byKey_[k]] = {texts_.Append(pValue, cbValue), cbValue};
                 have_[iPart][byKey_[k]] = true;
             }
         }
@@ -206,7 +209,7 @@ public:
             for (int iPart = 0; iPart < PART_COUNT; ++iPart) {
                 if (have_[iPart][i]) {
                     accounts::TempWriter &w = rgTmp[rgParts[iPart].iTmp];
-                    w.Write(lines_[iPart][i]);
+                    w.Write(spans_[iPart][i].p, spans_[iPart][i].cb);
                     w.Write("\n", 1);
                 } else if (rgParts[iPart].blLogAbsent) {
                     QLIB_ERR_SET(ERR_NOT_FOUND);
@@ -221,7 +224,37 @@ private:
     std::vector<std::string> keys_;  // upper-cased names with their NUL, in uid order
     std::vector<uint32_t> byKey_;    // places in keys_, in key order
     std::vector<bool> written_;      // false for a name's later places
-    std::vector<std::string> lines_[PART_COUNT];
+    // The parts' lines one after the other in blocks of a megabyte, so a
+    // dump of many users makes no allocation per line and never moves the
+    // lines already gathered; and where each user's line is.
+    class Blocks {
+    public:
+        const char *Append(const char *p, size_t cb)
+        {
+            if (blocks_.empty() || cbBlock_ - cbUsed_ < cb) {
+                cbBlock_ = std::max<size_t>(cb, 1 << 20);
+                cbUsed_ = 0;
+                blocks_.emplace_back(new char[cbBlock_]);
+            }
+            char *pDst = blocks_.back().get() + cbUsed_;
+            if (cb > 0) {
+                memcpy(pDst, p, cb);
+            }
+            cbUsed_ += cb;
+            return pDst;
+        }
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        size_t cbBlock_ = 0;
+        size_t cbUsed_ = 0;
+    };
+    struct Span {
+        const char *p;
+        size_t cb;
+    };
+    Blocks texts_;
+    std::vector<Span> spans_[PART_COUNT];
     std::vector<bool> have_[PART_COUNT];
 };
 
@@ -299,10 +332,8 @@ int QORVUserDBDump(PQORVUSERDB pUserDB)
         const char *szPath;
         mode_t mode;
     } rgFiles[TMP_COUNT] = {
-        {QORV_PASSWD_TMP_FILE, 0},
-        {QORV_SHADOW_TMP_FILE, accounts::KeptMode(QORV_SHADOW_FILE, 0600)},
-        {QORV_USER_CONF_TMP_FILE, 0},
-        {QORV_SMBPASSWD_TMP_FILE, accounts::KeptMode(QORV_SMBPASSWD_FILE, 0600)},
+        {QORV_PASSWD_TMP_FILE, 0},    {QORV_SHADOW_TMP_FILE, accounts::KeptMode(QORV_SHADOW_FILE, 0600)},
+        {QORV_USER_CONF_TMP_FILE, 0}, {QORV_SMBPASSWD_TMP_FILE, accounts::KeptMode(QORV_SMBPASSWD_FILE, 0600)},
         {QORV_APPPRIV_TMP_FILE, 0},
     };
     for (int i = 0; i < TMP_COUNT; ++i) {
@@ -316,7 +347,8 @@ int QORVUserDBDump(PQORVUSERDB pUserDB)
     void *pValue = nullptr;
     int cbValue = 0;
     int32_t uidCurrent = 0;
-    int ret = QLIBCBdbGet(pUserDB->pPWDUID, QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN, &pValue, &cbValue);
+    int ret =
+        QLIBCBdbGet(pUserDB->pPWDUID, QORV_USER_CURRENT_UID_KEY, QORV_USER_CURRENT_UID_KEY_LEN, &pValue, &cbValue);
     if (ret == 0 && cbValue == static_cast<int>(sizeof(uidCurrent))) {
         memcpy(&uidCurrent, pValue, sizeof(uidCurrent));
     }

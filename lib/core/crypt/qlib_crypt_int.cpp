@@ -11,6 +11,9 @@
 #include "qlib_crypt_int.h"
 
 #include <crypt.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -249,21 +252,68 @@ int CRYPTRotorBuild(CRYPTINSTANCE instance, CRYPTROTOR *pRotor)
     for (int i = 0; i < 256; ++i) {
         pRotor->rgInverse[pRotor->rgRotor[i]] = static_cast<unsigned char>(i);
     }
-    for (unsigned step = 0; step < 256; ++step) {
-        for (unsigned x = 0; x < 256; ++x) {
-            unsigned a = pRotor->rgRotor[(x + step) & 0xFF];
-            unsigned c = pRotor->rgInverse[pRotor->rgReflect[a]];
-            pRotor->rgFirstTurn[step][x] = static_cast<unsigned char>((c - step) & 0xFF);
-        }
+    for (unsigned x = 0; x < 256; ++x) {
+        pRotor->rgTurn0[x] = pRotor->rgInverse[pRotor->rgReflect[pRotor->rgRotor[x]]];
     }
     return 0;
 }
 
+namespace
+{
+
+// The first turn, 64 bytes at a time where the processor permutes bytes
+// by a vector of indexes (the 256-byte table as two halves of 128).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CRYPT_HAVE_VBMI 1
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+RunTurn0Vbmi(const unsigned char *pTable, const unsigned char *pIn, size_t cb, unsigned char *pOut)
+{
+    const __m512i lo = _mm512_loadu_si512(pTable);
+    const __m512i lo2 = _mm512_loadu_si512(pTable + 64);
+    const __m512i hi = _mm512_loadu_si512(pTable + 128);
+    const __m512i hi2 = _mm512_loadu_si512(pTable + 192);
+    alignas(64) static const unsigned char rgIota[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    const __m512i iota = _mm512_load_si512(rgIota);
+    for (size_t i = 0; i < cb; i += 64) {
+        size_t cbChunk = cb - i < 64 ? cb - i : 64;
+        __mmask64 mask = cbChunk == 64 ? ~__mmask64(0) : (__mmask64(1) << cbChunk) - 1;
+        __m512i step = _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(i)));
+        __m512i x = _mm512_add_epi8(_mm512_maskz_loadu_epi8(mask, pIn + i), step);
+        __m512i vLo = _mm512_permutex2var_epi8(lo, x, lo2);
+        __m512i vHi = _mm512_permutex2var_epi8(hi, x, hi2);
+        __m512i v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), vLo, vHi);
+        _mm512_mask_storeu_epi8(pOut + i, mask, _mm512_sub_epi8(v, step));
+    }
+}
+#endif
+
+bool HaveVbmi()
+{
+#ifdef CRYPT_HAVE_VBMI
+    static const bool blHave = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return blHave;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 void CRYPTRotorRun(const CRYPTROTOR *pRotor, const unsigned char *pIn, size_t cb, unsigned char *pOut)
 {
     size_t cbFirst = cb < 256 ? cb : 256;
-    for (size_t i = 0; i < cbFirst; ++i) {
-        pOut[i] = pRotor->rgFirstTurn[i][pIn[i]];
+#ifdef CRYPT_HAVE_VBMI
+    if (cbFirst >= 16 && HaveVbmi()) {
+        RunTurn0Vbmi(pRotor->rgTurn0, pIn, cbFirst, pOut);
+    } else
+#endif
+    {
+        for (size_t i = 0; i < cbFirst; ++i) {
+            pOut[i] = static_cast<unsigned char>(pRotor->rgTurn0[(pIn[i] + i) & 0xFF] - i);
+        }
     }
     unsigned step = 0;
     unsigned turn = 1;

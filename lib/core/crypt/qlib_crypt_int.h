@@ -16,11 +16,13 @@ struct CRYPTROTOR {
     unsigned char rgRotor[256];   // a permutation of 0-255
     unsigned char rgInverse[256]; // its inverse
     unsigned char rgReflect[256]; // 128 disjoint pairs, no fixed point
-    // The walk over the first 256 bytes of a value, by position and byte:
-    // nearly every value is shorter, and one look-up per byte instead of
-    // four dependent ones keeps reading a database close to Berkeley DB's
-    // own speed.
-    unsigned char rgFirstTurn[256][256];
+    // The walk over the first 256 bytes of a value (turn 0), where rotor,
+    // reflector and inverse make one fixed permutation of the stepped
+    // byte: byte i of such a value is rgTurn0[(b + i) & 0xFF] - i. Nearly
+    // every value is shorter than 256 bytes; one look-up per byte in a
+    // table of four cache lines (instead of three dependent ones) keeps
+    // reading a database close to Berkeley DB's own speed.
+    unsigned char rgTurn0[256];
 };
 
 // Builds an instance's tables from its key material. 0, or -1 when the

@@ -3,11 +3,13 @@
 #include "qlib_szlist_int.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,164 @@ int Sign(int n)
     return n < 0 ? -1 : (n > 0 ? 1 : 0);
 }
 
+// The collator's order of upper-cased printable ASCII texts where it is
+// plain: no ASCII character takes part in a contraction or expands, each
+// has a weight of its own at the first level (none is ignorable, numbers
+// are not compared as numbers), so two such texts compare as their first
+// differing character does, a text before its longer continuation. The
+// ranks are taken from the collator itself; where any of this does not
+// hold (tailorings of some locales do contract or reorder letters, or
+// ignore punctuation) the fast order is not used. Upper-casing ASCII is
+// plain too, unless the locale maps 'i' elsewhere.
+class AsciiOrder
+{
+  public:
+    // The rank (1-based) of each character usable here, 0 for the others.
+    const uint8_t *Ranks(UCollator *pCollator, const char *szLocale)
+    {
+        if (pCollator != pCollator_) {
+            pCollator_ = pCollator;
+            blOrderUsable_ = BuildRanks(pCollator);
+        }
+        if (!szLocale) {
+            szLocale = "";
+        }
+        if (locale_ != szLocale || !blLocaleChecked_) {
+            locale_ = szLocale;
+            blLocaleChecked_ = true;
+            blUpperPlain_ = UpperIsPlain(szLocale);
+        }
+        return blOrderUsable_ && blUpperPlain_ ? rgRank_ : nullptr;
+    }
+
+  private:
+    static bool Usable(int c) { return c >= 0x20 && c < 0x7F && !(c >= 'a' && c <= 'z'); }
+
+    static UCollationResult Coll(const UCollator *p, std::initializer_list<UChar> a, std::initializer_list<UChar> b)
+    {
+        return ucol_strcoll(p, a.begin(), static_cast<int32_t>(a.size()), b.begin(), static_cast<int32_t>(b.size()));
+    }
+
+    bool BuildRanks(UCollator *pCollator)
+    {
+        memset(rgRank_, 0, sizeof(rgRank_));
+        UErrorCode status = U_ZERO_ERROR;
+        if (ucol_getAttribute(pCollator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status)) {
+            return false;
+        }
+        // Contractions and expansions that an ASCII text could meet.
+        USet *pContractions = uset_openEmpty();
+        USet *pExpansions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(pCollator, pContractions, pExpansions, true, &status);
+        bool blPlain = U_SUCCESS(status);
+        for (int32_t i = 0, n = uset_getItemCount(pContractions); blPlain && i < n; ++i) {
+            UChar32 start = 0, end = 0;
+            UChar rgItem[64];
+            UErrorCode st = U_ZERO_ERROR;
+            int32_t cItem = uset_getItem(pContractions, i, &start, &end, rgItem, 64, &st);
+            if (U_FAILURE(st) && st != U_BUFFER_OVERFLOW_ERROR) {
+                blPlain = false;
+            } else if (cItem == 0) {
+                blPlain = end < 0x20 || start >= 0x7F;
+            } else {
+                bool blAllAscii = st != U_BUFFER_OVERFLOW_ERROR;
+                for (int32_t k = 0; blAllAscii && k < cItem; ++k) {
+                    blAllAscii = rgItem[k] < 0x80 && Usable(rgItem[k]);
+                }
+                blPlain = !blAllAscii;
+            }
+        }
+        for (int c = 0x20; blPlain && c < 0x7F; ++c) {
+            blPlain = !Usable(c) || !uset_contains(pExpansions, c);
+        }
+        uset_close(pContractions);
+        uset_close(pExpansions);
+        if (!blPlain) {
+            return false;
+        }
+        std::vector<UChar> chars;
+        for (int c = 0x20; c < 0x7F; ++c) {
+            if (Usable(c)) {
+                chars.push_back(static_cast<UChar>(c));
+            }
+        }
+        std::stable_sort(chars.begin(), chars.end(),
+                         [pCollator](UChar a, UChar b) { return Coll(pCollator, {a}, {b}) == UCOL_LESS; });
+        // Each character apart from its neighbour, and from nothing, at the
+        // first level.
+        UCollator *pPrimary = ucol_clone(pCollator, &status);
+        if (!pPrimary || U_FAILURE(status)) {
+            if (pPrimary) {
+                ucol_close(pPrimary);
+            }
+            return false;
+        }
+        ucol_setStrength(pPrimary, UCOL_PRIMARY);
+        bool blDistinct = true;
+        for (size_t i = 0; blDistinct && i < chars.size(); ++i) {
+            blDistinct = ucol_strcoll(pPrimary, chars.data() + i, 1, chars.data(), 0) == UCOL_GREATER &&
+                         (i == 0 || Coll(pPrimary, {chars[i - 1]}, {chars[i]}) == UCOL_LESS);
+        }
+        ucol_close(pPrimary);
+        if (!blDistinct) {
+            return false;
+        }
+        for (size_t i = 0; i < chars.size(); ++i) {
+            rgRank_[chars[i]] = static_cast<uint8_t>(i + 1);
+        }
+        return true;
+    }
+
+    static bool UpperIsPlain(const char *szLocale)
+    {
+        UChar rgLower[26], rgUpper[27];
+        for (int i = 0; i < 26; ++i) {
+            rgLower[i] = static_cast<UChar>('a' + i);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t c = u_strToUpper(rgUpper, 27, rgLower, 26, szLocale, &status);
+        if (U_FAILURE(status) || c != 26) {
+            return false;
+        }
+        for (int i = 0; i < 26; ++i) {
+            if (rgUpper[i] != 'A' + i) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    UCollator *pCollator_ = nullptr;
+    bool blOrderUsable_ = false;
+    std::string locale_;
+    bool blLocaleChecked_ = false;
+    bool blUpperPlain_ = false;
+    uint8_t rgRank_[128] = {};
+};
+
+AsciiOrder gAsciiOrder;
+
+// The ranks of a text's upper-cased characters where every one of them is
+// usable in the ASCII order, else false.
+bool AsciiRanks(const uint8_t *rgRank, const char *sz, std::string *pRanks)
+{
+    pRanks->clear();
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(sz); *p; ++p) {
+        unsigned c = *p;
+        if (c >= 0x80) {
+            return false;
+        }
+        if (c >= 'a' && c <= 'z') {
+            c -= 'a' - 'A';
+        }
+        if (!rgRank[c]) {
+            return false;
+        }
+        *pRanks += static_cast<char>(rgRank[c]);
+    }
+    return true;
+}
+
 // The case-insensitive order of a prepared probe against a text.
 struct CaseProbe {
     const char *sz = nullptr;
@@ -97,6 +257,9 @@ struct CaseProbe {
     CaseForm form;
     CaseForm item; // scratch for the texts compared with
     UCollator *pCollator = nullptr;
+    const uint8_t *rgRank = nullptr; // the ASCII order, where usable
+    bool blAsciiProbe = false;       // the probe is all usable ASCII
+    std::string ranks;               // its characters' ranks
 
     bool Prepare(const char *szProbe)
     {
@@ -106,10 +269,60 @@ struct CaseProbe {
             return false;
         }
         result = MakeCaseForm(szProbe, form);
-        return result != FORM_FAILED;
+        if (result == FORM_FAILED) {
+            return false;
+        }
+        const char *szLocale = nullptr;
+        rgRank = QLIBCUnicodeGetLocale(0, &szLocale) < 0 ? nullptr : gAsciiOrder.Ranks(pCollator, szLocale);
+        blAsciiProbe = rgRank && AsciiRanks(rgRank, szProbe, &ranks);
+        return true;
     }
 
     int Compare(const char *szItem)
+    {
+        if (blAsciiProbe) {
+            // An item of usable ASCII characters is compared by their ranks.
+            size_t i = 0;
+            const unsigned char *p = reinterpret_cast<const unsigned char *>(szItem);
+            for (;; ++i, ++p) {
+                unsigned c = *p;
+                if (c == 0) {
+                    return i == ranks.size() ? 0 : 1;
+                }
+                if (c >= 'a' && c <= 'z') {
+                    c -= 'a' - 'A';
+                }
+                if (c >= 0x80 || !rgRank[c]) {
+                    break;
+                }
+                if (i == ranks.size()) {
+                    // The probe ends first; the rest of the item must be
+                    // usable for the fast order to decide.
+                    for (const unsigned char *q = p; *q; ++q) {
+                        unsigned d = *q >= 'a' && *q <= 'z' ? *q - ('a' - 'A') : *q;
+                        if (d >= 0x80 || !rgRank[d]) {
+                            return SlowCompare(szItem);
+                        }
+                    }
+                    return -1;
+                }
+                unsigned char rProbe = static_cast<unsigned char>(ranks[i]);
+                if (rProbe != rgRank[c]) {
+                    // Decided here, if the item is usable to its end.
+                    for (const unsigned char *q = p + 1; *q; ++q) {
+                        unsigned d = *q >= 'a' && *q <= 'z' ? *q - ('a' - 'A') : *q;
+                        if (d >= 0x80 || !rgRank[d]) {
+                            return SlowCompare(szItem);
+                        }
+                    }
+                    return rProbe < rgRank[c] ? -1 : 1;
+                }
+            }
+        }
+        return SlowCompare(szItem);
+    }
+
+    int SlowCompare(const char *szItem)
     {
         FormResult itemResult = MakeCaseForm(szItem, item);
         if (itemResult == FORM_FAILED) {

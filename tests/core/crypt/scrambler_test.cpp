@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -140,10 +141,42 @@ TEST(Scrambler, NoByteEverMapsToItself)
 
 TEST(Scrambler, DatabaseInstanceWorksInPlace)
 {
-    std::string value = "in place value";
-    std::string expect = DbScramble(value);
-    ASSERT_EQ(QLIBCBdbDbtEncode(value.data(), value.size(), value.data()), 0);
-    EXPECT_EQ(value, expect);
+    for (size_t cb : {14, 16, 63, 64, 65, 200, 256, 300}) {
+        std::string value = Bytes0To(static_cast<int>(cb));
+        std::string expect = DbScramble(value);
+        ASSERT_EQ(QLIBCBdbDbtEncode(value.data(), value.size(), value.data()), 0);
+        EXPECT_EQ(value, expect) << cb << " bytes";
+    }
+}
+
+// In the first 256 bytes the counters are (position, 0): byte b at position
+// p comes out as the one-byte value b + p would, less p. Values of every
+// length up to past the first turn, in pieces of every size the walk may
+// take, must agree with that byte by byte, whichever way the walk is done.
+TEST(Scrambler, EveryPositionOfTheFirstTurnScramblesAsOneByteDoes)
+{
+    for (bool blDb : {true, false}) {
+        unsigned char rgOne[256];
+        for (int b = 0; b < 256; ++b) {
+            std::string one(1, static_cast<char>(b));
+            rgOne[b] = static_cast<unsigned char>((blDb ? DbScramble(one) : Scramble(one))[0]);
+        }
+        uint32_t seed = 12345;
+        for (size_t cb = 1; cb <= 300; ++cb) {
+            std::string value(cb, '\0');
+            for (char &c : value) {
+                seed = seed * 1103515245 + 12345;
+                c = static_cast<char>(seed >> 16);
+            }
+            std::string out = blDb ? DbScramble(value) : Scramble(value);
+            for (size_t p = 0; p < cb && p < 256; ++p) {
+                unsigned char b = static_cast<unsigned char>(value[p]);
+                unsigned char expect = static_cast<unsigned char>(rgOne[(b + p) & 0xFF] - p);
+                ASSERT_EQ(static_cast<unsigned char>(out[p]), expect)
+                    << (blDb ? "database" : "string") << " instance, " << cb << " bytes, position " << p;
+            }
+        }
+    }
 }
 
 TEST(Scrambler, BufCryptRefusesBadBuffersWithoutErrorRecord)

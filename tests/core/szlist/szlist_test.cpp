@@ -201,6 +201,72 @@ TEST(SzList, CaseInsensitiveSortUsesTheUnicodeComparison)
     QLIBCSzListFree(psl);
 }
 
+// Searching a case-insensitive list compares plain ASCII texts without the
+// collator where its order allows; every search and insertion must still
+// agree with the collator's own comparison, for texts of punctuation,
+// digits, spaces, prefixes of one another, and next to non-ASCII texts.
+TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
+{
+    const Texts names = {"admin",  "Admin_2",  "admin-2", "admin 2", "admin.2", "ADMIN2", "admin10", "admin9",
+                         "a",      "A_",       "_a",      "-a",      "~",       "{x}",    "x@y",     "user_01",
+                         "User01", "user-1",   "us",      "usé",     "Émile",   "emile",  "zoë",     "zoe_1",
+                         "Z",      "0",        "00",      "9lives",  "a'b",     "a\"b",   "a`b",     "a|b",
+                         "straße", "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"};
+    // Inserted one by one, each placed by a binary search.
+    PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+    ASSERT_NE(psl, nullptr);
+    QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
+    for (const std::string &name : names) {
+        ASSERT_GE(QLIBCSzListPush(&psl, name.c_str()), 0) << name;
+    }
+    for (uint32_t i = 1; i < psl->nItem; ++i) {
+        EXPECT_LE(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, static_cast<int>(i) - 1),
+                                             QLIBCSzListGet(psl, static_cast<int>(i))),
+                  0)
+            << "items " << i - 1 << " and " << i;
+    }
+    // Every name is found, in any case of its ASCII letters, at an item
+    // the collator calls equal; names that are not there are not found.
+    for (const std::string &name : names) {
+        for (bool blFlip : {false, true}) {
+            std::string probe = name;
+            for (char &c : probe) {
+                if (blFlip && c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 'a' + 'A');
+                } else if (blFlip && c >= 'A' && c <= 'Z') {
+                    c = static_cast<char>(c - 'A' + 'a');
+                }
+            }
+            int idx = QLIBCSzListCaseFind(psl, probe.c_str());
+            ASSERT_GE(idx, 0) << probe;
+            EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, idx), probe.c_str()), 0) << probe;
+        }
+    }
+    for (const char *szAbsent : {"admin3", "admin_", "b", "", "zz", "user_0", "a b", "~~", "emil"}) {
+        int idx = QLIBCSzListCaseFind(psl, szAbsent);
+        bool blEqualExists = false;
+        for (const std::string &name : names) {
+            blEqualExists = blEqualExists || QLIBCUnicodeUTF8StrCaseCmp(name.c_str(), szAbsent) == 0;
+        }
+        EXPECT_EQ(idx >= 0, blEqualExists) << szAbsent;
+    }
+    // The same texts sorted whole come out in the same order.
+    PQLIBSZLIST pslSorted = QLIBCSzListAlloc(0);
+    ASSERT_NE(pslSorted, nullptr);
+    for (const std::string &name : names) {
+        ASSERT_GE(QLIBCSzListPush(&pslSorted, name.c_str()), 0);
+    }
+    QLIBCSzListSort(pslSorted, QLIBSZLIST_SORT_NOCASE);
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, static_cast<int>(i)),
+                                             QLIBCSzListGet(pslSorted, static_cast<int>(i))),
+                  0)
+            << "item " << i;
+    }
+    QLIBCSzListFree(psl);
+    QLIBCSzListFree(pslSorted);
+}
+
 TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)
 {
     PQLIBSZLIST psl = ListOf({"\xFF"
