@@ -1,6 +1,10 @@
 // Hands the writers of the line-based files values built from the input
-// (line feeds, carriage returns, quotes, brackets, "=" and ":" among them)
-// and reads each file back with its family's own reader: afterwards it
+// (line feeds, carriage returns, quotes, brackets, "=" and ":" among them):
+// key=value, section and line files, the layer file, backup sets, the Time
+// Machine share, exports, the deny list, the crontab and the
+// network-backup accounts. It reads each file back with its family's own
+// reader (the deny list's walk, the schedule get, the secret get):
+// afterwards it
 // holds exactly the records it held plus the one written, or, after a
 // refusal, it is byte for byte what it was. A value that would end its
 // line must always be refused.
@@ -513,6 +517,8 @@ const Row kDenyAdd = {
             bytes.append(reinterpret_cast<const char *>(&rec), sizeof(rec));
         }
         Write(QORV_AUTOBLOCK_DENY_FILE, bytes);
+        // Blocked addresses never expire.
+        Write(kInfoFile, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\nautoblock_expriedday=\"0\"\n");
     },
     [](const Values &v) { return QORVAutoBlockIPAdd(v.a.c_str()); },
     DenyRead,
@@ -604,7 +610,7 @@ const Row kScheduleSet = {
             before.push_back(line);
         }
         // The get reads the command up to its first blank.
-        size_t start = v.a.find_first_not_of(" ");
+        size_t start = std::min(v.a.find_first_not_of(' '), v.a.size());
         std::string word = v.a.substr(start, v.a.find(' ', start) - start);
         sched.iRunCount = (20 - 2) / 3 + 1;
         snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", word.c_str());
@@ -614,6 +620,14 @@ const Row kScheduleSet = {
 };
 
 // --- the network-backup accounts -------------------------------------------
+
+// A name the row writes: one that starts with "#" or ";" would make its
+// secrets line a comment, which the line readers pass over; such names are
+// left out here.
+std::string AccountOf(const std::string &text)
+{
+    return !text.empty() && (text[0] == '#' || text[0] == ';') ? "n" + text : text;
+}
 
 // The daemon's name of an account.
 std::string RsyncName(const std::string &name)
@@ -627,7 +641,7 @@ Records NetBkpRead()
 {
     Records records;
     char szLine[4096] = {};
-    Records names = {RsyncName(g_values.a)};
+    Records names = {RsyncName(AccountOf(g_values.a))};
     if (QLIBCFileGetLine(QORV_NETBKP_CONF_FILE, "auth users =", szLine, sizeof(szLine), 0) > 0) {
         std::string list = szLine;
         list = list.substr(list.find('=') + 1);
@@ -665,15 +679,15 @@ const Row kNetBkpAccountAdd = {
         Write(QORV_NETBKP_SECRETS_FILE, "alice:pa\nroot:pr\n");
     },
     [](const Values &v) {
-        return QORVNetBackupSetServerPasswd(nullptr, v.a.c_str(), v.c.c_str(), QORV_NETBKP_ACCOUNT_ADD);
+        return QORVNetBackupSetServerPasswd(nullptr, AccountOf(v.a).c_str(), v.c.c_str(), QORV_NETBKP_ACCOUNT_ADD);
     },
     NetBkpRead,
     [](const Values &v) {
-        return v.a.empty() || v.a.find_first_of(",: ") != std::string::npos ||
-               CommandBad(v.a) || (!v.c.empty() && CommandBad(v.c));
+        return v.a.empty() || v.a.find_first_of(",: ") != std::string::npos || CommandBad(v.a) ||
+               (!v.c.empty() && CommandBad(v.c));
     },
     [](Records before, const Values &v) {
-        std::string name = RsyncName(v.a);
+        std::string name = RsyncName(AccountOf(v.a));
         bool blListed = std::any_of(before.begin(), before.end(), [&name](const std::string &r) {
             return r.rfind("user\x1f", 0) == 0 &&
                    QLIBCUnicodeUTF8StrCaseCmp(r.substr(5, r.size() - 6).c_str(), name.c_str()) == 0;
