@@ -4,10 +4,9 @@
 // Machine share, exports, the deny list, the crontab and the
 // network-backup accounts. It reads each file back with its family's own
 // reader (the deny list's walk, the schedule get, the secret get):
-// afterwards it
-// holds exactly the records it held plus the one written, or, after a
-// refusal, it is byte for byte what it was. A value that would end its
-// line must always be refused.
+// afterwards it holds exactly the records it held plus the one written,
+// or, after a refusal, it is byte for byte what it was. A value that would
+// end its line must always be refused.
 //
 // The writers form a table, one row each: lay out the file, write, read
 // back, and the records a success must leave. The first input byte picks
