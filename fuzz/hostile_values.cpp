@@ -1,16 +1,22 @@
 // Hands the writers of the line-based files values built from the input
-// (line feeds, carriage returns, quotes, brackets, "=" and ":" among them)
-// and reads each file back with its family's own reader: afterwards it
-// holds exactly the records it held plus the one written, or, after a
-// refusal, it is byte for byte what it was. A value that would end its
-// line must always be refused.
+// (line feeds, carriage returns, quotes, brackets, "=" and ":" among them):
+// key=value, section and line files, the layer file, backup sets, the Time
+// Machine share, exports, the deny list, the crontab and the
+// network-backup accounts. It reads each file back with its family's own
+// reader (the deny list's walk, the schedule get, the secret get):
+// afterwards it holds exactly the records it held plus the one written,
+// or, after a refusal, it is byte for byte what it was. A value that would
+// end its line must always be refused.
 //
 // The writers form a table, one row each: lay out the file, write, read
 // back, and the records a success must leave. The first input byte picks
 // the row; the rest is split at 0x1E into the texts the row uses.
 #include "../tools/standins/exportent/exports_parser.h"
 
+#include <fcntl.h>
 #include <net/if.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +26,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,7 +37,10 @@
 #include "qlib_utf8.h"
 #include "qorv_afp.h"
 #include "qorv_bkpconf.h"
+#include "qorv_firewall.h"
+#include "qorv_netbkp.h"
 #include "qorv_nfs.h"
+#include "qorv_sched.h"
 #include "qorv_vspace.h"
 
 namespace
@@ -54,7 +64,13 @@ struct Row {
     bool (*mustRefuse)(const Values &v);
     // The records a successful write leaves, from those before it.
     Records (*expect)(Records before, const Values &v);
+    // A second file the writer changes with the first.
+    const char *szOther = nullptr;
 };
+
+// The values of the input being run, for readers that look up the records
+// of the names written.
+Values g_values;
 
 bool BreaksLine(const std::string &text)
 {
@@ -453,8 +469,239 @@ const Row kExportsSet = {
     },
 };
 
-const Row *const kRows[] = {&kKeyValueSet, &kSectionSet, &kLineAdd,    &kLineSet,        &kLayerSet,
-                            &kBackupNet,   &kBackupS3,   &kBackupLocal, &kTimeMachineSet, &kExportsSet};
+
+// --- the deny list ---------------------------------------------------------
+
+// The addresses of the live records, in the list's order, as the walk
+// visits them.
+Records g_denied;
+
+int DenyVisit(int, QORVAUTOBLOCKREC *pRec, void *)
+{
+    g_denied.emplace_back(pRec->szIP, strnlen(pRec->szIP, sizeof(pRec->szIP)));
+    return 0;
+}
+
+Records DenyRead()
+{
+    g_denied.clear();
+    struct stat st;
+    if (stat(QORV_AUTOBLOCK_DENY_FILE, &st) != 0 || st.st_size == 0) {
+        return g_denied;
+    }
+    QORVAUTOBLOCKWALK walk = {};
+    walk.nProt = PROT_READ;
+    walk.nMapFlags = MAP_SHARED;
+    walk.nMode = QORV_AUTOBLOCK_WALK_CALLER;
+    walk.nLockOp = LOCK_EX | LOCK_NB;
+    walk.nOpenFlags = O_RDONLY;
+    walk.llSize = st.st_size;
+    walk.ulNow = static_cast<uint32_t>(time(nullptr));
+    walk.szPath = QORV_AUTOBLOCK_DENY_FILE;
+    walk.pfnRec = DenyVisit;
+    Check(AutoBlockIMmapProcess(&walk, -1, nullptr) == 0, "the deny list is walked");
+    return g_denied;
+}
+
+const Row kDenyAdd = {
+    "deny list add",
+    QORV_AUTOBLOCK_DENY_FILE,
+    [] {
+        uint32_t now = static_cast<uint32_t>(time(nullptr));
+        std::string bytes;
+        for (const char *szIP : {"10.0.0.1", "fe80::1", "10.0.0.2"}) {
+            QORVAUTOBLOCKREC rec = {};
+            rec.ulTime = now - 100;
+            memcpy(rec.szIP, szIP, strlen(szIP));
+            bytes.append(reinterpret_cast<const char *>(&rec), sizeof(rec));
+        }
+        Write(QORV_AUTOBLOCK_DENY_FILE, bytes);
+        // Blocked addresses never expire.
+        Write(kInfoFile, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\nautoblock_expriedday=\"0\"\n");
+    },
+    [](const Values &v) { return QORVAutoBlockIPAdd(v.a.c_str()); },
+    DenyRead,
+    [](const Values &v) { return BreaksLine(v.a); },
+    [](Records before, const Values &v) {
+        // The address's old record goes; its new one comes last.
+        before.erase(std::remove(before.begin(), before.end(), v.a), before.end());
+        if (!v.a.empty()) {
+            before.push_back(v.a);
+        }
+        return before;
+    },
+};
+
+// --- the crontab -----------------------------------------------------------
+
+// The schedule every write sets: days 1, 3 and 5, every third hour from 2
+// to 20, at a quarter past.
+QORVSCHEDULE ScheduleOf(const std::string &command)
+{
+    QORVSCHEDULE sched = {};
+    sched.iWdayMask = 0x2a;
+    sched.iStartHour = 2;
+    sched.iEndHour = 20;
+    sched.iHourInterval = 3;
+    sched.iMinute = 15;
+    snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", command.c_str());
+    return sched;
+}
+
+std::string ScheduleRecord(const QORVSCHEDULE &sched)
+{
+    return Field("schedule", std::to_string(sched.iWdayMask) + ' ' + std::to_string(sched.iStartHour) + ' ' +
+                                 std::to_string(sched.iEndHour) + ' ' + std::to_string(sched.iHourInterval) + ' ' +
+                                 std::to_string(sched.iMinute) + ' ' + std::to_string(sched.iRunCount),
+                 sched.szCommand);
+}
+
+// The crontab's lines, and what the schedule get reads for the command
+// written.
+Records CrontabRead()
+{
+    PQLIBSZLIST psl = QLIBCSzListAlloc(512);
+    Check(QLIBCFileReadLines(QORV_CRONTAB_FILE, &psl) == 0, "the crontab reads");
+    Records records;
+    for (uint32_t i = 0; i < psl->nItem; ++i) {
+        records.push_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+    }
+    QLIBCSzListFree(psl);
+    QORVSCHEDULE sched = {};
+    if (!g_values.a.empty() && QORVScheduleGet(g_values.a.c_str(), &sched) == 1) {
+        records.push_back(ScheduleRecord(sched));
+    }
+    return records;
+}
+
+bool CommandBad(const std::string &command)
+{
+    return command.empty() ||
+           std::any_of(command.begin(), command.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+const Row kScheduleSet = {
+    "schedule set",
+    QORV_CRONTAB_FILE,
+    [] {
+        Write(QORV_CRONTAB_FILE, "SHELL=/bin/sh\n# m h dom mon dow user command\n0\t3\t*\t*\t*\troot\t/sbin/keep_job\n"
+                                 "30\t1-5/2\t*\t*\t1,3\troot\t/sbin/other --x\n");
+    },
+    [](const Values &v) {
+        QORVSCHEDULE sched = ScheduleOf(v.a);
+        return QORVScheduleSet(&sched, 0);
+    },
+    CrontabRead,
+    [](const Values &v) { return CommandBad(v.a); },
+    [](Records before, const Values &v) {
+        QORVSCHEDULE sched = ScheduleOf(v.a);
+        std::string line = "15\t2-20/3\t*\t*\t1,3,5\troot\t" + v.a + "\n";
+        if (!before.empty() && before.back().rfind("schedule\x1f", 0) == 0) {
+            before.pop_back();
+        }
+        // The first line holding the command is the command's line.
+        auto it = std::find_if(before.begin(), before.end(), [&v](const std::string &l) {
+            return QLIBCFileLineMatch(l.c_str(), v.a.c_str(), 0) != 0;
+        });
+        if (it != before.end()) {
+            *it = line;
+        } else {
+            before.push_back(line);
+        }
+        // The get reads the command up to its first blank.
+        size_t start = std::min(v.a.find_first_not_of(' '), v.a.size());
+        std::string word = v.a.substr(start, v.a.find(' ', start) - start);
+        sched.iRunCount = (20 - 2) / 3 + 1;
+        snprintf(sched.szCommand, sizeof(sched.szCommand), "%s", word.c_str());
+        before.push_back(ScheduleRecord(sched));
+        return before;
+    },
+};
+
+// --- the network-backup accounts -------------------------------------------
+
+// A name the row writes: one that starts with "#" or ";" would make its
+// secrets line a comment, which the line readers pass over; such names are
+// left out here.
+std::string AccountOf(const std::string &text)
+{
+    return !text.empty() && (text[0] == '#' || text[0] == ';') ? "n" + text : text;
+}
+
+// The daemon's name of an account.
+std::string RsyncName(const std::string &name)
+{
+    return name == "admin" ? "root" : name;
+}
+
+// The accounts the daemon's list names, the secret the get reads for each,
+// and the one it reads for the account written.
+Records NetBkpRead()
+{
+    Records records;
+    char szLine[4096] = {};
+    Records names = {RsyncName(AccountOf(g_values.a))};
+    if (QLIBCFileGetLine(QORV_NETBKP_CONF_FILE, "auth users =", szLine, sizeof(szLine), 0) > 0) {
+        std::string list = szLine;
+        list = list.substr(list.find('=') + 1);
+        list.erase(0, list.find_first_not_of(" "));
+        while (!list.empty() && strchr(" \n", list.back())) {
+            list.pop_back();
+        }
+        for (size_t pos = 0; !list.empty();) {
+            size_t comma = list.find(',', pos);
+            std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            records.push_back(Field("user", item));
+            names.push_back(item);
+            if (comma == std::string::npos) {
+                break;
+            }
+            pos = comma + 1;
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string &name : names) {
+        char szSecret[1024] = {};
+        if (!name.empty() && QORVNetBackupGetServerPasswd(name.c_str(), szSecret, sizeof(szSecret)) == 0) {
+            records.push_back(Field("secret", name, szSecret));
+        }
+    }
+    return Sorted(records);
+}
+
+const Row kNetBkpAccountAdd = {
+    "network-backup account add",
+    QORV_NETBKP_SECRETS_FILE,
+    [] {
+        Write(QORV_NETBKP_CONF_FILE, "uid = root\nauth users = alice,root\nsecrets file = /etc/rsyncd.secrets\n");
+        Write(QORV_NETBKP_SECRETS_FILE, "alice:pa\nroot:pr\n");
+    },
+    [](const Values &v) {
+        return QORVNetBackupSetServerPasswd(nullptr, AccountOf(v.a).c_str(), v.c.c_str(), QORV_NETBKP_ACCOUNT_ADD);
+    },
+    NetBkpRead,
+    [](const Values &v) {
+        return v.a.empty() || v.a.find_first_of(",: ") != std::string::npos || CommandBad(v.a) ||
+               (!v.c.empty() && CommandBad(v.c));
+    },
+    [](Records before, const Values &v) {
+        std::string name = RsyncName(AccountOf(v.a));
+        bool blListed = std::any_of(before.begin(), before.end(), [&name](const std::string &r) {
+            return r.rfind("user\x1f", 0) == 0 &&
+                   QLIBCUnicodeUTF8StrCaseCmp(r.substr(5, r.size() - 6).c_str(), name.c_str()) == 0;
+        });
+        if (!blListed) {
+            before.push_back(Field("user", name));
+        }
+        return Put(before, "secret", name, v.c);
+    },
+    QORV_NETBKP_CONF_FILE,
+};
+
+const Row *const kRows[] = {&kKeyValueSet, &kSectionSet,      &kLineAdd,    &kLineSet,     &kLayerSet,
+                            &kBackupNet,   &kBackupS3,        &kBackupLocal, &kTimeMachineSet, &kExportsSet,
+                            &kDenyAdd,     &kScheduleSet,     &kNetBkpAccountAdd};
 
 } // namespace
 
@@ -491,15 +738,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // reader, a layer line, a set name).
     Values v{parts[0].substr(0, 190), parts[1].substr(0, 300), parts[2].substr(0, 300)};
 
+    g_values = v;
     row.layOut();
     const std::string before = Read(row.szFile);
+    const std::string otherBefore = row.szOther ? Read(row.szOther) : std::string();
     const Records recordsBefore = row.read();
     int ret = row.write(v);
     const std::string after = Read(row.szFile);
+    const bool blUnchanged = after == before && (!row.szOther || Read(row.szOther) == otherBefore);
     if (row.mustRefuse(v)) {
         Check(ret < 0, (std::string(row.szName) + ": a value that would end its line is refused").c_str());
-        Check(after == before, (std::string(row.szName) + ": a refused write leaves the file as it was").c_str());
-    } else if (ret < 0 && after == before) {
+        Check(blUnchanged, (std::string(row.szName) + ": a refused write leaves the files as they were").c_str());
+    } else if (ret < 0 && blUnchanged) {
         // Refused for another reason (a taken set name, a host that would
         // end its entry): nothing changed.
     } else {
