@@ -1,13 +1,15 @@
 // Feeds any bytes, as one stored line, to the readers of the account
 // lines: the passwd and shadow unpackers, the name rule, the LM and NT
 // hashes and the distinguished-name parser. A passwd line that unpacks must
-// pack into a line that unpacks to the same record.
+// pack into a line that unpacks to the same record, unless a field would
+// split the line, which the pack refuses.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_smbhash.h"
 #include "qorv_user.h"
@@ -45,6 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                             static_cast<int>(pPw->pw_gid), pPw->pw_gecos, pPw->pw_dir, pPw->pw_shell, -1, 0,
                             nullptr) == 0,
               "an unpacked record fills a user record");
+        // A stored line read back whole may carry a line end or a ':' in a
+        // field (its last one takes the rest of the line); the pack refuses
+        // such a field rather than write another line or account.
+        bool blSplits = false;
+        for (const char *sz : {pPw->pw_name, pPw->pw_gecos, pPw->pw_dir, pPw->pw_shell}) {
+            blSplits = blSplits || strpbrk(sz, ":\n\r") != nullptr;
+        }
+        if (blSplits) {
+            Check(QORVUserDBPack(pUser, &pBuf, &cbBuf) < 0 && QLIBCErrGet() == ERR_BAD_PARAMETER,
+                  "a field that would split the line is refused");
+            free(pBuf);
+            QORVUserFree(pUser);
+            free(pPw);
+            return 0;
+        }
         Check(QORVUserDBPack(pUser, &pBuf, &cbBuf) > 0, "a user record packs");
         struct passwd *pAgain = nullptr;
         int cbAgain = 0;
