@@ -346,7 +346,9 @@ void ShareDbUpToDate(const SetState &st)
     saved.Restore();
 }
 
-// Steps 5 to 12 of a set, under the locks. The set's result.
+// The part of a set that must not interleave with another process's: the
+// share database brought up to date, the databases opened, each item
+// stored, the account files dumped. Runs under the locks; the set's result.
 int SetLocked(SetState &st)
 {
     ShareDbUpToDate(st);
@@ -468,7 +470,8 @@ int SetLocked(SetState &st)
     return ret;
 }
 
-// Steps 1 to 13 of a set with at least one item.
+// A set with at least one item: the per-item results, the pre hooks, the
+// locked part, then the follow-ups and post hooks whatever it answered.
 int SetItems(SetState &st)
 {
     PQLIBMRESULT pMResult = QLIBCMResultInit(*st.ppMResult, static_cast<uint32_t>(st.n), ERR_EXEC);

@@ -1,4 +1,4 @@
-// Step 2 of a share move: the copy target is renamed into the destination
+// A share move's second half: the copy target is renamed into the destination
 // and the source goes only once the data stands in its new place.
 #include <sys/stat.h>
 #include <syslog.h>

@@ -1,4 +1,5 @@
-// Step 4 of a share move: the copy target of a destination is removed.
+// A share move's clean-up: the copy target of a destination is removed, so a
+// failed or finished move leaves no second copy taking the volume's room.
 #include <syslog.h>
 
 #include <string>

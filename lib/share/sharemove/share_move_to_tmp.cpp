@@ -1,4 +1,4 @@
-// Step 1 of a share move: the source's data is copied into the copy target
+// A share move's first half: the source's data is copied into the copy target
 // VOL/@tmp/NAME of the destination volume.
 #include <syslog.h>
 
