@@ -66,7 +66,6 @@ void FtpAnonymousFollow(const char *szName)
 
 int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, PQLIBMRESULT *ppMResult)
 {
-    // Step 1.
     if (!rgszNames || nNames < 0 || !ppMResult || !*ppMResult) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
@@ -74,7 +73,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
     if (nNames == 0) {
         return 0;
     }
-    // Step 2.
     PQLIBMRESULT pRes = QLIBCMResultInit(*ppMResult, static_cast<uint32_t>(nNames), ERR_SHARE_NOT_PROCESSED);
     if (!pRes) {
         return -1;
@@ -95,7 +93,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
     bool blDump = false;
     int nDone = 0;
     bool blNfs = false;
-    // Step 3.
     {
         if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_SHARED, 5) != 0) {
             QLIB_ERR_SET(ERR_LOCK);
@@ -142,7 +139,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             goto out;
         }
     }
-    // Step 4.
     plugin.pCodes = QLIBCMResultCoreErrorsGet(pRes);
     if (!plugin.pCodes) {
         QLIB_LOGERR("QLIBCMResultCoreErrorsGet fail");
@@ -161,7 +157,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
     if (ShareDeletePluginRun(QORV_PLUGIN_PRE, &plugin) != 0) {
         QLIB_LOGERR("Fail to execute share plugin (PRE)");
     }
-    // Step 5.
     pslRm = QLIBCSzListAlloc(1024);
     if (!pslRm || QLIBCSzListPush(&pslRm, "/bin/rm") < 0 || QLIBCSzListPush(&pslRm, "-rf") < 0) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
@@ -177,7 +172,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
         QLIB_LOGERR("Failed to get USBCopy destination folder");
         goto out;
     }
-    // Step 6.
     if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
         QLIB_ERR_SET(ERR_LOCK);
         QLIB_LOGERR("Cannot lock smb.conf.");
@@ -193,7 +187,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
     {
         bool blMap = QLIBCFileExist(QORV_SHARE_RIGHT_MAP) == 1;
         QLIBCErrSetCode(0);
-        // Step 7.
         for (int i = 0; i < nNames; ++i) {
             if (plugin.pCodes[i] != ERR_SHARE_NOT_PROCESSED) {
                 continue;
@@ -254,7 +247,7 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             }
             goto out;
         }
-        // Step 10 comes before the follow-ups: they must not outlive a
+        // The dump comes before the follow-ups: they must not outlive a
         // deletion that could not be written.
         if (blDump && QORVShareDBDump(pDb) != 0) {
             int err = QLIBCErrGet();
@@ -296,7 +289,6 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             }
         }
     }
-    // Step 9.
     if (blSdHit && USBCopyResetShareFolder(QORV_USBCOPY_KIND_SD, szSdDest, szSdDest) <= 0) {
         QLIB_LOGERR("Failed to reset share folder: %s", szSdDest);
         if (QLIBCMResultSetPluginError(pRes) != 0) {
@@ -311,14 +303,12 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             goto out;
         }
     }
-    // Step 11.
     QORVShareDBClose(pDb);
     pDb = nullptr;
     blLocked = false;
     if (QLIBCFileUnlock(QLIB_LOCK_SMB) != 0) {
         QLIB_ERR_SET(ERR_UNLOCK);
     }
-    // Step 12.
     if (blCleanData == 1 && pslRm->nItem > 2) {
         std::vector<char *> argv;
         for (uint32_t i = 0; i < pslRm->nItem; ++i) {
@@ -331,10 +321,8 @@ int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, P
             QLIBCMResultSetPluginError(pRes);
         }
     }
-    // Step 13.
     result = pRes->pluginError || nDone == 0 ? -1 : 0;
 out:
-    // Step 14.
     if (blPlugin) {
         int err = QLIBCErrGet();
         plugin.result = result;
@@ -347,7 +335,6 @@ out:
         }
         QLIBCErrSetCode(err);
     }
-    // Step 15.
     for (PQORVSHARE p : shares) {
         QORVShareFree(p);
     }

@@ -90,7 +90,7 @@ int ShareEncNameLenCheck(const char *szPath, const struct stat *pst, int iFlag, 
 namespace
 {
 
-// Steps 14 and 15: the anonymous FTP root and the default share follow a
+// The anonymous FTP root and the default share follow a
 // rename; both are written under the info lock.
 int FollowInfoKeys(const char *szOldName, const char *szNewName)
 {
@@ -119,7 +119,8 @@ int FollowInfoKeys(const char *szOldName, const char *szNewName)
     return 0;
 }
 
-// Step 13 for one copy kind.
+// A copy destination of one kind follows a renamed share, where the model
+// has that kind.
 int FollowCopyDest(const char *szModelKey, int iKind, const char *szOldName, const QORVSHARE *pNew,
                    const char *szLog)
 {
@@ -180,7 +181,6 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
         QLIB_ERR_SET(ERR_SHARE_NO_PATH);
         return -1;
     }
-    // Step 8.
     bool blOEnc = pO->status & QORV_SHARE_STATUS_ENCRYPTED;
     bool blPinned = false;
     int ret = QORVFSHasMountPoint(pO->szPath);
@@ -190,7 +190,6 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     } else if (ret > 0 && !blOEnc) {
         blPinned = true;
     }
-    // Step 9.
     bool blNNone = (pN->status & 0xF) == 0;
     if (IsEncMounted(pO->status) && blNNone) {
         c.kind = KIND_DECRYPT;
@@ -250,7 +249,6 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
             return -1;
         }
     }
-    // Step 10.
     bool blDue = c.kind == KIND_DECRYPT || c.srcPath != pN->szPath;
     if (blDue) {
         if (blPinned) {
@@ -298,17 +296,14 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
             }
         }
     }
-    // Step 11.
     if (QORVShareDBSet(c.pDb, c.szOldName, pN) != 0) {
         return -1;
     }
     c.blStored = true;
-    // Step 12.
     if (c.plan != PLAN_NONE && QLIBCConfIsYes("supportNFS") &&
         QORVNFSRuleChangePath("/etc/exports", pO->szPath, pN->szPath) != 0) {
         QLIB_LOGERR("Failed to change path from %s to %s", pO->szPath, pN->szPath);
     }
-    // Steps 13 to 16.
     if (FollowCopyDest("sdcopy", QORV_USBCOPY_KIND_SD, pO->szName, pN, "Failed to get SDCopy destination folder") !=
             0 ||
         FollowCopyDest("usbcopy", QORV_USBCOPY_KIND_USB, pO->szName, pN,
@@ -319,7 +314,6 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     if (QORVServiceShareUpdate(pO->szName, pN->szName, pN->szPath) != 0) {
         QLIB_LOGERR("Failed to update service linke from %s to %s.", pO->szName, pN->szName);
     }
-    // Step 17.
     if (c.kind == KIND_DECRYPT) {
         pO->status &= ~static_cast<uint32_t>(QORV_SHARE_STATUS_LOCKED);
         if (ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, 0, pN->szName, pO, nullptr, 0) != 0) {
@@ -359,7 +353,6 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     if (QORVShareDBDump(c.pDb) != 0) {
         return -1;
     }
-    // Step 18.
     if (c.plan == PLAN_COPY && c.kind != KIND_ENCRYPT &&
         QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
         QLIB_LOGERR("Failed to Move tmp data to new share: old path: %s, new path: %s", c.srcPath.c_str(),
@@ -413,7 +406,6 @@ int RunCreate(PQORVSHAREDB pDb, PQORVSHARE pN)
 
 int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION *pCopyOpt)
 {
-    // Step 1.
     if (ShareSetICheckRecord(pShare) != 0) {
         return -1;
     }
@@ -421,20 +413,17 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
     if (!pN) {
         return -1;
     }
-    // Step 2.
     PQORVSHARE pPre = nullptr;
     if (szOldName && QORVShareGet(szOldName, &pPre) != 0) {
         QORVShareFree(pPre);
         QORVShareFree(pN);
         return -1;
     }
-    // Step 3.
     if (!ShareIsVolWritable(pN->szPath) || (pPre && !ShareIsVolWritable(pPre->szPath))) {
         QORVShareFree(pPre);
         QORVShareFree(pN);
         return -1;
     }
-    // Step 4.
     bool blNewIdx = pN->status & QORV_SHARE_STATUS_FILEINDEX;
     bool blOldIdx = pPre && (pPre->status & QORV_SHARE_STATUS_FILEINDEX);
     bool blRecreateIdx = false;
@@ -457,7 +446,6 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
         QORVIndexFindexNotify(pPre->szName, 1);
         blNotifyBack = true;
     }
-    // Step 5.
     int result = -1;
     SHARESETPLUGIN plugin{};
     plugin.pOld = pPre;
@@ -474,7 +462,6 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
     if (ShareSetPluginRun(QORV_PLUGIN_PRE, &plugin) != 0) {
         QLIB_LOGERR("Fail to execute share plugin (PRE)");
     }
-    // Step 6.
     {
         if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
             QLIB_ERR_SET(ERR_LOCK);
@@ -533,7 +520,8 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
                 Restore(c);
                 QLIBCErrSetCode(err);
             }
-            // Step 19 for a change; its dump came before the final data step.
+            // A changed share's right map and Time Machine name follow it; its dump
+            // came before the final data step.
             if (result == 0) {
                 if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
                     QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
@@ -547,7 +535,7 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
             QORVShareFree(c.pOld);
             goto unlock;
         }
-        // Step 19 for a creation.
+        // A new share is dumped to smb.conf, then its right map follows.
         if (result == 0) {
             if (QORVShareDBDump(pDb) != 0) {
                 result = -1;
@@ -557,7 +545,6 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
         }
     }
 unlock:
-    // Step 20.
     {
         int err = QLIBCErrGet();
         if (pDb) {
@@ -567,7 +554,6 @@ unlock:
             result = -1;
             err = ERR_UNLOCK;
         }
-        // Step 21.
         if (result == 0) {
             if (pPre && QORVBackupS2SWatchedShareUpdate(pPre, pN) != 0) {
                 QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName,
@@ -589,7 +575,6 @@ unlock:
         QLIBCErrSetCode(result == 0 ? 0 : err);
     }
 after:
-    // Step 22.
     {
         int err = QLIBCErrGet();
         plugin.result = result;

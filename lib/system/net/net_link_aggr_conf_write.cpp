@@ -47,7 +47,7 @@ bool RecordOk(const QORVLINKAGGR &agg)
     return true;
 }
 
-// The bond's own file (steps 3 to 5); false when its rewrite failed.
+// The bond's own file; false when its rewrite failed.
 bool WriteBondFile(const QORVLINKAGGR &agg, const std::string &bondFile)
 {
     std::unique_ptr<QLIBSZHASH, HashFree> set(QLIBCSzHashAlloc(1024));

@@ -35,7 +35,7 @@ bool SetKey(const char *szKey, const std::string &value)
     return QLIBCFileSetKeyValue(QLIB_INFO_FILE, szKey, value.c_str(), QLIB_INFO_FORMAT) == 1;
 }
 
-// Steps 2 to 5 under the lock; the result of the whole change.
+// The change under the lock; the result of the whole change.
 int WriteSettings(bool bClient, bool bServer, const std::string &server, const std::string &backup)
 {
     if (bClient) {
