@@ -31,6 +31,10 @@ int QLIBCErrorLogClear(const char *szPath);
     syslog((prio), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define QLIB_LOGERR(fmt, ...) QLIB_LOG(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
 
+// The one line every public function logs for an argument it refuses: the
+// check that failed, as text, and the value it saw.
+#define QLIB_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))
+
 // A file name safe to print with "%s" after a code set without a place.
 #define QLIB_ERR_FILE_OR_EMPTY() (QLIBCErrGetFile() ? QLIBCErrGetFile() : "")
 

@@ -13,9 +13,6 @@ inline bool StrIsTrimChar(char c)
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-// Logs a refused argument as the printers and the join do.
-#define QLIB_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))
-
 // Formats into the heap buffer *ppsz of *pcbAlloc bytes, growing it to the
 // result's size when needed. Returns the length, or -1: 0x0D00 for refused
 // arguments (the buffer untouched), 0x3100 when formatting fails and 0x0200
