@@ -31,6 +31,12 @@ int QLIBCErrorLogClear(const char *szPath);
     syslog((prio), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define QLIB_LOGERR(fmt, ...) QLIB_LOG(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
 
+// The same line under a fixed tag in place of the source file name, for
+// the few families whose log lines readers and tests look for by that tag
+// ("updater", "boot_lock").
+#define QLIB_LOG_AS(szTag, prio, fmt, ...) \
+    syslog((prio), "%s:%d " fmt, (szTag), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // The one line every public function logs for an argument it refuses: the
 // check that failed, as text, and the value it saw.
 #define QLIB_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))
