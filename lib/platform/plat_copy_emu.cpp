@@ -15,6 +15,7 @@
 
 #include "plat_copy_emu.h"
 #include "plat_emu.h"
+#include "plat_smb_attr_emu.h"
 #include "platform.h"
 
 namespace
@@ -25,14 +26,17 @@ std::string TimePath(const struct stat &st)
     return std::string(PLAT_EMU_ROOT) + "/furthertime/" + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino);
 }
 
-// The magic a test gave the mount holding szReal (an absolute path without
-// links), or 0 when none did.
-unsigned long MarkedMagic(const std::string &szReal)
+// The mounts a test gave a magic, one "MOUNT MAGIC" line each; empty when
+// none did, which is most of the time, so the path is resolved only then.
+std::string Marks()
 {
-    std::string marks = plat::ReadText(std::string(PLAT_EMU_ROOT) + "/fsmagic");
-    if (marks.empty()) {
-        return 0;
-    }
+    return plat::ReadText(std::string(PLAT_EMU_ROOT) + "/fsmagic");
+}
+
+// The magic the marks give the mount holding szReal (an absolute path
+// without links), or 0 when none does.
+unsigned long MarkedMagic(const std::string &marks, const std::string &szReal)
+{
     std::istringstream lines(marks);
     std::string line;
     size_t best = 0;
@@ -53,9 +57,9 @@ unsigned long MarkedMagic(const std::string &szReal)
     return magic;
 }
 
-void ApplyMark(const std::string &szReal, struct statfs *pst)
+void ApplyMark(const std::string &marks, const std::string &szReal, struct statfs *pst)
 {
-    unsigned long magic = MarkedMagic(szReal);
+    unsigned long magic = MarkedMagic(marks, szReal);
     if (magic != 0) {
         pst->f_type = static_cast<decltype(pst->f_type)>(magic);
     }
@@ -74,15 +78,11 @@ long PLATFurtherTimeGet(int fd)
 
 int PLATSmbAttrGetFd(int fd)
 {
-    char szLink[64];
-    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
-    char szPath[PATH_MAX];
-    ssize_t cch = readlink(szLink, szPath, sizeof(szPath) - 1);
-    if (cch <= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
         return -1;
     }
-    szPath[cch] = '\0';
-    return PLATSmbAttrGet(szPath);
+    return plat::SmbAttrBits(st);
 }
 
 int PLATStatfs(const char *szPath, struct statfs *pst)
@@ -90,9 +90,10 @@ int PLATStatfs(const char *szPath, struct statfs *pst)
     if (statfs(szPath, pst) != 0) {
         return -1;
     }
+    std::string marks = Marks();
     char szReal[PATH_MAX];
-    if (realpath(szPath, szReal)) {
-        ApplyMark(szReal, pst);
+    if (!marks.empty() && realpath(szPath, szReal)) {
+        ApplyMark(marks, szReal, pst);
     }
     return 0;
 }
@@ -102,13 +103,17 @@ int PLATFstatfs(int fd, struct statfs *pst)
     if (fstatfs(fd, pst) != 0) {
         return -1;
     }
+    std::string marks = Marks();
+    if (marks.empty()) {
+        return 0;
+    }
     char szLink[64];
     snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
     char szReal[PATH_MAX];
     ssize_t cch = readlink(szLink, szReal, sizeof(szReal) - 1);
     if (cch > 0) {
         szReal[cch] = '\0';
-        ApplyMark(szReal, pst);
+        ApplyMark(marks, szReal, pst);
     }
     return 0;
 }

@@ -281,11 +281,13 @@ std::string ReadText(const std::string &szPath)
 
 bool WriteText(const std::string &szPath, const std::string &text)
 {
-    if (!MkdirParents(szPath.substr(0, szPath.rfind('/')))) {
-        return false;
-    }
     std::string tmp = szPath + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The state folders are made on first use only: most writes go to a
+    // folder that is there.
+    if (fd < 0 && errno == ENOENT && MkdirParents(szPath.substr(0, szPath.rfind('/')))) {
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (fd < 0) {
         return false;
     }

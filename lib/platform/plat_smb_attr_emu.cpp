@@ -20,11 +20,6 @@ std::string StatePath(const struct stat &st)
     return std::string(PLAT_EMU_ROOT) + "/smbattr/" + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino);
 }
 
-int Bits(const struct stat &st)
-{
-    return static_cast<int>(plat::ReadNumber(StatePath(st), 0));
-}
-
 // A kernel without the attribute requests answers on the machine's own
 // file kinds only; sockets and the like have no attributes.
 bool Emulated(const struct stat &st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
@@ -61,7 +56,7 @@ int PLATFcntlSmbAttr(int fd, int request)
         errno = EINVAL;
         return -1;
     }
-    int bits = request == PLAT_F_CLRSMB_ARCHIVE ? Bits(st) & ~bit : Bits(st) | bit;
+    int bits = request == PLAT_F_CLRSMB_ARCHIVE ? plat::SmbAttrBits(st) & ~bit : plat::SmbAttrBits(st) | bit;
     if (!plat::WriteText(StatePath(st), std::to_string(bits))) {
         errno = EIO;
         return -1;
@@ -75,11 +70,16 @@ int PLATSmbAttrGet(const char *szPath)
     if (!szPath || lstat(szPath, &st) != 0) {
         return -1;
     }
-    return Bits(st);
+    return plat::SmbAttrBits(st);
 }
 
 namespace plat
 {
+
+int SmbAttrBits(const struct stat &st)
+{
+    return static_cast<int>(ReadNumber(StatePath(st), 0));
+}
 
 long SmbEaUpgrade(const char *szPath, long request)
 {
@@ -91,7 +91,7 @@ long SmbEaUpgrade(const char *szPath, long request)
         errno = EINVAL;
         return -1;
     }
-    int bits = request == 0x203 ? Bits(st) | PLAT_SMB_HIDDEN : Bits(st) & ~PLAT_SMB_HIDDEN;
+    int bits = request == 0x203 ? plat::SmbAttrBits(st) | PLAT_SMB_HIDDEN : plat::SmbAttrBits(st) & ~PLAT_SMB_HIDDEN;
     AppendLine(std::string(PLAT_EMU_ROOT) + "/syscall/403.calls", std::string(szPath) + " " + std::to_string(request));
     if (!WriteText(StatePath(st), std::to_string(bits))) {
         errno = EIO;

@@ -221,6 +221,8 @@ int QORVCopyDirectoryRecurse(const char *szSrc, const char *szDst, const QORVCOP
         return -1;
     }
 
+    constexpr int kNotLooked = -2;
+    int iFileType = kNotLooked;
     bool bIncomplete = false;
     bool bAnyFailed = false;
     int ret = 0;
@@ -273,7 +275,12 @@ int QORVCopyDirectoryRecurse(const char *szSrc, const char *szDst, const QORVCOP
         }
         int rc;
         if (type == DT_REG) {
-            rc = QORVCopyFileCopy(srcEntry.c_str(), dstEntry.c_str(), pOpt, iDstType, blFileIndex);
+            // The files of one folder lie on one volume: its type is looked
+            // up at the first file, not again for each.
+            if (iFileType == kNotLooked) {
+                iFileType = copy::FsTypeOf(szSrc, __FILE_NAME__, __LINE__);
+            }
+            rc = copy::FileCopyOfType(srcEntry.c_str(), dstEntry.c_str(), pOpt, iFileType, iDstType, blFileIndex);
         } else if (type == DT_DIR) {
             rc = QORVCopyDirectoryRecurse(srcEntry.c_str(), dstEntry.c_str(), pOpt, iSrcType, iDstType, blFileIndex);
         } else {

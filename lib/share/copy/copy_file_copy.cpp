@@ -26,20 +26,6 @@ namespace
 
 enum class Outcome { Done, Skipped, Failed };
 
-int SrcType(const char *szSrc)
-{
-    struct statfs sfs;
-    if (PLATStatfs(szSrc, &sfs) != 0) {
-        copy::StatfsFailed(__FILE_NAME__, __LINE__, szSrc, errno);
-        return -1;
-    }
-    int type = QORVGetFSType(szSrc, 0);
-    if (type < 0) {
-        copy::StatfsFailed(__FILE_NAME__, __LINE__, szSrc, EINVAL);
-    }
-    return type;
-}
-
 // The move by rename(); Failed with the record set, or Skipped when the
 // file systems differ and the copy route must take over (errno EXDEV).
 Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, int iSrcType, int iDstType,
@@ -272,8 +258,19 @@ int QORVCopyFileCopy(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
+    int iSrcType = copy::FsTypeOf(szSrc, __FILE_NAME__, __LINE__);
+    return copy::FileCopyOfType(szSrc, szDst, pOpt, iSrcType, iDstType, blFileIndex);
+}
+
+namespace copy
+{
+
+// iSrcType < 0 is a failed type look-up, reported to pfnError like any
+// other failure of the file.
+int FileCopyOfType(const char *szSrc, const char *szDst, const QORVCOPYOPTION *pOpt, int iSrcType, int iDstType,
+                   int blFileIndex)
+{
     const QORVCOPYOPTION &opt = copy::OptionsOrDefault(pOpt);
-    int iSrcType = SrcType(szSrc);
     Outcome outcome = Outcome::Failed;
     bool bCopyRoute = true;
     CopyState state;
@@ -303,3 +300,5 @@ int QORVCopyFileCopy(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
     }
     return 0;
 }
+
+} // namespace copy

@@ -18,20 +18,6 @@
 namespace
 {
 
-int TypeOf(const char *szPath)
-{
-    struct statfs sfs;
-    if (PLATStatfs(szPath, &sfs) != 0) {
-        copy::StatfsFailed(__FILE_NAME__, __LINE__, szPath, errno);
-        return -1;
-    }
-    int type = QORVGetFSType(szPath, 0);
-    if (type < 0) {
-        copy::StatfsFailed(__FILE_NAME__, __LINE__, szPath, EINVAL);
-    }
-    return type;
-}
-
 // The destination as it will be reached: its folder resolved, its own name
 // kept (it may not exist yet).
 bool InsideSource(const char *szSrc, const char *szDst)
@@ -85,12 +71,12 @@ int QORVCopyFileCopyDirectory(const char *szSrc, const char *szDst, const QORVCO
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    int iSrcType = TypeOf(szSrc);
+    int iSrcType = copy::FsTypeOf(szSrc, __FILE_NAME__, __LINE__);
     if (iSrcType < 0) {
         return -1;
     }
     std::string folder = copy::FolderOf(szDst);
-    int iDstType = TypeOf(folder.c_str());
+    int iDstType = copy::FsTypeOf(folder.c_str(), __FILE_NAME__, __LINE__);
     if (iDstType < 0) {
         return -1;
     }

@@ -1,6 +1,7 @@
 #include "qorv_copy_int.h"
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_ea.h"
+#include "qorv_fs.h"
 
 namespace copy
 {
@@ -41,6 +43,20 @@ void StatfsFailed(const char *szFile, int line, const char *szPath, int err)
     } else {
         QLIBCErrSet(ERR_EXTERNAL, szFile, line);
     }
+}
+
+int FsTypeOf(const char *szPath, const char *szFile, int line)
+{
+    struct statfs sfs;
+    if (PLATStatfs(szPath, &sfs) != 0) {
+        StatfsFailed(szFile, line, szPath, errno);
+        return -1;
+    }
+    int type = QORVGetFSType(szPath, 0);
+    if (type < 0) {
+        StatfsFailed(szFile, line, szPath, EINVAL);
+    }
+    return type;
 }
 
 bool OwnerFor(const QORVCOPYOPTION &opt, const struct stat &stSrc, uid_t &uid, gid_t &gid)
