@@ -2,6 +2,10 @@
 // byte-wise and case-insensitive orders with their searches.
 #include "qlib_szlist_int.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
@@ -92,6 +96,11 @@ int Sign(int n)
     return n < 0 ? -1 : (n > 0 ? 1 : 0);
 }
 
+inline unsigned FoldAscii(unsigned c)
+{
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
 // The collator's order of upper-cased printable ASCII texts where it is
 // plain: no ASCII character takes part in a contraction or expands, each
 // has a weight of its own at the first level (none is ignorable, numbers
@@ -118,8 +127,27 @@ class AsciiOrder
             locale_ = szLocale;
             blLocaleChecked_ = true;
             blUpperPlain_ = UpperIsPlain(szLocale);
+            blUpperContextFree_ = UpperIsContextFree(szLocale);
         }
         return blOrderUsable_ && blUpperPlain_ ? rgRank_ : nullptr;
+    }
+
+    // Upper-casing in the locale looks at no neighbour, and the only
+    // contractions (or contexts) of the collator that hold an ASCII
+    // character pair it with one other character that is not ASCII (the
+    // root order has "L·" and a few internal ones). Then text that two
+    // strings share before their first difference collates alike in both,
+    // and a difference between two usable ASCII characters decides wherever
+    // it stands, unless a contraction can start there (Starts) or end there
+    // (Ends). Valid after Ranks() gave the ranks.
+    bool AsciiDecidesAnywhere() const { return blContractionsPaired_ && blUpperContextFree_; }
+    // The ASCII character c starts a contraction with the character after it.
+    bool Starts(unsigned c) const { return rgStarter_[c]; }
+    // A contraction joins code point cp with the ASCII character after it.
+    bool Ends(UChar32 cp) const
+    {
+        return std::find(before_.begin(), before_.end(), cp) != before_.end() ||
+               std::find(before_.begin(), before_.end(), u_toupper(cp)) != before_.end();
     }
 
   private:
@@ -142,6 +170,7 @@ class AsciiOrder
         USet *pExpansions = uset_openEmpty();
         ucol_getContractionsAndExpansions(pCollator, pContractions, pExpansions, true, &status);
         bool blPlain = U_SUCCESS(status);
+        blContractionsPaired_ = blPlain && NoteAsciiPairs(pContractions);
         for (int32_t i = 0, n = uset_getItemCount(pContractions); blPlain && i < n; ++i) {
             UChar32 start = 0, end = 0;
             UChar rgItem[64];
@@ -200,6 +229,69 @@ class AsciiOrder
         return true;
     }
 
+    // Notes the contractions that hold an ASCII character; false when one
+    // is not a pair of an ASCII character and a character that is not.
+    bool NoteAsciiPairs(const USet *pSet)
+    {
+        memset(rgStarter_, 0, sizeof(rgStarter_));
+        before_.clear();
+        for (int32_t i = 0, n = uset_getItemCount(pSet); i < n; ++i) {
+            UChar32 start = 0, end = 0;
+            UChar rgItem[64];
+            UErrorCode st = U_ZERO_ERROR;
+            int32_t cItem = uset_getItem(pSet, i, &start, &end, rgItem, 64, &st);
+            if (U_FAILURE(st)) {
+                return false;
+            }
+            if (cItem == 0) {
+                if (start < 0x80) {
+                    return false;
+                }
+                continue;
+            }
+            UChar32 rgCp[2];
+            int cCp = 0;
+            bool blAscii = false;
+            for (int32_t k = 0; k < cItem;) {
+                UChar32 cp;
+                U16_NEXT(rgItem, k, cItem, cp);
+                blAscii = blAscii || cp < 0x80;
+                if (cCp < 2) {
+                    rgCp[cCp] = cp;
+                }
+                ++cCp;
+            }
+            if (!blAscii) {
+                continue;
+            }
+            if (cCp != 2 || (rgCp[0] < 0x80) == (rgCp[1] < 0x80)) {
+                return false;
+            }
+            if (rgCp[0] < 0x80) {
+                rgStarter_[rgCp[0]] = true;
+                rgStarter_[FoldAscii(static_cast<unsigned>(rgCp[0]))] = true;
+            } else {
+                before_.push_back(rgCp[0]);
+            }
+        }
+        return true;
+    }
+
+    // Greek upper-casing keeps or drops accents by the letters around them
+    // and Lithuanian by the marks after an "i"; Turkish and Azeri already
+    // fail UpperIsPlain.
+    static bool UpperIsContextFree(const char *szLocale)
+    {
+        char szLanguage[16];
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_getLanguage(szLocale, szLanguage, sizeof(szLanguage), &status);
+        if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
+            return false;
+        }
+        return strcmp(szLanguage, "el") != 0 && strcmp(szLanguage, "lt") != 0 && strcmp(szLanguage, "tr") != 0 &&
+               strcmp(szLanguage, "az") != 0;
+    }
+
     static bool UpperIsPlain(const char *szLocale)
     {
         UChar rgLower[26], rgUpper[27];
@@ -224,6 +316,10 @@ class AsciiOrder
     std::string locale_;
     bool blLocaleChecked_ = false;
     bool blUpperPlain_ = false;
+    bool blContractionsPaired_ = false;
+    bool blUpperContextFree_ = false;
+    bool rgStarter_[128] = {};
+    std::vector<UChar32> before_;
     uint8_t rgRank_[128] = {};
 };
 
@@ -250,6 +346,45 @@ bool AsciiRanks(const uint8_t *rgRank, const char *sz, std::string *pRanks)
     return true;
 }
 
+// Whether the bytes from p to the NUL are well-formed UTF-8, as
+// u_strFromUTF8 takes it (no surrogates, overlong forms or code points
+// past U+10FFFF).
+bool RestIsUtf8(const unsigned char *p)
+{
+    while (*p) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int cTrail;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            cTrail = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cTrail = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cTrail = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (p[1] < lo || p[1] > hi) {
+            return false;
+        }
+        for (int k = 2; k <= cTrail; ++k) {
+            if (p[k] < 0x80 || p[k] > 0xBF) {
+                return false;
+            }
+        }
+        p += cTrail + 1;
+    }
+    return true;
+}
+
 // The case-insensitive order of a prepared probe against a text.
 struct CaseProbe {
     const char *sz = nullptr;
@@ -259,6 +394,7 @@ struct CaseProbe {
     UCollator *pCollator = nullptr;
     const uint8_t *rgRank = nullptr; // the ASCII order, where usable
     bool blAsciiProbe = false;       // the probe is all usable ASCII
+    bool blAnywhere = false;         // a usable ASCII difference decides wherever it stands
     std::string ranks;               // its characters' ranks
 
     bool Prepare(const char *szProbe)
@@ -275,12 +411,60 @@ struct CaseProbe {
         const char *szLocale = nullptr;
         rgRank = QLIBCUnicodeGetLocale(0, &szLocale) < 0 ? nullptr : gAsciiOrder.Ranks(pCollator, szLocale);
         blAsciiProbe = rgRank && AsciiRanks(rgRank, szProbe, &ranks);
+        blAnywhere = rgRank && result == FORM_UTF8 && gAsciiOrder.AsciiDecidesAnywhere();
         return true;
+    }
+
+    static constexpr int kUndecided = 2;
+
+    // Decides at the first character where the texts differ beyond ASCII
+    // case, when both hold a usable ASCII character there (or one ends):
+    // what comes before is the same text in both, and the rest of the item
+    // only has to be UTF-8 to be in the probe's class. Most names differ
+    // early, so this spares the item's conversion and collation.
+    int CompareAtDifference(const char *szItem) const
+    {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(sz);
+        const unsigned char *q = reinterpret_cast<const unsigned char *>(szItem);
+        while (*p == *q || FoldAscii(*p) == FoldAscii(*q)) {
+            if (*p == 0) {
+                return 0;
+            }
+            ++p;
+            ++q;
+        }
+        unsigned a = FoldAscii(*p), b = FoldAscii(*q);
+        bool blUsableA = a == 0 || (a < 0x80 && rgRank[a] && !(gAsciiOrder.Starts(a) && p[1] >= 0x80));
+        bool blUsableB = b == 0 || (b < 0x80 && rgRank[b] && !(gAsciiOrder.Starts(b) && q[1] >= 0x80));
+        if (!blUsableA || !blUsableB || !RestIsUtf8(q)) {
+            return kUndecided;
+        }
+        if (p != reinterpret_cast<const unsigned char *>(sz) && p[-1] >= 0x80) {
+            // The shared text ends in a character that is not ASCII: the
+            // probe is UTF-8, so it begins at most three bytes back.
+            const unsigned char *pLead = p - 1;
+            while ((*pLead & 0xC0) == 0x80) {
+                --pLead;
+            }
+            int32_t k = 0;
+            UChar32 cp;
+            U8_NEXT(pLead, k, static_cast<int32_t>(p - pLead), cp);
+            if (cp < 0 || gAsciiOrder.Ends(cp)) {
+                return kUndecided;
+            }
+        }
+        // A text before its longer continuation.
+        return a == 0 ? -1 : b == 0 ? 1 : rgRank[a] < rgRank[b] ? -1 : 1;
     }
 
     int Compare(const char *szItem)
     {
-        if (blAsciiProbe) {
+        if (blAnywhere) {
+            int r = CompareAtDifference(szItem);
+            if (r != kUndecided) {
+                return r;
+            }
+        } else if (blAsciiProbe) {
             // An item of usable ASCII characters is compared by their ranks.
             size_t i = 0;
             const unsigned char *p = reinterpret_cast<const unsigned char *>(szItem);

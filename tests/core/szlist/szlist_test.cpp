@@ -2,12 +2,16 @@
 // modes and the searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
+
+#include <unicode/ustring.h>
 
 namespace
 {
@@ -201,18 +205,40 @@ TEST(SzList, CaseInsensitiveSortUsesTheUnicodeComparison)
     QLIBCSzListFree(psl);
 }
 
-// Searching a case-insensitive list compares plain ASCII texts without the
-// collator where its order allows; every search and insertion must still
-// agree with the collator's own comparison, for texts of punctuation,
-// digits, spaces, prefixes of one another, and next to non-ASCII texts.
-TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
+namespace
 {
-    const Texts names = {"admin",  "Admin_2",  "admin-2", "admin 2", "admin.2", "ADMIN2", "admin10", "admin9",
-                         "a",      "A_",       "_a",      "-a",      "~",       "{x}",    "x@y",     "user_01",
-                         "User01", "user-1",   "us",      "usé",     "Émile",   "emile",  "zoë",     "zoe_1",
-                         "Z",      "0",        "00",      "9lives",  "a'b",     "a\"b",   "a`b",     "a|b",
-                         "straße", "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"};
-    // Inserted one by one, each placed by a binary search.
+
+// The list's own order: UTF-8 texts as the collator compares them, then
+// the others byte-wise.
+bool IsUtf8(const std::string &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t cUnits = 0;
+    u_strFromUTF8(nullptr, 0, &cUnits, text.data(), static_cast<int32_t>(text.size()), &status);
+    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND;
+}
+
+int ListOrder(const std::string &a, const std::string &b)
+{
+    auto isUtf8 = IsUtf8;
+    bool blA = isUtf8(a), blB = isUtf8(b);
+    if (blA != blB) {
+        return blA ? -1 : 1;
+    }
+    if (!blA) {
+        int r = strcmp(a.c_str(), b.c_str());
+        return r < 0 ? -1 : r > 0;
+    }
+    return QLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str());
+}
+
+// Inserts every name one by one (each placed by a binary search), then
+// checks the list against the collator's own comparison: neighbours in
+// order, every name found in any case of its ASCII letters (UTF-8 ones) at an item the
+// collator calls equal, the absent ones not found, and the same order as a
+// sort of the whole list.
+void ExpectSearchesAgreeWithTheCollator(const Texts &names, const Texts &absent)
+{
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     ASSERT_NE(psl, nullptr);
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
@@ -220,15 +246,14 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
         ASSERT_GE(QLIBCSzListPush(&psl, name.c_str()), 0) << name;
     }
     for (uint32_t i = 1; i < psl->nItem; ++i) {
-        EXPECT_LE(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, static_cast<int>(i) - 1),
-                                             QLIBCSzListGet(psl, static_cast<int>(i))),
+        EXPECT_LE(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i) - 1), QLIBCSzListGet(psl, static_cast<int>(i))),
                   0)
-            << "items " << i - 1 << " and " << i;
+            << "items " << QLIBCSzListGet(psl, static_cast<int>(i) - 1) << " and "
+            << QLIBCSzListGet(psl, static_cast<int>(i));
     }
-    // Every name is found, in any case of its ASCII letters, at an item
-    // the collator calls equal; names that are not there are not found.
     for (const std::string &name : names) {
-        for (bool blFlip : {false, true}) {
+        // Texts that are not UTF-8 compare byte-wise, case and all.
+        for (bool blFlip : {false, IsUtf8(name)}) {
             std::string probe = name;
             for (char &c : probe) {
                 if (blFlip && c >= 'a' && c <= 'z') {
@@ -239,18 +264,17 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
             }
             int idx = QLIBCSzListCaseFind(psl, probe.c_str());
             ASSERT_GE(idx, 0) << probe;
-            EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, idx), probe.c_str()), 0) << probe;
+            EXPECT_EQ(ListOrder(QLIBCSzListGet(psl, idx), probe), 0) << probe;
         }
     }
-    for (const char *szAbsent : {"admin3", "admin_", "b", "", "zz", "user_0", "a b", "~~", "emil"}) {
-        int idx = QLIBCSzListCaseFind(psl, szAbsent);
+    for (const std::string &text : absent) {
+        int idx = QLIBCSzListCaseFind(psl, text.c_str());
         bool blEqualExists = false;
         for (const std::string &name : names) {
-            blEqualExists = blEqualExists || QLIBCUnicodeUTF8StrCaseCmp(name.c_str(), szAbsent) == 0;
+            blEqualExists = blEqualExists || ListOrder(name, text) == 0;
         }
-        EXPECT_EQ(idx >= 0, blEqualExists) << szAbsent;
+        EXPECT_EQ(idx >= 0, blEqualExists) << text;
     }
-    // The same texts sorted whole come out in the same order.
     PQLIBSZLIST pslSorted = QLIBCSzListAlloc(0);
     ASSERT_NE(pslSorted, nullptr);
     for (const std::string &name : names) {
@@ -258,13 +282,53 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
     }
     QLIBCSzListSort(pslSorted, QLIBSZLIST_SORT_NOCASE);
     for (uint32_t i = 0; i < psl->nItem; ++i) {
-        EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, static_cast<int>(i)),
+        EXPECT_EQ(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i)),
                                              QLIBCSzListGet(pslSorted, static_cast<int>(i))),
                   0)
             << "item " << i;
     }
     QLIBCSzListFree(psl);
     QLIBCSzListFree(pslSorted);
+}
+
+} // namespace
+
+// Searching a case-insensitive list compares plain ASCII texts without the
+// collator where its order allows; every search and insertion must still
+// agree with the collator's own comparison, for texts of punctuation,
+// digits, spaces, prefixes of one another, and next to non-ASCII texts.
+TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
+{
+    ExpectSearchesAgreeWithTheCollator(
+        {"admin",  "Admin_2",  "admin-2", "admin 2", "admin.2", "ADMIN2", "admin10", "admin9",
+         "a",      "A_",       "_a",      "-a",      "~",       "{x}",    "x@y",     "user_01",
+         "User01", "user-1",   "us",      "usé",     "Émile",   "emile",  "zoë",     "zoe_1",
+         "Z",      "0",        "00",      "9lives",  "a'b",     "a\"b",   "a`b",     "a|b",
+         "straße", "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"},
+        {"admin3", "admin_", "b", "", "zz", "user_0", "a b", "~~", "emil"});
+}
+
+// Texts that share a non-ASCII beginning are told apart where they first
+// differ: shared accented letters, combining marks, ligatures, letters that
+// upper-case to two, scripts without case, letters that join the character
+// after them ("L·"), and tails that are not UTF-8 or hold control
+// characters, in every combination of three pieces.
+TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAfterSharedNonAsciiText)
+{
+    const Texts pieces = {"É", "e\xCC\x81", "ß", "SS", "東京", "σ", "Σ", "ǆ", "_1", "a", "B", "\xFF", "\x01", "İ", "-",
+                          "L", "\xC2\xB7", "\xEF\xB7\x91", "4"};
+    Texts names;
+    for (const std::string &a : pieces) {
+        for (const std::string &b : pieces) {
+            for (const std::string &c : pieces) {
+                names.push_back(a + b + c);
+            }
+        }
+    }
+    // Pieces of three put together can repeat a text: once each.
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    ExpectSearchesAgreeWithTheCollator(names, {"ÉÉ", "東京東京_2", "ß_", "e\xCC\x81" "a", "Σσ-x", "\xFF\xFE"});
 }
 
 TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)
