@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks that every C and C++ source of the tree is laid out as
+# .clang-format says; lists the files that are not and fails. Run
+# "tools/check-format.sh --fix" to rewrite them in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+format=clang-format-14
+command -v "$format" >/dev/null || format=clang-format
+
+mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
+if [[ ${1:-} == --fix ]]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 50 "$format" -i
+  exit 0
+fi
+# Each file is formatted to a pipe and compared: one line per differing
+# file, so the parallel runs cannot interleave their reports.
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 sh -c '
+  for f; do "$0" "$f" | cmp -s - "$f" || echo "$f"; done' "$format" | LC_ALL=C sort)
+if [[ -n $bad ]]; then
+  echo "check-format: these files differ from .clang-format (tools/check-format.sh --fix rewrites them):"
+  echo "$bad"
+  exit 1
+fi
+echo "check-format: ${#files[@]} files as .clang-format says"
