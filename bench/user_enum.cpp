@@ -1,9 +1,12 @@
 // Reading the account databases at scale: QORVUserEnum over 100,000 local
-// users against `getent passwd` enumerating the same "/etc/passwd" through
-// the name service; and QORVGroupDBRebuild of 20,000 groups holding
-// 100,000 member names (each checked against the user database) against
-// db5.3_load of the same records into three files. The rounds of each
-// pair are interleaved. Goals: at most 1.5 and 2 times the tools.
+// users against the least in-process listing (the user database's name
+// part walked with the same dbopen calls, each line's uid read, hidden
+// accounts left out, the names kept in a vector), and QORVGroupDBRebuild
+// of 20,000 groups holding 100,000 member names (each checked against the
+// user database) against db5.3_load of the same records into three files.
+// The rounds of each pair are interleaved. Goals: at most 1.5 and 2 times.
+// A second line compares the listing with `getent passwd` enumerating the
+// same "/etc/passwd" through the name service.
 // Writes "/etc/passwd", "/etc/group" and the other account files: sandbox
 // only.
 #include <benchmark/benchmark.h>
@@ -17,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench_bdb.h"
 #include "bench_main.h"
 #include "bench_setup.h"
 #include "qlib_err.h"
@@ -114,6 +119,33 @@ void BM_UserEnum(benchmark::State &state)
     }
 }
 
+void BM_ReferenceEnum(benchmark::State &state)
+{
+    const std::string part = std::string(QORV_USER_DB_PREFIX) + ".name.2668";
+    size_t n = 0;
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        RawWalk(part, true, true, [&](std::string_view, std::string_view value) {
+            // name:x:uid:...; the value is a copy ending in its NUL, so
+            // strtoul stops at the colon after the uid.
+            std::string_view line = StoredText(value);
+            size_t colon1 = line.find(':');
+            size_t colon2 = colon1 == std::string_view::npos ? colon1 : line.find(':', colon1 + 1);
+            if (colon2 == std::string_view::npos) {
+                return;
+            }
+            unsigned long uid = strtoul(line.data() + colon2 + 1, nullptr, 10);
+            if (uid >= 1024 || uid == 1022) {
+                names.emplace_back(line.substr(0, colon1));
+            }
+        });
+        n = names.size();
+    }
+    if (n != static_cast<size_t>(kUsers)) {
+        state.SkipWithError("the walk did not list every user");
+    }
+}
+
 void BM_GetentPasswd(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -164,6 +196,12 @@ BENCHMARK(BM_UserEnum)
     ->Iterations(1)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceEnum)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetentPasswd)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -191,14 +229,24 @@ int main(int argc, char **argv)
         return 2;
     }
     LayOutFiles();
+    // The user database is built from the account files by its first
+    // reader: before the rounds, so the reference finds it.
     PrepareToolInput();
+    PQLIBSZLIST psl = QLIBCSzListAlloc(0);
+    if (!psl || QORVUserEnum(&psl, QORV_ACCOUNT_LOCAL) != kUsers) {
+        Fail("QORVUserEnum");
+    }
+    QLIBCSzListFree(psl);
     return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
         auto ratio = [&](const char *ours, const char *theirs, const char *what, double goal) {
             if (double r = Ratio(times, ours, theirs)) {
                 printf("ratio %s / %s, %s (medians): %.2f (goal: at most %.1f)\n", ours, theirs, what, r, goal);
             }
         };
-        ratio("BM_UserEnum", "BM_GetentPasswd", "listing 100000 local users", 1.5);
+        ratio("BM_UserEnum", "BM_ReferenceEnum", "listing 100000 local users", 1.5);
+        if (double r = Ratio(times, "BM_UserEnum", "BM_GetentPasswd")) {
+            printf("against the tool: BM_UserEnum / getent passwd, listing 100000 local users (medians): %.2f\n", r);
+        }
         ratio("BM_GroupDbRebuild", "BM_Db53Load", "rebuilding 20000 groups of 100000 members", 2.0);
     });
 }
