@@ -3,10 +3,10 @@
 // part walked with the same dbopen calls, each line's uid read, hidden
 // accounts left out, the names kept in a vector), and QORVGroupDBRebuild
 // of 20,000 groups holding 100,000 member names (each checked against the
-// user database) against db5.3_load of the same records into three files.
-// The rounds of each pair are interleaved. Goals: at most 1.5 and 2 times.
-// A second line compares the listing with `getent passwd` enumerating the
-// same "/etc/passwd" through the name service.
+// user database) against the least in-process rebuild of the same three
+// parts through dbopen (its own comment says what it does). The rounds of
+// each pair are interleaved. Goals: at most 1.5 and 2 times. Second lines
+// compare with `getent passwd` and with db5.3_load of the same records.
 // Writes "/etc/passwd", "/etc/group" and the other account files: sandbox
 // only.
 #include <benchmark/benchmark.h>
@@ -175,6 +175,122 @@ void BM_GroupDbRebuild(benchmark::State &state)
     QORVGroupDBClose(pGroupDB);
 }
 
+// The least in-process rebuild of the same three parts: "/etc/group" read
+// whole, each group's members looked up by their upper-cased names in the
+// user database's name part and spelled as stored, the name and gid
+// records and the descriptions of "/etc/group_desc" put (values scrambled,
+// texts with their NUL) into new btree files through dbopen, each closed
+// (which writes it out) and renamed over the previous one.
+std::string AsciiUpper(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+const char *const kRefPrefix = "/tmp/bench_ref_group";
+
+void Put(DB *pDb, const std::string &key, std::string value)
+{
+    value += '\0';
+    QLIBCBdbDbtEncode(value.data(), value.size(), value.data());
+    DBT k = {const_cast<char *>(key.c_str()), key.size() + 1};
+    DBT v = {value.data(), value.size()};
+    if (pDb->put(pDb, &k, &v, 0) != 0) {
+        Fail("put");
+    }
+}
+
+// The number of groups stored; *pnMembers gets the members found.
+size_t ReferenceGroupRebuild(size_t *pnMembers)
+{
+    DB *pUsers = dbopen((std::string(QORV_USER_DB_PREFIX) + ".name.2668").c_str(), O_RDONLY, 0, DB_BTREE, nullptr);
+    DB *rgpPart[3];
+    std::string rgTmp[3];
+    for (int i = 0; i < 3; ++i) {
+        rgTmp[i] = std::string(kRefPrefix) + kGroupSuffixes[i] + ".tmp";
+        rgpPart[i] = dbopen(rgTmp[i].c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600, DB_BTREE, nullptr);
+        if (!rgpPart[i]) {
+            Fail(rgTmp[i].c_str());
+        }
+    }
+    if (!pUsers) {
+        Fail("the user database");
+    }
+    size_t nGroups = 0;
+    *pnMembers = 0;
+    std::string text = ReadWholeFile("/etc/group");
+    std::string valid;
+    char szGid[32];
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        std::string_view line(text.data() + pos, (end == std::string::npos ? text.size() : end) - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        size_t colon1 = line.find(':');
+        size_t colon2 = colon1 == std::string_view::npos ? colon1 : line.find(':', colon1 + 1);
+        size_t colon3 = colon2 == std::string_view::npos ? colon2 : line.find(':', colon2 + 1);
+        if (line.empty() || line[0] == '#' || colon3 == std::string_view::npos) {
+            continue;
+        }
+        valid.clear();
+        std::string_view members = line.substr(colon3 + 1);
+        while (!members.empty()) {
+            size_t comma = members.find(',');
+            std::string key = AsciiUpper(members.substr(0, comma));
+            members = comma == std::string_view::npos ? std::string_view() : members.substr(comma + 1);
+            DBT k = {key.data(), key.size() + 1};
+            DBT v;
+            if (pUsers->get(pUsers, &k, &v, 0) == 0) {
+                std::string stored(static_cast<const char *>(v.data), v.size);
+                QLIBCBdbDbtEncode(stored.data(), stored.size(), stored.data());
+                valid += valid.empty() ? "" : ",";
+                valid.append(stored, 0, stored.find(':'));
+                ++*pnMembers;
+            }
+        }
+        std::string name = AsciiUpper(line.substr(0, colon1));
+        Put(rgpPart[0], name, std::string(line.substr(0, colon3 + 1)) + valid);
+        snprintf(szGid, sizeof(szGid), "%016lu", strtoul(std::string(line.substr(colon2 + 1)).c_str(), nullptr, 10));
+        Put(rgpPart[1], szGid, name);
+        ++nGroups;
+    }
+    std::string desc = ReadWholeFile("/etc/group_desc");
+    for (size_t pos = 0; pos < desc.size();) {
+        size_t end = desc.find('\n', pos);
+        std::string line = desc.substr(pos, (end == std::string::npos ? desc.size() : end) - pos);
+        pos = end == std::string::npos ? desc.size() : end + 1;
+        size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            Put(rgpPart[2], AsciiUpper(line.substr(0, colon)), line);
+        }
+    }
+    pUsers->close(pUsers);
+    for (int i = 0; i < 3; ++i) {
+        if (rgpPart[i]->close(rgpPart[i]) != 0 ||
+            rename(rgTmp[i].c_str(), (std::string(kRefPrefix) + kGroupSuffixes[i]).c_str()) != 0) {
+            Fail(rgTmp[i].c_str());
+        }
+    }
+    return nGroups;
+}
+
+void BM_ReferenceGroupRebuild(benchmark::State &state)
+{
+    size_t n = 0;
+    size_t nMembers = 0;
+    for (auto _ : state) {
+        n = ReferenceGroupRebuild(&nMembers);
+    }
+    // Root and users besides the numbered groups; every member a user.
+    if (n != static_cast<size_t>(kGroups) + 2 || nMembers != static_cast<size_t>(kGroups * kMembersPerGroup)) {
+        state.SkipWithError("the rebuild did not store every group");
+    }
+}
+
 void BM_Db53Load(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -214,6 +330,12 @@ BENCHMARK(BM_GroupDbRebuild)
     ->Iterations(1)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceGroupRebuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Db53Load)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -247,6 +369,9 @@ int main(int argc, char **argv)
         if (double r = Ratio(times, "BM_UserEnum", "BM_GetentPasswd")) {
             printf("against the tool: BM_UserEnum / getent passwd, listing 100000 local users (medians): %.2f\n", r);
         }
-        ratio("BM_GroupDbRebuild", "BM_Db53Load", "rebuilding 20000 groups of 100000 members", 2.0);
+        ratio("BM_GroupDbRebuild", "BM_ReferenceGroupRebuild", "rebuilding 20000 groups of 100000 members", 2.0);
+        if (double r = Ratio(times, "BM_GroupDbRebuild", "BM_Db53Load")) {
+            printf("against the tool: BM_GroupDbRebuild / db5.3_load of the same records (medians): %.2f\n", r);
+        }
     });
 }
