@@ -169,5 +169,3 @@ bool PapSecretsLine(std::string_view line, std::string *pUser, std::string *pPas
 // Logs a line with the source file and line in front as "%s (%d) ".
 #define QORV_NET_LOG_AT(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-// Logs a refused argument the way the family's callers expect it.
-#define QORV_NET_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))
