@@ -25,7 +25,7 @@ int QORVFTPAddChrootUser(PQLIBSZLIST pslUsers)
         }
     }
 
-    FtpIFile fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
+    FilePtr fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
     if (!fpOld && errno != ENOENT) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

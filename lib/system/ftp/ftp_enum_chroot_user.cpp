@@ -44,7 +44,7 @@ int QORVFTPEnumChrootUser(PQLIBSZLIST *ppslUsers)
         (void)FtpIInfoGet("enableduserhome", 256, &userHome);
         bool blUserHome = FtpIIsYes(userHome);
 
-        FtpIFile fp(fopen(QORV_FTP_CHROOT_FILE, "re"));
+        FilePtr fp(fopen(QORV_FTP_CHROOT_FILE, "re"));
         if (!fp) {
             if (errno == ENOENT) {
                 return static_cast<int>((*ppslUsers)->nItem);

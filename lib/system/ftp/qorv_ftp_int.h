@@ -11,17 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
-
-struct FtpIFileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
-using FtpIFile = std::unique_ptr<FILE, FtpIFileCloser>;
 
 // Owns a work list.
 struct FtpIList {
