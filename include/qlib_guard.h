@@ -58,6 +58,24 @@ struct SzHashFreer {
 };
 using SzHashPtr = std::unique_ptr<QLIBSZHASH, SzHashFreer>;
 
+// A string hash or list for the calls that may move it as it grows (they
+// take the handle's address): p goes to them as &owner.p, and whatever it
+// holds at the end is freed.
+struct SzHashOwner {
+    PQLIBSZHASH p;
+    explicit SzHashOwner(PQLIBSZHASH psh = nullptr) : p(psh) {}
+    SzHashOwner(const SzHashOwner &) = delete;
+    SzHashOwner &operator=(const SzHashOwner &) = delete;
+    ~SzHashOwner() { QLIBCSzHashFree(p); }
+};
+struct SzListOwner {
+    PQLIBSZLIST p;
+    explicit SzListOwner(PQLIBSZLIST psl = nullptr) : p(psl) {}
+    SzListOwner(const SzListOwner &) = delete;
+    SzListOwner &operator=(const SzListOwner &) = delete;
+    ~SzListOwner() { QLIBCSzListFree(p); }
+};
+
 // globfree() is safe on the zeroed record of a glob() that failed.
 struct GlobGuard {
     glob_t g{};
