@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qorv_log.h"
 #include "qorv_net.h"
@@ -302,7 +303,7 @@ void AutoBlockINotifyNew(const char *szIP, uint32_t ulNow, const QORVAUTOBLOCKCO
         QLIB_ERR_SET(ERR_STEP_FAILED);
         return;
     }
-    FirewallIHash macros(QLIBCSzHashAlloc(512));
+    SzHashOwner macros(QLIBCSzHashAlloc(512));
     if (!macros.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return;

@@ -32,22 +32,6 @@ enum class AutoBlockIWindows { Map, Read };
 int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg,
                        AutoBlockIWindows windows = AutoBlockIWindows::Map);
 
-// Owns a string hash or list of the family's work.
-struct FirewallIHash {
-    PQLIBSZHASH p;
-    explicit FirewallIHash(PQLIBSZHASH psh) : p(psh) {}
-    ~FirewallIHash() { QLIBCSzHashFree(p); }
-    FirewallIHash(const FirewallIHash &) = delete;
-    FirewallIHash &operator=(const FirewallIHash &) = delete;
-};
-struct FirewallIList {
-    PQLIBSZLIST p;
-    explicit FirewallIList(PQLIBSZLIST psl) : p(psl) {}
-    ~FirewallIList() { QLIBCSzListFree(p); }
-    FirewallIList(const FirewallIList &) = delete;
-    FirewallIList &operator=(const FirewallIList &) = delete;
-};
-
 // Holds locks of "/tmp/lock/" taken with QLIBCFileLock until it ends.
 struct FirewallIFileLock {
     uint32_t uMask;

@@ -18,11 +18,6 @@
 namespace
 {
 
-struct Hash {
-    PQLIBSZHASH p;
-    ~Hash() { QLIBCSzHashFree(p); }
-};
-
 } // namespace
 
 int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
@@ -32,7 +27,7 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         return -1;
     }
     int cIPs = static_cast<int>(pslIPs->nItem);
-    Hash addresses{QLIBCSzHashAlloc(16 * (cIPs > 0 ? cIPs : 1))};
+    SzHashOwner addresses{QLIBCSzHashAlloc(16 * (cIPs > 0 ? cIPs : 1))};
     if (!addresses.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

@@ -13,20 +13,12 @@
 #include <vector>
 
 #include "../qorv_system_int.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
-
-// Owns a hash a reader made for itself.
-struct NotifyIHash {
-    PQLIBSZHASH p = nullptr;
-    NotifyIHash() = default;
-    NotifyIHash(const NotifyIHash &) = delete;
-    NotifyIHash &operator=(const NotifyIHash &) = delete;
-    ~NotifyIHash() { QLIBCSzHashFree(p); }
-};
 
 // The caller's hash handle, or a new one of the reader's own (512 bytes)
 // when the caller passed none; null when that cannot be made.
-PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, NotifyIHash *pOwn);
+PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, SzHashOwner *pOwn);
 
 // Calls fnLine with every line (its line end included) of the first section
 // of the tag, after the header; fnLine returning false stops the copy as a

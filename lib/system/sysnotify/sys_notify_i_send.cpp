@@ -10,6 +10,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
 #include "qorv_mail.h"
@@ -30,11 +31,6 @@ struct SmsSetting {
     QORVSMSSETTING s = {};
     ~SmsSetting() { QORVSmsSettingFree(&s); }
 };
-struct Hash {
-    PQLIBSZHASH p;
-    ~Hash() { QLIBCSzHashFree(p); }
-};
-
 bool IsYes(const char *szKey)
 {
     char szValue[16] = {};
@@ -95,7 +91,7 @@ int SendPush(const char *szTag, const char *szPushTemplate, const std::string &t
         QLIB_LOGERR("QORVLnxGetHostname failed.(%X)", QLIBCErrGet());
         return -1;
     }
-    Hash macros{QLIBCSzHashAlloc(512)};
+    SzHashOwner macros{QLIBCSzHashAlloc(512)};
     if (!macros.p || QLIBCSzHashSetValue(&macros.p, "%HOSTNAME%", szHost) < 0) {
         QLIB_LOGERR("QLIBCSzHashAlloc failed.(%X)", QLIBCErrGet());
         return -1;
