@@ -48,7 +48,8 @@ enum class NotifyIRead { Ok, Open, Stat, Memory, Short };
 NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy);
 
 // Copies the text into a buffer of cbBuf bytes, cut at a UTF-8 character
-// boundary when it does not fit.
+// boundary when it does not fit: a subject or body is shown to a person,
+// and a shortened message still says what happened where none would not.
 void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf);
 // The text without its trailing bytes of szBlanks.
 std::string_view NotifyITrimEnd(std::string_view text, std::string_view blanks);
@@ -66,6 +67,8 @@ int MailIConvertMacros(const char *szFile, PQLIBSZHASH *ppshMacros);
 // every line end goes, so the file holds one line. 0, or -1.
 int SmsIConvertMacros(const char *szFile, PQLIBSZHASH *ppshMacros, const char *szSepChar);
 
-// The mail reader's log form: the function's name and line in front.
+// The mail reader's log form, the function's name and line in front
+// ("%s (%d) "): readers of the log know the mail lines by it, so they do
+// not take QLIB_LOGERR's file and line.
 #define NOTIFY_LOG_FN(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
