@@ -32,6 +32,7 @@ int QORVServicePPPoEGet(PPPoEConf *pConf)
     FilePtr fp(fopen(QORV_PAP_SECRETS, "re"));
     if (!fp) {
         QORV_NET_LOG_AT("Failed to open %s", QORV_PAP_SECRETS);
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     std::string wanted = qnet::UnescapeHash(pConf->szUser);
