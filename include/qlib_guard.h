@@ -61,20 +61,15 @@ using SzHashPtr = std::unique_ptr<QLIBSZHASH, SzHashFreer>;
 // A string hash or list for the calls that may move it as it grows (they
 // take the handle's address): p goes to them as &owner.p, and whatever it
 // holds at the end is freed.
-struct SzHashOwner {
-    PQLIBSZHASH p;
-    explicit SzHashOwner(PQLIBSZHASH psh = nullptr) : p(psh) {}
-    SzHashOwner(const SzHashOwner &) = delete;
-    SzHashOwner &operator=(const SzHashOwner &) = delete;
-    ~SzHashOwner() { QLIBCSzHashFree(p); }
+template <typename T, void (*FreeFn)(T *)> struct SzOwner {
+    T *p;
+    explicit SzOwner(T *pInit = nullptr) : p(pInit) {}
+    SzOwner(const SzOwner &) = delete;
+    SzOwner &operator=(const SzOwner &) = delete;
+    ~SzOwner() { FreeFn(p); }
 };
-struct SzListOwner {
-    PQLIBSZLIST p;
-    explicit SzListOwner(PQLIBSZLIST psl = nullptr) : p(psl) {}
-    SzListOwner(const SzListOwner &) = delete;
-    SzListOwner &operator=(const SzListOwner &) = delete;
-    ~SzListOwner() { QLIBCSzListFree(p); }
-};
+using SzHashOwner = SzOwner<QLIBSZHASH, QLIBCSzHashFree>;
+using SzListOwner = SzOwner<QLIBSZLIST, QLIBCSzListFree>;
 
 // globfree() is safe on the zeroed record of a glob() that failed.
 struct GlobGuard {
