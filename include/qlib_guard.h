@@ -58,6 +58,19 @@ struct SzHashFreer {
 };
 using SzHashPtr = std::unique_ptr<QLIBSZHASH, SzHashFreer>;
 
+// A string hash or list for the calls that may move it as it grows (they
+// take the handle's address): p goes to them as &owner.p, and whatever it
+// holds at the end is freed.
+template <typename T, void (*FreeFn)(T *)> struct SzOwner {
+    T *p;
+    explicit SzOwner(T *pInit = nullptr) : p(pInit) {}
+    SzOwner(const SzOwner &) = delete;
+    SzOwner &operator=(const SzOwner &) = delete;
+    ~SzOwner() { FreeFn(p); }
+};
+using SzHashOwner = SzOwner<QLIBSZHASH, QLIBCSzHashFree>;
+using SzListOwner = SzOwner<QLIBSZLIST, QLIBCSzListFree>;
+
 // globfree() is safe on the zeroed record of a glob() that failed.
 struct GlobGuard {
     glob_t g{};

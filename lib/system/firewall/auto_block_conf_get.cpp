@@ -6,6 +6,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_firewall.h"
 #include "qorv_firewall_int.h"
@@ -37,8 +38,8 @@ int QORVAutoBlockConfGet(QORVAUTOBLOCKCONF *pConf)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FirewallIList keys(QLIBCSzListAlloc(512));
-    FirewallIHash values(QLIBCSzHashAlloc(512));
+    SzListOwner keys(QLIBCSzListAlloc(512));
+    SzHashOwner values(QLIBCSzHashAlloc(512));
     if (!keys.p || !values.p) {
         QLIB_LOGERR("Out of memory!!");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);

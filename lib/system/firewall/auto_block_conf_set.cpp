@@ -5,6 +5,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_firewall.h"
 #include "qorv_firewall_int.h"
@@ -15,7 +16,7 @@ int QORVAutoBlockConfSet(const QORVAUTOBLOCKCONF *pConf)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FirewallIHash changed(QLIBCSzHashAlloc(512));
+    SzHashOwner changed(QLIBCSzHashAlloc(512));
     if (!changed.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

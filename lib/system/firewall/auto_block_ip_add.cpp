@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_firewall.h"
 #include "qorv_firewall_int.h"
 
@@ -42,21 +43,6 @@ int LockList()
     QLIB_ERR_SET(ERR_LOCK);
     return -1;
 }
-
-// The temporary file while it is not yet the list: removed on failure.
-struct WorkFile {
-    int fd = -1;
-    bool blRenamed = false;
-    ~WorkFile()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-        if (!blRenamed) {
-            unlink(QORV_AUTOBLOCK_DENY_TMP_FILE);
-        }
-    }
-};
 
 struct ListLock {
     int fd;
@@ -86,10 +72,8 @@ int QORVAutoBlockIPAdd(const char *szIP)
     // Any temporary file standing now was left by an add that died: this
     // one holds the list's lock. It is made anew, never opened through a
     // link planted at its name.
-    (void)unlink(QORV_AUTOBLOCK_DENY_TMP_FILE);
-    WorkFile tmp;
-    tmp.fd = open(QORV_AUTOBLOCK_DENY_TMP_FILE, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (tmp.fd < 0 || fchmod(tmp.fd, 0644) != 0) {
+    TempFile tmp(QORV_AUTOBLOCK_DENY_TMP_FILE, QORV_AUTOBLOCK_DENY_FILE);
+    if (tmp.Create(0644) < 0 || fchmod(tmp.fd, 0644) != 0) {
         QLIB_LOGERR("Fail to open [%s], errno=[%d/%m]", QORV_AUTOBLOCK_DENY_TMP_FILE, errno);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -153,7 +137,7 @@ int QORVAutoBlockIPAdd(const char *szIP)
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }
-    tmp.blRenamed = true;
+    tmp.committed = true;
     QORVAutoBlockFileClose(list.fd);
     list.fd = -1;
 

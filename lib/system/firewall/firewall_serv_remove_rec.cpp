@@ -12,6 +12,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_firewall.h"
 #include "qorv_firewall_int.h"
 
@@ -70,7 +71,7 @@ bool KeptNames(const std::string &list, const char *szService, std::string *pKep
 // One rule file. 0, or -1 when the whole operation must end.
 int RemoveFromFile(const std::string &path, const char *szService)
 {
-    FirewallIList sections(QLIBCSzListAlloc(1024));
+    SzListOwner sections(QLIBCSzListAlloc(1024));
     if (!sections.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         QLIB_LOGERR("Failed to QLIBCSzListAlloc[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
@@ -88,7 +89,7 @@ int RemoveFromFile(const std::string &path, const char *szService)
                     QLIBCErrGetLine());
         return -1;
     }
-    FirewallIHash pairs(QLIBCSzHashAlloc(1024));
+    SzHashOwner pairs(QLIBCSzHashAlloc(1024));
     if (!pairs.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         QLIB_LOGERR("failed to QLIBCSzHashAlloc[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qorv_log.h"
 #include "qorv_net.h"
@@ -138,13 +139,12 @@ int BadParameters()
     return -1;
 }
 
-} // namespace
-
-int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg, AutoBlockIWindows windows)
+// True when the mode has what it needs: its callback, its argument, the
+// output of a copy, a writable mapping for a clear.
+bool ArgsFitMode(const QORVAUTOBLOCKWALK *pWalk, int fdOut, void *pArg, AutoBlockIWindows windows)
 {
-    int nMode = pWalk->nMode;
     bool blArgOk;
-    switch (nMode) {
+    switch (pWalk->nMode) {
     case QORV_AUTOBLOCK_WALK_CALLER:
         blArgOk = pWalk->pfnRec != nullptr;
         break;
@@ -163,7 +163,72 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
         blArgOk = false;
     }
     // A window read into our own buffer cannot change the list.
-    if (!blArgOk || (windows == AutoBlockIWindows::Read && (pWalk->nProt & PROT_WRITE))) {
+    return blArgOk && !(windows == AutoBlockIWindows::Read && (pWalk->nProt & PROT_WRITE));
+}
+
+// One window of the list, mapped or read into the walk's buffer; the
+// records stay valid until the next window is taken.
+struct Window {
+    Mapping map;
+    QORVAUTOBLOCKREC *rgRec = nullptr;
+    int64_t cRecs = 0;
+    bool blCut = false; // the file ended before the window did
+};
+
+// Takes cRecs records at llOff; 0, or -1 with the record set.
+int TakeWindow(const QORVAUTOBLOCKWALK *pWalk, int fd, AutoBlockIWindows windows,
+               std::vector<QORVAUTOBLOCKREC> *pBuf, int64_t llOff, int64_t cRecs, Window *pWin)
+{
+    const int64_t cbRec = QORV_AUTOBLOCK_REC_SIZE;
+    if (windows == AutoBlockIWindows::Read) {
+        ssize_t cbRead = ReadAt(fd, pBuf->data(), static_cast<size_t>(cRecs * cbRec), static_cast<off_t>(llOff));
+        if (cbRead < 0) {
+            QLIB_LOGERR("pread() failed!! errno=[%d/%m]", errno);
+            QLIB_ERR_SET(ERR_READ);
+            return -1;
+        }
+        // The list is locked, so it cannot shrink under the walk; were it
+        // cut all the same, the records still there are walked.
+        pWin->blCut = cbRead < cRecs * cbRec;
+        pWin->cRecs = cbRead / cbRec;
+        pWin->rgRec = pBuf->data();
+        return 0;
+    }
+    pWin->map.cb = static_cast<size_t>(cRecs * cbRec);
+    pWin->map.p = mmap(nullptr, pWin->map.cb, pWalk->nProt, pWalk->nMapFlags, fd, static_cast<off_t>(llOff));
+    if (pWin->map.p == MAP_FAILED) {
+        QLIB_LOGERR("mmap() failed!! errno=[%d/%m]", errno);
+        QLIB_ERR_SET(ERR_MMAP);
+        return -1;
+    }
+    pWin->cRecs = cRecs;
+    pWin->rgRec = static_cast<QORVAUTOBLOCKREC *>(pWin->map.p);
+    return 0;
+}
+
+// What the mode does with one live record: 0 to go on, 1 to stop the walk,
+// 2 when the record was the one looked for, below 0 on a failed write.
+int VisitRecord(const QORVAUTOBLOCKWALK *pWalk, int fdOut, void *pArg, RunOutput *pOut, QORVAUTOBLOCKREC *pRec)
+{
+    switch (pWalk->nMode) {
+    case QORV_AUTOBLOCK_WALK_COPY_EXCEPT:
+        return AutoBlockIRecHasAddress(pRec, static_cast<const char *>(pArg)) ? 2 : pOut->Add(pRec);
+    case QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST:
+        return InArray(static_cast<char *const *>(pArg), pRec) ? 0 : pOut->Add(pRec);
+    case QORV_AUTOBLOCK_WALK_CLEAR:
+        return AutoBlockIRecClear(fdOut, pRec, pArg);
+    case QORV_AUTOBLOCK_WALK_FIND:
+        return AutoBlockIRecFind(fdOut, pRec, pArg);
+    default:
+        return pWalk->pfnRec(fdOut, pRec, pArg);
+    }
+}
+
+} // namespace
+
+int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg, AutoBlockIWindows windows)
+{
+    if (!ArgsFitMode(pWalk, fdOut, pArg, windows)) {
         return BadParameters();
     }
 
@@ -194,60 +259,19 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
         if (llOff + cRecs * cbRec < pWalk->llStart) {
             continue;
         }
-        Mapping map;
-        QORVAUTOBLOCKREC *rgRec;
-        bool blCut = false;
-        if (windows == AutoBlockIWindows::Read) {
-            ssize_t cbRead = ReadAt(fd, rgBuf.data(), static_cast<size_t>(cRecs * cbRec), static_cast<off_t>(llOff));
-            if (cbRead < 0) {
-                QLIB_LOGERR("pread() failed!! errno=[%d/%m]", errno);
-                QLIB_ERR_SET(ERR_READ);
-                return -1;
-            }
-            // The list is locked, so it cannot shrink under the walk; were it
-            // cut all the same, the records still there are walked.
-            blCut = cbRead < cRecs * cbRec;
-            cRecs = cbRead / cbRec;
-            rgRec = rgBuf.data();
-        } else {
-            map.cb = static_cast<size_t>(cRecs * cbRec);
-            map.p = mmap(nullptr, map.cb, pWalk->nProt, pWalk->nMapFlags, fd, static_cast<off_t>(llOff));
-            if (map.p == MAP_FAILED) {
-                QLIB_LOGERR("mmap() failed!! errno=[%d/%m]", errno);
-                QLIB_ERR_SET(ERR_MMAP);
-                return -1;
-            }
-            rgRec = static_cast<QORVAUTOBLOCKREC *>(map.p);
+        Window win;
+        if (TakeWindow(pWalk, fd, windows, &rgBuf, llOff, cRecs, &win) != 0) {
+            return -1;
         }
-        for (int64_t i = 0; i < cRecs; ++i) {
+        for (int64_t i = 0; i < win.cRecs; ++i) {
             if (llOff + (i + 1) * cbRec < pWalk->llStart) {
                 continue;
             }
-            QORVAUTOBLOCKREC *pRec = &rgRec[i];
+            QORVAUTOBLOCKREC *pRec = &win.rgRec[i];
             if (!AutoBlockIRecIsLive(pRec, pWalk->ulNow, pWalk->ulExpire)) {
                 continue;
             }
-            int r;
-            switch (nMode) {
-            case QORV_AUTOBLOCK_WALK_COPY_EXCEPT:
-                if (AutoBlockIRecHasAddress(pRec, static_cast<const char *>(pArg))) {
-                    r = 2;
-                } else {
-                    r = out.Add(pRec);
-                }
-                break;
-            case QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST:
-                r = InArray(static_cast<char *const *>(pArg), pRec) ? 0 : out.Add(pRec);
-                break;
-            case QORV_AUTOBLOCK_WALK_CLEAR:
-                r = AutoBlockIRecClear(fdOut, pRec, pArg);
-                break;
-            case QORV_AUTOBLOCK_WALK_FIND:
-                r = AutoBlockIRecFind(fdOut, pRec, pArg);
-                break;
-            default:
-                r = pWalk->pfnRec(fdOut, pRec, pArg);
-            }
+            int r = VisitRecord(pWalk, fdOut, pArg, &out, pRec);
             if (r == 1) {
                 return 1;
             }
@@ -262,11 +286,11 @@ int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *
         if (out.Flush() != 0) {
             return -1;
         }
-        if (blCut) {
+        if (win.blCut) {
             break;
         }
     }
-    if (nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT) {
+    if (pWalk->nMode == QORV_AUTOBLOCK_WALK_COPY_EXCEPT) {
         return blFound ? 0 : 1;
     }
     return 0;
@@ -279,7 +303,7 @@ void AutoBlockINotifyNew(const char *szIP, uint32_t ulNow, const QORVAUTOBLOCKCO
         QLIB_ERR_SET(ERR_STEP_FAILED);
         return;
     }
-    FirewallIHash macros(QLIBCSzHashAlloc(512));
+    SzHashOwner macros(QLIBCSzHashAlloc(512));
     if (!macros.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return;

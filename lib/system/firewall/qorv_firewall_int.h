@@ -26,27 +26,11 @@ int AutoBlockIWriteAll(int fd, const void *pData, size_t cb);
 // touch every record once: setting up and tearing down the page tables of a
 // mapping costs more than the copy a read makes.
 enum class AutoBlockIWindows { Map, Read };
-// Steps of the walk after the open: checks the mode's argument, then takes
+// The walk over a list already open: checks the mode's argument, then takes
 // the list window by window as fstat gives its size now. The caller owns
 // and closes the descriptor. The walk's result.
 int AutoBlockIWalkOpen(const QORVAUTOBLOCKWALK *pWalk, int fd, int fdOut, void *pArg,
                        AutoBlockIWindows windows = AutoBlockIWindows::Map);
-
-// Owns a string hash or list of the family's work.
-struct FirewallIHash {
-    PQLIBSZHASH p;
-    explicit FirewallIHash(PQLIBSZHASH psh) : p(psh) {}
-    ~FirewallIHash() { QLIBCSzHashFree(p); }
-    FirewallIHash(const FirewallIHash &) = delete;
-    FirewallIHash &operator=(const FirewallIHash &) = delete;
-};
-struct FirewallIList {
-    PQLIBSZLIST p;
-    explicit FirewallIList(PQLIBSZLIST psl) : p(psl) {}
-    ~FirewallIList() { QLIBCSzListFree(p); }
-    FirewallIList(const FirewallIList &) = delete;
-    FirewallIList &operator=(const FirewallIList &) = delete;
-};
 
 // Holds locks of "/tmp/lock/" taken with QLIBCFileLock until it ends.
 struct FirewallIFileLock {

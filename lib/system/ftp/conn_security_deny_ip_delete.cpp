@@ -10,31 +10,13 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qorv_ftp.h"
 #include "qorv_ftp_int.h"
 
 namespace
 {
-
-struct WorkFile {
-    FILE *fp = nullptr;
-    bool renamed = false;
-    ~WorkFile()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-        if (!renamed) {
-            unlink(QORV_HOSTS_DENY_TMP_FILE);
-        }
-    }
-};
-
-struct Hash {
-    PQLIBSZHASH p;
-    ~Hash() { QLIBCSzHashFree(p); }
-};
 
 } // namespace
 
@@ -45,7 +27,7 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         return -1;
     }
     int cIPs = static_cast<int>(pslIPs->nItem);
-    Hash addresses{QLIBCSzHashAlloc(16 * (cIPs > 0 ? cIPs : 1))};
+    SzHashOwner addresses{QLIBCSzHashAlloc(16 * (cIPs > 0 ? cIPs : 1))};
     if (!addresses.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -57,7 +39,7 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         }
     }
 
-    FtpIFile fpIn(fopen(QORV_HOSTS_DENY_FILE, "re"));
+    FilePtr fpIn(fopen(QORV_HOSTS_DENY_FILE, "re"));
     if (!fpIn) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -67,16 +49,13 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    WorkFile out;
-    int fd = open(QORV_HOSTS_DENY_TMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    out.fp = fd < 0 ? nullptr : fdopen(fd, "w");
-    if (!out.fp) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    TempFile tmp(QORV_HOSTS_DENY_TMP_FILE, QORV_HOSTS_DENY_FILE);
+    FilePtr out(tmp.Create(0600) < 0 ? nullptr : fdopen(tmp.fd, "w"));
+    if (!out) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
+    tmp.fd = -1; // the stream owns it now
 
     int cDropped = 0;
     std::string line, address;
@@ -89,7 +68,7 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         if (blNewline) {
             line += '\n';
         }
-        if (fwrite(line.data(), 1, line.size(), out.fp) != line.size()) {
+        if (fwrite(line.data(), 1, line.size(), out.get()) != line.size()) {
             QLIB_ERR_SET(ERR_WRITE);
             QLIB_LOGERR("fputs(szBuf, pfStreamOut) failed; [szBuf] == [%s]", line.c_str());
             return -1;
@@ -99,23 +78,21 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
     if (ret < 0) {
         QLIB_ERR_SET(ERR_READ);
     }
-    if (fflush(out.fp) != 0) {
+    if (fflush(out.get()) != 0) {
         QLIB_LOGERR("fflush(pfStreamOut) failed!");
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
     }
-    if (fsync(fileno(out.fp)) != 0) {
+    if (fsync(fileno(out.get())) != 0) {
         QLIB_LOGERR("fsync(fileno(pfStreamOut)) failed!");
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
     }
-    if (ret >= 0 && (fchown(fileno(out.fp), st.st_uid, st.st_gid) != 0 || fchmod(fileno(out.fp), st.st_mode & 07777) != 0)) {
+    if (ret >= 0 && (fchown(fileno(out.get()), st.st_uid, st.st_gid) != 0 || fchmod(fileno(out.get()), st.st_mode & 07777) != 0)) {
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
     }
-    FILE *fp = out.fp;
-    out.fp = nullptr;
-    if (fclose(fp) != 0) {
+    if (fclose(out.release()) != 0) {
         QLIB_LOGERR("fclose(pfStreamOut) failed!");
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
@@ -125,7 +102,7 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
             QLIB_ERR_SET(ERR_RENAME);
             ret = -1;
         } else {
-            out.renamed = true;
+            tmp.committed = true;
         }
     }
     if (ret < 0) {

@@ -15,7 +15,7 @@ int ConnSecurityDenyIPEnum(PQLIBSZLIST *ppslIPs)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FtpIFile fp(fopen(QORV_HOSTS_DENY_FILE, "re"));
+    FilePtr fp(fopen(QORV_HOSTS_DENY_FILE, "re"));
     if (!fp) {
         syslog(LOG_ERR, "%s: %s(%d) - fopen(%s) failed!! err=[%s]\n", __FILE_NAME__, __func__, __LINE__,
                QORV_HOSTS_DENY_FILE, strerror(errno));

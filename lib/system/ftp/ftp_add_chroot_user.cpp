@@ -19,13 +19,13 @@ int QORVFTPAddChrootUser(PQLIBSZLIST pslUsers)
     }
     for (int i = 0; i < static_cast<int>(pslUsers->nItem); ++i) {
         if (strchr(QLIBCSzListGet(pslUsers, i), '\n')) {
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "no line feed in a user name", i);
+            QLIB_LOG_INVALID_ARG("no line feed in a user name", i);
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }
     }
 
-    FtpIFile fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
+    FilePtr fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
     if (!fpOld && errno != ENOENT) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -12,7 +12,7 @@ int QORVFTPDeleteChrootUser(PQLIBSZLIST pslUsers)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FtpIFile fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
+    FilePtr fpOld(fopen(QORV_FTP_CHROOT_FILE, "re"));
     if (!fpOld) {
         if (errno == ENOENT) {
             return 0;

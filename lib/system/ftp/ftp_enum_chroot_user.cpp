@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_ftp.h"
 #include "qorv_ftp_int.h"
 
@@ -30,7 +31,7 @@ int QORVFTPEnumChrootUser(PQLIBSZLIST *ppslUsers)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FtpIList domain(QLIBCSzListAlloc(1024));
+    SzListOwner domain(QLIBCSzListAlloc(1024));
     if (!domain.p) {
         syslog(LOG_ERR, "%s (%d) Failed to malloc for list.", __func__, __LINE__);
         return -1;
@@ -44,7 +45,7 @@ int QORVFTPEnumChrootUser(PQLIBSZLIST *ppslUsers)
         (void)FtpIInfoGet("enableduserhome", 256, &userHome);
         bool blUserHome = FtpIIsYes(userHome);
 
-        FtpIFile fp(fopen(QORV_FTP_CHROOT_FILE, "re"));
+        FilePtr fp(fopen(QORV_FTP_CHROOT_FILE, "re"));
         if (!fp) {
             if (errno == ENOENT) {
                 return static_cast<int>((*ppslUsers)->nItem);

@@ -1,4 +1,5 @@
-// Shared steps of the FTP family.
+// What the FTP family shares: settings keys, the line rules of its lists
+// and the rewrite of the chroot list.
 #include "qorv_ftp_int.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_str.h"
 #include "qorv_ftp.h"
@@ -96,22 +98,6 @@ bool FtpIDenyLineField(std::string_view line, std::string *pField)
 namespace
 {
 
-// The temporary file of a rewrite: removed unless it was renamed.
-struct TempFile {
-    std::string path;
-    FILE *fp = nullptr;
-    bool renamed = false;
-    ~TempFile()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-        if (!path.empty() && !renamed) {
-            unlink(path.c_str());
-        }
-    }
-};
-
 int WriteName(FILE *fp, const char *szName)
 {
     if (fprintf(fp, "%s\n", szName) < 0) {
@@ -134,16 +120,17 @@ int FtpIChrootRewrite(FILE *fpOld, const std::function<bool(const std::string &)
         }
         mode = st.st_mode & 07777;
     }
-    TempFile tmp;
     char szTemplate[] = QORV_FTP_CHROOT_FILE ".XXXXXX";
     int fd = mkstemp(szTemplate);
     if (fd < 0) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    tmp.path = szTemplate;
-    tmp.fp = fdopen(fd, "w");
-    if (!tmp.fp) {
+    // The stream owns the descriptor; the guard removes the temporary
+    // unless it was renamed over the list.
+    TempFile tmp(szTemplate, QORV_FTP_CHROOT_FILE);
+    FilePtr out(fdopen(fd, "w"));
+    if (!out) {
         close(fd);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -152,7 +139,7 @@ int FtpIChrootRewrite(FILE *fpOld, const std::function<bool(const std::string &)
     if (fpOld) {
         std::string line, name;
         while (FtpIReadLine(fpOld, &line)) {
-            if (FtpIChrootName(line, &name) && keep(name) && WriteName(tmp.fp, name.c_str()) < 0) {
+            if (FtpIChrootName(line, &name) && keep(name) && WriteName(out.get(), name.c_str()) < 0) {
                 return -1;
             }
         }
@@ -162,18 +149,16 @@ int FtpIChrootRewrite(FILE *fpOld, const std::function<bool(const std::string &)
         }
     }
     for (int i = 0; pslExtra && i < static_cast<int>(pslExtra->nItem); ++i) {
-        if (WriteName(tmp.fp, QLIBCSzListGet(pslExtra, i)) < 0) {
+        if (WriteName(out.get(), QLIBCSzListGet(pslExtra, i)) < 0) {
             return -1;
         }
     }
 
-    if (fflush(tmp.fp) != 0 || fsync(fileno(tmp.fp)) != 0 || fchmod(fileno(tmp.fp), mode) != 0) {
+    if (fflush(out.get()) != 0 || fsync(fd) != 0 || fchmod(fd, mode) != 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    FILE *fp = tmp.fp;
-    tmp.fp = nullptr;
-    if (fclose(fp) != 0) {
+    if (fclose(out.release()) != 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
@@ -181,6 +166,6 @@ int FtpIChrootRewrite(FILE *fpOld, const std::function<bool(const std::string &)
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }
-    tmp.renamed = true;
+    tmp.committed = true;
     return 0;
 }

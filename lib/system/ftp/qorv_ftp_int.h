@@ -11,26 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
-
-struct FtpIFileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
-using FtpIFile = std::unique_ptr<FILE, FtpIFileCloser>;
-
-// Owns a work list.
-struct FtpIList {
-    PQLIBSZLIST p;
-    explicit FtpIList(PQLIBSZLIST psl) : p(psl) {}
-    ~FtpIList() { QLIBCSzListFree(p); }
-    FtpIList(const FtpIList &) = delete;
-    FtpIList &operator=(const FtpIList &) = delete;
-};
 
 // Reads a key of "/etc/qorvinfo.conf" into at most cbBuf - 1 bytes. 1 with
 // the value, 0 when the key is absent (value empty), -1 when the file or

@@ -29,16 +29,15 @@ int Run(const char *szPath, const char *szArg1, const char *szArg2 = nullptr)
 
 int HupSftpServers()
 {
-    glob_t found = {};
-    int ret = glob("/proc/[0-9]*/cmdline", 0, nullptr, &found);
+    GlobGuard found;
+    int ret = glob("/proc/[0-9]*/cmdline", 0, nullptr, &found.g);
     if (ret != 0) {
         QLIB_LOGERR("Failed to glob. err=%d", ret);
-        globfree(&found);
         return -1;
     }
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-        const char *szPath = found.gl_pathv[i];
-        FtpIFile fp(fopen(szPath, "re"));
+    for (size_t i = 0; i < found.g.gl_pathc; ++i) {
+        const char *szPath = found.g.gl_pathv[i];
+        FilePtr fp(fopen(szPath, "re"));
         if (!fp) {
             QLIB_LOGERR("Failed to fopen [%s]. err=%m", szPath);
             continue;
@@ -56,7 +55,6 @@ int HupSftpServers()
             kill(static_cast<pid_t>(pid), SIGHUP);
         }
     }
-    globfree(&found);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
 #include "qorv_log.h"
@@ -16,20 +17,11 @@
 namespace
 {
 
-struct HashOwner {
-    PQLIBSZHASH p;
-    ~HashOwner() { QLIBCSzHashFree(p); }
-};
-struct ListOwner {
-    PQLIBSZLIST p;
-    ~ListOwner() { QLIBCSzListFree(p); }
-};
-
 // Copies every text of a loaded section into the cache under the language.
 bool CacheSection(PQLIBSZHASH pshSection, const std::string &lang)
 {
     PQLIBSZHASH &gpshEventText = LogIEventTextCache();
-    ListOwner keys{QLIBCSzListAlloc(512)};
+    SzListOwner keys{QLIBCSzListAlloc(512)};
     if (!keys.p || QLIBCSzHashEnumKey(pshSection, &keys.p) < 0) {
         return false;
     }
@@ -74,7 +66,7 @@ const char *LogIEventTextLookup(uint32_t ulEventId, const char *szLang)
         return szText;
     }
 
-    HashOwner section{QLIBCSzHashAlloc(2048)};
+    SzHashOwner section{QLIBCSzHashAlloc(2048)};
     if (!section.p) {
         syslog(LOG_ERR, "malloc event hash failed");
         return nullptr;

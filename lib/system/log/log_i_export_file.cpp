@@ -12,21 +12,12 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
 
 namespace
 {
-
-struct FileCloser {
-    FILE *fp;
-    ~FileCloser()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
 
 // Writes the next-write offset through a second descriptor of the locked
 // file (the lock's own descriptor is read-only).
@@ -58,8 +49,8 @@ int LogIExportFile(const char *szLog, const char *szOutput, const char *szLang)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    FileCloser out{fdopen(fdOut.fd, "w")};
-    if (!out.fp) {
+    FilePtr out(fdopen(fdOut.fd, "w"));
+    if (!out) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
@@ -82,15 +73,13 @@ int LogIExportFile(const char *szLog, const char *szOutput, const char *szLang)
     }
     bool blWriteFailed = false;
     LogIWalkEnd end = LogIRingWalk(log, first, next, [&](int32_t off, int32_t cb) {
-        if (LogIRecordToText(out.fp, log.data() + off + 2, szLang, cb) < 0) {
+        if (LogIRecordToText(out.get(), log.data() + off + 2, szLang, cb) < 0) {
             blWriteFailed = true;
             return false;
         }
         return true;
     });
-    FILE *fp = out.fp;
-    out.fp = nullptr;
-    if (fclose(fp) != 0 || blWriteFailed) {
+    if (fclose(out.release()) != 0 || blWriteFailed) {
         QLIB_LOGERR("cannot write %s, errno=%m", szOutput);
         QLIB_ERR_SET(ERR_WRITE);
         return -1;

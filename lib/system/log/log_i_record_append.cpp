@@ -16,15 +16,12 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
 
 namespace
 {
-
-struct FreeDeleter {
-    void operator()(char *p) const { free(p); }
-};
 
 constexpr int32_t kStart = QORV_LOG_HEADER_SIZE;
 constexpr int32_t kMinRecord = sizeof(QORVLOGRECORD);
@@ -80,53 +77,57 @@ struct Ring {
     }
 };
 
-// Puts the record into the ring; Ring::next is where it went plus its
-// length. 0, or -1 (logged).
-int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
+// Places the record in a ring whose records lie between first and next:
+// behind next while it fits, else at 16 once enough of the oldest records
+// have given up their room.
+int PlaceUnwrapped(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
 {
     const long limit = ring.limit;
-    if (ring.next >= ring.first) {
-        // Unwrapped: the records lie between first and next.
-        if (cb <= limit - ring.next - QORV_LOG_END_MARK_SIZE) {
-            if (!WriteAll(ring.fd, pRecord, cb, ring.next)) {
-                syslog(LOG_ERR, "sdk/qorvlog1.c : lline 410");
-                return -1;
-            }
-            ring.next += cb;
-            return 0;
-        }
-        if (!WriteEndMark(ring.fd, ring.next)) {
-            syslog(LOG_ERR, "sdk/qorvlog1.c : lline 432");
+    if (cb <= limit - ring.next - QORV_LOG_END_MARK_SIZE) {
+        if (!WriteAll(ring.fd, pRecord, cb, ring.next)) {
+            syslog(LOG_ERR, "sdk/qorvlog1.c : lline 410");
             return -1;
         }
-        long dropped = 0;
-        while (dropped <= cb) {
-            if (ring.first == ring.next) {
-                // Every record gave up its room: the ring is empty.
-                ring.first = kStart;
-                ring.firstMoved = true;
-                break;
-            }
-            uint16_t cbOld = 0;
-            if (!ReadLength(ring.fd, ring.first, &cbOld) || cbOld < kMinRecord || ring.first + cbOld > ring.next) {
-                if (!ring.Reset(szPath, "bad record length")) {
-                    return -1;
-                }
-                break;
-            }
-            ring.first += cbOld;
-            dropped += cbOld;
-            ring.firstMoved = true;
-        }
-        if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, kStart)) {
-            syslog(LOG_ERR, "sdk/qorvlog1.c : lline 349");
-            return -1;
-        }
-        ring.next = kStart + cb;
+        ring.next += cb;
         return 0;
     }
+    if (!WriteEndMark(ring.fd, ring.next)) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c : lline 432");
+        return -1;
+    }
+    long dropped = 0;
+    while (dropped <= cb) {
+        if (ring.first == ring.next) {
+            // Every record gave up its room: the ring is empty.
+            ring.first = kStart;
+            ring.firstMoved = true;
+            break;
+        }
+        uint16_t cbOld = 0;
+        if (!ReadLength(ring.fd, ring.first, &cbOld) || cbOld < kMinRecord || ring.first + cbOld > ring.next) {
+            if (!ring.Reset(szPath, "bad record length")) {
+                return -1;
+            }
+            break;
+        }
+        ring.first += cbOld;
+        dropped += cbOld;
+        ring.firstMoved = true;
+    }
+    if (!ring.FirstFlush() || !WriteAll(ring.fd, pRecord, cb, kStart)) {
+        syslog(LOG_ERR, "sdk/qorvlog1.c : lline 349");
+        return -1;
+    }
+    ring.next = kStart + cb;
+    return 0;
+}
 
-    // Wrapped: from first up to the end marker, then from 16 up to next.
+// Places the record in a ring whose records run from first up to the end
+// marker, then from 16 up to next: the oldest records give up their room
+// until the record fits behind next, turning over to 16 at the marker.
+int PlaceWrapped(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
+{
+    const long limit = ring.limit;
     long room = ring.first - ring.next;
     bool turned = false;
     int32_t mark = -1; // where this append closed the pass, once it has
@@ -188,6 +189,16 @@ int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
     return 0;
 }
 
+// Puts the record into the ring; Ring::next is where it went plus its
+// length. 0, or -1 (logged).
+int Place(Ring &ring, const char *szPath, const char *pRecord, int32_t cb)
+{
+    if (ring.next >= ring.first) {
+        return PlaceUnwrapped(ring, szPath, pRecord, cb);
+    }
+    return PlaceWrapped(ring, szPath, pRecord, cb);
+}
+
 } // namespace
 
 int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const char *szText1, const char *szText2,
@@ -212,7 +223,7 @@ int LogIRecordAppend(const char *szPath, int iLevel, uint32_t ulEventId, const c
     }
     char *pRaw = nullptr;
     int cb = LogIRecordPack(&pRaw, iLevel, ulEventId, szText1, szText2, szText3, szText4);
-    std::unique_ptr<char, FreeDeleter> pRecord(pRaw);
+    MallocText pRecord(pRaw);
     if (cb == 0) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

@@ -14,25 +14,12 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
 
 namespace
 {
-
-// Removes the new file unless it was renamed into place.
-struct TmpFile {
-    std::string path;
-    FdGuard fd;
-    bool kept = false;
-    ~TmpFile()
-    {
-        fd.Close();
-        if (!path.empty() && !kept) {
-            (void)unlink(path.c_str());
-        }
-    }
-};
 
 bool WriteAll(int fd, const char *p, size_t cb)
 {
@@ -96,13 +83,13 @@ int LogIShrinkLocked(int fd, long cbLimit, const char *szPath)
     if (QLIBCFileTmpName(prefix.c_str(), szTmp, sizeof(szTmp)) != 0) {
         return -1;
     }
-    TmpFile tmp;
+    int fdTmp = -1;
     for (int count = 0;; ++count) {
         {
             LogIUmaskZero mask;
-            tmp.fd.fd = open(szTmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fdTmp = open(szTmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         }
-        if (tmp.fd.fd >= 0) {
+        if (fdTmp >= 0) {
             break;
         }
         if (count >= LOGI_RETRIES || errno == EEXIST) {
@@ -112,7 +99,10 @@ int LogIShrinkLocked(int fd, long cbLimit, const char *szPath)
         }
         sleep(1);
     }
-    tmp.path = szTmp;
+    // Only a file this call made is removed on failure: a name already
+    // taken (EEXIST) is someone else's.
+    TempFile tmp(szTmp, szPath);
+    tmp.fd = fdTmp;
 
     std::string out(QORV_LOG_HEADER_SIZE, '\0');
     out.replace(0, 4, QORV_LOG_MAGIC);
@@ -121,12 +111,15 @@ int LogIShrinkLocked(int fd, long cbLimit, const char *szPath)
     }
     LogIPut32(out.data() + QORV_LOG_OFF_FIRST, QORV_LOG_HEADER_SIZE);
     LogIPut32(out.data() + QORV_LOG_OFF_NEXT, static_cast<uint32_t>(out.size()));
-    if (!WriteAll(tmp.fd.fd, out.data(), out.size())) {
+    if (!WriteAll(tmp.fd, out.data(), out.size())) {
         syslog(LOG_ERR, "sdk/qorvlog1.c : line %d", 171);
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (fsync(tmp.fd.fd) != 0 || fchmod(tmp.fd.fd, 0600) != 0 || tmp.fd.Close() != 0) {
+    bool blSynced = fsync(tmp.fd) == 0 && fchmod(tmp.fd, 0600) == 0;
+    int fdClosing = tmp.fd;
+    tmp.fd = -1;
+    if (close(fdClosing) != 0 || !blSynced) {
         syslog(LOG_ERR, "sdk/qorvlog1.c : line 533");
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
@@ -136,6 +129,6 @@ int LogIShrinkLocked(int fd, long cbLimit, const char *szPath)
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }
-    tmp.kept = true;
+    tmp.committed = true;
     return 0;
 }

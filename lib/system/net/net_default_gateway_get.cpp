@@ -29,8 +29,8 @@ int QORVNetDefaultGatewayGet(char *szOut, int cbOut)
     std::ifstream in("/proc/net/route");
     if (!in.is_open()) {
         int err = errno;
-        syslog(LOG_ERR, "%s (%d) Failed to open /proc/net/route, errno=[%s/%d]", __FILE_NAME__, __LINE__, strerror(err),
-               err);
+        QORV_NET_LOG_AT("Failed to open /proc/net/route, errno=[%s/%d]", strerror(err), err);
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     std::string line;
@@ -44,8 +44,8 @@ int QORVNetDefaultGatewayGet(char *szOut, int cbOut)
         if (sscanf(pFields, "%lx%lx%X%d%d%d%lx%d%d%d", &ulDest, &ulGateway, &flags, &refCnt, &use, &metric, &ulMask,
                    &mtu, &window, &irtt) < 10) {
             int err = errno;
-            syslog(LOG_ERR, "%s (%d) Unknow kernel routing table format, errno=[%s/%d]", __FILE_NAME__, __LINE__,
-                   strerror(err), err);
+            QORV_NET_LOG_AT("Unknow kernel routing table format, errno=[%s/%d]", strerror(err), err);
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
             return -1;
         }
         if ((flags & kRouteUpGateway) == kRouteUpGateway && ulDest == 0 && ulMask == 0) {

@@ -8,7 +8,7 @@
 int QORVNetDNSModeSet(const char *szMode)
 {
     if (!szMode) {
-        QORV_NET_LOG_INVALID_ARG("((void *)0) != szMode", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szMode", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

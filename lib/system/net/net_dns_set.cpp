@@ -22,7 +22,7 @@ const char kStatic[] = "/etc/resolv.conf.static";
 int QORVNetDNSSet(const char *szDNS)
 {
     if (!checkDNSIp(szDNS)) {
-        QORV_NET_LOG_INVALID_ARG("FALSE != checkDNSIp(szDNS)", 0);
+        QLIB_LOG_INVALID_ARG("FALSE != checkDNSIp(szDNS)", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -11,12 +11,12 @@
 int QORVNetGetIfIPConfig(const char *szIfname, QORVNETINFO *pNetInfo)
 {
     if (!szIfname) {
-        QORV_NET_LOG_INVALID_ARG("((void *)0) != szIfname", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szIfname", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!pNetInfo) {
-        QORV_NET_LOG_INVALID_ARG("NULL != pNetInfo", 0);
+        QLIB_LOG_INVALID_ARG("NULL != pNetInfo", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -6,17 +6,9 @@
 #include <string>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qorv_net_int.h"
-
-namespace
-{
-
-struct HashFree {
-    void operator()(QLIBSZHASH *psh) const { QLIBCSzHashFree(psh); }
-};
-
-} // namespace
 
 int QORVNetLinkAggrConfSetSlave(const char *szIfname, int bToSlave, const QORVLINKAGGR *pLinkAggr)
 {
@@ -29,8 +21,8 @@ int QORVNetLinkAggrConfSetSlave(const char *szIfname, int bToSlave, const QORVLI
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<QLIBSZHASH, HashFree> set(QLIBCSzHashAlloc(1024));
-    std::unique_ptr<QLIBSZHASH, HashFree> drop(QLIBCSzHashAlloc(1024));
+    SzHashPtr set(QLIBCSzHashAlloc(1024));
+    SzHashPtr drop(QLIBCSzHashAlloc(1024));
     if (!set || !drop) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

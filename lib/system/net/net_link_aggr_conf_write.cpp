@@ -9,15 +9,12 @@
 #include <string>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qorv_net_int.h"
 
 namespace
 {
-
-struct HashFree {
-    void operator()(QLIBSZHASH *psh) const { QLIBCSzHashFree(psh); }
-};
 
 // "BONDING_OPTS" of each mode, its double quotes part of the stored value.
 const char *OptionsOf(int mode)
@@ -50,8 +47,8 @@ bool RecordOk(const QORVLINKAGGR &agg)
 // The bond's own file; false when its rewrite failed.
 bool WriteBondFile(const QORVLINKAGGR &agg, const std::string &bondFile)
 {
-    std::unique_ptr<QLIBSZHASH, HashFree> set(QLIBCSzHashAlloc(1024));
-    std::unique_ptr<QLIBSZHASH, HashFree> drop(QLIBCSzHashAlloc(1024));
+    SzHashPtr set(QLIBCSzHashAlloc(1024));
+    SzHashPtr drop(QLIBCSzHashAlloc(1024));
     if (!set || !drop) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return false;

@@ -10,25 +10,18 @@
 #include <string>
 
 #include "platform.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qorv_net_int.h"
 
 namespace
 {
 
-struct FileClose {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-
-struct ListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
-
 // The no-partner flag of an 802.3ad bond, from the driver's status file.
 int32_t NoPartner(const char *szBond)
 {
     int fd = PLATOpenKernelFile(qnet::BondStatusPath(szBond).c_str(), O_CLOEXEC);
-    std::unique_ptr<FILE, FileClose> fp(fd < 0 ? nullptr : fdopen(fd, "r"));
+    FilePtr fp(fd < 0 ? nullptr : fdopen(fd, "r"));
     if (!fp) {
         if (fd >= 0) {
             close(fd);
@@ -62,7 +55,7 @@ int QORVNetLinkAggrGet(const char *szBond, QORVLINKAGGR *pLinkAggr)
     memset(pLinkAggr, 0, sizeof(*pLinkAggr));
     memcpy(pLinkAggr->szBond, szBond, strlen(szBond));
 
-    std::unique_ptr<QLIBSZLIST, ListFree> slaves(QLIBCSzListAlloc(1024));
+    SzListPtr slaves(QLIBCSzListAlloc(1024));
     if (!slaves) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -81,7 +74,7 @@ int QORVNetLinkAggrGet(const char *szBond, QORVLINKAGGR *pLinkAggr)
         }
     }
 
-    std::unique_ptr<FILE, FileClose> fp(fopen(qnet::BondSysPath(szBond, "mode").c_str(), "re"));
+    FilePtr fp(fopen(qnet::BondSysPath(szBond, "mode").c_str(), "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

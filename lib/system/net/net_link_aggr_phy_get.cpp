@@ -5,17 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qorv_net_int.h"
-
-namespace
-{
-
-struct FileClose {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-
-} // namespace
 
 int QORVNetLinkAggrPhyGet(const QORVLINKAGGR *pLinkAggr, PQLIBSZLIST *ppslSlaves)
 {
@@ -23,7 +15,7 @@ int QORVNetLinkAggrPhyGet(const QORVLINKAGGR *pLinkAggr, PQLIBSZLIST *ppslSlaves
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<FILE, FileClose> fp(fopen(qnet::BondSysPath(pLinkAggr->szBond, "slaves").c_str(), "re"));
+    FilePtr fp(fopen(qnet::BondSysPath(pLinkAggr->szBond, "slaves").c_str(), "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -166,8 +166,8 @@ bool PapSecretsLine(std::string_view line, std::string *pUser, std::string *pPas
 
 } // namespace qnet
 
-// Logs a line with the source file and line in front as "%s (%d) ".
+// Logs a line with the source file and line in front as "%s (%d) ": the
+// PPPoE settings' lines have always had this form, and readers of the log
+// look for it, so they do not take QLIB_LOGERR's "%s:%d ".
 #define QORV_NET_LOG_AT(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-// Logs a refused argument the way the family's callers expect it.
-#define QORV_NET_LOG_INVALID_ARG(cond, value) QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (cond), (value))

@@ -22,7 +22,7 @@ int RunStatus(const char *szCmdLine)
 int QORVServicePPPoEEnable(int op)
 {
     if (op != QORV_PPPOE_ON && op != QORV_PPPOE_OFF) {
-        QORV_NET_LOG_INVALID_ARG("(op == 1 || op == 0)", op);
+        QLIB_LOG_INVALID_ARG("(op == 1 || op == 0)", op);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

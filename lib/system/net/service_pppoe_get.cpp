@@ -8,16 +8,8 @@
 #include <string>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_net_int.h"
-
-namespace
-{
-
-struct FileClose {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-
-} // namespace
 
 int QORVServicePPPoEGet(PPPoEConf *pConf)
 {
@@ -37,9 +29,10 @@ int QORVServicePPPoEGet(PPPoEConf *pConf)
         memset(pConf->szUser, 0, sizeof(pConf->szUser));
         return 0;
     }
-    std::unique_ptr<FILE, FileClose> fp(fopen(QORV_PAP_SECRETS, "re"));
+    FilePtr fp(fopen(QORV_PAP_SECRETS, "re"));
     if (!fp) {
         QORV_NET_LOG_AT("Failed to open %s", QORV_PAP_SECRETS);
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     std::string wanted = qnet::UnescapeHash(pConf->szUser);

@@ -18,6 +18,7 @@
 
 #include "qlib_fd.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_net_int.h"
 
 namespace
@@ -49,26 +50,33 @@ std::string Field(const char *szField, size_t cbField)
 // it is removed.
 int WriteSecrets(const std::string &line)
 {
-    unlink(QORV_PAP_SECRETS_TMP);
-    FdGuard fd(open(QORV_PAP_SECRETS_TMP, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0) {
+    TempFile tmp(QORV_PAP_SECRETS_TMP, QORV_PAP_SECRETS);
+    if (tmp.Create(0600) < 0) {
         QORV_NET_LOG_AT("Failed to open tmp file to write PPPoE setting (%s)", strerror(errno));
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    if (write(fd.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    if (!tmp.Write(line)) {
         QORV_NET_LOG_AT("Failed to write PPPoE setting (%s)", strerror(errno));
-        unlink(QORV_PAP_SECRETS_TMP);
+        QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (fsync(fd.fd) != 0) {
+    if (fsync(tmp.fd) != 0) {
         QORV_NET_LOG_AT("Failed to fflush PPPoE setting.(%s)", strerror(errno));
-        unlink(QORV_PAP_SECRETS_TMP);
+        QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (fd.Close() != 0 || QLIBCFileRename(QORV_PAP_SECRETS_TMP, QORV_PAP_SECRETS) != 0) {
-        unlink(QORV_PAP_SECRETS_TMP);
+    int fd = tmp.fd;
+    tmp.fd = -1;
+    if (close(fd) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
+    if (QLIBCFileRename(QORV_PAP_SECRETS_TMP, QORV_PAP_SECRETS) != 0) {
+        QLIB_ERR_SET(ERR_RENAME);
+        return -1;
+    }
+    tmp.committed = true;
     chmod(QORV_PAP_SECRETS, 0600);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_notify.h"
 #include "qorv_notify_int.h"
 
@@ -31,17 +32,16 @@ std::string TemplatePath(const char *szLang, const char *szTemplateDir)
 // Copies the section into the work file. 1 copied, 0 not found, -1 failed.
 int CopySection(const char *szTemplate, const char *szTag, NotifyIWorkFile *pWork)
 {
-    FILE *fp = fopen(szTemplate, "re");
+    FilePtr fp(fopen(szTemplate, "re"));
     if (!fp) {
         NOTIFY_LOG_FN("Failed to open %s. (%s)", szTemplate, strerror(errno));
         return -1;
     }
     if (!pWork->Create("/tmp/tempmail.")) {
         NOTIFY_LOG_FN("Failed to open %s. (%s)", "/tmp/tempmail.XXXXXX", strerror(errno));
-        fclose(fp);
         return -1;
     }
-    int ret = NotifyISectionRead(fp, szTag, [&](std::string_view line) {
+    int ret = NotifyISectionRead(fp.get(), szTag, [&](std::string_view line) {
         std::string text(NotifyITrimEnd(line, "\t \r\n"));
         if (fprintf(pWork->fp, "%s\n", text.c_str()) < 0) {
             NOTIFY_LOG_FN("Failed to write [%s] to file. (%s)", text.c_str(), strerror(errno));
@@ -49,7 +49,7 @@ int CopySection(const char *szTemplate, const char *szTag, NotifyIWorkFile *pWor
         }
         return true;
     });
-    fclose(fp);
+    fp.reset();
     if (ret == 1 && !pWork->Close()) {
         NOTIFY_LOG_FN("Failed to write [%s] to file. (%s)", pWork->path.c_str(), strerror(errno));
         return -1;
@@ -99,7 +99,7 @@ int Split(const char *szWork, char *szSubject, int cbSubject, char *szContent, i
 int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szSubject, int cbSubject,
                                 char *szContent, int cbContent, PQLIBSZHASH *ppshMacros, const char *szTemplateDir)
 {
-    NotifyIHash own;
+    SzHashOwner own;
     PQLIBSZHASH *ppsh = NotifyIMacroHash(ppshMacros, &own);
     if (!ppsh) {
         NOTIFY_LOG_FN("Failed to alloc memory for hash.");

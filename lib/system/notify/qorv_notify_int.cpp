@@ -14,6 +14,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_szlist.h"
 #include "qorv_net.h"
@@ -25,11 +26,6 @@ namespace
 struct FreeLine {
     char *p = nullptr;
     ~FreeLine() { free(p); }
-};
-
-struct ListOwner {
-    PQLIBSZLIST p;
-    ~ListOwner() { QLIBCSzListFree(p); }
 };
 
 std::string Join(const std::vector<std::string> &items, const char *szSep)
@@ -123,7 +119,7 @@ std::string ExternalUrl()
 
 } // namespace
 
-PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, NotifyIHash *pOwn)
+PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, SzHashOwner *pOwn)
 {
     if (ppshMacros && *ppshMacros) {
         return ppshMacros;
@@ -302,7 +298,7 @@ int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail)
 
 int NotifyIMacrosReplace(const char *szFile, PQLIBSZHASH psh)
 {
-    ListOwner keys{QLIBCSzListAlloc(512)};
+    SzListOwner keys{QLIBCSzListAlloc(512)};
     if (!keys.p || QLIBCSzHashEnumKey(psh, &keys.p) < 0) {
         return -2;
     }

@@ -13,20 +13,12 @@
 #include <vector>
 
 #include "../qorv_system_int.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
-
-// Owns a hash a reader made for itself.
-struct NotifyIHash {
-    PQLIBSZHASH p = nullptr;
-    NotifyIHash() = default;
-    NotifyIHash(const NotifyIHash &) = delete;
-    NotifyIHash &operator=(const NotifyIHash &) = delete;
-    ~NotifyIHash() { QLIBCSzHashFree(p); }
-};
 
 // The caller's hash handle, or a new one of the reader's own (512 bytes)
 // when the caller passed none; null when that cannot be made.
-PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, NotifyIHash *pOwn);
+PQLIBSZHASH *NotifyIMacroHash(PQLIBSZHASH *ppshMacros, SzHashOwner *pOwn);
 
 // Calls fnLine with every line (its line end included) of the first section
 // of the tag, after the header; fnLine returning false stops the copy as a
@@ -56,7 +48,8 @@ enum class NotifyIRead { Ok, Open, Stat, Memory, Short };
 NotifyIRead NotifyIFileRead(const char *szPath, std::string *pText, std::string *pWhy);
 
 // Copies the text into a buffer of cbBuf bytes, cut at a UTF-8 character
-// boundary when it does not fit.
+// boundary when it does not fit: a subject or body is shown to a person,
+// and a shortened message still says what happened where none would not.
 void NotifyICopyOut(std::string_view text, char *szBuf, int cbBuf);
 // The text without its trailing bytes of szBlanks.
 std::string_view NotifyITrimEnd(std::string_view text, std::string_view blanks);
@@ -74,6 +67,8 @@ int MailIConvertMacros(const char *szFile, PQLIBSZHASH *ppshMacros);
 // every line end goes, so the file holds one line. 0, or -1.
 int SmsIConvertMacros(const char *szFile, PQLIBSZHASH *ppshMacros, const char *szSepChar);
 
-// The mail reader's log form: the function's name and line in front.
+// The mail reader's log form, the function's name and line in front
+// ("%s (%d) "): readers of the log know the mail lines by it, so they do
+// not take QLIB_LOGERR's file and line.
 #define NOTIFY_LOG_FN(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_notify.h"
 #include "qorv_notify_int.h"
 
@@ -27,18 +28,17 @@ std::string TemplatePath(const char *szTemplateDir)
 // Copies the subject texts of the section. 1 copied, 0 not found, -1 failed.
 int CopySubjects(const char *szTemplate, const char *szTag, NotifyIWorkFile *pWork)
 {
-    FILE *fp = fopen(szTemplate, "re");
+    FilePtr fp(fopen(szTemplate, "re"));
     if (!fp) {
         QLIB_LOGERR("Failed to open %s. (%s)", szTemplate, strerror(errno));
         return -1;
     }
     if (!pWork->Create("/tmp/tempSMS.")) {
         QLIB_LOGERR("Failed to open %s. (%s)", "/tmp/tempSMS.XXXXXX", strerror(errno));
-        fclose(fp);
         return -1;
     }
     const std::string_view mark = "Subject: ";
-    int ret = NotifyISectionRead(fp, szTag, [&](std::string_view line) {
+    int ret = NotifyISectionRead(fp.get(), szTag, [&](std::string_view line) {
         size_t at = line.find(mark);
         if (at == std::string_view::npos) {
             return true;
@@ -50,7 +50,7 @@ int CopySubjects(const char *szTemplate, const char *szTag, NotifyIWorkFile *pWo
         }
         return true;
     });
-    fclose(fp);
+    fp.reset();
     if (ret == 1 && !pWork->Close()) {
         QLIB_LOGERR("Failed to write [%s] to file. (%s)", pWork->path.c_str(), strerror(errno));
         return -1;
@@ -84,7 +84,7 @@ int QORVSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    NotifyIHash own;
+    SzHashOwner own;
     PQLIBSZHASH *ppsh = NotifyIMacroHash(ppshMacros, &own);
     if (!ppsh) {
         QLIB_LOGERR("Failed to alloc memory for hash.");

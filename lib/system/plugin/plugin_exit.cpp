@@ -9,7 +9,7 @@ int QORVPluginExit(PLUGIN_COMMON_DATA *pstPluginCommonData)
 {
     PluginIErrKeeper keeper;
     if (!pstPluginCommonData) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != pstPluginCommonData", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != pstPluginCommonData", 0);
         return -1;
     }
     QLIBCSzListFree(pstPluginCommonData->pslPlugin);

@@ -7,7 +7,7 @@ int QORVPluginSetArg(PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szName
 {
     PluginIErrKeeper keeper;
     if (!pstPluginCommonData || !pstPluginCommonData->pshArg || !szName || !*szName || !szValue) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "handle, name and value", 0);
+        QLIB_LOG_INVALID_ARG("handle, name and value", 0);
         return -1;
     }
     if (QLIBCSzHashSetValue(&pstPluginCommonData->pshArg, szName, szValue) < 0) {

@@ -13,7 +13,7 @@ int QORVPluginSetArgList(PLUGIN_COMMON_DATA *pstPluginCommonData, const char *sz
     PluginIErrKeeper keeper;
     if (!pstPluginCommonData || !pstPluginCommonData->pshArg || !szName || !*szName || nCount < 0 ||
         (!rgszValues && nCount > 0)) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "handle, name and list", nCount);
+        QLIB_LOG_INVALID_ARG("handle, name and list", nCount);
         return -1;
     }
     std::string name = szName;

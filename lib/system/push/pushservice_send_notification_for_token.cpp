@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
 #include "qorv_notify.h"
@@ -95,7 +96,7 @@ void Post(const char *szCategory, const char *szTag, const char *szTemplateFile,
         return;
     }
 
-    PushIHash params(QLIBCSzHashAlloc(512));
+    SzHashOwner params(QLIBCSzHashAlloc(512));
     if (!params.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return;

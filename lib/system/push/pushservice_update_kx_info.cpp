@@ -5,6 +5,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_push.h"
 #include "qorv_push_int.h"
@@ -15,7 +16,7 @@ int QORVPushserviceUpdateKxInfo(char *szReply, int cbReply)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    PushIHash params(QLIBCSzHashAlloc(512));
+    SzHashOwner params(QLIBCSzHashAlloc(512));
     if (!params.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

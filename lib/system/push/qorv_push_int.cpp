@@ -8,6 +8,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_push.h"
 
@@ -86,7 +87,7 @@ std::string PushIMacroMember(const std::string &key)
 
 int PushIAppendMembers(PQLIBSZHASH psh, bool blMacros, std::string *pJson)
 {
-    PushIList keys(QLIBCSzListAlloc(512));
+    SzListOwner keys(QLIBCSzListAlloc(512));
     if (!keys.p || QLIBCSzHashEnumKey(psh, &keys.p) < 0) {
         QLIB_ERR_SET(ERR_BUFFER_SIZE);
         return -1;
@@ -120,7 +121,7 @@ int PushIUpdateAccount(const char *szKind, const char *szAccount, const char *sz
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    PushIHash params(QLIBCSzHashAlloc(512));
+    SzHashOwner params(QLIBCSzHashAlloc(512));
     if (!params.p) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

@@ -7,22 +7,6 @@
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
 
-// Owns a work hash or list.
-struct PushIHash {
-    PQLIBSZHASH p;
-    explicit PushIHash(PQLIBSZHASH psh) : p(psh) {}
-    ~PushIHash() { QLIBCSzHashFree(p); }
-    PushIHash(const PushIHash &) = delete;
-    PushIHash &operator=(const PushIHash &) = delete;
-};
-struct PushIList {
-    PQLIBSZLIST p;
-    explicit PushIList(PQLIBSZLIST psl) : p(psl) {}
-    ~PushIList() { QLIBCSzListFree(p); }
-    PushIList(const PushIList &) = delete;
-    PushIList &operator=(const PushIList &) = delete;
-};
-
 // A key of a key=value file (at most cbMax - 1 bytes, a longer value cut):
 // 1 found, 0 absent, -1 the file unreadable.
 int PushIKeyGet(const char *szFile, const char *szKey, int cbMax, std::string *pValue);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_push.h"
 #include "qorv_push_int.h"
@@ -63,7 +64,7 @@ int QORVSendSnsRequest(const char *szPage, PQLIBSZHASH pshParams, char *szReply,
         return -1;
     }
 
-    PushIList keys(QLIBCSzListAlloc(512));
+    SzListOwner keys(QLIBCSzListAlloc(512));
     if (!keys.p || QLIBCSzHashEnumKey(pshParams, &keys.p) < 0) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;

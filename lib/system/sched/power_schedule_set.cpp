@@ -12,33 +12,18 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_sched_int.h"
 
 namespace
 {
-
-// The temporary file of the new schedule; removed unless renamed into place.
-struct TempFile {
-    std::string path = std::string(QORV_POWER_SCHED_FILE) + ".XXXXXX";
-    FILE *fp = nullptr;
-    bool bOpen = false;
-    ~TempFile()
-    {
-        if (fp) {
-            (void)fclose(fp);
-        }
-        if (bOpen) {
-            unlink(path.c_str());
-        }
-    }
-};
 
 // Reads the section that is kept: a file or section that is not there
 // holds no entries, while a file that cannot be read fails the change
 // rather than losing what it holds.
 int ReadKept(int bOff, QORVPOWERSCHEDULE *pEntries, struct stat *pst, bool *pbExists)
 {
-    FILE *fp = fopen(QORV_POWER_SCHED_FILE, "re");
+    FilePtr fp(fopen(QORV_POWER_SCHED_FILE, "re"));
     if (!fp) {
         if (errno == ENOENT) {
             *pbExists = false;
@@ -48,13 +33,11 @@ int ReadKept(int bOff, QORVPOWERSCHEDULE *pEntries, struct stat *pst, bool *pbEx
         return -1;
     }
     *pbExists = true;
-    if (fstat(fileno(fp), pst) != 0) {
-        (void)fclose(fp);
+    if (fstat(fileno(fp.get()), pst) != 0) {
         QLIB_ERR_SET(ERR_STAT);
         return -1;
     }
-    int n = qsched::PowerSectionRead(fp, bOff, QORV_POWER_SCHED_MAX, pEntries);
-    (void)fclose(fp);
+    int n = qsched::PowerSectionRead(fp.get(), bOff, QORV_POWER_SCHED_MAX, pEntries);
     if (n == -1) {
         return 0;
     }
@@ -92,16 +75,18 @@ int QORVPowerScheduleSet(int bOff, int nEntries, const QORVPOWERSCHEDULE *pEntri
         return -1;
     }
 
-    TempFile tmp;
-    int fd = mkostemp(tmp.path.data(), O_CLOEXEC);
+    std::string tmpl = std::string(QORV_POWER_SCHED_FILE) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         QLIB_ERR_SET(ERR_OPEN);
-        QLIB_LOGERR("Failed to create %s (%m)", tmp.path.c_str());
+        QLIB_LOGERR("Failed to create %s (%m)", tmpl.c_str());
         return -1;
     }
-    tmp.bOpen = true;
-    tmp.fp = fdopen(fd, "w");
-    if (!tmp.fp) {
+    // The stream owns the descriptor; the guard removes the temporary
+    // unless it was renamed into place.
+    TempFile tmp(tmpl, QORV_POWER_SCHED_FILE);
+    FilePtr out(fdopen(fd, "w"));
+    if (!out) {
         close(fd);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -110,16 +95,14 @@ int QORVPowerScheduleSet(int bOff, int nEntries, const QORVPOWERSCHEDULE *pEntri
     const QORVPOWERSCHEDULE *pOff = bOff ? pEntries : rgKept;
     int nOn = bOff ? nKept : nEntries;
     int nOff = bOff ? nEntries : nKept;
-    if (PowerSchedISectionWrite(tmp.fp, 0, nOn, pOn) != 0 || PowerSchedISectionWrite(tmp.fp, 1, nOff, pOff) != 0) {
+    if (PowerSchedISectionWrite(out.get(), 0, nOn, pOn) != 0 || PowerSchedISectionWrite(out.get(), 1, nOff, pOff) != 0) {
         QLIB_LOGERR("Failed to write %s (%m)", tmp.path.c_str());
         return -1;
     }
     mode_t mode = bExists ? (stOld.st_mode & 07777) : 0644;
-    bool bOk = fflush(tmp.fp) == 0 && fsync(fd) == 0 && fchmod(fd, mode) == 0 &&
+    bool bOk = fflush(out.get()) == 0 && fsync(fd) == 0 && fchmod(fd, mode) == 0 &&
                (!bExists || fchown(fd, stOld.st_uid, stOld.st_gid) == 0);
-    FILE *fp = tmp.fp;
-    tmp.fp = nullptr;
-    if (fclose(fp) != 0 || !bOk) {
+    if (fclose(out.release()) != 0 || !bOk) {
         QLIB_ERR_SET(ERR_WRITE);
         QLIB_LOGERR("Failed to write %s (%m)", tmp.path.c_str());
         return -1;
@@ -129,6 +112,6 @@ int QORVPowerScheduleSet(int bOff, int nEntries, const QORVPOWERSCHEDULE *pEntri
         QLIB_LOGERR("Failed to rename %s to %s (%m)", tmp.path.c_str(), QORV_POWER_SCHED_FILE);
         return -1;
     }
-    tmp.bOpen = false;
+    tmp.committed = true;
     return nOn + nOff;
 }

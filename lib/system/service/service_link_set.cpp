@@ -52,7 +52,10 @@ int QORVServiceLinkSet(int iId, const char *szTarget)
     }
     std::string tmpLink = std::string(service.szLinkPath) + ".new" + std::to_string(getpid());
     unlink(tmpLink.c_str());
-    if (symlink(szTarget, tmpLink.c_str()) != 0 || rename(tmpLink.c_str(), service.szLinkPath) != 0) {
+    bool blLinked = symlink(szTarget, tmpLink.c_str()) == 0;
+    if (!blLinked || rename(tmpLink.c_str(), service.szLinkPath) != 0) {
+        QLIB_ERR_SET(blLinked ? static_cast<int>(ERR_RENAME)
+                              : (errno == ENOSPC ? static_cast<int>(ERR_NO_SPACE) : static_cast<int>(ERR_EXTERNAL)));
         unlink(tmpLink.c_str());
         syslog(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __func__, __LINE__, service.szLinkPath,
                szTarget);

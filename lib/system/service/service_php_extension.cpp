@@ -14,33 +14,13 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qlib_szlist.h"
 #include "qorv_service.h"
 
 namespace
 {
-
-struct FileCloser {
-    FILE *fp = nullptr;
-    ~FileCloser()
-    {
-        if (fp) {
-            (void)fclose(fp);
-        }
-    }
-};
-
-// The temporary file; removed unless renamed over the list.
-struct TempName {
-    std::string path;
-    ~TempName()
-    {
-        if (!path.empty()) {
-            unlink(path.c_str());
-        }
-    }
-};
 
 // True when the line is the extension's entry: "extension" (a leading ';'
 // counts as a blank) equals the extension name, both trimmed.
@@ -50,16 +30,17 @@ bool IsEntryOf(const char *szLine, const char *szExtension)
     if (!psl) {
         return false;
     }
-    bool bEntry = false;
-    if (QLIBCStrSepPair(szLine, &psl) == 0 && psl->nItem == 2 && strcmp(QLIBCSzListGet(psl, 1), szExtension) == 0) {
-        std::string key = QLIBCSzListGet(psl, 0);
-        if (!key.empty() && key[0] == ';') {
-            key[0] = ' ';
-        }
-        bEntry = QLIBCStrTrimSpace(key.data(), nullptr) >= 0 && strcmp(key.c_str(), "extension") == 0;
+    // The split may move the list: the guard takes whatever it ends with.
+    bool blSplit = QLIBCStrSepPair(szLine, &psl) == 0;
+    SzListPtr list(psl);
+    if (!blSplit || psl->nItem != 2 || strcmp(QLIBCSzListGet(psl, 1), szExtension) != 0) {
+        return false;
     }
-    QLIBCSzListFree(psl);
-    return bEntry;
+    std::string key = QLIBCSzListGet(psl, 0);
+    if (!key.empty() && key[0] == ';') {
+        key[0] = ' ';
+    }
+    return QLIBCStrTrimSpace(key.data(), nullptr) >= 0 && strcmp(key.c_str(), "extension") == 0;
 }
 
 } // namespace
@@ -70,15 +51,14 @@ int QORVServicePHPExtension(const char *szExtension, int iEnable)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FileCloser in;
-    in.fp = fopen(QORV_PHP_EXTENSION_FILE, "re");
-    if (!in.fp) {
+    FilePtr in(fopen(QORV_PHP_EXTENSION_FILE, "re"));
+    if (!in) {
         QLIB_ERR_SET(ERR_OPEN);
         QLIB_LOGERR("open %s failed (%s)", QORV_PHP_EXTENSION_FILE, strerror(errno));
         return -1;
     }
     struct stat st;
-    if (fstat(fileno(in.fp), &st) != 0) {
+    if (fstat(fileno(in.get()), &st) != 0) {
         QLIB_ERR_SET(ERR_STAT);
         QLIB_LOGERR("open %s failed (%s)", QORV_PHP_EXTENSION_FILE, strerror(errno));
         return -1;
@@ -90,11 +70,11 @@ int QORVServicePHPExtension(const char *szExtension, int iEnable)
         QLIB_LOGERR("mkstemp %s failed (%s)", tmpl.c_str(), strerror(errno));
         return -1;
     }
-    TempName tmp;
-    tmp.path = tmpl;
-    FileCloser out;
-    out.fp = fdopen(fd, "w");
-    if (!out.fp) {
+    // The stream below owns the descriptor; the guard only removes the
+    // temporary unless it was renamed over the list.
+    TempFile tmp(tmpl, QORV_PHP_EXTENSION_FILE);
+    FilePtr out(fdopen(fd, "w"));
+    if (!out) {
         close(fd);
         QLIB_ERR_SET(ERR_OPEN);
         QLIB_LOGERR("fdopen failed (%s)", strerror(errno));
@@ -105,12 +85,12 @@ int QORVServicePHPExtension(const char *szExtension, int iEnable)
     size_t cbAlloc = 0;
     ssize_t cch;
     bool bWriteFailed = false;
-    while (!bWriteFailed && (cch = getline(&szLine, &cbAlloc, in.fp)) >= 0) {
+    while (!bWriteFailed && (cch = getline(&szLine, &cbAlloc, in.get())) >= 0) {
         std::string text(szLine, static_cast<size_t>(cch));
         if (strstr(szLine, szExtension) && IsEntryOf(szLine, szExtension)) {
             text = std::string(iEnable ? "" : ";") + "extension = " + szExtension + "\n";
         }
-        bWriteFailed = fwrite(text.data(), 1, text.size(), out.fp) != text.size();
+        bWriteFailed = fwrite(text.data(), 1, text.size(), out.get()) != text.size();
     }
     free(szLine);
     if (bWriteFailed) {
@@ -118,16 +98,14 @@ int QORVServicePHPExtension(const char *szExtension, int iEnable)
         QLIB_LOGERR("write file fail! (%s)", tmpl.c_str());
         return -1;
     }
-    if (ferror(in.fp)) {
+    if (ferror(in.get())) {
         QLIB_ERR_SET(ERR_READ);
         QLIB_LOGERR("parse error! (%s)", QORV_PHP_EXTENSION_FILE);
         return -1;
     }
-    bool bOk = fflush(out.fp) == 0 && fsync(fd) == 0 && fchown(fd, st.st_uid, st.st_gid) == 0 &&
+    bool bOk = fflush(out.get()) == 0 && fsync(fd) == 0 && fchown(fd, st.st_uid, st.st_gid) == 0 &&
                fchmod(fd, st.st_mode & 07777) == 0;
-    FILE *fpOut = out.fp;
-    out.fp = nullptr;
-    if (fclose(fpOut) != 0 || !bOk) {
+    if (fclose(out.release()) != 0 || !bOk) {
         QLIB_ERR_SET(ERR_WRITE);
         QLIB_LOGERR("write file fail! (%s)", tmpl.c_str());
         return -1;
@@ -137,6 +115,6 @@ int QORVServicePHPExtension(const char *szExtension, int iEnable)
         QLIB_LOGERR("rename error! (%s)", tmpl.c_str());
         return -1;
     }
-    tmp.path.clear();
+    tmp.committed = true;
     return 0;
 }

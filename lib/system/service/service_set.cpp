@@ -24,7 +24,7 @@ constexpr size_t kTargetMax = sizeof(QORVSERVICE::szLinkTarget);
 int QORVServiceSet(int iId, const char *szVolPath)
 {
     if (!szVolPath || !*szVolPath) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", !szVolPath ? "((void *)0) != szVolPath" : "0 != *szVolPath", 0);
+        QLIB_LOG_INVALID_ARG(!szVolPath ? "((void *)0) != szVolPath" : "0 != *szVolPath", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -21,7 +21,7 @@ int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolu
                            : !*szNewVolume ? "0 != *szNewVolume"
                                            : nullptr;
     if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
+        QLIB_LOG_INVALID_ARG(szFailed, 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

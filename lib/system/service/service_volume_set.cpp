@@ -20,7 +20,7 @@ int QORVServiceVolumeSet(const QORVSERVICE *pstService, const char *szPath)
                            : !*szPath  ? "0 != *szPath"
                                        : nullptr;
     if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
+        QLIB_LOG_INVALID_ARG(szFailed, 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

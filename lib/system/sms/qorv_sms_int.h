@@ -8,15 +8,6 @@
 
 #include "qlib_szhash.h"
 
-// Owns a work hash.
-struct SmsIHash {
-    PQLIBSZHASH p;
-    explicit SmsIHash(PQLIBSZHASH psh) : p(psh) {}
-    ~SmsIHash() { QLIBCSzHashFree(p); }
-    SmsIHash(const SmsIHash &) = delete;
-    SmsIHash &operator=(const SmsIHash &) = delete;
-};
-
 // Reads a section of the SMS configuration (the settings', or a
 // provider's) into the hash. 0, or -1: a read failure (logged), an absent
 // or empty section (0x2200).

@@ -7,12 +7,13 @@
 
 #include "qlib_crypt.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_sms.h"
 #include "qorv_sms_int.h"
 
 QORVSMSCONF *QORVSmsConfGet()
 {
-    SmsIHash pairs(QLIBCSzHashAlloc(512));
+    SzHashOwner pairs(QLIBCSzHashAlloc(512));
     std::unique_ptr<QORVSMSCONF, void (*)(QORVSMSCONF *)> conf(
         static_cast<QORVSMSCONF *>(calloc(1, sizeof(QORVSMSCONF))), QORVSmsConfFree);
     if (!pairs.p || !conf) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_sms.h"
 #include "qorv_sms_int.h"
 
@@ -14,7 +15,7 @@ QORVSMSPROVIDER *QORVSmsProviderGet(const char *szProvider)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
-    SmsIHash pairs(QLIBCSzHashAlloc(512));
+    SzHashOwner pairs(QLIBCSzHashAlloc(512));
     std::unique_ptr<QORVSMSPROVIDER, void (*)(QORVSMSPROVIDER *)> provider(
         static_cast<QORVSMSPROVIDER *>(calloc(1, sizeof(QORVSMSPROVIDER))), QORVSmsProviderFree);
     if (!pairs.p || !provider) {

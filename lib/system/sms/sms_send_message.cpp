@@ -66,8 +66,7 @@ void Fetch(const std::string &url, const std::string &logUrl, const char *szWhic
                         const_cast<char *>("-"), const_cast<char *>("-i"), const_cast<char *>("-"), nullptr};
     std::string input = url + "\n";
     (void)QLIBCProcExecPipe(QORV_SMS_WGET, rgszArgv, input.data(), input.size(), nullptr, 0);
-    syslog(LOG_DEBUG, "%s:%d %s phone cmd: %s -q -O - -i - <<< %s", __FILE_NAME__, __LINE__, szWhich, QORV_SMS_WGET,
-           logUrl.c_str());
+    QLIB_LOG(LOG_DEBUG, "%s phone cmd: %s -q -O - -i - <<< %s", szWhich, QORV_SMS_WGET, logUrl.c_str());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
 #include "qorv_mail.h"
@@ -30,11 +31,6 @@ struct SmsSetting {
     QORVSMSSETTING s = {};
     ~SmsSetting() { QORVSmsSettingFree(&s); }
 };
-struct Hash {
-    PQLIBSZHASH p;
-    ~Hash() { QLIBCSzHashFree(p); }
-};
-
 bool IsYes(const char *szKey)
 {
     char szValue[16] = {};
@@ -43,6 +39,67 @@ bool IsYes(const char *szKey)
 }
 
 bool NotEmpty(const char *sz) { return sz && sz[0] != '\0'; }
+
+// The language of the notice: "def", an absent key or an unreadable file
+// mean English; a language longer than 7 characters is no language code.
+std::string NoticeLanguage()
+{
+    std::vector<char> lang(256, '\0');
+    int ret = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "language", lang.data(), static_cast<int>(lang.size()), 0);
+    std::string language = lang.data();
+    if (ret <= 0) {
+        QLIB_LOGERR("Failed to get maillang, use enu instead. qorverr=[0x%04X]", QLIBCErrGet());
+        language = "enu";
+    } else if (language == "def") {
+        language = "enu";
+    } else if (language.size() > 7) {
+        language.resize(7);
+    }
+    return language;
+}
+
+// The push channels that are on and that the filter lets the tag through
+// to, as the push service lists them ("mobile,msn,skype").
+std::string PushTargets(const char *szTag, const char *szFilterFile)
+{
+    std::string targets;
+    if (IsYes("pushservice_mobile_enabled") && QORVSysNotifyFilterMatch(szTag, "mobile", szFilterFile)) {
+        targets += "mobile";
+    }
+    if (IsYes("pushservice_msn_enabled") && QORVSysNotifyFilterMatch(szTag, "msn", szFilterFile)) {
+        targets += ",msn";
+    }
+    if (IsYes("pushservice_skype_enabled") && QORVSysNotifyFilterMatch(szTag, "skype", szFilterFile)) {
+        targets += ",skype";
+    }
+    return targets;
+}
+
+// Pushes the notice with the caller's macros, or with the host name alone
+// when the caller gave none. 0, or -1 when the host name or its macro
+// could not be had.
+int SendPush(const char *szTag, const char *szPushTemplate, const std::string &targets, PQLIBSZHASH *ppshMacros,
+             int bBlock)
+{
+    if (ppshMacros && *ppshMacros) {
+        QORVPushserviceSendNotificationForToken("system", szTag, szPushTemplate, targets.c_str(), ppshMacros, nullptr,
+                                                bBlock);
+        return 0;
+    }
+    char szHost[256] = {};
+    if (QORVLnxGetHostname(szHost) < 0) {
+        QLIB_LOGERR("QORVLnxGetHostname failed.(%X)", QLIBCErrGet());
+        return -1;
+    }
+    SzHashOwner macros{QLIBCSzHashAlloc(512)};
+    if (!macros.p || QLIBCSzHashSetValue(&macros.p, "%HOSTNAME%", szHost) < 0) {
+        QLIB_LOGERR("QLIBCSzHashAlloc failed.(%X)", QLIBCErrGet());
+        return -1;
+    }
+    QORVPushserviceSendNotificationForToken("system", szTag, szPushTemplate, targets.c_str(), &macros.p, nullptr,
+                                            bBlock);
+    return 0;
+}
 
 } // namespace
 
@@ -65,19 +122,7 @@ int SysNotifyISend(const char *szTag, const char *szTemplateDir, const char *szF
         QLIB_LOGERR("QORVSmsGet failed");
     }
 
-    // "def", an absent key or an unreadable file mean English; a language
-    // longer than 7 characters is no language code.
-    std::vector<char> lang(256, '\0');
-    int ret = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "language", lang.data(), static_cast<int>(lang.size()), 0);
-    std::string language = lang.data();
-    if (ret <= 0) {
-        QLIB_LOGERR("Failed to get maillang, use enu instead. qorverr=[0x%04X]", QLIBCErrGet());
-        language = "enu";
-    } else if (language == "def") {
-        language = "enu";
-    } else if (language.size() > 7) {
-        language.resize(7);
-    }
+    std::string language = NoticeLanguage();
 
     std::string templateFile;
     if (szTemplateDir) {
@@ -119,36 +164,9 @@ int SysNotifyISend(const char *szTag, const char *szTemplateDir, const char *szF
         }
     }
 
-    std::string targets;
-    if (IsYes("pushservice_mobile_enabled") && QORVSysNotifyFilterMatch(szTag, "mobile", szFilterFile)) {
-        targets += "mobile";
-    }
-    if (IsYes("pushservice_msn_enabled") && QORVSysNotifyFilterMatch(szTag, "msn", szFilterFile)) {
-        targets += ",msn";
-    }
-    if (IsYes("pushservice_skype_enabled") && QORVSysNotifyFilterMatch(szTag, "skype", szFilterFile)) {
-        targets += ",skype";
-    }
+    std::string targets = PushTargets(szTag, szFilterFile);
     if (targets.empty()) {
         return 0;
     }
-    const char *szPushTemplate = szTemplateDir ? templateFile.c_str() : nullptr;
-    if (ppshMacros && *ppshMacros) {
-        QORVPushserviceSendNotificationForToken("system", szTag, szPushTemplate, targets.c_str(), ppshMacros, nullptr,
-                                                bBlock);
-        return 0;
-    }
-    char szHost[256] = {};
-    if (QORVLnxGetHostname(szHost) < 0) {
-        QLIB_LOGERR("QORVLnxGetHostname failed.(%X)", QLIBCErrGet());
-        return -1;
-    }
-    Hash macros{QLIBCSzHashAlloc(512)};
-    if (!macros.p || QLIBCSzHashSetValue(&macros.p, "%HOSTNAME%", szHost) < 0) {
-        QLIB_LOGERR("QLIBCSzHashAlloc failed.(%X)", QLIBCErrGet());
-        return -1;
-    }
-    QORVPushserviceSendNotificationForToken("system", szTag, szPushTemplate, targets.c_str(), &macros.p, nullptr,
-                                            bBlock);
-    return 0;
+    return SendPush(szTag, szTemplateDir ? templateFile.c_str() : nullptr, targets, ppshMacros, bBlock);
 }

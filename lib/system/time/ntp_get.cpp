@@ -40,6 +40,7 @@ void ReadText(const char *szKey, char *szField, int cbField)
 int QORVNtpGet(QORVNTPCONF *pConf)
 {
     if (!pConf) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     qtime::InfoLock lock(true);

@@ -83,6 +83,7 @@ int WriteClockTmp(const char *szZone, bool bDaylight)
             unlink(QORV_CLOCK_TMP);
         }
         syslog(LOG_ERR, "%s(%d): fopen SZF_CLOCK_TMP failed", __func__, __LINE__);
+        QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     bool ok = fprintf(fp, bDaylight ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n" : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
@@ -115,6 +116,7 @@ int QORVZoneSet(const char *szZone)
     qtime::InfoLock lock(true);
     if (!lock.Held()) {
         syslog(LOG_ERR, "%s(%d): lock file failed", __func__, __LINE__);
+        QLIB_ERR_SET(ERR_LOCK);
         return -1;
     }
     if (!szZone) {

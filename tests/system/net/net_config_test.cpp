@@ -251,3 +251,28 @@ TEST(NetDefaultGatewayGet, UnknownTableFormatFails)
     umount("/proc/self/net");
     EXPECT_TRUE(fixture::SyslogHas("Unknow kernel routing table format, errno=["));
 }
+
+// A caller that gets -1 reads the error record to tell a routing table it
+// could not read from one it could not make sense of.
+TEST(NetDefaultGatewayGet, FailuresSayWhy)
+{
+    fixture::WriteFile("/tmp/net/route", "Iface\tDestination\tGateway\n"
+                                         "eth0\t00000000\t0101A8C0\t0003\n");
+    fixture::WriteFile("/tmp/nonet/.keep", "");
+    const struct {
+        const char *szDir;
+        int code;
+    } cases[] = {
+        {"/tmp/net", ERR_BAD_FORMAT},
+        {"/tmp/nonet", ERR_OPEN}, // no routing table at all
+    };
+    for (const auto &c : cases) {
+        // The network folder of this process only: /proc/net is /proc/self/net.
+        ASSERT_EQ(mount(c.szDir, "/proc/self/net", nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+        char szOut[16];
+        QLIBCErrSetCode(ERR_NONE);
+        EXPECT_EQ(QORVNetDefaultGatewayGet(szOut, sizeof(szOut)), -1) << c.szDir;
+        umount("/proc/self/net");
+        EXPECT_EQ(QLIBCErrGet(), c.code) << c.szDir;
+    }
+}

@@ -158,6 +158,33 @@ TEST_F(PPPoE, SecretsTemporaryFileIsPrivateAndGoesOnFailure)
     fixture::RemoveTree(kSecrets);
 }
 
+// A caller that gets -1 reads the error record to learn which file failed
+// it and how.
+TEST_F(PPPoE, FileFailuresSayWhy)
+{
+    // No secrets file for a user that is set.
+    fixture::WriteFile(kConf, "ETH=eth0\nUSER=someone\n");
+    unlink(kSecrets.c_str());
+    PPPoEConf conf;
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVServicePPPoEGet(&conf), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
+
+    // The temporary file cannot be made where a folder stands.
+    fixture::MakeDirs(kSecrets + ".tmp");
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVServicePPPoESet(Conf("eth0", "user", "pw")), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
+    fixture::RemoveTree(kSecrets + ".tmp");
+
+    // The rename cannot replace a folder.
+    fixture::MakeDirs(kSecrets);
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVServicePPPoESet(Conf("eth0", "user", "pw")), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_RENAME);
+    fixture::RemoveTree(kSecrets);
+}
+
 TEST_F(PPPoE, EnableStartsTheLinkAndKeepsTheSwitchOffWhenItCannot)
 {
     const struct {

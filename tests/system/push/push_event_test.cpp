@@ -13,13 +13,16 @@
 
 #include "fixture.h"
 #include "fixture_http.h"
+#include "fixture_notify.h"
 #include "qlib_szhash.h"
 #include "qorv_push.h"
 
 namespace
 {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using fixture::Field;
+using fixture::Fields;
+using Hash = fixture::MacroHash;
 
 fixture::KeyValues BaseInfo()
 {
@@ -40,30 +43,6 @@ void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, fixt
     fixture::DebianTool("openssl");
 }
 
-std::string Info(const std::string &key)
-{
-    std::string text = "\n";
-    text += fixture::ReadFile("/etc/qorvinfo.conf");
-    std::string line = "\n";
-    line.append(key).append("=\"");
-    size_t at = text.find(line);
-    if (at == std::string::npos) {
-        return "<absent>";
-    }
-    at += key.size() + 3;
-    return text.substr(at, text.find('"', at) - at);
-}
-
-std::string Field(const Fields &fields, const std::string &name)
-{
-    for (const auto &[k, v] : fields) {
-        if (k == name) {
-            return v;
-        }
-    }
-    return "<absent>";
-}
-
 std::vector<std::string> Pages(const std::vector<fixture::HttpRequest> &requests)
 {
     std::vector<std::string> pages;
@@ -72,12 +51,6 @@ std::vector<std::string> Pages(const std::vector<fixture::HttpRequest> &requests
     }
     return pages;
 }
-
-struct Hash {
-    PQLIBSZHASH p = QLIBCSzHashAlloc(512);
-    ~Hash() { QLIBCSzHashFree(p); }
-    void Set(const std::string &k, const std::string &v) { QLIBCSzHashSetValue(&p, k.c_str(), v.c_str()); }
-};
 
 fixture::HttpServer &Service(fixture::HttpServer &server)
 {
@@ -96,7 +69,7 @@ TEST(PushEvent, TheUnitRegistersFirstOnlyWhileNotRegistered)
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
     EXPECT_EQ(Pages(one.Requests(2)), (std::vector<std::string>{"/register.php", "/event.php"}));
-    EXPECT_EQ(Info("pushservice_kx_info_updated"), "yes");
+    EXPECT_EQ(fixture::InfoValue("pushservice_kx_info_updated"), "yes");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
     EXPECT_EQ(Pages(one.Requests(3)), (std::vector<std::string>{"/register.php", "/event.php", "/event.php"}));
 }
@@ -109,7 +82,7 @@ TEST(PushEvent, AFailedRegistrationStopsThePost)
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
     EXPECT_EQ(Pages(one.Requests()), (std::vector<std::string>{"/register.php"}));
-    EXPECT_EQ(Info("pushservice_kx_info_updated"), "no");
+    EXPECT_EQ(fixture::InfoValue("pushservice_kx_info_updated"), "no");
 }
 
 TEST(PushEvent, AccountsOfTheTargetsAreRegisteredFirst)
@@ -130,7 +103,7 @@ TEST(PushEvent, AccountsOfTheTargetsAreRegisteredFirst)
     EXPECT_EQ(Field(requests[1].FormFields(), "account"), "me@example.com");
     EXPECT_EQ(Field(requests[2].FormFields(), "account"), "skyper");
     EXPECT_EQ(Field(requests[3].FormFields(), "target_filter"), ",msn,skype");
-    EXPECT_EQ(Info("pushservice_msn_account_updated"), "yes");
+    EXPECT_EQ(fixture::InfoValue("pushservice_msn_account_updated"), "yes");
 }
 
 TEST(PushEvent, TheEventsFieldsAndContentArriveIntact)
@@ -162,8 +135,8 @@ TEST(PushEvent, TheEventsFieldsAndContentArriveIntact)
     EXPECT_NE(content.find("\"NOTE\":\"say \\\"hi\\\" & go\\\\now\""), std::string::npos) << content;
     EXPECT_NE(content.find(",\"extra_data\":{\"volume\":\"/volume1\"}}"), std::string::npos) << content;
     EXPECT_EQ(content.back(), '}');
-    EXPECT_EQ(Info("pushservice_sending_interval"), "60");
-    EXPECT_GE(std::stol(Info("pushservice_last_sending_time")), static_cast<long>(before));
+    EXPECT_EQ(fixture::InfoValue("pushservice_sending_interval"), "60");
+    EXPECT_GE(std::stol(fixture::InfoValue("pushservice_last_sending_time")), static_cast<long>(before));
 }
 
 TEST(PushEvent, TheCustomTextGoesAsRawData)
@@ -180,7 +153,7 @@ TEST(PushEvent, TheCustomTextGoesAsRawData)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Field(requests[0].FormFields(), "event_content"),
               "{\"raw_data\":\"Blocked %CLIENT_IP% now\",\"CLIENT_IP\":\"10.0.0.9\"}");
-    EXPECT_EQ(Info("pushservice_sending_interval"), "tru") << "the first value of the reply";
+    EXPECT_EQ(fixture::InfoValue("pushservice_sending_interval"), "tru") << "the first value of the reply";
 }
 
 TEST(PushEvent, NothingIsPostedWithoutLanguageTargetsOrMacros)

@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "fixture_http.h"
+#include "fixture_notify.h"
 #include "qlib_err.h"
 #include "qlib_szhash.h"
 #include "qorv_push.h"
@@ -21,7 +22,9 @@
 namespace
 {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using fixture::Field;
+using fixture::Fields;
+using Hash = fixture::MacroHash;
 
 void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, const fixture::KeyValues &info = {},
             const std::string &customSerial = "")
@@ -36,36 +39,6 @@ void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, cons
     fixture::DebianTool("curl");
     fixture::DebianTool("openssl");
 }
-
-std::string Info(const std::string &key)
-{
-    std::string text = "\n";
-    text += fixture::ReadFile("/etc/qorvinfo.conf");
-    std::string line = "\n";
-    line.append(key).append("=\"");
-    size_t at = text.find(line);
-    if (at == std::string::npos) {
-        return "<absent>";
-    }
-    at += key.size() + 3;
-    return text.substr(at, text.find('"', at) - at);
-}
-
-std::string Field(const Fields &fields, const std::string &name)
-{
-    for (const auto &[k, v] : fields) {
-        if (k == name) {
-            return v;
-        }
-    }
-    return "<absent>";
-}
-
-struct Hash {
-    PQLIBSZHASH p = QLIBCSzHashAlloc(512);
-    ~Hash() { QLIBCSzHashFree(p); }
-    void Set(const std::string &k, const std::string &v) { QLIBCSzHashSetValue(&p, k.c_str(), v.c_str()); }
-};
 
 std::vector<std::string> HeaderFilesLeft()
 {
@@ -227,12 +200,12 @@ TEST(PushRegister, TheUnitIsRegisteredOnlyOnSuccess)
     LayOut(one, two);
     char szReply[4096];
     EXPECT_EQ(QORVPushserviceUpdateKxInfo(szReply, sizeof(szReply)), -1);
-    EXPECT_EQ(Info("pushservice_kx_info_updated"), "no");
+    EXPECT_EQ(fixture::InfoValue("pushservice_kx_info_updated"), "no");
     EXPECT_TRUE(fixture::SyslogHas("Failed to update kx info to SNS server, response: {\"success\":false}"));
 
     one.Answer("register.php", 200, "{\"success\":true}\n");
     ASSERT_EQ(QORVPushserviceUpdateKxInfo(szReply, sizeof(szReply)), 0);
-    EXPECT_EQ(Info("pushservice_kx_info_updated"), "yes");
+    EXPECT_EQ(fixture::InfoValue("pushservice_kx_info_updated"), "yes");
     auto requests = one.Requests(2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Path(), "/one/register.php");
@@ -251,9 +224,9 @@ TEST(PushRegister, AccountsAreRegisteredOrCancelled)
     LayOut(one, two);
     char szReply[4096];
     ASSERT_EQ(QORVPushserviceUpdateMsnAccount("me&you@example.com", "system", szReply, sizeof(szReply)), 0);
-    EXPECT_EQ(Info("pushservice_msn_account_updated"), "yes");
+    EXPECT_EQ(fixture::InfoValue("pushservice_msn_account_updated"), "yes");
     ASSERT_EQ(QORVPushserviceUpdateSkypeAccount(nullptr, "system", szReply, sizeof(szReply)), 0);
-    EXPECT_EQ(Info("pushservice_skype_account_updated"), "yes");
+    EXPECT_EQ(fixture::InfoValue("pushservice_skype_account_updated"), "yes");
     auto requests = one.Requests(2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path(), "/one/im.php");
@@ -271,7 +244,7 @@ TEST(PushRegister, AccountsAreRegisteredOrCancelled)
 
     one.Answer("", 200, "{\"success\":false}\n");
     EXPECT_EQ(QORVPushserviceUpdateSkypeAccount("me", "system", szReply, sizeof(szReply)), -1);
-    EXPECT_EQ(Info("pushservice_skype_account_updated"), "no");
+    EXPECT_EQ(fixture::InfoValue("pushservice_skype_account_updated"), "no");
     EXPECT_EQ(QORVPushserviceUpdateMsnAccount("me", nullptr, szReply, sizeof(szReply)), -1);
     EXPECT_TRUE(fixture::SyslogHas("QORVPushserviceUpdateMsnAccount failed: wrong parameter"));
 }

@@ -91,6 +91,17 @@ TEST(ServiceLink, WhatStandsInPlaceOfTheFolderIsReplaced)
     EXPECT_TRUE(fixture::Exists("/var/services/music/data"));
 }
 
+// A caller that gets -1 reads the error record to learn that the link
+// could not take the place of what stands at its name.
+TEST(ServiceLink, LinkThatCannotReplaceAFolderSaysRename)
+{
+    TwoVolumes();
+    fixture::MakeDirs("/var/services/music/data");
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVServiceLinkSet(QORV_SERVICE_MUSIC, "/volume2/music"), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_RENAME);
+}
+
 TEST(ServiceLink, ShareUpdateMovesTheLinksOfServiceShares)
 {
     TwoVolumes();

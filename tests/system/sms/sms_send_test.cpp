@@ -13,6 +13,7 @@
 
 #include "fixture.h"
 #include "fixture_http.h"
+#include "fixture_notify.h"
 #include "qlib_crypt.h"
 #include "qlib_err.h"
 #include "qlib_szhash.h"
@@ -21,15 +22,10 @@
 namespace
 {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using fixture::Field;
+using fixture::Fields;
+using fixture::Stored;
 const std::string kWget = "/usr/qorv/bin/wget";
-
-std::string Stored(const std::string &password)
-{
-    char sz[256];
-    EXPECT_NE(QLIBCryptSzEncrypt(password.c_str(), sz, sizeof(sz)), nullptr);
-    return sz;
-}
 
 struct Gateway {
     std::string templ = "send?u=@@USER@@&p=@@PASS@@&to=@@PHONE@@&t=@@TEXT@@";
@@ -68,16 +64,6 @@ struct Macros {
     explicit Macros(const std::string &note) { QLIBCSzHashSetValue(&p, "%NOTE%", note.c_str()); }
     ~Macros() { QLIBCSzHashFree(p); }
 };
-
-std::string Field(const Fields &fields, const std::string &name)
-{
-    for (const auto &[k, v] : fields) {
-        if (k == name) {
-            return v;
-        }
-    }
-    return "<absent>";
-}
 
 TEST(SmsSend, TheGatewayGetsEveryFieldAsWrittenAndThePasswordStaysOutOfTheArguments)
 {

@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "fixture_http.h"
+#include "fixture_notify.h"
 #include "fixture_log.h"
 #include "fixture_mail.h"
 #include "qlib_crypt.h"
@@ -24,30 +25,15 @@ namespace
 {
 
 using Calls = std::vector<std::vector<std::string>>;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using fixture::Field;
+using fixture::Fields;
+using fixture::Stored;
 const std::string kFilter = "/usr/qorv/etc/notification/notification_filter.setting";
 const std::string kNotice = "/usr/qorv/bin/qorvkxmnotify";
 const std::string kUtils = "/usr/qorv/bin/notification_utils";
 const std::string kEnu = "/usr/qorv/qorvman/webman/texts/enu/mails";
 const std::string kGer = "/usr/qorv/qorvman/webman/texts/ger/mails";
 const std::string kCustom = "/usr/qorv/etc/notification/mails";
-
-std::string Stored(const std::string &password)
-{
-    char sz[256];
-    EXPECT_NE(QLIBCryptSzEncrypt(password.c_str(), sz, sizeof(sz)), nullptr);
-    return sz;
-}
-
-std::string Field(const Fields &fields, const std::string &name)
-{
-    for (const auto &[k, v] : fields) {
-        if (k == name) {
-            return v;
-        }
-    }
-    return "<absent>";
-}
 
 // A unit "box7" with every channel set up: mail (the recording library),
 // SMS through `sms`, push through `push`; `info` adds or replaces keys.

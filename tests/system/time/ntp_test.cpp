@@ -107,6 +107,15 @@ TEST_F(Ntp, GetReadsSwitchesWithoutCaseAndTextsAsStored)
     EXPECT_EQ(QORVNtpGet(nullptr), -1);
 }
 
+// A caller that gets -1 reads the error record to tell a refused argument
+// from a held lock.
+TEST_F(Ntp, GetWithoutRecordSaysBadParameter)
+{
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVNtpGet(nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+}
+
 TEST_F(Ntp, NullRecordRunsTheLocalClockAndClosesTheServer)
 {
     ASSERT_EQ(QORVNtpSetEx(nullptr), QORV_NTP_OK);

@@ -172,6 +172,23 @@ TEST_F(Zone, FailedCopyOrClockFileFails)
     EXPECT_EQ(fixture::KernelTimeZone(), "");
 }
 
+// A caller that gets -1 reads the error record to tell a held lock from a
+// clock file that could not be written.
+TEST_F(Zone, SetFailuresSayWhy)
+{
+    {
+        locktest::Holder holder(QLIB_LOCK_QORVINFO | QLIB_LOCK_EXCLUSIVE);
+        ASSERT_TRUE(holder.Held());
+        QLIBCErrSetCode(ERR_NONE);
+        EXPECT_EQ(QORVZoneSet("Asia/Dubai"), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_LOCK);
+    }
+    fixture::RemoveTree("/etc/sysconfig");
+    QLIBCErrSetCode(ERR_NONE);
+    EXPECT_EQ(QORVZoneSet("Asia/Dubai"), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
+}
+
 TEST_F(Zone, GetReportsTheSizeItNeeds)
 {
     fixture::Appliance a;
