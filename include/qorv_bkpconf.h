@@ -152,5 +152,3 @@ enum : int {
 };
 // Writes the message to syslog at error priority when level is at most 1.
 void QORVBkpLog(int level, int module, const char *format, ...) __attribute__((format(printf, 3, 4)));
-#define QORV_BKP_LOG(module, fmt, ...) \
-    QORVBkpLog(1, (module), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -156,4 +156,41 @@ Exportfs RunExportfs()
     return e;
 }
 
+const std::vector<HostileShareText> &HostileShareTexts()
+{
+    static const std::vector<HostileShareText> texts = {
+        {"name LF", 0, "docs\n[evil]"},
+        {"name LF before a section", 0, "evil\n[root]"},
+        {"name CR", 0, "docs\r"},
+        {"comment LF section", 1, "x\"\n[evil]\n\tpath=/\n\tguest ok=yes\n\""},
+        {"comment LF quoted section", 1, "x\"\n[evil]\n\tpath=/\n\"y"},
+        {"comment CR", 1, "x\rpath=/"},
+        {"path LF", 2, "/volume1/docs\n\tguest ok=yes"},
+        {"path LF short", 2, "/volume1/a\n\tguest ok=yes"},
+        {"path CR", 2, "/volume1/docs\r"},
+        {"invalid users LF", 3, "bob\n\tinvalid users=nobody"},
+        {"invalid users CR LF", 3, "bob\r\nadmin"},
+        {"write list LF", 4, "alice\n[evil]\n\tpath=/"},
+        {"write list LF option", 4, "alice\n\twriteable=yes"},
+        {"write list CR LF", 4, "alice\r\n\twriteable=yes"},
+        {"read list LF", 5, "admin\n\tread list=@users"},
+        {"read list LF section", 5, "alice\n[evil]"},
+    };
+    return texts;
+}
+
+QORVSHARE ShareRecordOf(std::string (&fields)[6])
+{
+    QORVSHARE t{};
+    t.szName = fields[0].data();
+    t.szComment = fields[1].data();
+    t.szPath = fields[2].data();
+    t.szInvalidUsers = fields[3].data();
+    t.szWriteList = fields[4].data();
+    t.szReadList = fields[5].data();
+    t.fType = QORV_SHARE_FTYPE_RW;
+    t.fBrowseable = 1;
+    return t;
+}
+
 } // namespace fixture

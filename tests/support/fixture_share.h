@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "qorv_share.h"
+
 namespace fixture
 {
 
@@ -60,5 +62,20 @@ struct Exportfs {
     std::vector<std::string> etab;
 };
 Exportfs RunExportfs();
+
+// Texts that would end their line of the share configuration, one text
+// field of a share record each (0 name, 1 comment, 2 path, 3 invalid
+// users, 4 write list, 5 read list): every check and every writer of a
+// record refuses them all.
+struct HostileShareText {
+    const char *label;
+    int field;
+    const char *value;
+};
+const std::vector<HostileShareText> &HostileShareTexts();
+
+// A read-write, browseable record of the six text fields in the order
+// above; it points into fields, which must outlive it.
+QORVSHARE ShareRecordOf(std::string (&fields)[6]);
 
 } // namespace fixture

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_afp.h"
 #include "qorv_afp_int.h"
@@ -15,7 +16,7 @@ namespace
 
 int ReadTransports()
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(QORV_AFPD_CONF, "re"), &fclose);
+    FilePtr fp(fopen(QORV_AFPD_CONF, "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -16,14 +16,13 @@ int QORVBackupCleanDirArchiveBit(const char *szDir)
     }
     DIR *pDir = opendir(szDir);
     if (!pDir) {
-        syslog(LOG_ERR, "%s:%d opendir() failed!! szDir=[%s], errno=[%d/%m]", __FILE_NAME__, __LINE__, szDir, errno);
+        QLIB_LOGERR("opendir() failed!! szDir=[%s], errno=[%d/%m]", szDir, errno);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     int fd = dirfd(pDir);
     if (fd < 0) {
-        syslog(LOG_ERR, "%s:%d Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]",
-               __FILE_NAME__, __LINE__, szDir, errno);
+        QLIB_LOGERR("Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]", szDir, errno);
         closedir(pDir);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

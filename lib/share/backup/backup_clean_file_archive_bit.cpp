@@ -18,7 +18,7 @@ int QORVBackupCleanFileArchiveBit(const char *szFile)
     }
     FdGuard fd(open(szFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) {
-        syslog(LOG_ERR, "%s:%d open() failed!! szFile=[%s], errno=[%d/%m]", __FILE_NAME__, __LINE__, szFile, errno);
+        QLIB_LOGERR("open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }

@@ -21,7 +21,7 @@ int QORVBackupS2SWatchedShareDelete(const QORVSHARE *pShare)
     const char *szEnc = (pShare->status & QORV_SHARE_STATUS_ENCRYPTED) ? "1" : "0";
     int ret = QLIBCProcExec(QORV_S2S_RM_TOOL, pShare->szName, pShare->szPath, szEnc, "1");
     if (ret < 0) {
-        syslog(LOG_ERR, "%s:%d Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", __FILE_NAME__, __LINE__,
+        QLIB_LOGERR("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]",
                pShare->szName ? pShare->szName : "", ret);
         return -1;
     }

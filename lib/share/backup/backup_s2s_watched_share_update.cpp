@@ -43,14 +43,12 @@ int QORVBackupS2SWatchedShareUpdate(const QORVSHARE *pOld, const QORVSHARE *pNew
     if (!okOld || !okNew || oldPath != newPath) {
         int ret = QLIBCProcExec(QORV_S2S_RM_TOOL, pOld->szName, pOld->szPath, szOldEnc, "0");
         if (ret < 0) {
-            syslog(LOG_ERR, "%s:%d Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", __FILE_NAME__,
-                   __LINE__, pOld->szName, ret);
+            QLIB_LOGERR("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", pOld->szName, ret);
             return -1;
         }
         ret = QLIBCProcExec(QORV_S2S_ADD_TOOL, pOld->szName, pNew->szName, pNew->szPath, szNewEnc);
         if (ret < 0) {
-            syslog(LOG_ERR, "%s:%d Failed to create S2S fake shares. shareName:[%s]  ret:[%d]", __FILE_NAME__,
-                   __LINE__, pNew->szName, ret);
+            QLIB_LOGERR("Failed to create S2S fake shares. shareName:[%s]  ret:[%d]", pNew->szName, ret);
             return -1;
         }
         return 0;
@@ -58,8 +56,7 @@ int QORVBackupS2SWatchedShareUpdate(const QORVSHARE *pOld, const QORVSHARE *pNew
     if ((pOld->status & QORV_SHARE_STATUS_AUTODECRYPT) != (pNew->status & QORV_SHARE_STATUS_AUTODECRYPT)) {
         int ret = QLIBCProcExec(QORV_S2S_SYNC_TOOL, pNew->szName);
         if (ret < 0) {
-            syslog(LOG_ERR, "%s:%d Sync AutoMount-changed share error. shareName:[%s]  ret:[%d]", __FILE_NAME__,
-                   __LINE__, pNew->szName, ret);
+            QLIB_LOGERR("Sync AutoMount-changed share error. shareName:[%s]  ret:[%d]", pNew->szName, ret);
             return -1;
         }
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_str.h"
 #include "qlib_szlist.h"
 #include "qorv_backup.h"
@@ -10,17 +11,17 @@
 int QORVBkpFolderListToShares(const char *szFolders, PQLIBSZLIST *ppsl)
 {
     if (!szFolders || !ppsl || !*ppsl) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Bad paremeter");
+        QLIB_LOGERR("Bad paremeter");
         return -1;
     }
     PQLIBSZLIST pslItems = QLIBCSzListAlloc(512);
     if (!pslItems) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+        QLIB_LOGERR("Out of memory!!");
         return -1;
     }
     int ret = 0;
     if (QLIBCStrSep(szFolders, ":", &pslItems) < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCStrSep() failed");
+        QLIB_LOGERR("QLIBCStrSep() failed");
         ret = -1;
     }
     for (uint32_t i = 0; ret == 0 && i < pslItems->nItem; ++i) {
@@ -36,7 +37,7 @@ int QORVBkpFolderListToShares(const char *szFolders, PQLIBSZLIST *ppsl)
         size_t second = item.find('/', first + 1);
         std::string share = item.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         if (QLIBCSzListFind(*ppsl, share.c_str()) < 0 && QLIBCSzListPush(ppsl, share.c_str()) < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+            QLIB_LOGERR("Out of memory!!");
             ret = -1;
         }
     }

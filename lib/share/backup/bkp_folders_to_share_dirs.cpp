@@ -2,6 +2,7 @@
 // lie on the volume ("@NAME@" for the store of an encrypted share).
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -9,12 +10,12 @@
 int QORVBkpFoldersToShareDirs(PQLIBSZLIST pslFolders, PQLIBSZLIST *ppsl)
 {
     if (!pslFolders || !ppsl || *ppsl) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Bad paremeter");
+        QLIB_LOGERR("Bad paremeter");
         return -1;
     }
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);
     if (!psl) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+        QLIB_LOGERR("Out of memory!!");
         return -1;
     }
     for (uint32_t i = 0; i < pslFolders->nItem; ++i) {
@@ -28,13 +29,13 @@ int QORVBkpFoldersToShareDirs(PQLIBSZLIST pslFolders, PQLIBSZLIST *ppsl)
         }
         int enc = checkIsEncryptShare(name.c_str());
         if (enc < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "checkIsEncryptShare() failed.");
+            QLIB_LOGERR("checkIsEncryptShare() failed.");
             QLIBCSzListFree(psl);
             return -1;
         }
         std::string dir = enc ? "@" + name + "@" : name;
         if (QLIBCSzListCaseFind(psl, dir.c_str()) < 0 && QLIBCSzListPush(&psl, dir.c_str()) < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+            QLIB_LOGERR("Out of memory!!");
             QLIBCSzListFree(psl);
             return -1;
         }

@@ -23,7 +23,7 @@ char *QORVBkpFreeShareName(const char *szName)
             continue;
         }
         if (QLIBCErrGet() != 0x1400) {
-            syslog(LOG_ERR, "QORVShareGet() failed!! szShare=[%s], qorverr=[0x%04X]", candidate.c_str(),
+            QLIB_LOGERR("QORVShareGet() failed!! szShare=[%s], qorverr=[0x%04X]", candidate.c_str(),
                    QLIBCErrGet());
             return nullptr;
         }

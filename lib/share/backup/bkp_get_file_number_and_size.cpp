@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 
 int QORVBkpGetFileNumberAndSize(const char *szPath, uint64_t *pullCount, uint64_t *pullBytes, QORVBKPCHECKFN pfnCheck)
 {
     if (!szPath || !pullCount || !pullBytes) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return -1;
     }
     if (pfnCheck && pfnCheck(szPath, *pullCount) != 0) {
@@ -20,7 +21,7 @@ int QORVBkpGetFileNumberAndSize(const char *szPath, uint64_t *pullCount, uint64_
     }
     DIR *pDir = opendir(szPath);
     if (!pDir) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Open dir failed. [%s]", szPath);
+        QLIB_LOGERR("Open dir failed. [%s]", szPath);
         return -1;
     }
     int ret = 0;
@@ -32,12 +33,12 @@ int QORVBkpGetFileNumberAndSize(const char *szPath, uint64_t *pullCount, uint64_
         std::string entry = std::string(szPath) + "/" + pEnt->d_name;
         struct stat st;
         if (lstat(entry.c_str(), &st) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "stat failed, %s .", entry.c_str());
+            QLIB_LOGERR("stat failed, %s .", entry.c_str());
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
             if (QORVBkpGetFileNumberAndSize(entry.c_str(), pullCount, pullBytes, pfnCheck) != 0) {
-                QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVBkpGetFileNumberAndSize() failed, %s.", entry.c_str());
+                QLIB_LOGERR("QORVBkpGetFileNumberAndSize() failed, %s.", entry.c_str());
                 ret = -1;
                 break;
             }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_mountvol.h"
@@ -25,7 +26,7 @@ char *QORVBkpLargestWritableVolume(void)
     if (pBest) {
         szOut = strdup(pBest->szVolPath);
         if (!szOut) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory.");
+            QLIB_LOGERR("Out of memory.");
         }
     }
     QORVVolInfoListFree(pList);

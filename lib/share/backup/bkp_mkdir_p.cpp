@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 
@@ -18,7 +19,7 @@ int QORVBkpMkdirP(const char *szPath)
         if (S_ISDIR(st.st_mode)) {
             return 0;
         }
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "[%s] is not directory", szPath);
+        QLIB_LOGERR("[%s] is not directory", szPath);
         return -1;
     }
     if (errno != ENOENT) {
@@ -32,12 +33,12 @@ int QORVBkpMkdirP(const char *szPath)
     if (slash != std::string::npos && slash > 0) {
         std::string parent = path.substr(0, slash);
         if (QORVBkpMkdirP(parent.c_str()) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "mkdir [%s] fail", parent.c_str());
+            QLIB_LOGERR("mkdir [%s] fail", parent.c_str());
             return -1;
         }
     }
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "mkdir [%s] fail", path.c_str());
+        QLIB_LOGERR("mkdir [%s] fail", path.c_str());
         return -1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_backup_int.h"
 #include "qorv_bkpconf.h"
@@ -17,12 +18,12 @@ char *QORVBkpPrepareDir(void)
     char szPath[64];
     snprintf(szPath, sizeof(szPath), "%s/%d", QORV_BKP_WORK_ROOT, static_cast<int>(getpid()));
     if (!bkp::SafeWorkRoot() || QORVBkpMkdirP(szPath) != 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVBkpPrepareDir() %s failed.", szPath);
+        QLIB_LOGERR("QORVBkpPrepareDir() %s failed.", szPath);
         return nullptr;
     }
     char *szOut = strdup(szPath);
     if (!szOut) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory.");
+        QLIB_LOGERR("Out of memory.");
     }
     return szOut;
 }

@@ -2,6 +2,7 @@
 // share is an encrypted one whose store is locked.
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_findex.h"
@@ -10,7 +11,7 @@
 int QORVBkpReindexShare(const char *szName)
 {
     if (!szName) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Bad parameters!");
+        QLIB_LOGERR("Bad parameters!");
         return -1;
     }
     std::string name(szName);

@@ -1,6 +1,7 @@
 // Remounts an encrypted shared folder's eCryptfs mount after a restore
 // wrote below it. When that fails the folder is locked rather than left
 // half mounted, and the event log says so.
+#include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -13,18 +14,18 @@
 int QORVBkpRemountEncryptShare(const char *szShare, const char *szSource, const char *szTarget)
 {
     if (!szShare || !szSource || !szTarget) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return -1;
     }
     PQORVSHARE pShare = nullptr;
     if (QORVShareGet(szShare, &pShare) != 0 || !pShare) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Fail get the share :[%s].", szShare);
+        QLIB_LOGERR("Fail get the share :[%s].", szShare);
         return -1;
     }
     if (pShare->status == QORV_SHARE_STATUS_ENCRYPTED) {
         const char *argv[] = {"mount", "-t", "ecryptfs", "-o", "remount", szSource, szTarget, nullptr};
         if (QLIBCProcExecv("/bin/mount", const_cast<char *const *>(argv), 1) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Remount %s failed.", szShare);
+            QLIB_LOGERR("Remount %s failed.", szShare);
             QORVLogSet1(5, 2, 0x12400016, szShare, nullptr, nullptr, nullptr);
             QORVSHAREENCACTION action = {};
             snprintf(action.szName, sizeof(action.szName), "%s", szShare);

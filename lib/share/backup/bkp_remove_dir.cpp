@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 
 int QORVBkpRemoveDir(const char *szPath)
 {
     if (!szPath) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return -1;
     }
     struct stat st;
@@ -22,14 +23,14 @@ int QORVBkpRemoveDir(const char *szPath)
     }
     if (!S_ISDIR(st.st_mode)) {
         if (unlink(szPath) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "unlink %s failed.", szPath);
+            QLIB_LOGERR("unlink %s failed.", szPath);
             return -1;
         }
         return 0;
     }
     DIR *pDir = opendir(szPath);
     if (!pDir) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "opendir %s failed.", szPath);
+        QLIB_LOGERR("opendir %s failed.", szPath);
         return -1;
     }
     int ret = 0;
@@ -40,24 +41,24 @@ int QORVBkpRemoveDir(const char *szPath)
         }
         std::string entry = std::string(szPath) + "/" + pEnt->d_name;
         if (entry.size() > 4095) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "stat %s failed.", entry.c_str());
+            QLIB_LOGERR("stat %s failed.", entry.c_str());
             ret = -1;
             break;
         }
         struct stat stEnt;
         if (lstat(entry.c_str(), &stEnt) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "stat %s failed.", entry.c_str());
+            QLIB_LOGERR("stat %s failed.", entry.c_str());
             ret = -1;
         } else if (S_ISDIR(stEnt.st_mode)) {
             ret = QORVBkpRemoveDir(entry.c_str());
         } else if (unlink(entry.c_str()) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "unlink %s failed.", entry.c_str());
+            QLIB_LOGERR("unlink %s failed.", entry.c_str());
             ret = -1;
         }
     }
     closedir(pDir);
     if (ret == 0 && rmdir(szPath) != 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Remove %s failed.", szPath);
+        QLIB_LOGERR("Remove %s failed.", szPath);
         ret = -1;
     }
     return ret;

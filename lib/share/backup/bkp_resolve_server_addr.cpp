@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -31,7 +32,7 @@ std::string NetbiosName(const char *szAddr)
     int rc = QLIBCProcExecPipe("/usr/bin/nmblookup", const_cast<char *const *>(argv), nullptr, 0, szOut,
                                sizeof(szOut));
     if (rc < 0 || rc == 255) {
-        QORV_BKP_LOG(QORV_BKP_MOD_NET, "nmblookup_r: popen error");
+        QLIB_LOGERR("nmblookup_r: popen error");
         return "";
     }
     std::istringstream lines(szOut);

@@ -33,20 +33,20 @@ int Busy(const char *szShare, const char *szConflict)
     Hash section;
     section.p = QLIBCSzHashAlloc(1024);
     if (!section.p) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+        QLIB_LOGERR("Out of memory!!");
         return -1;
     }
     if (QLIBCFileGetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, &section.p) < 0) {
         if (QLIBCErrGet() == ERR_NO_SECTION || QLIBCErrGet() == ERR_NOT_FOUND) {
             return 0;
         }
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCFileGetSection() failed. [%s]", szShare);
+        QLIB_LOGERR("QLIBCFileGetSection() failed. [%s]", szShare);
         return -1;
     }
     List keys;
     keys.p = QLIBCSzListAlloc(512);
     if (!keys.p || QLIBCSzHashEnumKey(section.p, &keys.p) < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCSzHashEnumKey() failed.");
+        QLIB_LOGERR("QLIBCSzHashEnumKey() failed.");
         return -1;
     }
     for (uint32_t i = 0; i < keys.p->nItem; ++i) {
@@ -64,28 +64,28 @@ int MarkOne(const char *szShare, const char *szState)
     Hash section;
     section.p = QLIBCSzHashAlloc(1024);
     if (!section.p) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+        QLIB_LOGERR("Out of memory!!");
         return -1;
     }
     int cPairs = QLIBCFileGetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, &section.p);
     if (cPairs < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCFileGetSection() failed. [%s]", szShare);
+        QLIB_LOGERR("QLIBCFileGetSection() failed. [%s]", szShare);
         return -1;
     }
     bool exists = cPairs > 0;
     std::string pid = std::to_string(getpid());
     if (QLIBCSzHashSetValue(&section.p, pid.c_str(), szState) < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCSzHashSetValue() failed. key=[%s], value=[%s]", pid.c_str(),
+        QLIB_LOGERR("QLIBCSzHashSetValue() failed. key=[%s], value=[%s]", pid.c_str(),
                      szState);
         return -1;
     }
     if (exists) {
         if (QLIBCFileSetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, szShare, section.p, nullptr) < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Set hash failed. key=[%s], value=[%s]", pid.c_str(), szState);
+            QLIB_LOGERR("Set hash failed. key=[%s], value=[%s]", pid.c_str(), szState);
             return -1;
         }
     } else if (QLIBCFileAddSection(QORV_BKP_SHARE_WORKING_LIST, szShare, section.p, nullptr) < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Add %s section failed.", szShare);
+        QLIB_LOGERR("Add %s section failed.", szShare);
         return -1;
     }
     return 0;
@@ -96,16 +96,16 @@ int MarkOne(const char *szShare, const char *szState)
 int QORVBkpShareWorkingListMark(PQLIBSZLIST pslShares, const char *szState, const char *szConflict)
 {
     if (!pslShares || !szState || !szConflict) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return -1;
     }
     bkp::WorkingListHold hold;
     if (hold.OpenFailed()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Open file failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("Open file failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     if (!hold.Held()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     int ret = 0;
@@ -116,7 +116,7 @@ int QORVBkpShareWorkingListMark(PQLIBSZLIST pslShares, const char *szState, cons
         ret = MarkOne(QLIBCSzListGet(pslShares, static_cast<int>(i)), szState);
     }
     if (!hold.Release()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     return ret;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qlib_proc.h"
 #include "qlib_szhash.h"
@@ -16,16 +17,16 @@
 int QORVBkpShareWorkingListUnmark(PQLIBSZLIST pslShares)
 {
     if (!pslShares) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return -1;
     }
     bkp::WorkingListHold hold;
     if (hold.OpenFailed()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Open file %s failed.", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("Open file %s failed.", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     if (!hold.Held()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     std::string self = std::to_string(getpid());
@@ -35,7 +36,7 @@ int QORVBkpShareWorkingListUnmark(PQLIBSZLIST pslShares)
         PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
         PQLIBSZLIST pslKeys = QLIBCSzListAlloc(512);
         if (!psh || !pslKeys) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Out of memory!!");
+            QLIB_LOGERR("Out of memory!!");
             ret = -1;
         } else if (QLIBCFileGetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, &psh) > 0 &&
                    QLIBCSzHashEnumKey(psh, &pslKeys) >= 0) {
@@ -50,11 +51,11 @@ int QORVBkpShareWorkingListUnmark(PQLIBSZLIST pslShares)
             }
             if (left > 0) {
                 if (QLIBCFileSetSection(QORV_BKP_SHARE_WORKING_LIST, szShare, szShare, psh, nullptr) < 0) {
-                    QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Modify %s section failed.", szShare);
+                    QLIB_LOGERR("Modify %s section failed.", szShare);
                     ret = -1;
                 }
             } else if (QLIBCFileRemoveSection(QORV_BKP_SHARE_WORKING_LIST, szShare) < 0) {
-                QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Remove %s section failed.", szShare);
+                QLIB_LOGERR("Remove %s section failed.", szShare);
                 ret = -1;
             }
         }
@@ -62,7 +63,7 @@ int QORVBkpShareWorkingListUnmark(PQLIBSZLIST pslShares)
         QLIBCSzListFree(pslKeys);
     }
     if (!hold.Release()) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
+        QLIB_LOGERR("File lock failed. [%s]", QORV_BKP_SHARE_WORKING_LIST);
         return -1;
     }
     return ret;

@@ -1,4 +1,5 @@
 // Free bytes of the volume a backup writes to.
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_mountvol.h"
@@ -6,12 +7,12 @@
 uint64_t QORVBkpVolumeAvailableSize(const char *szPath)
 {
     if (!szPath) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Input bad parameter.");
+        QLIB_LOGERR("Input bad parameter.");
         return 0;
     }
     QORVVOLINFOLIST info = {};
     if (QORVMountVolInfoGet(szPath, &info) != 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVMountVolInfoGet() failed.");
+        QLIB_LOGERR("QORVMountVolInfoGet() failed.");
         return 0;
     }
     return info.ullAvailBytes;

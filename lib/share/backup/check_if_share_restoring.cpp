@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_backup_int.h"
 #include "qorv_bkpconf.h"
@@ -29,7 +30,7 @@ int QORVCheckIfShareRestoring(PQLIBSZLIST pslShares, const char *szTask, QORVBKP
         }
         if (ret < 0) {
             unlink(marker.c_str());
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVCheckIfShareRestoring() failed.");
+            QLIB_LOGERR("QORVCheckIfShareRestoring() failed.");
             return -1;
         }
         if (pfnCancel && pfnCancel(1) != 0) {

@@ -1,5 +1,6 @@
 // Whether a shared folder is encrypted, for the backup programs that keep
 // its encrypted store instead of its plain view.
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_share.h"
@@ -8,7 +9,7 @@ int checkIsEncryptShare(const char *szName)
 {
     PQORVSHARE pShare = nullptr;
     if (!szName || QORVShareGet(szName, &pShare) != 0 || !pShare) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVShareGet[%s] Failed\n", szName ? szName : "");
+        QLIB_LOGERR("QORVShareGet[%s] Failed\n", szName ? szName : "");
         return -1;
     }
     int ret = (pShare->status & QORV_SHARE_STATUS_ENCRYPTED) ? 1 : 0;

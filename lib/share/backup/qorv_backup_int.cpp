@@ -1,3 +1,4 @@
+#include "qlib_err.h"
 #include "qorv_backup_int.h"
 
 #include <fcntl.h>
@@ -22,12 +23,12 @@ bool SafeWorkRoot()
     if (lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
         if (errno != ENOENT || (mkdir(QORV_BKP_WORK_ROOT, 0755) != 0 && errno != EEXIST) ||
             lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "mkdir [%s] fail", QORV_BKP_WORK_ROOT);
+            QLIB_LOGERR("mkdir [%s] fail", QORV_BKP_WORK_ROOT);
             return false;
         }
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022)) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "[%s] is not a private folder", QORV_BKP_WORK_ROOT);
+        QLIB_LOGERR("[%s] is not a private folder", QORV_BKP_WORK_ROOT);
         return false;
     }
     return true;
@@ -86,7 +87,7 @@ std::string DataPath(const QORVSHARE *pShare, bool &ok)
     snprintf(action.szName, sizeof(action.szName), "%s", pShare->szName ? pShare->szName : "");
     action.pShare = const_cast<PQORVSHARE>(pShare);
     if (QORVShareEncryptionPathGet(&action) != 0) {
-        syslog(LOG_ERR, "get encpath [%s] failed.", pShare->szName ? pShare->szName : "");
+        QLIB_LOGERR("get encpath [%s] failed.", pShare->szName ? pShare->szName : "");
         ok = false;
         return "";
     }

@@ -1,4 +1,5 @@
 // Frees an array of sets of any kind, as QORVBackupConfGetAll made it.
+#include "qlib_err.h"
 #include "qorv_bkpconf.h"
 
 void QORVBackupConfFreeAll(void **array, int count, int type)
@@ -17,7 +18,7 @@ void QORVBackupConfFreeAll(void **array, int count, int type)
         QORVNetBkpS3ConfFreeAll(reinterpret_cast<QORVNETBKPS3CONF **>(array), count);
         break;
     default:
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Failed to free backup conf struct due to bad backup type [%d]!", type);
+        QLIB_LOGERR("Failed to free backup conf struct due to bad backup type [%d]!", type);
         break;
     }
 }

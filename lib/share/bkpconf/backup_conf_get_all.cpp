@@ -9,6 +9,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qorv_bkpconf.h"
 #include "qorv_bkpconf_int.h"
@@ -52,7 +53,7 @@ struct Reader {
     bool Finish(PQLIBSZHASH psh)
     {
         if (iCount >= cBkpset) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "iCount [%d] >= cBkpset [%d].", iCount, cBkpset);
+            QLIB_LOGERR("iCount [%d] >= cBkpset [%d].", iCount, cBkpset);
             return false;
         }
         if (curName.empty()) {
@@ -60,7 +61,7 @@ struct Reader {
         }
         void *rec = AllocOne(type, curName.c_str(), psh);
         if (!rec) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "%s failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]",
+            QLIB_LOGERR("%s failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]",
                          AllocName(type), curName.c_str(), iCount, QLIBCErrGet());
             return false;
         }
@@ -84,7 +85,7 @@ int QORVBackupConfGetAll(void ***out, int type)
     }
     int cBkpset = QORVBackupConfSectionCount(szFile);
     if (cBkpset < 0) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVBackupConfSectionCount() failed!! errno=[0x%04X]", QLIBCErrGet());
+        QLIB_LOGERR("QORVBackupConfSectionCount() failed!! errno=[0x%04X]", QLIBCErrGet());
         return -1;
     }
     if (cBkpset == 0) {
@@ -107,11 +108,11 @@ int QORVBackupConfGetAll(void ***out, int type)
         return -1;
     };
     if (!r.array || !list || !psh) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "out of memory!!");
+        QLIB_LOGERR("out of memory!!");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return fail();
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(szFile, "re"), fclose);
+    FilePtr fp(fopen(szFile, "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return fail();
@@ -134,7 +135,7 @@ int QORVBackupConfGetAll(void ***out, int type)
             r.curName.clear();
             QLIBCSzHashClear(psh);
             if (QORVShareParseSectionName(szLine, szName, sizeof(szName)) < 0) {
-                QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "Failed to parse section name[%s], errno=[0x%04X]", szLine,
+                QLIB_LOGERR("Failed to parse section name[%s], errno=[0x%04X]", szLine,
                              QLIBCErrGet());
                 continue;
             }
@@ -145,7 +146,7 @@ int QORVBackupConfGetAll(void ***out, int type)
             continue;
         }
         if (QLIBCStrTrimSpace(szLine, nullptr) < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", szLine,
+            QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", szLine,
                          QLIBCErrGet());
             ok = false;
             break;
@@ -158,11 +159,11 @@ int QORVBackupConfGetAll(void ***out, int type)
         int rc = QLIBCStrSepPair(szLine, &psl);
         list.reset(psl);
         if (rc < 0 || QLIBCSzListGet(psl, 0) == nullptr || QLIBCSzListGet(psl, 1) == nullptr) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCStrSepPair [%s] failed!! errno=[0x%04X]", szLine, QLIBCErrGet());
+            QLIB_LOGERR("QLIBCStrSepPair [%s] failed!! errno=[0x%04X]", szLine, QLIBCErrGet());
             continue;
         }
         if (QLIBCSzHashSetValue(&psh, QLIBCSzListGet(psl, 0), QLIBCSzListGet(psl, 1)) < 0) {
-            QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QLIBCSzHashSetValue() failed. errno=[0x%04X]", QLIBCErrGet());
+            QLIB_LOGERR("QLIBCSzHashSetValue() failed. errno=[0x%04X]", QLIBCErrGet());
             ok = false;
             break;
         }

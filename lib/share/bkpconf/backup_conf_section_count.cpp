@@ -9,6 +9,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_bkpconf.h"
 
 int QORVBackupConfSectionCount(const char *szPath)
@@ -21,7 +22,7 @@ int QORVBackupConfSectionCount(const char *szPath)
     if (stat(szPath, &st) != 0) {
         return 0;
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(szPath, "re"), fclose);
+    FilePtr fp(fopen(szPath, "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

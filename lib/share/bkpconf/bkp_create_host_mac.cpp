@@ -14,12 +14,12 @@ int QORVBkpCreateHostMac(char *buf, int size)
     }
     char szHost[256] = {};
     if (QORVLnxGetHostname(szHost) < 1) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVLnxGetHostname() failed!! qorverr=[0x%04X]", QLIBCErrGet());
+        QLIB_LOGERR("QORVLnxGetHostname() failed!! qorverr=[0x%04X]", QLIBCErrGet());
         return -1;
     }
     QORVNETINFO info = {};
     if (QORVNetGetCard1(0, nullptr, &info) < 1) {
-        QORV_BKP_LOG(QORV_BKP_MOD_COMMON, "QORVNetGetCard1() failed!! qorverr=[0x%04X]", QLIBCErrGet());
+        QLIB_LOGERR("QORVNetGetCard1() failed!! qorverr=[0x%04X]", QLIBCErrGet());
         return -1;
     }
     snprintf(buf, static_cast<size_t>(size), "%s_%02X%02X%02X%02X%02X%02X", szHost, info.hwaddr[0], info.hwaddr[1],

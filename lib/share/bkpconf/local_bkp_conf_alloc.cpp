@@ -14,7 +14,7 @@ QORVLOCALBKPCONF *QORVLocalBkpConfAlloc(const char *szName, PQLIBSZHASH psh)
         return nullptr;
     }
     std::string hostId;
-    if (!bkpconf::HostId(hostId, QORV_BKP_MOD_LOCAL)) {
+    if (!bkpconf::HostId(hostId)) {
         return nullptr;
     }
     auto *rec = static_cast<QORVLOCALBKPCONF *>(calloc(1, sizeof(QORVLOCALBKPCONF)));

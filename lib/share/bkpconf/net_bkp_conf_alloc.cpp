@@ -43,7 +43,7 @@ QORVNETBKPCONF *QORVNetBkpConfAlloc(const char *szName, PQLIBSZHASH psh)
         return nullptr;
     }
     std::string hostId;
-    if (!bkpconf::HostId(hostId, QORV_BKP_MOD_NET)) {
+    if (!bkpconf::HostId(hostId)) {
         return nullptr;
     }
     auto *rec = static_cast<QORVNETBKPCONF *>(calloc(1, sizeof(QORVNETBKPCONF)));

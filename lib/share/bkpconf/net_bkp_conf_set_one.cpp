@@ -24,10 +24,10 @@ int QORVNetBkpConfSetOne(const char *old_section, const QORVNETBKPCONF *rec)
             if (rec->iDataVersion == 1 || rec->iDataVersion == 2) {
                 ok = Put(&psh, "data_version", rec->iDataVersion == 2 ? "kxm_3_1" : "kxm_3_0");
             } else {
-                QORV_BKP_LOG(QORV_BKP_MOD_NET, "invalid data format");
+                QLIB_LOGERR("invalid data format");
             }
         }
         return ok;
     };
-    return bkpconf::StoreRecord(QORV_NETBKP_CONF, old_section, rec ? rec->szSetName : nullptr, QORV_BKP_MOD_NET, fill);
+    return bkpconf::StoreRecord(QORV_NETBKP_CONF, old_section, rec ? rec->szSetName : nullptr, fill);
 }

@@ -14,7 +14,7 @@ QORVNETBKPS3CONF *QORVNetBkpS3ConfAlloc(const char *szName, PQLIBSZHASH psh)
         return nullptr;
     }
     std::string hostId;
-    if (!bkpconf::HostId(hostId, QORV_BKP_MOD_S3)) {
+    if (!bkpconf::HostId(hostId)) {
         return nullptr;
     }
     auto *rec = static_cast<QORVNETBKPS3CONF *>(calloc(1, sizeof(QORVNETBKPS3CONF)));

@@ -18,5 +18,5 @@ int QORVNetBkpS3ConfSetOne(const char *old_section, const QORVNETBKPS3CONF *rec)
                   Put(&psh, "bkp_apps", rec->szBkpApps);
         return ok;
     };
-    return bkpconf::StoreRecord(QORV_NETBKPS3_CONF, old_section, rec ? rec->szSetName : nullptr, QORV_BKP_MOD_S3, fill);
+    return bkpconf::StoreRecord(QORV_NETBKPS3_CONF, old_section, rec ? rec->szSetName : nullptr, fill);
 }

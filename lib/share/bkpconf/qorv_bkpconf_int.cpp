@@ -49,11 +49,11 @@ int IntValue(PQLIBSZHASH psh, const char *szKey, int nDefault)
     return szValue ? static_cast<int>(strtol(szValue, nullptr, 10)) : nDefault;
 }
 
-bool HostId(std::string &id, int module)
+bool HostId(std::string &id)
 {
     char szId[79] = {};
     if (QORVBkpCreateHostMac(szId, sizeof(szId)) < 0) {
-        QORV_BKP_LOG(module, "QORVBkpCreateHostMac() failed.");
+        QLIB_LOGERR("QORVBkpCreateHostMac() failed.");
         return false;
     }
     id = szId;
@@ -90,7 +90,7 @@ bool BreaksLine(const char *sz)
 // line and forge sets or keys (a later duplicate key wins, so even the
 // server of the set): such a set is refused before the file is touched,
 // also before a missing file is created.
-bool FitsLines(const char *szName, PQLIBSZHASH psh, int module)
+bool FitsLines(const char *szName, PQLIBSZHASH psh)
 {
     bool ok = !BreaksLine(szName);
     PQLIBSZLIST psl = QLIBCSzListAlloc(1024);
@@ -105,7 +105,7 @@ bool FitsLines(const char *szName, PQLIBSZHASH psh, int module)
     }
     QLIBCSzListFree(psl);
     if (!ok) {
-        QORV_BKP_LOG(module, "a line break in the set name or a value; nothing written");
+        QLIB_LOGERR("a line break in the set name or a value; nothing written");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
     }
     return ok;
@@ -113,15 +113,14 @@ bool FitsLines(const char *szName, PQLIBSZHASH psh, int module)
 
 } // namespace
 
-int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace, int module)
+int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace)
 {
-    if (!FitsLines(szName, psh, module)) {
+    if (!FitsLines(szName, psh)) {
         return -1;
     }
     if (bReplace) {
         if (QLIBCFileSetSection(szFile, szOld, szName, psh, kPairFormat) < 0) {
-            QORV_BKP_LOG(module,
-                         "QLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], new_section=[%s], "
+            QLIB_LOGERR("QLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], new_section=[%s], "
                          "errno=[0x%04X]",
                          szFile, szOld, szName, QLIBCErrGet());
             return -1;
@@ -131,21 +130,21 @@ int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIB
     struct stat st;
     if (stat(szFile, &st) != 0) {
         if (errno != ENOENT) {
-            QORV_BKP_LOG(module, "Failed to stat file [%s], errno=[%d/%m]", szFile, errno);
+            QLIB_LOGERR("Failed to stat file [%s], errno=[%d/%m]", szFile, errno);
             QLIB_ERR_SET(ERR_STAT);
             return -1;
         }
         // Owner only: the sets hold reversible passwords and secret keys.
         int fd = open(szFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            QORV_BKP_LOG(module, "Failed to open file [%s], errno=[%d/%m]", szFile, errno);
+            QLIB_LOGERR("Failed to open file [%s], errno=[%d/%m]", szFile, errno);
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
         close(fd);
     }
     if (QLIBCFileAddSection(szFile, szName, psh, kPairFormat) <= 0) {
-        QORV_BKP_LOG(module, "QLIBCFileAddSection() failed!! szFile=[%s], section=[%s], errno=[0x%04X]", szFile,
+        QLIB_LOGERR("QLIBCFileAddSection() failed!! szFile=[%s], section=[%s], errno=[0x%04X]", szFile,
                      szName, QLIBCErrGet());
         return -1;
     }

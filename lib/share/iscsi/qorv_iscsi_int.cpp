@@ -15,6 +15,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_spacelock.h"
 
 namespace iscsiconf
@@ -74,16 +75,15 @@ const char *Required(PQLIBSZHASH psh, const char *szKey, const char *szFile)
 }
 
 // Copies a loaded value into its field; a value that does not fit fails
-// rather than leaving a cut secret or name behind.
+// rather than leaving a cut secret or name behind. The file, not the
+// caller's buffer, is at fault then: the code says the file is bad.
 bool CopyField(char *szField, size_t cbField, const char *szValue, const char *szKey)
 {
-    size_t cb = strlen(szValue);
-    if (cb >= cbField) {
+    if (QLIBCCopyOut(szField, cbField, szValue) != 0) {
         QLIB_ERR_SET(ERR_BAD_FORMAT);
-        QLIB_LOGERR("Value of %s too long: %zu bytes", szKey, cb);
+        QLIB_LOGERR("Value of %s too long: %zu bytes", szKey, strlen(szValue));
         return false;
     }
-    memcpy(szField, szValue, cb + 1);
     return true;
 }
 

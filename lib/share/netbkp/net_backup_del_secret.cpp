@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_netbkp.h"
 #include "qorv_netbkp_int.h"
@@ -15,12 +16,12 @@ int NetBackupDelSecret(const char *szName)
     }
     struct stat st;
     if (stat(QORV_NETBKP_SECRETS_FILE, &st) != 0) {
-        NETBKP_LOGERR(": stat(%s) failed! error_code[%d]=[%m]\n", QORV_NETBKP_SECRETS_FILE, errno);
+        QLIB_LOGERR("stat(%s) failed! error_code[%d]=[%m]\n", QORV_NETBKP_SECRETS_FILE, errno);
         return -1;
     }
     std::string key = std::string(szName) + ":";
     if (QLIBCFileSetLine(QORV_NETBKP_SECRETS_FILE, key.c_str(), nullptr, QLIB_LINE_BEGIN) < 0) {
-        NETBKP_LOGERR(": QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed (Delete Failed)", QORV_NETBKP_SECRETS_FILE,
+        QLIB_LOGERR("QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed (Delete Failed)", QORV_NETBKP_SECRETS_FILE,
                       key.c_str());
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_netbkp.h"
 #include "qorv_netbkp_int.h"
@@ -16,12 +17,12 @@ int QORVNetBackupGetServerPasswd(const char *szName, char *szOut, int cbOut)
     std::string key = NetBkpAccountName(szName) + ":";
     char szLine[3090] = {};
     if (QLIBCFileGetLine(QORV_NETBKP_SECRETS_FILE, key.c_str(), szLine, sizeof(szLine), QLIB_LINE_BEGIN) <= 0) {
-        syslog(LOG_ERR, "%s(%d):can not get rsync server password! ", __func__, __LINE__);
+        QLIB_LOGERR("can not get rsync server password! ");
         return -1;
     }
     const char *szColon = strchr(szLine, ':');
     if (!szColon) {
-        syslog(LOG_ERR, "%s(%d): %s format error! ", __func__, __LINE__, QORV_NETBKP_SECRETS_FILE);
+        QLIB_LOGERR("%s format error! ", QORV_NETBKP_SECRETS_FILE);
         return -1;
     }
     if (cbOut > 0) {

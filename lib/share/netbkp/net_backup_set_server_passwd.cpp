@@ -26,7 +26,7 @@ struct RsyncdRestart {
     ~RsyncdRestart()
     {
         if (bStopped && QLIBCProcExec(kRsyncd, "start") < 0) {
-            NETBKP_LOGERR(": failed to start S84rsyncd.sh.");
+            QLIB_LOGERR("failed to start S84rsyncd.sh.");
         }
     }
 };
@@ -40,7 +40,7 @@ int Change(const char *szOldName, const char *szNewRsyncName, const char *szSecr
     if (QLIBCFileGetKeyValue(QLIB_INFO_FILE, "use_rsyncd_conf", szUse, sizeof(szUse), 0) > 0 &&
         strcasecmp(szUse, "yes") == 0) {
         if (QLIBCProcExec(kRsyncd, "stop") < 0) {
-            NETBKP_LOGERR(": failed to stop S84rsyncd.sh.");
+            QLIB_LOGERR("failed to stop S84rsyncd.sh.");
         }
         pRestart->bStopped = true;
     }
@@ -52,11 +52,11 @@ int Change(const char *szOldName, const char *szNewRsyncName, const char *szSecr
     char szFound[4096] = {};
     int found = QLIBCFileGetLine(QORV_NETBKP_CONF_FILE, kSecretsLine, szFound, sizeof(szFound), 0);
     if (found < 0) {
-        NETBKP_LOGERR(": QLIBCFileGetLine(szFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kSecretsLine);
+        QLIB_LOGERR("QLIBCFileGetLine(szFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kSecretsLine);
         return -1;
     }
     if (found == 0 && QLIBCFileAddLine(QORV_NETBKP_CONF_FILE, nullptr, kSecretsLine, QLIB_LINE_AFTER) <= 0) {
-        NETBKP_LOGERR(": QLIBCFileAddLine(szFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE, kSecretsLine);
+        QLIB_LOGERR("QLIBCFileAddLine(szFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE, kSecretsLine);
         return -1;
     }
 
@@ -81,14 +81,14 @@ int QORVNetBackupSetServerPasswd(const char *szOldName, const char *szNewRsyncNa
                (op == QORV_NETBKP_ACCOUNT_RENAME && szOldName && szNewRsyncName && szSecret) ||
                (op == QORV_NETBKP_ACCOUNT_REMOVE && szOldName);
     if (!bOk) {
-        NETBKP_LOGERR(" : bad parameters");
+        QLIB_LOGERR("bad parameters");
         return -1;
     }
     // Only the names and the secret the operation writes are looked at.
     bool blAdd = op != QORV_NETBKP_ACCOUNT_REMOVE;
     if ((op != QORV_NETBKP_ACCOUNT_ADD && !NetBkpNameIsValid(szOldName)) ||
         (blAdd && (!NetBkpNameIsValid(szNewRsyncName) || !NetBkpSecretIsValid(szSecret)))) {
-        NETBKP_LOGERR(" : bad account name or secret");
+        QLIB_LOGERR("bad account name or secret");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

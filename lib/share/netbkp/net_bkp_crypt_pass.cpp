@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qlib_lock.h"
 #include "qorv_netbkp.h"
@@ -25,7 +26,7 @@ int QORVNetBkpCryptPass(const char *szPassword, char *szOut, int cbOut)
     const char *szHash = crypt_r(szPassword, szSalt, pData.get());
     // A salt crypt() cannot use gives null or a text beginning with "*".
     if (!szHash || szHash[0] == '*') {
-        syslog(LOG_ERR, "%s(%d): crypt() failed!!", __func__, __LINE__);
+        QLIB_LOGERR("crypt() failed!!");
         return -1;
     }
     if (cbOut > 0) {

@@ -75,18 +75,18 @@ int CreateSecrets(const std::string &line)
     FdGuard fd(open(QORV_NETBKP_SECRETS_FILE, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            NETBKP_SECRETS_MODE));
     if (fd.fd < 0) {
-        NETBKP_LOGERR(": fopen(%s, \"w\") failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
+        QLIB_LOGERR("fopen(%s, \"w\") failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
         return -1;
     }
     if (fchown(fd.fd, NETBKP_SECRETS_UID, NETBKP_SECRETS_GID) != 0 || fchmod(fd.fd, NETBKP_SECRETS_MODE) != 0) {
-        NETBKP_LOGERR(": chown/chmod(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
+        QLIB_LOGERR("chown/chmod(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
         unlink(QORV_NETBKP_SECRETS_FILE);
         return -1;
     }
     std::string text = line + "\n";
     if (write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || fsync(fd.fd) != 0 ||
         fd.Close() != 0) {
-        NETBKP_LOGERR(" - writing %s failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
+        QLIB_LOGERR("writing %s failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
         unlink(QORV_NETBKP_SECRETS_FILE);
         return -1;
     }
@@ -108,7 +108,7 @@ int NetBkpSecretsOwn()
     FdGuard fd(open(QORV_NETBKP_SECRETS_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.fd < 0 || fchown(fd.fd, NETBKP_SECRETS_UID, NETBKP_SECRETS_GID) != 0 ||
         fchmod(fd.fd, NETBKP_SECRETS_MODE) != 0) {
-        NETBKP_LOGERR(": chown/chmod(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
+        QLIB_LOGERR("chown/chmod(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
@@ -120,7 +120,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
     std::string line;
     int found = ReadAuthLine(&line);
     if (found < 0) {
-        NETBKP_LOGERR(": QLIBCFileGetLine(szStrFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kAuthKey);
+        QLIB_LOGERR("QLIBCFileGetLine(szStrFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kAuthKey);
         return -1;
     }
     if (found == 0) {
@@ -129,7 +129,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
         }
         std::string added = kAuthPrefix + newName;
         if (QLIBCFileAddLine(QORV_NETBKP_CONF_FILE, nullptr, added.c_str(), QLIB_LINE_AFTER) <= 0) {
-            NETBKP_LOGERR(": QLIBCFileAddLine(szStrFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE,
+            QLIB_LOGERR("QLIBCFileAddLine(szStrFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE,
                           added.c_str());
             return -1;
         }
@@ -138,7 +138,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
 
     std::string value = line.substr(line.find('=') + 1);
     if (QLIBCStrTrimSpace(value.data(), nullptr) < 0) {
-        NETBKP_LOGERR(": QLIBCStrTrimSpace(szInputStr=[%s]) failed", value.c_str());
+        QLIB_LOGERR("QLIBCStrTrimSpace(szInputStr=[%s]) failed", value.c_str());
         return -1;
     }
     value.resize(strlen(value.c_str()));
@@ -170,7 +170,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
     } else if (iOld >= 0) {
         items.erase(items.begin() + iOld);
     } else {
-        NETBKP_LOGERR(": QLIBCSzListRemove() failed!! szOldName=%s", oldName.c_str());
+        QLIB_LOGERR("QLIBCSzListRemove() failed!! szOldName=%s", oldName.c_str());
     }
 
     std::string rebuilt = kAuthPattern;
@@ -179,7 +179,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
         rebuilt += items[i];
     }
     if (QLIBCFileSetLine(QORV_NETBKP_CONF_FILE, kAuthPattern, rebuilt.c_str(), QLIB_LINE_BEGIN) <= 0) {
-        NETBKP_LOGERR(": QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kAuthKey);
+        QLIB_LOGERR("QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed", QORV_NETBKP_CONF_FILE, kAuthKey);
         return -1;
     }
     return 0;
@@ -191,7 +191,7 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
         return NetBackupDelSecret(szOldName) == 0 && NetBkpSecretsOwn() == 0 ? 0 : -1;
     }
     if (!szNewName || !szSecret) {
-        NETBKP_LOGERR(" : bad argument");
+        QLIB_LOGERR("bad argument");
         return -1;
     }
     std::string line = std::string(szNewName) + ":" + szSecret;
@@ -199,7 +199,7 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
     int ret = 0;
     if (lstat(QORV_NETBKP_SECRETS_FILE, &st) != 0) {
         if (errno != ENOENT) {
-            NETBKP_LOGERR(": stat(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
+            QLIB_LOGERR("stat(%s) failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
             return -1;
         }
         ret = CreateSecrets(line);
@@ -220,10 +220,10 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
             }
         }
         if (set < 0) {
-            NETBKP_LOGERR(":can not set %s's password", szNewName);
+            QLIB_LOGERR("can not set %s's password", szNewName);
             ret = -1;
         } else if (set == 0 && QLIBCFileAddLine(QORV_NETBKP_SECRETS_FILE, nullptr, line.c_str(), QLIB_LINE_AFTER) <= 0) {
-            NETBKP_LOGERR(":can not add %s's password", szNewName);
+            QLIB_LOGERR("can not add %s's password", szNewName);
             ret = -1;
         }
     }

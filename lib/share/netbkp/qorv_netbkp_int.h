@@ -2,14 +2,7 @@
 // two steps of an account change and the secrets file's owner and mode.
 #pragma once
 
-#include <syslog.h>
-
 #include <string>
-
-// Messages of the account operations carry the source file, the function
-// and the line.
-#define NETBKP_LOGERR(fmt, ...) \
-    syslog(LOG_ERR, "%s %s(%d)" fmt, __FILE_NAME__, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // The rsync daemon knows the appliance's "admin" as "root".
 std::string NetBkpAccountName(const char *szName);

@@ -6,12 +6,12 @@
 int QORVShareGetByAttrStr(const char *szShareAttr, int iAttr, PQORVSHARE *ppShare)
 {
     if (!szShareAttr) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szShareAttr", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szShareAttr", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!ppShare) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ppShare", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ppShare", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

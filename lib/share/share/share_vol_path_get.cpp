@@ -18,7 +18,7 @@ int QORVShareVolPathGet(const char *szSharePath, char *szVolPath, int sizeVolPat
     };
     for (const auto &check : rgCheck) {
         if (!check.blOk) {
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", check.szCond, check.value);
+            QLIB_LOG_INVALID_ARG(check.szCond, check.value);
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }

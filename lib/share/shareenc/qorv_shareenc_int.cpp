@@ -16,6 +16,7 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_shareset.h"
 
@@ -65,7 +66,7 @@ int SaltCreate(std::string &salt)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    syslog(LOG_INFO, "%s:%d [%s] new key-wrapping salt made", __FILE_NAME__, __LINE__, QORV_ENC_SALT_FILE);
+    QLIB_LOG(LOG_INFO, "[%s] new key-wrapping salt made", QORV_ENC_SALT_FILE);
     return 0;
 }
 
@@ -151,23 +152,13 @@ bool NameValid(const char *szName, size_t cbField)
     return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0;
 }
 
-int FieldSet(char *szField, size_t cbField, const std::string &text)
-{
-    if (text.size() >= cbField) {
-        QLIB_ERR_SET(ERR_BUFFER_SIZE);
-        return -1;
-    }
-    memcpy(szField, text.c_str(), text.size() + 1);
-    return 0;
-}
-
 int KeyPathFill(PQORVSHAREENCACTION pAction)
 {
     if (pAction->szKeyPath[0]) {
         return 0;
     }
-    return FieldSet(pAction->szKeyPath, sizeof(pAction->szKeyPath),
-                    std::string(QORV_ENC_KEY_DIR) + "/" + pAction->szName);
+    return QLIBCCopyOut(pAction->szKeyPath, sizeof(pAction->szKeyPath),
+                        std::string(QORV_ENC_KEY_DIR) + "/" + pAction->szName);
 }
 
 int Wrap(const char *szKeyPath, const std::string &text, const std::string &wrapPass)

@@ -20,8 +20,6 @@ int Md5Crypt(const char *szText, const std::string &salt, std::string &out);
 bool NameValid(const char *szName, size_t cbField);
 // Fills szKeyPath with "<key folder>/<name>" when empty. 0 or -1.
 int KeyPathFill(PQORVSHAREENCACTION pAction);
-// Copies szText into a fixed field; -1 (0x0100) when it does not fit.
-int FieldSet(char *szField, size_t cbField, const std::string &text);
 
 // The wrapping tools. Wrap writes szKeyPath from the text and the wrapping
 // pass phrase; unwrap gives the text back (0xA800 when the tool's output

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 namespace
@@ -40,7 +41,6 @@ int ActionRun(int iAction, PQORVSHAREENCACTION pAction)
 
 int QORVShareEncryptionAction(int iAction, PQORVSHAREENCACTION pAction)
 {
-    QLIBCErrSetCode(0);
     if (!pAction) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
@@ -61,7 +61,7 @@ int QORVShareEncryptionAction(int iAction, PQORVSHAREENCACTION pAction)
     if (shareenc::ShareUse(pAction, &pShare, &fFetched) != 0) {
         return -1;
     }
-    int fit = shareenc::FieldSet(data.szPath, sizeof(data.szPath), pShare->szPath);
+    int fit = QLIBCCopyOut(data.szPath, sizeof(data.szPath), pShare->szPath);
     if (fFetched) {
         QORVShareFree(pShare);
     }
@@ -75,7 +75,6 @@ int QORVShareEncryptionAction(int iAction, PQORVSHAREENCACTION pAction)
     if (ShareEncryptionPluginRun(QORV_PLUGIN_PRE, &data) != 0) {
         QLIB_LOGERR("Fail to execute share plugin (PRE)");
     }
-    QLIBCErrSetCode(0);
     data.nResult = ActionRun(iAction, pAction);
     int err = QLIBCErrGet();
     if (ShareEncryptionPluginRun(QORV_PLUGIN_POST, &data) != 0) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 namespace
@@ -20,7 +21,7 @@ constexpr size_t QORV_ENC_NAME_MAX = sizeof(QORVSHAREENCACTION::szName);
 
 int NameSet(PQORVSHAREENCACTION pAction, const char *szName)
 {
-    return shareenc::FieldSet(pAction->szName, sizeof(pAction->szName), szName);
+    return QLIBCCopyOut(pAction->szName, sizeof(pAction->szName), szName);
 }
 
 } // namespace
@@ -47,7 +48,7 @@ int KeyRename(PQORVSHAREENCACTION pAction)
     }
     std::string oldKey = std::string(QORV_ENC_KEY_DIR) + "/" + szOld;
     std::string newKey = std::string(QORV_ENC_KEY_DIR) + "/" + szNew;
-    if (FieldSet(pAction->szKeyPath, sizeof(pAction->szKeyPath), oldKey) != 0) {
+    if (QLIBCCopyOut(pAction->szKeyPath, sizeof(pAction->szKeyPath), oldKey) != 0) {
         return -1;
     }
     if (Rewrap(oldKey.c_str(), szOldPass, szNewPass) != 0) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 namespace
@@ -116,8 +117,8 @@ int ShareEncryptionKeySave(PQORVSHAREENCACTION pAction)
         break;
     }
     default: // export
-        if (shareenc::FieldSet(pAction->szKeyPath, sizeof(pAction->szKeyPath),
-                               std::string(QORV_ENC_EXPORT_PREFIX) + pAction->szName) != 0) {
+        if (QLIBCCopyOut(pAction->szKeyPath, sizeof(pAction->szKeyPath),
+                         std::string(QORV_ENC_EXPORT_PREFIX) + pAction->szName) != 0) {
             return -1;
         }
         text = pAction->szPassphrase;

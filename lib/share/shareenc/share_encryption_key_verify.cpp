@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 namespace
@@ -147,10 +148,10 @@ int ShareEncryptionKeyVerify(PQORVSHAREENCACTION pAction)
         break;
     }
     case QORV_ENC_KEY_READBACK:
-        ret = shareenc::FieldSet(pAction->szPassphrase, sizeof(pAction->szPassphrase), text);
+        ret = QLIBCCopyOut(pAction->szPassphrase, sizeof(pAction->szPassphrase), text);
         break;
     default: // import: the key must open the share's own key file
-        ret = shareenc::FieldSet(pAction->szPassphrase, sizeof(pAction->szPassphrase), text);
+        ret = QLIBCCopyOut(pAction->szPassphrase, sizeof(pAction->szPassphrase), text);
         unlink(pAction->szKeyPath);
         pAction->szKeyPath[0] = '\0';
         if (ret == 0) {

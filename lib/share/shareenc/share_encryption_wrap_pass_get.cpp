@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 int ShareEncryptionWrapPassGet(const char *szName, char *szBuf, int cbBuf)
@@ -17,5 +18,5 @@ int ShareEncryptionWrapPassGet(const char *szName, char *szBuf, int cbBuf)
     if (shareenc::SaltGet(salt, false) != 0 || shareenc::Md5Crypt(szName, salt, hash) != 0) {
         return -1;
     }
-    return shareenc::FieldSet(szBuf, static_cast<size_t>(cbBuf), hash);
+    return QLIBCCopyOut(szBuf, static_cast<size_t>(cbBuf), hash);
 }

@@ -96,6 +96,23 @@ struct DbClose {
 };
 using Db = std::unique_ptr<QORVSHAREDB, DbClose>;
 
+// Takes the share lock in the given mode and opens the database; false
+// with the failure kept when either cannot be had.
+bool OpenLocked(SmbLock &lock, Db &db, int iMode, ErrRecord &err)
+{
+    if (!lock.Take(iMode)) {
+        err.Keep();
+        return false;
+    }
+    db.reset(QORVShareDBOpenDefault());
+    if (!db) {
+        QLIB_ERR_SET(ERR_OPEN);
+        err.Keep();
+        return false;
+    }
+    return true;
+}
+
 // A volume's answer is kept for the pass; one that cannot take data is
 // asked again for each share, so each failure sets its own record.
 class VolumeCheck
@@ -134,14 +151,8 @@ size_t Prepare(std::vector<Item> &items, ErrRecord &err)
     size_t cReady = 0;
     {
         SmbLock lock;
-        if (!lock.Take(QLIB_LOCK_SHARED)) {
-            err.Keep();
-            return 0;
-        }
-        Db db(QORVShareDBOpenDefault());
-        if (!db) {
-            QLIB_ERR_SET(ERR_OPEN);
-            err.Keep();
+        Db db;
+        if (!OpenLocked(lock, db, QLIB_LOCK_SHARED, err)) {
             return 0;
         }
         VolumeCheck volumes;
@@ -341,14 +352,8 @@ void FollowAfterDump(std::vector<Item> &items, size_t cStored)
 size_t Apply(std::vector<Item> &items, size_t cReady, ErrRecord &err)
 {
     SmbLock lock;
-    if (!lock.Take(QLIB_LOCK_EXCLUSIVE)) {
-        err.Keep();
-        return 0;
-    }
-    Db db(QORVShareDBOpenDefault());
-    if (!db) {
-        QLIB_ERR_SET(ERR_OPEN);
-        err.Keep();
+    Db db;
+    if (!OpenLocked(lock, db, QLIB_LOCK_EXCLUSIVE, err)) {
         return 0;
     }
     size_t cStored = 0;

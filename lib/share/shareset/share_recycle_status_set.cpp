@@ -9,7 +9,7 @@
 int QORVShareRecycleStatusSet(const char *szShare, int enable)
 {
     if (!szShare) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szShare", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szShare", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -146,6 +146,8 @@ struct Change {
     PQORVSHARE pNew = nullptr;   // N, the working copy
     Kind kind = KIND_OTHER;
     Plan plan = PLAN_NONE;
+    bool blOldEnc = false;       // O is encrypted
+    bool blPinned = false;       // a mount on O's folder keeps its data in place
     bool blBlocked = false;      // O was stored blocked
     bool blStored = false;       // N replaced O in the database
     std::string bkpPath;         // encrypt: O's folder moved aside
@@ -172,7 +174,24 @@ void Restore(Change &c)
     QLIBCErrSetCode(err);
 }
 
-int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
+// Stores O blocked (with extra status bits) and reloads the services, so
+// no client writes into data that is about to move.
+int Block(Change &c, uint32_t extraStatus)
+{
+    PQORVSHARE pBlocked = Dup(c.pOld);
+    if (!pBlocked) {
+        return -1;
+    }
+    pBlocked->status |= extraStatus;
+    int ret = ShareForbidAndReload(c.pDb, pBlocked, c.szOldName);
+    QORVShareFree(pBlocked);
+    c.blBlocked = true;
+    return ret != 0 ? -1 : 0;
+}
+
+// What kind of change this is: encrypting, decrypting or neither, and
+// whether a mount on the old folder pins its data where it is.
+int Classify(Change &c)
 {
     PQORVSHARE pO = c.pOld;
     PQORVSHARE pN = c.pNew;
@@ -181,14 +200,13 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
         QLIB_ERR_SET(ERR_SHARE_NO_PATH);
         return -1;
     }
-    bool blOEnc = pO->status & QORV_SHARE_STATUS_ENCRYPTED;
-    bool blPinned = false;
+    c.blOldEnc = pO->status & QORV_SHARE_STATUS_ENCRYPTED;
     int ret = QORVFSHasMountPoint(pO->szPath);
     if (ret < 0) {
         QLIB_LOGERR("Fail to check QORVFSHasMountPoint(%s)[0x%04X %s:%d]", pO->szPath, QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-    } else if (ret > 0 && !blOEnc) {
-        blPinned = true;
+    } else if (ret > 0 && !c.blOldEnc) {
+        c.blPinned = true;
     }
     bool blNNone = (pN->status & 0xF) == 0;
     if (IsEncMounted(pO->status) && blNNone) {
@@ -200,102 +218,114 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     if (c.kind == KIND_OTHER && (pN->status & QORV_SHARE_STATUS_ENCRYPTED)) {
         pN->cbEncKey = pO->cbEncKey;
     }
-    if (c.kind == KIND_ENCRYPT) {
-        if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
-            QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
-        }
-        g_encWalk = EncWalk();
-        int walk = nftw(pO->szPath, ShareEncNameLenCheck, 20, FTW_PHYS);
-        if (g_encWalk.tooLong) {
-            QLIB_ERR_SET(ERR_SHARE_NAME_TOO_LONG);
-            return -1;
-        }
-        if (walk != 0) {
-            QLIB_LOGERR("nftw failed");
-            QLIB_ERR_SET(ERR_SHARE_WALK);
-            return -1;
-        }
-        if (blPinned) {
-            QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
-            return -1;
-        }
-        PQORVSHARE pBlocked = Dup(pO);
-        if (!pBlocked) {
-            return -1;
-        }
-        pBlocked->status |= 0x3;
-        ret = ShareForbidAndReload(c.pDb, pBlocked, c.szOldName);
-        QORVShareFree(pBlocked);
-        c.blBlocked = true;
-        if (ret != 0) {
-            return -1;
-        }
-        char szBkp[4096];
-        snprintf(szBkp, sizeof(szBkp), "%s_bkp%ld", pO->szPath, static_cast<long>(time(nullptr)));
-        if (rename(pO->szPath, szBkp) != 0) {
-            int err = errno;
-            QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, szBkp);
-            QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_RENAME));
-            return -1;
-        }
-        c.bkpPath = szBkp;
-        c.srcPath = szBkp;
-        if (QORVEARename(pO->szPath, szBkp, -1, nullptr) != 0) {
-            return -1;
-        }
-        pN->status |= QORV_SHARE_STATUS_LOCKED;
-        if (ShareSetIEncAction(QORV_ENC_ACTION_MOUNT, 4, pN->szName, pN, nullptr, 0) != 0) {
-            QLIB_LOGERR("decrypt share [%s] failed.", pN->szName);
-            return -1;
-        }
+    return 0;
+}
+
+// Encrypting: every name must fit the encrypted store, the share is
+// blocked, its folder moved aside as the data source, and the new
+// encrypted store mounted in its place.
+int EncryptPrepare(Change &c)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
+    if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
+        QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
     }
-    bool blDue = c.kind == KIND_DECRYPT || c.srcPath != pN->szPath;
-    if (blDue) {
-        if (blPinned) {
-            QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
-            return -1;
-        }
-        if (!ShareSetIIsSharePath(c.srcPath.c_str())) {
-            QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
-            QLIB_ERR_SET(ERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
-            QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
-        }
-        char szVolOld[64];
-        char szVolNew[64];
-        if (QORVShareVolPathGet(c.srcPath.c_str(), szVolOld, sizeof(szVolOld)) != 0 ||
-            QORVShareVolPathGet(pN->szPath, szVolNew, sizeof(szVolNew)) != 0) {
-            QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
-            return -1;
-        }
-        if (strcmp(szVolOld, szVolNew) == 0 && c.kind == KIND_OTHER) {
-            c.plan = PLAN_RENAME;
-        } else if (blOEnc && QORVShareCheckFolderState(c.srcPath.c_str()) != 1) {
-            c.plan = PLAN_STORE;
-        } else {
-            if (c.kind != KIND_ENCRYPT) {
-                PQORVSHARE pBlocked = Dup(pO);
-                if (!pBlocked) {
-                    return -1;
-                }
-                ret = ShareForbidAndReload(c.pDb, pBlocked, c.szOldName);
-                QORVShareFree(pBlocked);
-                c.blBlocked = true;
-                if (ret != 0) {
-                    return -1;
-                }
-            }
-            int iStep = c.kind == KIND_ENCRYPT ? QORV_SHARE_MOVE_DIRECT : QORV_SHARE_MOVE_TO_TMP;
-            c.plan = PLAN_COPY;
-            if (QORVShareMove(c.srcPath.c_str(), pN->szPath, iStep, pCopyOpt) != 0) {
-                QLIB_LOGERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", iStep,
-                            c.srcPath.c_str(), pN->szPath);
-                return -1;
-            }
-        }
+    g_encWalk = EncWalk();
+    int walk = nftw(pO->szPath, ShareEncNameLenCheck, 20, FTW_PHYS);
+    if (g_encWalk.tooLong) {
+        QLIB_ERR_SET(ERR_SHARE_NAME_TOO_LONG);
+        return -1;
     }
+    if (walk != 0) {
+        QLIB_LOGERR("nftw failed");
+        QLIB_ERR_SET(ERR_SHARE_WALK);
+        return -1;
+    }
+    if (c.blPinned) {
+        QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
+        return -1;
+    }
+    if (Block(c, 0x3) != 0) {
+        return -1;
+    }
+    char szBkp[4096];
+    snprintf(szBkp, sizeof(szBkp), "%s_bkp%ld", pO->szPath, static_cast<long>(time(nullptr)));
+    if (rename(pO->szPath, szBkp) != 0) {
+        int err = errno;
+        QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, szBkp);
+        QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_RENAME));
+        return -1;
+    }
+    c.bkpPath = szBkp;
+    c.srcPath = szBkp;
+    if (QORVEARename(pO->szPath, szBkp, -1, nullptr) != 0) {
+        return -1;
+    }
+    pN->status |= QORV_SHARE_STATUS_LOCKED;
+    if (ShareSetIEncAction(QORV_ENC_ACTION_MOUNT, 4, pN->szName, pN, nullptr, 0) != 0) {
+        QLIB_LOGERR("decrypt share [%s] failed.", pN->szName);
+        return -1;
+    }
+    return 0;
+}
+
+// Chooses how the data reaches its new folder, when it must move: a
+// rename on the same volume (done last), nothing for a locked encrypted
+// store, or a copy through the destination volume, started here.
+int MoveData(Change &c, QORVCOPYOPTION *pCopyOpt)
+{
+    PQORVSHARE pN = c.pNew;
+    if (c.kind != KIND_DECRYPT && c.srcPath == pN->szPath) {
+        return 0;
+    }
+    if (c.blPinned) {
+        QLIB_ERR_SET(ERR_PATH_NOT_ALLOWED);
+        return -1;
+    }
+    if (!ShareSetIIsSharePath(c.srcPath.c_str())) {
+        QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (ShareWriteBioCheckAndSet(pN->szPath) != 0) {
+        QLIB_LOGERR("Failed to Check and Set write bio of share[%s]", pN->szPath);
+    }
+    char szVolOld[64];
+    char szVolNew[64];
+    if (QORVShareVolPathGet(c.srcPath.c_str(), szVolOld, sizeof(szVolOld)) != 0 ||
+        QORVShareVolPathGet(pN->szPath, szVolNew, sizeof(szVolNew)) != 0) {
+        QLIB_LOGERR("Illegal path old:[%s], new:[%s]", c.srcPath.c_str(), pN->szPath);
+        return -1;
+    }
+    if (strcmp(szVolOld, szVolNew) == 0 && c.kind == KIND_OTHER) {
+        c.plan = PLAN_RENAME;
+        return 0;
+    }
+    if (c.blOldEnc && QORVShareCheckFolderState(c.srcPath.c_str()) != 1) {
+        c.plan = PLAN_STORE;
+        return 0;
+    }
+    if (c.kind != KIND_ENCRYPT && Block(c, 0) != 0) {
+        return -1;
+    }
+    int iStep = c.kind == KIND_ENCRYPT ? QORV_SHARE_MOVE_DIRECT : QORV_SHARE_MOVE_TO_TMP;
+    c.plan = PLAN_COPY;
+    if (QORVShareMove(c.srcPath.c_str(), pN->szPath, iStep, pCopyOpt) != 0) {
+        QLIB_LOGERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", iStep, c.srcPath.c_str(),
+                    pN->szPath);
+        return -1;
+    }
+    return 0;
+}
+
+// N replaces O in the database, and the settings that name the share or
+// its path follow: the NFS rule, the copy destinations, the info keys and
+// the service links.
+int StoreAndFollow(Change &c)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
     if (QORVShareDBSet(c.pDb, c.szOldName, pN) != 0) {
         return -1;
     }
@@ -314,6 +344,50 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     if (QORVServiceShareUpdate(pO->szName, pN->szName, pN->szPath) != 0) {
         QLIB_LOGERR("Failed to update service linke from %s to %s.", pO->szName, pN->szName);
     }
+    return 0;
+}
+
+// An encrypted share that moved takes its encrypted store and key files
+// along.
+int EncStoreFollow(Change &c)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
+    char szNewEnc[4096];
+    char szOldEnc[4096];
+    if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pN->szName, pN, szNewEnc, sizeof(szNewEnc)) != 0) {
+        QLIB_LOGERR("get encpath [%s] failed.", pN->szName);
+        return -1;
+    }
+    if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pO->szName, pO, szOldEnc, sizeof(szOldEnc)) != 0) {
+        QLIB_LOGERR("get encpath [%s] failed.", pO->szName);
+        return -1;
+    }
+    if (c.plan == PLAN_RENAME) {
+        // The record would point at a store that is not there: the data
+        // would be lost to the clients, so a failed rename fails the change.
+        if (rename(szOldEnc, szNewEnc) != 0) {
+            QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", szOldEnc, szNewEnc);
+            QLIB_ERR_SET(ERR_RENAME);
+            return -1;
+        }
+    } else if (QORVShareMove(szOldEnc, szNewEnc, QORV_SHARE_MOVE_ALL, nullptr) != 0) {
+        QLIB_LOGERR("Failed to move data: old path: %s, new path: %s", szOldEnc, szNewEnc);
+        return -1;
+    }
+    if (ShareSetIEncAction(QORV_ENC_ACTION_RENAME, 0, pN->szName, pO, nullptr, 0) != 0) {
+        QLIB_LOGERR("Failed to rename encrypted key [%s] -> [%s].", pO->szName, pN->szName);
+        return -1;
+    }
+    return 0;
+}
+
+// The encryption side of the change: decrypting removes the old store,
+// encrypting saves the key, a moved encrypted share takes its store along.
+int EncFollow(Change &c)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
     if (c.kind == KIND_DECRYPT) {
         pO->status &= ~static_cast<uint32_t>(QORV_SHARE_STATUS_LOCKED);
         if (ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, 0, pN->szName, pO, nullptr, 0) != 0) {
@@ -326,30 +400,19 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
             QLIB_LOGERR("Key re-encrypt failed.");
             return -1;
         }
-    } else if (blOEnc && c.plan != PLAN_NONE) {
-        char szNewEnc[4096];
-        char szOldEnc[4096];
-        if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pN->szName, pN, szNewEnc, sizeof(szNewEnc)) != 0) {
-            QLIB_LOGERR("get encpath [%s] failed.", pN->szName);
-            return -1;
-        }
-        if (ShareSetIEncAction(QORV_ENC_ACTION_PATH_GET, 0, pO->szName, pO, szOldEnc, sizeof(szOldEnc)) != 0) {
-            QLIB_LOGERR("get encpath [%s] failed.", pO->szName);
-            return -1;
-        }
-        if (c.plan == PLAN_RENAME) {
-            rename(szOldEnc, szNewEnc);
-        } else if (QORVShareMove(szOldEnc, szNewEnc, QORV_SHARE_MOVE_ALL, nullptr) != 0) {
-            QLIB_LOGERR("Failed to move data: old path: %s, new path: %s", szOldEnc, szNewEnc);
-            return -1;
-        }
-        if (ShareSetIEncAction(QORV_ENC_ACTION_RENAME, 0, pN->szName, pO, nullptr, 0) != 0) {
-            QLIB_LOGERR("Failed to rename encrypted key [%s] -> [%s].", pO->szName, pN->szName);
-            return -1;
-        }
+    } else if (c.blOldEnc && c.plan != PLAN_NONE) {
+        return EncStoreFollow(c);
     }
-    // The configuration is written before the data takes its new place, so
-    // that a failed write leaves the data where the old record says it is.
+    return 0;
+}
+
+// Writes the configuration, then puts the data in its new place. The
+// configuration goes first so that a failed write leaves the data where
+// the old record says it is.
+int Finish(Change &c)
+{
+    PQORVSHARE pO = c.pOld;
+    PQORVSHARE pN = c.pNew;
     if (QORVShareDBDump(c.pDb) != 0) {
         return -1;
     }
@@ -371,6 +434,15 @@ int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
     }
     c.bkpPath.clear();
     return 0;
+}
+
+int RunChange(Change &c, QORVCOPYOPTION *pCopyOpt)
+{
+    if (Classify(c) != 0 || (c.kind == KIND_ENCRYPT && EncryptPrepare(c) != 0) || MoveData(c, pCopyOpt) != 0 ||
+        StoreAndFollow(c) != 0 || EncFollow(c) != 0) {
+        return -1;
+    }
+    return Finish(c);
 }
 
 int RunCreate(PQORVSHAREDB pDb, PQORVSHARE pN)
@@ -402,193 +474,253 @@ int RunCreate(PQORVSHAREDB pDb, PQORVSHARE pN)
     return QORVShareDBSet(pDb, nullptr, pN);
 }
 
-} // namespace
+// What one set carries from phase to phase. The working copy is freed
+// when the call ends; the record read before the lock goes to the hooks,
+// which free it when they end.
+struct SetCall {
+    const char *szOldName = nullptr;
+    PQORVSHARE pN = nullptr;   // the working copy of the caller's record
+    PQORVSHARE pPre = nullptr; // the share as it was before the lock
+    bool blOldIdx = false;
+    bool blRecreateIdx = false; // the index was dropped for the change
+    bool blNotifyBack = false;  // the index was paused for the change
+    SHARESETPLUGIN plugin{};
+    bool blHooks = false;       // the hooks own pPre
 
-int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION *pCopyOpt)
+    SetCall() = default;
+    SetCall(const SetCall &) = delete;
+    SetCall &operator=(const SetCall &) = delete;
+    ~SetCall()
+    {
+        if (!blHooks) {
+            QORVShareFree(pPre);
+        }
+        QORVShareFree(pN);
+    }
+};
+
+// Everything checked before the hooks run: the record, the share as it
+// is, writable volumes and room for a new file index. The index of the
+// old share is dropped or paused while its data may move.
+int Check(SetCall &s, const QORVSHARE *pShare)
 {
     if (ShareSetICheckRecord(pShare) != 0) {
         return -1;
     }
-    PQORVSHARE pN = Dup(pShare);
-    if (!pN) {
+    s.pN = Dup(pShare);
+    if (!s.pN) {
         return -1;
     }
-    PQORVSHARE pPre = nullptr;
-    if (szOldName && QORVShareGet(szOldName, &pPre) != 0) {
-        QORVShareFree(pPre);
-        QORVShareFree(pN);
+    if (s.szOldName && QORVShareGet(s.szOldName, &s.pPre) != 0) {
         return -1;
     }
-    if (!ShareIsVolWritable(pN->szPath) || (pPre && !ShareIsVolWritable(pPre->szPath))) {
-        QORVShareFree(pPre);
-        QORVShareFree(pN);
+    if (!ShareIsVolWritable(s.pN->szPath) || (s.pPre && !ShareIsVolWritable(s.pPre->szPath))) {
         return -1;
     }
-    bool blNewIdx = pN->status & QORV_SHARE_STATUS_FILEINDEX;
-    bool blOldIdx = pPre && (pPre->status & QORV_SHARE_STATUS_FILEINDEX);
-    bool blRecreateIdx = false;
-    bool blNotifyBack = false;
-    if (blNewIdx && !blOldIdx) {
-        int ret = QORVIndexFindexIsSpaceEnough(pN->szPath);
+    bool blNewIdx = s.pN->status & QORV_SHARE_STATUS_FILEINDEX;
+    s.blOldIdx = s.pPre && (s.pPre->status & QORV_SHARE_STATUS_FILEINDEX);
+    if (blNewIdx && !s.blOldIdx) {
+        int ret = QORVIndexFindexIsSpaceEnough(s.pN->szPath);
         if (ret != 1) {
             if (ret == 0) {
                 QLIB_ERR_SET(ERR_WRITE);
             }
-            QORVShareFree(pPre);
-            QORVShareFree(pN);
             return -1;
         }
     }
-    if (blOldIdx && !blNewIdx) {
-        QORVShareFindexSet(2, pPre->szName);
-        blRecreateIdx = true;
-    } else if (blOldIdx && blNewIdx && !ShareStatusIsLocked(pPre->status)) {
-        QORVIndexFindexNotify(pPre->szName, 1);
-        blNotifyBack = true;
+    if (s.blOldIdx && !blNewIdx) {
+        QORVShareFindexSet(2, s.pPre->szName);
+        s.blRecreateIdx = true;
+    } else if (s.blOldIdx && blNewIdx && !ShareStatusIsLocked(s.pPre->status)) {
+        QORVIndexFindexNotify(s.pPre->szName, 1);
+        s.blNotifyBack = true;
     }
-    int result = -1;
-    SHARESETPLUGIN plugin{};
-    plugin.pOld = pPre;
-    plugin.pNew = pN;
-    bool blLocked = false;
-    PQORVSHAREDB pDb = nullptr;
-    if (QORVPluginInit("share", "share_set", &plugin.common) != 0) {
+    return 0;
+}
+
+// Starts the hooks, which from here own the old record, and runs their
+// "before" half; a failing hook is logged and the set goes on.
+int HooksStart(SetCall &s)
+{
+    s.plugin.pOld = s.pPre;
+    s.plugin.pNew = s.pN;
+    s.blHooks = true;
+    if (QORVPluginInit("share", "share_set", &s.plugin.common) != 0) {
         QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                     QLIBCErrGetLine());
-        plugin.common.blInit = 0;
-        goto after;
+        s.plugin.common.blInit = 0;
+        return -1;
     }
-    plugin.result = 0;
-    if (ShareSetPluginRun(QORV_PLUGIN_PRE, &plugin) != 0) {
+    s.plugin.result = 0;
+    if (ShareSetPluginRun(QORV_PLUGIN_PRE, &s.plugin) != 0) {
         QLIB_LOGERR("Fail to execute share plugin (PRE)");
     }
-    {
-        if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
-            QLIB_ERR_SET(ERR_LOCK);
-            goto after;
-        }
-        blLocked = true;
-        pDb = QORVShareDBOpenDefault();
-        if (!pDb) {
-            QLIB_ERR_SET(ERR_OPEN);
-            goto unlock;
-        }
-        char szKey[QORV_SHARE_KEY_SIZE];
-        int cbKey = QLIBCUnicodeUTF8StrUpper(pN->szName, szKey, sizeof(szKey));
-        if (cbKey <= 0) {
-            QLIB_ERR_SET(ERR_BAD_PARAMETER);
-            goto unlock;
-        }
-        bool blNewExists = QORVShareDBCheckExists(pDb, szKey, cbKey) == 1;
-        if (szOldName && QLIBCUnicodeUTF8StrCaseCmp(szOldName, pN->szName) == 0) {
-            if (!blNewExists) {
-                QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
-                goto unlock;
-            }
-        } else if (blNewExists) {
-            QLIB_ERR_SET(ERR_SHARE_EXISTS);
-            goto unlock;
-        }
-        if (szOldName) {
-            char szOldKey[QORV_SHARE_KEY_SIZE];
-            int cbOldKey = QLIBCUnicodeUTF8StrUpper(szOldName, szOldKey, sizeof(szOldKey));
-            if (cbOldKey <= 0 || QORVShareDBCheckExists(pDb, szOldKey, cbOldKey) != 1) {
-                QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
-                goto unlock;
-            }
-        }
-        pN->status |= QORVShareDefaultStatusGet(pN->szName);
+    return 0;
+}
 
-        if (!szOldName) {
-            result = RunCreate(pDb, pN);
-        } else {
-            Change c;
-            c.pDb = pDb;
-            c.szOldName = szOldName;
-            c.pNew = pN;
-            if (QORVShareDBGet(pDb, szOldName, &c.pOld) != 0) {
-                QLIB_LOGERR("Failed to get share naming %s", szOldName);
-                QORVShareFree(c.pOld);
-                goto unlock;
-            }
-            result = RunChange(c, pCopyOpt);
-            if (result != 0) {
-                int err = QLIBCErrGet();
-                if ((c.plan == PLAN_COPY || c.plan == PLAN_STORE) && c.kind != KIND_ENCRYPT) {
-                    QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_CLEAN, nullptr);
-                }
-                Restore(c);
-                QLIBCErrSetCode(err);
-            }
-            // A changed share's right map and Time Machine name follow it; its dump
-            // came before the final data step.
-            if (result == 0) {
-                if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
-                    QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
-                                szOldName, pN->szName, QLIBCErrGet());
-                }
-                if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
-                    QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
-                                szOldName, pN->szName, QLIBCErrGet());
-                }
-            }
-            QORVShareFree(c.pOld);
-            goto unlock;
+// Under the lock, with the database open: the name checks, then the
+// share is created or changed and written out.
+int ApplyOpen(SetCall &s, PQORVSHAREDB pDb, QORVCOPYOPTION *pCopyOpt)
+{
+    const char *szOldName = s.szOldName;
+    PQORVSHARE pN = s.pN;
+    char szKey[QORV_SHARE_KEY_SIZE];
+    int cbKey = QLIBCUnicodeUTF8StrUpper(pN->szName, szKey, sizeof(szKey));
+    if (cbKey <= 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    bool blNewExists = QORVShareDBCheckExists(pDb, szKey, cbKey) == 1;
+    if (szOldName && QLIBCUnicodeUTF8StrCaseCmp(szOldName, pN->szName) == 0) {
+        if (!blNewExists) {
+            QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
+            return -1;
         }
+    } else if (blNewExists) {
+        QLIB_ERR_SET(ERR_SHARE_EXISTS);
+        return -1;
+    }
+    if (szOldName) {
+        char szOldKey[QORV_SHARE_KEY_SIZE];
+        int cbOldKey = QLIBCUnicodeUTF8StrUpper(szOldName, szOldKey, sizeof(szOldKey));
+        if (cbOldKey <= 0 || QORVShareDBCheckExists(pDb, szOldKey, cbOldKey) != 1) {
+            QLIB_ERR_SET(ERR_NO_SUCH_SHARE);
+            return -1;
+        }
+    }
+    pN->status |= QORVShareDefaultStatusGet(pN->szName);
+
+    if (!szOldName) {
         // A new share is dumped to smb.conf, then its right map follows.
-        if (result == 0) {
-            if (QORVShareDBDump(pDb) != 0) {
-                result = -1;
-            } else if (QORVShareMapSet(pN->szName, pN, nullptr) != 0) {
-                QLIB_LOGERR("Failed to set share right map: [%s], errno=0x%04X", pN->szName, QLIBCErrGet());
-            }
+        if (RunCreate(pDb, pN) != 0 || QORVShareDBDump(pDb) != 0) {
+            return -1;
+        }
+        if (QORVShareMapSet(pN->szName, pN, nullptr) != 0) {
+            QLIB_LOGERR("Failed to set share right map: [%s], errno=0x%04X", pN->szName, QLIBCErrGet());
+        }
+        return 0;
+    }
+    Change c;
+    c.pDb = pDb;
+    c.szOldName = szOldName;
+    c.pNew = pN;
+    if (QORVShareDBGet(pDb, szOldName, &c.pOld) != 0) {
+        QLIB_LOGERR("Failed to get share naming %s", szOldName);
+        QORVShareFree(c.pOld);
+        return -1;
+    }
+    int result = RunChange(c, pCopyOpt);
+    if (result != 0) {
+        int err = QLIBCErrGet();
+        if ((c.plan == PLAN_COPY || c.plan == PLAN_STORE) && c.kind != KIND_ENCRYPT) {
+            QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_CLEAN, nullptr);
+        }
+        Restore(c);
+        QLIBCErrSetCode(err);
+    } else {
+        // A changed share's right map and Time Machine name follow it; its
+        // dump came before the data took its new place.
+        if (QORVShareMapSet(szOldName, pN, nullptr) != 0) {
+            QLIB_LOGERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X", szOldName,
+                        pN->szName, QLIBCErrGet());
+        }
+        if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
+            QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
+                        szOldName, pN->szName, QLIBCErrGet());
         }
     }
-unlock:
-    {
-        int err = QLIBCErrGet();
-        if (pDb) {
-            QORVShareDBClose(pDb);
-        }
-        if (blLocked && QLIBCFileUnlock(QLIB_LOCK_SMB) != 0) {
-            result = -1;
-            err = ERR_UNLOCK;
-        }
-        if (result == 0) {
-            if (pPre && QORVBackupS2SWatchedShareUpdate(pPre, pN) != 0) {
-                QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName,
-                            pN->szName);
-            }
-            bool blIdx = (pN->status & QORV_SHARE_STATUS_FILEINDEX) && !ShareStatusIsLocked(pN->status);
-            if (blIdx && !blOldIdx) {
-                QORVShareFindexSet(1, pN->szName);
-            } else if (blIdx) {
-                QORVIndexFindexNotify(pN->szName, 0);
-            }
-            if ((pN->status & QORV_SHARE_STATUS_ACL) && !(pPre && (pPre->status & QORV_SHARE_STATUS_ACL))) {
-                QLIBCProcExec("/usr/qorv/bin/qorvacltool", "-set-share-default-perm", pN->szPath);
-            }
-            if (pPre && (pN->status & QORV_SHARE_STATUS_MEDIAINDEX) && !SameVolume(pPre->szPath, pN->szPath)) {
-                QORVEAIndex(pN->szPath, nullptr, QORV_EA_INDEX_ADD_DIR);
-            }
-        }
-        QLIBCErrSetCode(result == 0 ? 0 : err);
+    QORVShareFree(c.pOld);
+    return result;
+}
+
+// Takes the share lock and the database for ApplyOpen and gives both
+// back. A failed unlock fails the set.
+int ApplyLocked(SetCall &s, QORVCOPYOPTION *pCopyOpt)
+{
+    if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
+        QLIB_ERR_SET(ERR_LOCK);
+        return -1;
     }
-after:
-    {
+    int result = -1;
+    PQORVSHAREDB pDb = QORVShareDBOpenDefault();
+    if (!pDb) {
+        QLIB_ERR_SET(ERR_OPEN);
+    } else {
+        result = ApplyOpen(s, pDb, pCopyOpt);
         int err = QLIBCErrGet();
-        plugin.result = result;
-        if (plugin.common.blInit && ShareSetPluginRun(QORV_PLUGIN_POST, &plugin) != 0) {
-            QLIB_LOGERR("Fail to execute share plugin (POST)");
-        }
-        if (result != 0 && blRecreateIdx) {
-            QORVShareFindexSet(1, pPre->szName);
-        } else if (result != 0 && blNotifyBack) {
-            QORVIndexFindexNotify(pPre->szName, 0);
-        }
-        ShareSetPluginExit(&plugin);
-        QORVShareFree(pN);
+        QORVShareDBClose(pDb);
         QLIBCErrSetCode(err);
     }
+    if (QLIBCFileUnlock(QLIB_LOCK_SMB) != 0) {
+        QLIB_ERR_SET(ERR_UNLOCK);
+        return -1;
+    }
+    return result;
+}
+
+// After a set that took: the site-to-site watch, the file index, the
+// default permissions of a share that gained ACLs and the media index of
+// a share that changed volume. Their failures are logged, not returned.
+void FollowUps(const SetCall &s)
+{
+    PQORVSHARE pPre = s.pPre;
+    PQORVSHARE pN = s.pN;
+    int err = QLIBCErrGet();
+    if (pPre && QORVBackupS2SWatchedShareUpdate(pPre, pN) != 0) {
+        QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName,
+                    pN->szName);
+    }
+    bool blIdx = (pN->status & QORV_SHARE_STATUS_FILEINDEX) && !ShareStatusIsLocked(pN->status);
+    if (blIdx && !s.blOldIdx) {
+        QORVShareFindexSet(1, pN->szName);
+    } else if (blIdx) {
+        QORVIndexFindexNotify(pN->szName, 0);
+    }
+    if ((pN->status & QORV_SHARE_STATUS_ACL) && !(pPre && (pPre->status & QORV_SHARE_STATUS_ACL))) {
+        QLIBCProcExec("/usr/qorv/bin/qorvacltool", "-set-share-default-perm", pN->szPath);
+    }
+    if (pPre && (pN->status & QORV_SHARE_STATUS_MEDIAINDEX) && !SameVolume(pPre->szPath, pN->szPath)) {
+        QORVEAIndex(pN->szPath, nullptr, QORV_EA_INDEX_ADD_DIR);
+    }
+    QLIBCErrSetCode(err);
+}
+
+// Runs the hooks' "after" half with the result, gives a failed change its
+// old file index back and ends the hooks; the error record stays what the
+// set left.
+void HooksEnd(SetCall &s, int result)
+{
+    int err = QLIBCErrGet();
+    s.plugin.result = result;
+    if (s.plugin.common.blInit && ShareSetPluginRun(QORV_PLUGIN_POST, &s.plugin) != 0) {
+        QLIB_LOGERR("Fail to execute share plugin (POST)");
+    }
+    if (result != 0 && s.blRecreateIdx) {
+        QORVShareFindexSet(1, s.pPre->szName);
+    } else if (result != 0 && s.blNotifyBack) {
+        QORVIndexFindexNotify(s.pPre->szName, 0);
+    }
+    ShareSetPluginExit(&s.plugin);
+    s.pPre = nullptr;
+    QLIBCErrSetCode(err);
+}
+
+} // namespace
+
+int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION *pCopyOpt)
+{
+    SetCall s;
+    s.szOldName = szOldName;
+    if (Check(s, pShare) != 0) {
+        return -1;
+    }
+    int result = -1;
+    if (HooksStart(s) == 0) {
+        result = ApplyLocked(s, pCopyOpt);
+        if (result == 0) {
+            FollowUps(s);
+        }
+    }
+    HooksEnd(s, result);
     return result;
 }

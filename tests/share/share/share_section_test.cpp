@@ -388,28 +388,10 @@ TEST_F(ShareSection, WritersRefuseATextThatWouldEndItsLine)
 {
     // Records as a damaged database file could unpack them: the writer is
     // the last gate before the configuration.
-    const struct {
-        const char *label;
-        int field; // 0 name, 1 comment, 2 path, 3 invalid users, 4 write list, 5 read list
-        const char *value;
-    } cases[] = {
-        {"name LF", 0, "evil\n[root]"},          {"comment LF", 1, "x\"\n[evil]\n\tpath=/\n\"y"},
-        {"comment CR", 1, "x\rpath=/"},          {"path LF", 2, "/volume1/a\n\tguest ok=yes"},
-        {"invalid users CR", 3, "bob\r\nadmin"}, {"write list LF", 4, "alice\n\twriteable=yes"},
-        {"read list LF", 5, "alice\n[evil]"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : fixture::HostileShareTexts()) {
         std::string fields[6] = {"s", "", "/volume1/s", "", "", ""};
         fields[c.field] = c.value;
-        QORVSHARE t{};
-        t.szName = fields[0].data();
-        t.szComment = fields[1].data();
-        t.szPath = fields[2].data();
-        t.szInvalidUsers = fields[3].data();
-        t.szWriteList = fields[4].data();
-        t.szReadList = fields[5].data();
-        t.fType = 2;
-        t.fBrowseable = 1;
+        QORVSHARE t = fixture::ShareRecordOf(fields);
         FILE *fp = fopen("/run/share.conf", "w");
         ASSERT_NE(fp, nullptr);
         QLIBCErrSetCode(0);

@@ -511,6 +511,25 @@ TEST(ShareEncryptionHooks, SeeLockAndMountWithTheirResult)
     EXPECT_EQ(fixture::HookRuns().size(), 4u);
 }
 
+// An action that succeeds leaves the error record as the caller had it,
+// with hooks around it or not.
+TEST(ShareEncryptionAction, SuccessLeavesTheErrorRecord)
+{
+    LayOut();
+    fixture::Hook hook;
+    hook.answer = "2.0";
+    fixture::PluginHook("share_encryption_action", "watch", hook);
+    fixture::WrapKey(kKey, kPass, WrapPass("secret"));
+    Request path(QORV_ENC_KEY_PLAIN);
+    QLIBCErrSetCode(0x7777);
+    ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, &path.a), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0x7777) << "without hooks";
+    Request r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
+    QLIBCErrSetCode(0x7777);
+    ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &r.a), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0x7777) << "with hooks";
+}
+
 TEST(ShareEncryptionRename, CarriesKeyAndBackupToTheNewName)
 {
     LayOut();

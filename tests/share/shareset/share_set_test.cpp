@@ -161,40 +161,15 @@ TEST(ShareSet, ATextThatWouldEndItsLineIsRefusedAndNothingWritten)
 {
     Unit();
     const std::string conf = fixture::ReadFile("/usr/qorv/etc/smb.conf");
-    const struct {
-        const char *label;
-        int field; // 0 name, 1 comment, 2 path, 3 invalid users, 4 write list, 5 read list
-        const char *value;
-        int err;
-    } cases[] = {
-        {"name LF", 0, "docs\n[evil]", 0x1200},
-        {"name CR", 0, "docs\r", 0x1200},
-        {"comment LF section", 1, "x\"\n[evil]\n\tpath=/\n\tguest ok=yes\n\"", 0x0D00},
-        {"comment CR", 1, "x\rpath=/", 0x0D00},
-        {"path LF", 2, "/volume1/docs\n\tguest ok=yes", 0x0D00},
-        {"path CR", 2, "/volume1/docs\r", 0x0D00},
-        {"invalid users LF", 3, "bob\n\tinvalid users=nobody", 0x0D00},
-        {"write list LF", 4, "alice\n[evil]\n\tpath=/", 0x0D00},
-        {"write list CR LF", 4, "alice\r\n\twriteable=yes", 0x0D00},
-        {"read list LF", 5, "admin\n\tread list=@users", 0x0D00},
-    };
     for (const char *szOld : {static_cast<const char *>(nullptr), "public"}) {
-        for (const auto &c : cases) {
+        for (const auto &c : fixture::HostileShareTexts()) {
             SCOPED_TRACE(std::string(c.label) + (szOld ? " (change)" : " (creation)"));
             std::string fields[6] = {
                 szOld ? szOld : "docs", "", szOld ? "/volume1/public" : "/volume1/docs", "", "", ""};
             fields[c.field] = c.value;
-            QORVSHARE t{};
-            t.szName = fields[0].data();
-            t.szComment = fields[1].data();
-            t.szPath = fields[2].data();
-            t.szInvalidUsers = fields[3].data();
-            t.szWriteList = fields[4].data();
-            t.szReadList = fields[5].data();
-            t.fType = QORV_SHARE_FTYPE_RW;
-            t.fBrowseable = 1;
+            QORVSHARE t = fixture::ShareRecordOf(fields);
             EXPECT_EQ(QORVShareSet(szOld, &t, nullptr), -1);
-            EXPECT_EQ(QLIBCErrGet(), c.err);
+            EXPECT_EQ(QLIBCErrGet(), c.field == 0 ? 0x1200 : 0x0D00) << "the name rule, else a bad record";
             EXPECT_EQ(fixture::ReadFile("/usr/qorv/etc/smb.conf"), conf);
         }
     }
@@ -372,6 +347,57 @@ TEST(ShareSetChange, FailedRenameLeavesTheShareAsItWas)
     fixture::Testparm tp = fixture::RunTestparm("/usr/qorv/etc/smb.conf");
     EXPECT_TRUE(tp.sections.count("photo"));
     EXPECT_FALSE(tp.sections.count("pics"));
+}
+
+// An encrypted share renamed on its volume takes its encrypted store
+// along; a store that cannot move fails the change, which would otherwise
+// leave the share pointing at a store that is not there.
+TEST(ShareSetChange, EncryptedStoreThatCannotMoveFailsTheRename)
+{
+    Unit();
+    fixture::LayOutShareEncryption();
+    fixture::MakeDirs(QORV_ENC_KEY_DIR, 0700);
+    Record vault("vault", "/volume1/vault", QORV_SHARE_STATUS_ENCRYPTED);
+    vault.p->cbEncKey = 32;
+    QORVSHAREENCACTION save{};
+    strcpy(save.szName, "vault");
+    strcpy(save.szPassphrase, "open sesame");
+    save.iKeyMode = QORV_ENC_KEY_PLAIN;
+    save.nKeyBytes = 32;
+    save.pShare = vault.p;
+    ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &save), 0) << std::hex << QLIBCErrGet();
+    ASSERT_EQ(QORVShareSet(nullptr, vault.p, nullptr), 0) << std::hex << QLIBCErrGet();
+    ASSERT_TRUE(fixture::Exists("/volume1/@vault@"));
+    fixture::WriteFile("/volume1/@vault@/data", "sealed");
+    fixture::WriteFile("/volume1/@safe@/other", "in the way"); // the store cannot be renamed onto it
+
+    Record safe("safe", "/volume1/safe", QORV_SHARE_STATUS_ENCRYPTED);
+    safe.p->cbEncKey = 32;
+    EXPECT_EQ(QORVShareSet("vault", safe.p, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2800);
+    EXPECT_EQ(fixture::ReadFile("/volume1/@vault@/data"), "sealed");
+    EXPECT_TRUE(fixture::Exists("/volume1/vault"));
+    EXPECT_FALSE(fixture::Exists("/volume1/safe"));
+    EXPECT_TRUE(fixture::Exists(std::string(QORV_ENC_KEY_DIR) + "/vault"));
+    Record s = Stored("vault");
+    ASSERT_TRUE(s.p);
+    EXPECT_STREQ(s.p->szPath, "/volume1/vault");
+    EXPECT_FALSE(Stored("safe").p);
+}
+
+// A set that succeeds never clears the error record: the caller's code,
+// or one a step that may fail left behind, is still there.
+TEST(ShareSet, SuccessNeverClearsTheErrorRecord)
+{
+    Unit();
+    Record docs("docs", "/volume1/docs");
+    QLIBCErrSetCode(0x7777);
+    ASSERT_EQ(QORVShareSet(nullptr, docs.p, nullptr), 0);
+    EXPECT_NE(QLIBCErrGet(), 0) << "creation";
+    Record pics("pics", "/volume1/pics");
+    QLIBCErrSetCode(0x7777);
+    ASSERT_EQ(QORVShareSet("photo", pics.p, nullptr), 0);
+    EXPECT_NE(QLIBCErrGet(), 0) << "change";
 }
 
 TEST(ShareSetChange, EncryptRefusesLongNamesBeforeMoving)
