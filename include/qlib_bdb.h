@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <ctime>
 #include <db_185.h>
+#include <string>
 
 #include "qlib_szlist.h"
 
@@ -130,3 +131,75 @@ PQLIBSZLIST QLIBCListDBGetEx(PQLIBBDB pDb, const char *szKey, int blPrefix);
 // the packed form, QLIBCSzListFree for the list), or null.
 void *QLIBCListDBPack(PQLIBSZLIST psl, size_t cb);
 PQLIBSZLIST QLIBCListDBUnpack(const void *pBlock, size_t cb);
+
+// ---- Databases kept as parts ----
+// A database of several files "<prefix><suffix>" (the user and group
+// databases) or of one (the share database, suffix ""), rebuilt under a
+// temporary prefix of the rebuilding process and renamed over the live
+// files, so every reader opens either the old or the new parts.
+
+// A part smaller than this holds no records and is rebuilt.
+#define QLIB_BDB_PART_MIN_SIZE 8192
+
+// "<szBase>.<pid>": the temporary prefix of a rebuild by this process.
+std::string QLIBCBdbTempPrefix(const char *szBase);
+// Removes what a rebuild under the prefix may have left (a process that
+// died with this pid). Never fails.
+void QLIBCBdbPartsRemove(const char *szPrefix, const char *const *rgszSuffix, int nSuffix);
+// Renames each part of the temporary prefix over the live prefix, in
+// order; the first failure is logged and stops (0x0300 for EACCES, else
+// 0x2800). 0 or -1.
+int QLIBCBdbPartsRename(const char *szTmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix,
+                        int nSuffix);
+// Opens the parts of a database at szPrefix into the handle fields
+// rgppPart (in the order of rgszSuffix; part iDupPart with duplicate
+// keys). A missing part of the live prefix (blLive) is left out; one of
+// any other prefix is created with "#QORV@DEPRECATED" 0. 1 when a part was
+// missing or new, 0, or -1 (logged) with what was opened left in the
+// fields for the caller's close.
+int QLIBCBdbPartsOpen(const char *szPrefix, int blLive, const char *const *rgszSuffix, PQLIBBDB *const *rgppPart,
+                      int nParts, int iDupPart);
+
+// 1 when the file open in the handle is no longer the file at szPath:
+// another process renamed a rebuilt part over it. Unlike the deprecated
+// mark, which this process may hold an old page of, this cannot be stale.
+// 0 otherwise (also for a handle whose file cannot be looked at).
+int QLIBCBdbIsReplaced(PQLIBBDB pDb, const char *szPath);
+
+// Writes the changed pages to the file now. 0, or -1 (0x0D00, 0x2900,
+// 0xB300).
+int QLIBCBdbSync(PQLIBBDB pDb);
+// Stores sync time 0 in each given part (nulls skipped) and writes the
+// parts out, so that whoever opens the database next rebuilds it from its
+// source files, even when this process does not get to close it. 0 or -1.
+int QLIBCBdbSyncTimesClear(PQLIBBDB const *rgpDb, int nDb);
+
+// A source file a part was built from: its time against the one recorded
+// in the part says whether the part is stale.
+struct QLIBBDBSOURCE {
+    const char *szFile;
+    PQLIBBDB pDb;
+};
+// What QLIBCBdbPartsCheck found.
+enum : int {
+    QLIB_BDB_PARTS_CURRENT = 0, // the parts match their sources
+    QLIB_BDB_PARTS_REBUILD = 1, // a part missing or small, or a source changed
+    QLIB_BDB_PARTS_REOPEN = 2,  // another process rebuilt the parts since they were opened
+};
+// Whether the open parts of a database (rgpPart in the order of
+// rgszSuffix, files at szPrefix) are still good: a part missing or
+// smaller than QLIB_BDB_PART_MIN_SIZE (logged), or a source whose time
+// differs from the one recorded, asks for a rebuild; a part marked
+// deprecated or replaced since it was opened asks for a reopen. One of the
+// values above, or -1 (a mark that cannot be read; a source stat() cannot
+// see: 0x0300 EACCES, 0x0200 ENOMEM, 0x0600 ENOENT, else 0x2700).
+int QLIBCBdbPartsCheck(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
+                       const QLIBBDBSOURCE *rgSources, int nSources);
+// QLIBCBdbPartsCheck, then a rebuild by pfnRebuild (its failure logged
+// under szRebuildName) when one is due, after which the old parts are
+// marked deprecated (a mark that cannot be written is logged). 0 when
+// current, 1 when the caller must reopen the database at szPrefix, -1 on
+// failure.
+int QLIBCBdbPartsCheckAndRebuild(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart,
+                                 int nParts, const QLIBBDBSOURCE *rgSources, int nSources, int (*pfnRebuild)(),
+                                 const char *szRebuildName);

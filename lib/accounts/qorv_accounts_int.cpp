@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qlib_utf8.h"
+#include "qorv_user.h"
 #include "qorv_win.h"
 
 namespace accounts {
@@ -184,8 +186,8 @@ int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t
 int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
                     const AccountListLog &log)
 {
-    File file(fopen(szFile, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szFile, "re"));
+    if (!file) {
         int err = errno;
         if (log.blErrnoText) {
             QLIB_LOGERR("fopen(%s) failed. errno=%s", szFile, strerror(err));
@@ -196,7 +198,7 @@ int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, 
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    LineReader reader(file.fp);
+    LineReader reader(file.get());
     char *pLine = nullptr;
     size_t cb = 0;
     int nNames = 0;
@@ -251,168 +253,6 @@ int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, s
 void ReportListBuildFailure()
 {
     QLIBCProcSystem("/usr/qorv/bin/qorvlogset1 sys err 0x1180050A");
-}
-
-std::string TempPrefix(const char *szBase)
-{
-    return std::string(szBase) + "." + std::to_string(getpid());
-}
-
-void RemoveParts(const std::string &prefix, const char *const *rgszSuffix, int nSuffix)
-{
-    for (int i = 0; i < nSuffix; ++i) {
-        unlink((prefix + rgszSuffix[i]).c_str());
-    }
-}
-
-int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix)
-{
-    for (int i = 0; i < nSuffix; ++i) {
-        std::string from = tmpPrefix + rgszSuffix[i];
-        std::string to = std::string(szLivePrefix) + rgszSuffix[i];
-        int ret = rename(from.c_str(), to.c_str());
-        if (ret != 0) {
-            int err = errno;
-            QLIB_LOGERR("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), ret);
-            QLIB_ERR_SET(err == EACCES ? ERR_ACCESS : ERR_RENAME);
-            return -1;
-        }
-    }
-    return 0;
-}
-
-bool PartReplaced(PQLIBBDB pDb, const char *szPath)
-{
-    if (!pDb || !pDb->pDb) {
-        return false;
-    }
-    int fd = pDb->pDb->fd(pDb->pDb);
-    struct stat stOpen;
-    struct stat stPath;
-    if (fd < 0 || fstat(fd, &stOpen) != 0) {
-        return false;
-    }
-    if (stat(szPath, &stPath) != 0) {
-        return true;
-    }
-    return stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino;
-}
-
-namespace
-{
-
-enum class Verdict { Current, Rebuild, Reopen, Failed };
-
-Verdict CheckParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
-                   const DbSource *rgSources, int nSources)
-{
-    for (int i = 0; i < nParts; ++i) {
-        std::string path = std::string(szPrefix) + rgszSuffix[i];
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            QLIB_LOGERR("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
-            return Verdict::Rebuild;
-        }
-        if (st.st_size < 8192) {
-            QLIB_LOGERR("st_size(%s)=%lld, so rebuild db.", path.c_str(), static_cast<long long>(st.st_size));
-            return Verdict::Rebuild;
-        }
-        PQLIBBDB pPart = rgpPart[i];
-        int iDeprecated = QLIBCBdbDeprecatedGet(pPart);
-        if (iDeprecated == -1) {
-            return Verdict::Failed;
-        }
-        if (iDeprecated == 1 || PartReplaced(pPart, path.c_str())) {
-            return Verdict::Reopen;
-        }
-    }
-    for (int i = 0; i < nSources; ++i) {
-        const DbSource &s = rgSources[i];
-        struct stat st;
-        if (stat(s.szFile, &st) != 0) {
-            QLIB_ERR_SET(StatErrorCode(errno));
-            return Verdict::Failed;
-        }
-        int ret = QLIBCBdbIsNeedToRebuild(s.pDb, st.st_mtime);
-        if (ret < 0) {
-            return Verdict::Failed;
-        }
-        if (ret == 1) {
-            return Verdict::Rebuild;
-        }
-    }
-    return Verdict::Current;
-}
-
-} // namespace
-
-int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
-                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName)
-{
-    Verdict verdict = CheckParts(szPrefix, rgszSuffix, rgpPart, nParts, rgSources, nSources);
-    if (verdict == Verdict::Failed) {
-        return -1;
-    }
-    if (verdict == Verdict::Current) {
-        return 0;
-    }
-    if (verdict == Verdict::Rebuild) {
-        if (pfnRebuild() != 0) {
-            QLIB_LOGERR("%s failed, qorverr=0x%04X", szRebuildName, QLIBCErrGet());
-            return -1;
-        }
-        // The old files, still open here and maybe elsewhere, are marked;
-        // the close that follows the reopen writes the mark into them. A
-        // damaged old part may not take it: this process goes on to the
-        // new files all the same, and the others see the part replaced.
-        for (int i = 0; i < nParts; ++i) {
-            if (QLIBCBdbDeprecatedSet(rgpPart[i], 1) != 0) {
-                QLIB_LOGERR("marking %s%s deprecated failed, qorverr=0x%04X", szPrefix, rgszSuffix[i], QLIBCErrGet());
-            }
-        }
-    }
-    return 1;
-}
-
-int FlushPart(PQLIBBDB pDb)
-{
-    if (!pDb || !pDb->pDb) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    if (pDb->pDb->sync(pDb->pDb, 0) != 0) {
-        int err = errno;
-        errno = err;
-        QLIB_LOGERR("errno=%d/%m, db->sync failed.", err);
-        QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_DB_WRITE);
-        return -1;
-    }
-    return 0;
-}
-
-int ClearSyncTimes(PQLIBBDB const *rgpDb, int nDb)
-{
-    int ret = 0;
-    for (int i = 0; i < nDb; ++i) {
-        if (rgpDb[i] && (QLIBCBdbConfSyncTimeSet(rgpDb[i], 0) != 0 || FlushPart(rgpDb[i]) != 0)) {
-            ret = -1;
-        }
-    }
-    return ret;
-}
-
-int StatErrorCode(int err)
-{
-    switch (err) {
-    case EACCES:
-        return ERR_ACCESS;
-    case ENOMEM:
-        return ERR_OUT_OF_MEMORY;
-    case ENOENT:
-        return ERR_NO_DEVICE;
-    default:
-        return ERR_STAT;
-    }
 }
 
 RootEuid::RootEuid() : euid_(geteuid())
@@ -506,6 +346,105 @@ bool TempWriter::Close()
     return ok;
 }
 
+RecordWalk::~RecordWalk()
+{
+    QLIBCBdbFree(pKey_);
+    QLIBCBdbFree(pValue_);
+}
+
+bool RecordWalk::Start()
+{
+    if (QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_FIRST) != 0) {
+        if (blLog_) {
+            QLIB_LOGERR("QLIBCBdbCursorSetType() failed, qorverr=0x%04X", QLIBCErrGet());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool RecordWalk::Next()
+{
+    if (QLIBCBdbCursorGet(pDb_, 1, &pKey_, &cbKey_, &pValue_, &cbValue_) != 0) {
+        ended_ = QLIBCErrGet() == ERR_DB_END;
+        if (!ended_ && blLog_) {
+            QLIB_LOGERR("QLIBCBdbCursorGet() failed! qorverr=0x%04X", QLIBCErrGet());
+        }
+        return false;
+    }
+    if (!started_ && QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_NEXT) != 0) {
+        if (blLog_) {
+            QLIB_LOGERR("QLIBCBdbCursorSetType() failed. qorverr=0x%04X", QLIBCErrGet());
+        }
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+std::string RecordWalk::KeyText() const
+{
+    const char *p = static_cast<const char *>(pKey_);
+    return std::string(p, strnlen(p, static_cast<size_t>(cbKey_)));
+}
+
+std::string_view RecordWalk::ValueText() const
+{
+    const char *p = static_cast<const char *>(pValue_);
+    return {p, strnlen(p, static_cast<size_t>(cbValue_))};
+}
+
+bool IdOrderKeys::List(PQLIBBDB pIdDb)
+{
+    RecordWalk walk(pIdDb, blLog_);
+    if (!walk.Start()) {
+        return false;
+    }
+    while (walk.Next()) {
+        std::string key(walk.ValueText());
+        if (AccountTypeOfName(key.c_str()) == QORV_ACCOUNT_LOCAL) {
+            // Looked up with its NUL, as the parts store it.
+            key += '\0';
+            keys_.push_back(std::move(key));
+        }
+    }
+    if (!walk.Ended()) {
+        return false;
+    }
+    byKey_.resize(keys_.size());
+    for (uint32_t i = 0; i < byKey_.size(); ++i) {
+        byKey_[i] = i;
+    }
+    std::stable_sort(byKey_.begin(), byKey_.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
+    written_.assign(keys_.size(), true);
+    for (size_t i = 1; i < byKey_.size(); ++i) {
+        if (keys_[byKey_[i]] == keys_[byKey_[i - 1]]) {
+            written_[byKey_[i]] = false;
+        }
+    }
+    return true;
+}
+
+bool IdOrderKeys::Gather(PQLIBBDB pDb, const std::function<void(size_t, std::string_view)> &fn) const
+{
+    RecordWalk walk(pDb, blLog_);
+    if (!walk.Start()) {
+        return false;
+    }
+    size_t j = 0;
+    while (j < byKey_.size() && walk.Next()) {
+        std::string_view key = walk.Key();
+        while (j < byKey_.size() && std::string_view(keys_[byKey_[j]]) < key) {
+            ++j;
+        }
+        for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
+            fn(byKey_[k], walk.ValueText());
+        }
+    }
+    // Stopped early once every account was passed: the rest is no one's.
+    return j >= byKey_.size() || walk.Ended();
+}
+
 int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *pValues)
 {
     pValues->clear();
@@ -541,12 +480,12 @@ int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *p
 
 int ForEachDataLine(const char *szFile, const char *szReadFailed, const std::function<int(char *, size_t)> &fn)
 {
-    File file(fopen(szFile, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szFile, "re"));
+    if (!file) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    LineReader reader(file.fp);
+    LineReader reader(file.get());
     char *pLine = nullptr;
     size_t cb = 0;
     while (reader.Next(&pLine, &cb)) {
@@ -575,31 +514,6 @@ bool SplitIdLine(char *pLine, char **ppColon1, char **ppColon2, char **ppColon3)
     *ppColon2 = *ppColon1 ? strchr(*ppColon1 + 1, ':') : nullptr;
     *ppColon3 = *ppColon2 ? strchr(*ppColon2 + 1, ':') : nullptr;
     return *ppColon3 != nullptr;
-}
-
-int OpenParts(const char *szPrefix, bool blLive, const char *const *rgszSuffix, PQLIBBDB *const *rgppPart, int nParts,
-              int iDupPart)
-{
-    int nChanged = 0;
-    for (int i = 0; i < nParts; ++i) {
-        std::string path = std::string(szPrefix) + rgszSuffix[i];
-        int blDup = i == iDupPart ? 1 : 0;
-        PQLIBBDB *ppPart = rgppPart[i];
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR, blDup);
-        if (*ppPart) {
-            continue;
-        }
-        ++nChanged;
-        if (blLive) {
-            continue;
-        }
-        *ppPart = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, blDup);
-        if (!*ppPart || QLIBCBdbDeprecatedSet(*ppPart, 0) != 0) {
-            QLIB_LOGERR("QLIBCBdbOpen [%s] failed. qorverr=0x%04X", path.c_str(), QLIBCErrGet());
-            return -1;
-        }
-    }
-    return nChanged > 0 ? 1 : 0;
 }
 
 int LargestIdKey(PQLIBBDB pIdDb, unsigned *pId)
@@ -635,13 +549,13 @@ int LargestIdKey(PQLIBBDB pIdDb, unsigned *pId)
 
 int IndexMarkerText(const char *szFile, const char *szMarker, std::string *pText)
 {
-    File file(fopen(szFile, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szFile, "re"));
+    if (!file) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     const std::string marker = std::string("#$") + szMarker + "$";
-    LineReader reader(file.fp);
+    LineReader reader(file.get());
     char *pLine = nullptr;
     size_t cb = 0;
     int found = 0;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "qlib_bdb.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 
 struct QORVUSERDB;
@@ -39,27 +41,6 @@ private:
     int code_;
     const char *szFile_;
     int line_;
-};
-
-// Closes the stream it holds when it goes out of scope.
-struct File {
-    FILE *fp;
-    explicit File(FILE *fpOpen = nullptr) : fp(fpOpen) {}
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    ~File()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-    // Closes now; false when the close failed (buffered data lost).
-    bool Close()
-    {
-        bool ok = !fp || fclose(fp) == 0;
-        fp = nullptr;
-        return ok;
-    }
 };
 
 // Reads a file line by line with one growing buffer.
@@ -136,48 +117,6 @@ int LoadDomainList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, s
 // Reports a failed domain or directory list build to the event log.
 void ReportListBuildFailure();
 
-// "<szBase>.<pid>": the temporary prefix of a rebuild by this process.
-std::string TempPrefix(const char *szBase);
-// Removes what a rebuild under the prefix may have left (a process that
-// died with this pid). Never fails.
-void RemoveParts(const std::string &prefix, const char *const *rgszSuffix, int nSuffix);
-// Renames each part of the temporary prefix over the live prefix, in
-// order; the first failure is logged and stops (0x0300 for EACCES, else
-// 0x2800). 0 or -1.
-int RenameParts(const std::string &tmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix);
-
-// True when the file open in the part is no longer the file at szPath:
-// another process renamed a rebuilt part over it. Unlike the deprecated
-// mark, which this process may hold an old page of, this cannot be stale.
-bool PartReplaced(PQLIBBDB pDb, const char *szPath);
-
-// An account file a database part was built from: its time against the
-// one recorded in the part says whether the part is stale.
-struct DbSource {
-    const char *szFile;
-    PQLIBBDB pDb;
-};
-// Whether the cached parts of a database (rgpPart in the order of
-// rgszSuffix, files at szPrefix) are still good: a part missing or small,
-// or a source file whose time differs from the one recorded, makes this
-// process rebuild by pfnRebuild (its failure logged under szRebuildName)
-// and mark the old parts deprecated; a part another process has rebuilt
-// since it was opened asks for a reopen. 0 when current, 1 when the
-// caller must reopen the database at szPrefix, -1 on failure.
-int CheckAndRebuildParts(const char *szPrefix, const char *const *rgszSuffix, PQLIBBDB const *rgpPart, int nParts,
-                         const DbSource *rgSources, int nSources, int (*pfnRebuild)(), const char *szRebuildName);
-
-// Writes the part's changed pages to its file now. 0, or -1 (0xB300).
-int FlushPart(PQLIBBDB pDb);
-// Stores sync time 0 in each given part (nulls skipped) and writes the
-// parts out, so that whoever opens the database next rebuilds it from the
-// account files, even when this process does not get to close it. 0 or -1.
-int ClearSyncTimes(PQLIBBDB const *rgpDb, int nDb);
-
-// The error code of a failed stat() of an account file: 0x0300 EACCES,
-// 0x0200 ENOMEM, 0x0600 ENOENT, else 0x2700.
-int StatErrorCode(int err);
-
 // Runs the rest of the scope with effective user 0 when it is not already,
 // logging a failure to switch either way and going on.
 class RootEuid {
@@ -230,6 +169,68 @@ private:
     int err_ = 0;
 };
 
+// A cursor walk over a part from its first record, marks skipped. Next()
+// is false at the end (Ended()) or on a failure, with the error record
+// set; with blLog the failures of the cursor calls are logged too.
+class RecordWalk {
+public:
+    RecordWalk(PQLIBBDB pDb, bool blLog) : pDb_(pDb), blLog_(blLog) {}
+    RecordWalk(const RecordWalk &) = delete;
+    RecordWalk &operator=(const RecordWalk &) = delete;
+    ~RecordWalk();
+    bool Start();
+    bool Next();
+    bool Ended() const { return ended_; }
+    // The key as stored (with its NUL), its text, and the value's text.
+    std::string_view Key() const { return {static_cast<const char *>(pKey_), static_cast<size_t>(cbKey_)}; }
+    std::string KeyText() const;
+    std::string_view ValueText() const;
+    const void *Value() const { return pValue_; }
+    int ValueSize() const { return cbValue_; }
+
+private:
+    PQLIBBDB pDb_;
+    bool blLog_;
+    void *pKey_ = nullptr;
+    void *pValue_ = nullptr;
+    int cbKey_ = 0;
+    int cbValue_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+// The local accounts in the order of their id records (rising id), each
+// once, for a dump that gathers their lines with one cursor walk over each
+// part: a walk reads the part's pages in order, where a keyed read per
+// account and part would descend the tree again for every line. The keys
+// are sorted once in the parts' key order (bytes, unsigned, a shorter key
+// before its longer continuation, as std::string compares), so each walk
+// is merged with them.
+class IdOrderKeys {
+public:
+    explicit IdOrderKeys(bool blLog) : blLog_(blLog) {}
+    // Lists the accounts the id part names. False on a walk failure.
+    bool List(PQLIBBDB pIdDb);
+    // Calls fn with the place in id order and the value's text of every
+    // record of the part whose key is a listed account's key, as a keyed
+    // read would find it (every place of a key listed twice). False on a
+    // walk failure.
+    bool Gather(PQLIBBDB pDb, const std::function<void(size_t, std::string_view)> &fn) const;
+    size_t Count() const { return keys_.size(); }
+    // False for the later places of a name listed twice: two lines of one
+    // name (in any case) in the account file leave two id records naming
+    // one account, which is written once, at its first place.
+    bool Written(size_t i) const { return written_[i]; }
+    // The upper-cased name with its NUL.
+    const std::string &Key(size_t i) const { return keys_[i]; }
+
+private:
+    bool blLog_;
+    std::vector<std::string> keys_; // upper-cased names with their NUL, in id order
+    std::vector<uint32_t> byKey_;   // places in keys_, in key order
+    std::vector<bool> written_;
+};
+
 // Every value stored under one key of a part with duplicate keys, in
 // their stored order. 0, or -1 on a read error. Moves the part's cursor.
 int KeyRecords(PQLIBBDB pDb, const std::string &key, std::vector<std::string> *pValues);
@@ -254,15 +255,6 @@ int ForEachDataLine(const char *szFile, const char *szReadFailed, const std::fun
 // ':' (name:password:id: at least, so the id field has its end). False
 // for a shorter line.
 bool SplitIdLine(char *pLine, char **ppColon1, char **ppColon2, char **ppColon3);
-
-// Opens the parts of a database at szPrefix into the handle fields
-// rgppPart (in the order of rgszSuffix; part iDupPart with duplicate
-// keys). A missing part of the live prefix is left out; one of any other
-// prefix is created with "#QORV@DEPRECATED" 0. 1 when a part was missing
-// or new, 0, or -1 (logged) with what was opened left in the fields for
-// the caller's close.
-int OpenParts(const char *szPrefix, bool blLive, const char *const *rgszSuffix, PQLIBBDB *const *rgppPart, int nParts,
-              int iDupPart);
 
 // The id of the last key of an id part (cursor to the last record, marks
 // skipped). 0; 1 when the part holds no id record (0xB200); -1 (0x8000

@@ -2,6 +2,8 @@
 #include "bdb_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <cstdio>
 
@@ -148,6 +150,33 @@ std::string Scrambled(const std::string &value)
     std::string out(value.size(), '\0');
     EXPECT_EQ(QLIBCBdbDbtEncode(value.data(), value.size(), out.data()), 0);
     return out;
+}
+
+std::string Bytes4(uint32_t value)
+{
+    return std::string(reinterpret_cast<const char *>(&value), 4);
+}
+
+std::string ValueOf(const Records &records, const std::string &key)
+{
+    for (const auto &[k, v] : records) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return "<absent>";
+}
+
+ino_t Inode(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void SetMtime(const std::string &path, time_t mtime)
+{
+    struct utimbuf times = {mtime, mtime};
+    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
 } // namespace bdbtest

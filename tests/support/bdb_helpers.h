@@ -4,6 +4,10 @@
 // and writer of the files.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,5 +39,16 @@ void Load(const std::string &path, const Records &records);
 
 // The database instance of the scrambler over a value.
 std::string Scrambled(const std::string &value);
+
+// A 4-byte number as the bookkeeping records store it (host order).
+std::string Bytes4(uint32_t value);
+// The value of a key in a record list, or "<absent>".
+std::string ValueOf(const Records &records, const std::string &key);
+// The inode of a path, 0 when it is missing: a part renamed over another
+// has a new one.
+ino_t Inode(const std::string &path);
+// Sets a source file's access and modification times; fails the test when
+// it cannot.
+void SetMtime(const std::string &path, time_t mtime);
 
 } // namespace bdbtest

@@ -22,10 +22,6 @@ namespace
 
 constexpr int kMaxValue = 1030;
 
-#define ADMIN_LOG_ERR(fmt, ...)                                                                                      \
-    QLIB_LOGERR(fmt "[0x%04X %s:%d]" __VA_OPT__(, ) __VA_ARGS__, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),             \
-                QLIBCErrGetLine())
-
 // "@<512 group>,@<519 group>" as winbind names them.
 bool GroupsBySid(std::string *pValue)
 {
@@ -66,13 +62,15 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
         if (nPairs == 0) {
             QLIB_ERR_SET(ERR_NO_SECTION);
         }
-        ADMIN_LOG_ERR("QLIBCFileGetSection(%s, %s) fail (%m)", QORV_SMB_CONF_FILE, "global");
+        QLIB_LOGERR("QLIBCFileGetSection(%s, %s) fail (%m)[0x%04X %s:%d]", QORV_SMB_CONF_FILE, "global",
+                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     const char *szSecurity = QLIBCSzHashGetValue(*ppsh, "security");
     if (!szSecurity) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
-        ADMIN_LOG_ERR("QLIBCSzHashGetValue(security) fail");
+        QLIB_LOGERR("QLIBCSzHashGetValue(security) fail[0x%04X %s:%d]",
+                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     std::string value;
@@ -80,20 +78,23 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
         const char *szWorkgroup = QLIBCSzHashGetValue(*ppsh, "workgroup");
         if (!szWorkgroup) {
             QLIB_ERR_SET(ERR_NOT_FOUND);
-            ADMIN_LOG_ERR("QLIBCSzHashGetValue(workgroup) fail");
+            QLIB_LOGERR("QLIBCSzHashGetValue(workgroup) fail[0x%04X %s:%d]",
+                        QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
             return -1;
         }
         struct stat st {};
         if (stat("/var/run/winbindd.pid", &st) == 0) {
             if (!GroupsBySid(&value)) {
-                ADMIN_LOG_ERR("QORVGroupGetDefaultDomainAdminGroup fail");
+                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]",
+                            QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
                 return -1;
             }
         } else {
             std::string wg = szWorkgroup;
             if (2 * wg.size() + 36 > kMaxValue) {
                 QLIB_ERR_SET(ERR_BUFFER_SIZE);
-                ADMIN_LOG_ERR("QORVGroupGetDefaultDomainAdminGroup fail");
+                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]",
+                            QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
                 return -1;
             }
             value = "@" + wg + "\\Enterprise Admins,@" + wg + "\\Domain Admins";
@@ -106,12 +107,13 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
         return 0;
     }
     if (QLIBCSzHashSetValue(ppsh, "admin users", value.c_str()) < 0) {
-        ADMIN_LOG_ERR("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users", "global",
-                      QORV_SMB_CONF_FILE);
+        QLIB_LOGERR("Fail to QLIBCSzHashSetValue(%s) for %s section in %s[0x%04X %s:%d]", "admin users", "global",
+                    QORV_SMB_CONF_FILE, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     if (QLIBCFileSetSection(QORV_SMB_CONF_FILE, "global", nullptr, *ppsh, "\t%s=%s\n") != 1) {
-        ADMIN_LOG_ERR("Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'", QORV_SMB_CONF_FILE, "global");
+        QLIB_LOGERR("Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'[0x%04X %s:%d]", QORV_SMB_CONF_FILE,
+                    "global", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     return 0;
@@ -123,12 +125,14 @@ int QORVGroupAddDomainAdminGrp()
 {
     PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
     if (!psh) {
-        ADMIN_LOG_ERR("Failed to alloc hash, (%m)");
+        QLIB_LOGERR("Failed to alloc hash, (%m)[0x%04X %s:%d]",
+                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 10) != 0) {
         QLIBCSzHashFree(psh);
-        ADMIN_LOG_ERR("Failed to lock share configuration");
+        QLIB_LOGERR("Failed to lock share configuration[0x%04X %s:%d]",
+                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     int ret = AddAdminGroups(&psh);

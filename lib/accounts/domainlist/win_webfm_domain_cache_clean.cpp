@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_domainlist.h"
 
 int QORVWinWebfmDomainCacheClean()
 {
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(QORV_WEBFM_CACHE_DIR), &closedir);
+    DirPtr dir(opendir(QORV_WEBFM_CACHE_DIR));
     if (!dir) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -49,8 +49,8 @@ int BuildLocalGroups(PQLIBBDB pNameDb, PQLIBBDB pGidDb)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    accounts::File file(fopen(QORV_GROUP_FILE, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(QORV_GROUP_FILE, "re"));
+    if (!file) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
@@ -61,7 +61,7 @@ int BuildLocalGroups(PQLIBBDB pNameDb, PQLIBBDB pGidDb)
     }
     // Whether domain members count is the same for every line.
     accounts::ValidListFacts facts = accounts::ValidListFactsGet(pUserDB, nullptr);
-    accounts::LineReader reader(file.fp);
+    accounts::LineReader reader(file.get());
     MemberArray members;
     char *pLine = nullptr;
     size_t cb = 0;

@@ -27,13 +27,13 @@ int QORVGroupDBCheckAndRebuild(PQORVGROUPDB *ppGroupDB)
             return -1;
         }
     }
-    const accounts::DbSource rgSources[] = {
+    const QLIBBDBSOURCE rgSources[] = {
         {QORV_GROUP_FILE, pGroupDB->pGRPName},
         {QORV_GROUP_DESC_FILE, pGroupDB->pGRPDesc},
     };
-    int ret = accounts::CheckAndRebuildParts(QORV_GROUP_DB_PREFIX, g_rgszGroupDbSuffix, rgpPart, GROUP_DB_NPARTS,
-                                             rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
-                                             QORVGroupDBRebuild, "QORVGroupDBRebuild");
+    int ret = QLIBCBdbPartsCheckAndRebuild(QORV_GROUP_DB_PREFIX, g_rgszGroupDbSuffix, rgpPart, GROUP_DB_NPARTS,
+                                           rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
+                                           QORVGroupDBRebuild, "QORVGroupDBRebuild");
     if (ret <= 0) {
         return ret;
     }

@@ -17,14 +17,14 @@ namespace
 // The modification time of the stream, or of the file opened here.
 bool FileTime(FILE *fp, const char *szPath, time_t *pTime)
 {
-    accounts::File own;
+    FilePtr own;
     if (!fp) {
-        own.fp = fopen(szPath, "re");
-        if (!own.fp) {
+        own.reset(fopen(szPath, "re"));
+        if (!own) {
             QLIB_ERR_SET(ERR_OPEN);
             return false;
         }
-        fp = own.fp;
+        fp = own.get();
     }
     struct stat st;
     if (fstat(fileno(fp), &st) != 0) {

@@ -24,6 +24,7 @@
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_group.h"
 #include "qorv_group_int.h"
 
@@ -36,14 +37,7 @@ struct DumpFile {
     const char *szTmp;
     const char *szFile;
     std::string text;
-    FILE *fp = nullptr;
-
-    ~DumpFile()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
+    FilePtr fp = nullptr;
 
     // Creates the temporary file with the mode and owner of the file it
     // will replace (0644 and this process's when there is none), before
@@ -58,7 +52,7 @@ struct DumpFile {
             (blOld && (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd.fd, st.st_uid, st.st_gid) != 0)) {
             return false;
         }
-        fp = fdopen(fd.fd, "w");
+        fp.reset(fdopen(fd.fd, "w"));
         if (!fp) {
             return false;
         }
@@ -70,14 +64,14 @@ struct DumpFile {
     bool Commit()
     {
         errno = 0;
-        if (fwrite(text.data(), 1, text.size(), fp) != text.size() || fflush(fp) != 0) {
+        if (fwrite(text.data(), 1, text.size(), fp.get()) != text.size() || fflush(fp.get()) != 0) {
             int err = errno ? errno : EIO;
             errno = err;
             QLIB_LOGERR("fflush() failed!! errno=%d/%m", err);
             QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
             return false;
         }
-        if (fsync(fileno(fp)) != 0) {
+        if (fsync(fileno(fp.get())) != 0) {
             int err = errno;
             QLIB_LOGERR("fsync() failed!! errno=%d/%m", err);
             QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
@@ -85,50 +79,6 @@ struct DumpFile {
         }
         return true;
     }
-};
-
-// A cursor walk over a part from its first record, marks skipped. False
-// from Next() at the end (Ended()) or on a failure, with the error record
-// set.
-class Walk {
-public:
-    explicit Walk(PQLIBBDB pDb) : pDb_(pDb) {}
-    Walk(const Walk &) = delete;
-    Walk &operator=(const Walk &) = delete;
-    ~Walk()
-    {
-        QLIBCBdbFree(pKey_);
-        QLIBCBdbFree(pValue_);
-    }
-    bool Start() { return QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_FIRST) == 0; }
-    bool Next()
-    {
-        if (QLIBCBdbCursorGet(pDb_, 1, &pKey_, &cbKey_, &pValue_, &cbValue_) != 0) {
-            ended_ = QLIBCErrGet() == ERR_DB_END;
-            return false;
-        }
-        if (!started_ && QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_NEXT) != 0) {
-            return false;
-        }
-        started_ = true;
-        return true;
-    }
-    bool Ended() const { return ended_; }
-    std::string_view Key() const { return {static_cast<const char *>(pKey_), static_cast<size_t>(cbKey_)}; }
-    std::string_view ValueText() const
-    {
-        const char *p = static_cast<const char *>(pValue_);
-        return {p, strnlen(p, static_cast<size_t>(cbValue_))};
-    }
-
-private:
-    PQLIBBDB pDb_;
-    void *pKey_ = nullptr;
-    void *pValue_ = nullptr;
-    int cbKey_ = 0;
-    int cbValue_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
 };
 
 // One part's lines, gathered by a walk in key order and written in gid
@@ -146,96 +96,30 @@ struct PartLines {
     std::string_view Get(size_t i) const { return std::string_view(text).substr(lines[i].off, lines[i].cb); }
 };
 
-// The local groups in the order of their gid records (rising gid), each
-// once, with their name and description lines gathered by one cursor walk
-// over each part: a walk reads the part's pages in order, where a keyed
-// read per group would descend the tree again for every line. The groups'
-// keys are sorted once in the parts' key order (bytes, unsigned, a shorter
-// key before its longer continuation, as std::string compares), so each
-// walk is merged with them.
-class GroupLines {
-public:
-    // Lists the groups from the gid part. False with the error record set.
-    bool ListGroups(PQLIBBDB pGidDb)
-    {
-        Walk walk(pGidDb);
-        if (!walk.Start()) {
-            return false;
-        }
-        while (walk.Next()) {
-            std::string key(walk.ValueText());
-            if (AccountTypeOfName(key.c_str()) == QORV_ACCOUNT_LOCAL) {
-                // Looked up with its NUL, as the parts store it.
-                key += '\0';
-                keys_.push_back(std::move(key));
-            }
-        }
-        if (!walk.Ended()) {
-            return false;
-        }
-        byKey_.resize(keys_.size());
-        for (uint32_t i = 0; i < byKey_.size(); ++i) {
-            byKey_[i] = i;
-        }
-        std::stable_sort(byKey_.begin(), byKey_.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
-        // Two lines of one name (in any case) in "/etc/group" leave two gid
-        // records naming one group: it is written once, at its first place.
-        written_.assign(keys_.size(), true);
-        for (size_t i = 1; i < byKey_.size(); ++i) {
-            if (keys_[byKey_[i]] == keys_[byKey_[i - 1]]) {
-                written_[byKey_[i]] = false;
-            }
-        }
-        return true;
-    }
-
-    // Takes the line of every listed group from one walk over the part (a
-    // record is a group's when its key is the group's key, as a keyed read
-    // would find it): each line is appended once to pLines->text as the
-    // walk meets it, and its place and length are noted by group; a group
-    // without one keeps PartLines::kAbsent. False with the error record set.
-    bool Gather(PQLIBBDB pDb, PartLines *pLines) const
-    {
-        pLines->text.clear();
-        pLines->lines.assign(keys_.size(), PartLines::Line{PartLines::kAbsent, 0});
-        Walk walk(pDb);
-        if (!walk.Start()) {
-            return false;
-        }
-        size_t j = 0;
-        while (j < byKey_.size() && walk.Next()) {
-            std::string_view key = walk.Key();
-            while (j < byKey_.size() && std::string_view(keys_[byKey_[j]]) < key) {
-                ++j;
-            }
-            for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
-                std::string_view value = walk.ValueText();
-                pLines->lines[byKey_[k]] = {pLines->text.size(), value.size()};
-                pLines->text.append(value);
-            }
-        }
-        // Stopped early once every group was passed: the rest is no one's.
-        return j >= byKey_.size() || walk.Ended();
-    }
-
-    size_t Count() const { return keys_.size(); }
-    bool Written(size_t i) const { return written_[i]; }
-    const std::string &Key(size_t i) const { return keys_[i]; }
-
-private:
-    std::vector<std::string> keys_; // upper-cased names with their NUL, in gid order
-    std::vector<uint32_t> byKey_;   // places in keys_, in key order
-    std::vector<bool> written_;     // false for a name's later places
-};
+// Takes the line of every listed group from one walk over the part: each
+// line is appended once to pLines->text as the walk meets it, and its
+// place and length are noted by group; a group without one keeps
+// PartLines::kAbsent. False with the error record set.
+bool GatherPart(const accounts::IdOrderKeys &groups, PQLIBBDB pDb, PartLines *pLines)
+{
+    pLines->text.clear();
+    pLines->lines.assign(groups.Count(), PartLines::Line{PartLines::kAbsent, 0});
+    return groups.Gather(pDb, [pLines](size_t i, std::string_view value) {
+        pLines->lines[i] = {pLines->text.size(), value.size()};
+        pLines->text.append(value);
+    });
+}
 
 // Gathers the lines of the local groups in rising gid order with their
 // descriptions. False with the error record set.
 bool GatherGroups(PQORVGROUPDB pGroupDB, DumpFile &group, DumpFile &desc)
 {
-    GroupLines groups;
+    // The group dump's walks log nothing of their own: a failure is
+    // reported by the caller through the error record.
+    accounts::IdOrderKeys groups(false);
     PartLines names, descs;
-    if (!groups.ListGroups(pGroupDB->pGRPGID) || !groups.Gather(pGroupDB->pGRPName, &names) ||
-        !groups.Gather(pGroupDB->pGRPDesc, &descs)) {
+    if (!groups.List(pGroupDB->pGRPGID) || !GatherPart(groups, pGroupDB->pGRPName, &names) ||
+        !GatherPart(groups, pGroupDB->pGRPDesc, &descs)) {
         return false;
     }
     group.text.reserve(group.text.size() + names.text.size() + groups.Count());
@@ -275,13 +159,10 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB)
         const char *szFile = QLIBCErrGetFile();
         int line = QLIBCErrGetLine();
         for (DumpFile *p : {&group, &desc}) {
-            if (p->fp) {
-                fclose(p->fp);
-                p->fp = nullptr;
-            }
+            p->fp.reset();
         }
         GROUPIRemoveTempFiles();
-        accounts::ClearSyncTimes(rgpParts, GROUP_DB_NPARTS);
+        QLIBCBdbSyncTimesClear(rgpParts, GROUP_DB_NPARTS);
         QLIBCErrSet(code ? code : ERR_WRITE, szFile, line);
         return -1;
     };
@@ -323,7 +204,7 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB)
 
     // From the first rename on, the files may be newer than the database
     // says, until the new times are stored below.
-    if (accounts::ClearSyncTimes(rgpParts, GROUP_DB_NPARTS) != 0) {
+    if (QLIBCBdbSyncTimesClear(rgpParts, GROUP_DB_NPARTS) != 0) {
         return fail();
     }
     if (GROUPIRenameTempFiles() != 0) {
@@ -334,7 +215,7 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB)
         QLIB_LOGERR("GROUPIRemoveTempFiles() failed!! errno=%d/%m", errno);
         return -1;
     }
-    if (GroupDbConfSyncTimeSet(pGroupDB, group.fp, desc.fp) != 0) {
+    if (GroupDbConfSyncTimeSet(pGroupDB, group.fp.get(), desc.fp.get()) != 0) {
         QLIB_LOGERR("GroupDbConfSyncTimeSet() failed! qorverr=0x%04X", QLIBCErrGet());
         return -1;
     }

@@ -18,24 +18,24 @@ int QORVGroupDBRebuild()
         QORV_GROUP_DB_SUFFIX_DESC,
         QORV_GROUP_DB_SUFFIX_GID,
     };
-    std::string prefix = accounts::TempPrefix(QORV_GROUP_DB_TMP_PREFIX);
+    std::string prefix = QLIBCBdbTempPrefix(QORV_GROUP_DB_TMP_PREFIX);
     // A process that died with this pid may have left parts behind; they
     // would be taken as built.
-    accounts::RemoveParts(prefix, g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
+    QLIBCBdbPartsRemove(prefix.c_str(), g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
     PQORVGROUPDB pTmp = nullptr;
     if (QORVGroupDBOpenFile(&pTmp, prefix.c_str()) < 0) {
-        accounts::RemoveParts(prefix, g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
+        QLIBCBdbPartsRemove(prefix.c_str(), g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     int ret = 0;
     {
         accounts::RootEuid root;
-        ret = accounts::RenameParts(prefix, QORV_GROUP_DB_PREFIX, rgszRenameOrder, GROUP_DB_NPARTS);
+        ret = QLIBCBdbPartsRename(prefix.c_str(), QORV_GROUP_DB_PREFIX, rgszRenameOrder, GROUP_DB_NPARTS);
     }
     QORVGroupDBClose(pTmp);
     if (ret != 0) {
-        accounts::RemoveParts(prefix, g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
+        QLIBCBdbPartsRemove(prefix.c_str(), g_rgszGroupDbSuffix, GROUP_DB_NPARTS);
     }
     return ret;
 }

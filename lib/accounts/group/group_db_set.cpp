@@ -29,84 +29,89 @@ int Undo(const accounts::RecordSnapshot &before)
     return -1;
 }
 
-} // namespace
-
-int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen, PQORVGROUP pGroup)
+// Refuses a missing part and a name no local group may have.
+bool CheckGroup(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen, PQORVGROUP pGroup)
 {
     if (!pGroupDB || !pGroupDB->pGRPName || !pGroupDB->pGRPGID || !pGroupDB->pGRPDesc || !pGroup ||
         (szOldKey && cbOldKeyLen < 0)) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
+        return false;
     }
     if (!QORVGroupNameIsValid(pGroup->szName)) {
         QLIB_ERR_SET(ERR_BAD_GROUP_NAME);
-        return -1;
+        return false;
     }
     if (strchr(pGroup->szName, '\\') || strchr(pGroup->szName, '@')) {
         QLIB_LOGERR("Cannot set not-local group. group name=[%s]", pGroup->szName);
-        return -1;
+        return false;
     }
-    std::string newKey;
-    if (!accounts::UpperName(pGroup->szName, QORV_GROUP_KEY_SIZE, &newKey)) {
-        QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed, str=%s.", pGroup->szName);
-        return -1;
-    }
+    return true;
+}
 
-    // The new line, before anything changes.
+// The group's line as the name part stores it, made before anything
+// changes.
+bool GroupLine(PQORVGROUP pGroup, std::string *pLine)
+{
     struct group grp;
     if (QORVGroupToUnixGroup(pGroup, &grp) != 0) {
         QLIB_LOGERR("QORVGroupToUnixGroup failed. qorverr=0x%04X", QLIBCErrGet());
-        return -1;
+        return false;
     }
-    char *pLine = nullptr;
-    size_t cbLine = 0;
-    if (QORVGroupDBPackFromUnix(&grp, &pLine, &cbLine) < 0) {
+    char *pBuf = nullptr;
+    size_t cbBuf = 0;
+    if (QORVGroupDBPackFromUnix(&grp, &pBuf, &cbBuf) < 0) {
         QLIB_LOGERR("QORVGroupDBPackFromUnix failed. qorverr=0x%04X", QLIBCErrGet());
-        free(pLine);
-        return -1;
+        free(pBuf);
+        return false;
     }
-    const std::string line = pLine;
-    free(pLine);
-    const std::string gidKey = GroupGidKey(pGroup->gid);
+    *pLine = pBuf;
+    free(pBuf);
+    return true;
+}
 
-    // What the records were, for the way back.
-    accounts::RecordSnapshot before;
-    std::string oldKey;
-    std::optional<std::string> oldDesc;
-    if (szOldKey) {
-        oldKey.assign(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)));
+// Remembers the records of the old and the new name and of both gids, for
+// the way back, and reads the old description the change carries over.
+bool TakeSnapshot(PQORVGROUPDB pGroupDB, const std::string &oldKey, bool blChange, const std::string &newKey,
+                  const std::string &gidKey, accounts::RecordSnapshot *pBefore, std::optional<std::string> *pOldDesc)
+{
+    if (blChange) {
         std::string value;
         if (accounts::GetText(pGroupDB->pGRPDesc, oldKey, &value) == 0) {
-            oldDesc = value;
+            *pOldDesc = value;
         } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
-            return -1;
+            return false;
         }
         std::string oldLine;
         if (accounts::GetText(pGroupDB->pGRPName, oldKey, &oldLine) == 0) {
             std::vector<std::string> fields = GroupSplit(oldLine, ':');
             gid_t gidOld = 0;
             if (fields.size() == 4 && GroupParseGid(fields[2].c_str(), &gidOld) &&
-                !before.Ids(pGroupDB->pGRPGID, GroupGidKey(gidOld))) {
-                return -1;
+                !pBefore->Ids(pGroupDB->pGRPGID, GroupGidKey(gidOld))) {
+                return false;
             }
         } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
-            return -1;
+            return false;
         }
     }
     for (const std::string *pKey : {&oldKey, &newKey}) {
         if (pKey->empty() && pKey == &oldKey) {
             continue;
         }
-        if (!before.Text(pGroupDB->pGRPName, *pKey) || !before.Text(pGroupDB->pGRPDesc, *pKey)) {
-            return -1;
+        if (!pBefore->Text(pGroupDB->pGRPName, *pKey) || !pBefore->Text(pGroupDB->pGRPDesc, *pKey)) {
+            return false;
         }
     }
-    if (!before.Ids(pGroupDB->pGRPGID, gidKey)) {
-        return -1;
-    }
+    return pBefore->Ids(pGroupDB->pGRPGID, gidKey);
+}
 
+// Replaces the old records by the new ones; a failed write puts the
+// snapshot back.
+int WriteRecords(PQORVGROUPDB pGroupDB, PQORVGROUP pGroup, const std::string &oldKey, bool blChange,
+                 const std::string &newKey, const std::string &line, const std::string &gidKey,
+                 const std::optional<std::string> &oldDesc, const accounts::RecordSnapshot &before)
+{
     bool blWriteGid = true;
-    if (szOldKey) {
+    if (blChange) {
         if (QORVGroupDBDelete(pGroupDB, oldKey.c_str(), static_cast<int>(oldKey.size())) != 0) {
             if (QLIBCErrGet() != ERR_SYSTEM_GROUP || oldKey != newKey || strcasecmp(oldKey.c_str(), "users") == 0) {
                 return Undo(before);
@@ -135,4 +140,32 @@ int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen,
         return Undo(before);
     }
     return 0;
+}
+
+} // namespace
+
+int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen, PQORVGROUP pGroup)
+{
+    if (!CheckGroup(pGroupDB, szOldKey, cbOldKeyLen, pGroup)) {
+        return -1;
+    }
+    std::string newKey;
+    if (!accounts::UpperName(pGroup->szName, QORV_GROUP_KEY_SIZE, &newKey)) {
+        QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed, str=%s.", pGroup->szName);
+        return -1;
+    }
+    std::string line;
+    if (!GroupLine(pGroup, &line)) {
+        return -1;
+    }
+    const std::string gidKey = GroupGidKey(pGroup->gid);
+    const bool blChange = szOldKey != nullptr;
+    const std::string oldKey = blChange ? std::string(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)))
+                                        : std::string();
+    accounts::RecordSnapshot before;
+    std::optional<std::string> oldDesc;
+    if (!TakeSnapshot(pGroupDB, oldKey, blChange, newKey, gidKey, &before, &oldDesc)) {
+        return -1;
+    }
+    return WriteRecords(pGroupDB, pGroup, oldKey, blChange, newKey, line, gidKey, oldDesc, before);
 }

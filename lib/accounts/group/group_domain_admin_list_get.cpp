@@ -45,7 +45,7 @@ int QORVGroupDomainAdminListGet(PQLIBSZLIST *ppslGroups, PQLIBSZLIST *ppslUsers)
                            : !*ppslUsers  ? "NULL != *ppslUsers"
                                           : nullptr;
     if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
+        QLIB_LOG_INVALID_ARG(szFailed, 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -28,12 +28,12 @@ int GetFromNss(const char *szGroupName, PQORVGROUP *ppGroup)
 int QORVGroupGet(const char *szGroupName, PQORVGROUP *ppGroup)
 {
     if (!szGroupName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szGroupName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szGroupName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!ppGroup) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ppGroup", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ppGroup", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -9,7 +9,7 @@
 int QORVGroupInfoGetgrnam(const char *szName, gid_t *pGid, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers)
 {
     if (!szName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -16,6 +16,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
 #include "qorv_group.h"
@@ -24,11 +25,6 @@
 
 namespace
 {
-
-struct SzListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
-using SzList = std::unique_ptr<QLIBSZLIST, SzListFree>;
 
 bool TrustedCache(const struct stat &st)
 {
@@ -136,7 +132,7 @@ int LocalDecision(const char *szUser)
     if (gid != QORV_GID_ADMINISTRATORS) {
         return 0;
     }
-    SzList members(QLIBCSzListAlloc(0));
+    SzListPtr members(QLIBCSzListAlloc(0));
     if (!members) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -168,9 +164,9 @@ bool ListHasNoCase(PQLIBSZLIST psl, const char *sz)
 
 int DomainDecision(const char *szUser)
 {
-    SzList groups(QLIBCSzListAlloc(0));
-    SzList users(QLIBCSzListAlloc(0));
-    SzList userGroups(QLIBCSzListAlloc(0));
+    SzListPtr groups(QLIBCSzListAlloc(0));
+    SzListPtr users(QLIBCSzListAlloc(0));
+    SzListPtr userGroups(QLIBCSzListAlloc(0));
     if (!groups || !users || !userGroups) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -206,7 +202,7 @@ int DirectoryDecision(const char *szUser)
     if (QORVLDAPLoginSuffixGet(szSuffix, sizeof(szSuffix)) != 0) {
         return -1;
     }
-    SzList ids(QLIBCSzListAlloc(0));
+    SzListPtr ids(QLIBCSzListAlloc(0));
     if (!ids) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -231,7 +227,7 @@ int DirectoryDecision(const char *szUser)
 int QORVGroupIsAdminGroupMemberEx(const char *szUser, int blBypassCache)
 {
     if (!szUser) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szUser", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szUser", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

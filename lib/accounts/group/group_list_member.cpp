@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
 #include "qorv_group.h"
@@ -11,10 +12,6 @@
 
 namespace
 {
-
-struct SzListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
 
 } // namespace
 
@@ -29,7 +26,7 @@ int QORVGroupListMember(const char *szGroupName, PQLIBSZLIST *ppList)
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    std::unique_ptr<QLIBSZLIST, SzListFree> scratch(pslScratch);
+    SzListPtr scratch(pslScratch);
     std::vector<std::string> members;
     if (QLIBCUnicodeUTF8StrCaseCmp(szGroupName, "users") == 0) {
         PQLIBSZLIST psl = scratch.release();

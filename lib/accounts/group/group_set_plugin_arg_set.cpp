@@ -10,7 +10,7 @@ int GroupSetPluginArgSet(int nAction, PLUGIN_COMMON_DATA *pstPluginCommonData, c
                            : !szGrpName         ? "NULL != szGrpName"
                                                 : nullptr;
     if (szFailed) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", szFailed, 0);
+        QLIB_LOG_INVALID_ARG(szFailed, 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -96,8 +96,8 @@ int GroupDBOpenFiles(PQORVGROUPDB *ppGroupDB, const char *szPrefix)
     for (int i = 0; i < GROUP_DB_NPARTS; ++i) {
         rgppPart[i] = GroupDbPart(pNew, i);
     }
-    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0, g_rgszGroupDbSuffix, rgppPart,
-                                  GROUP_DB_NPARTS, GROUP_DB_GID_INDEX);
+    int ret = QLIBCBdbPartsOpen(szPrefix, strcmp(szPrefix, QORV_GROUP_DB_PREFIX) == 0, g_rgszGroupDbSuffix, rgppPart,
+                                GROUP_DB_NPARTS, GROUP_DB_GID_INDEX);
     if (ret < 0) {
         QORVGroupDBClose(pNew);
         QORVGroupDBClose(*ppGroupDB);
@@ -241,7 +241,7 @@ int GroupNssUserGidsFor(const char *szName, bool fOut, bool fOutSet, const char 
         failed = std::string("NULL != *") + szOut;
     }
     if (!failed.empty()) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", failed.c_str(), 0);
+        QLIB_LOG_INVALID_ARG(failed.c_str(), 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

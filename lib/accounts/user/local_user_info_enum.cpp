@@ -11,7 +11,7 @@
 int QORVLocalUserInfoEnum(PQORVLOCALUSERINFO *ppList)
 {
     if (!ppList) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != ppList", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != ppList", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

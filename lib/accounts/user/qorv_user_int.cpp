@@ -59,8 +59,8 @@ int UserDBOpenFiles(PQORVUSERDB *ppUserDB, const char *szPrefix)
     for (int i = 0; i < USER_DB_NPARTS; ++i) {
         rgppPart[i] = UserDbPart(pNew, i);
     }
-    int ret = accounts::OpenParts(szPrefix, strcmp(szPrefix, QORV_USER_DB_PREFIX) == 0, g_rgszUserDbSuffix, rgppPart,
-                                  USER_DB_NPARTS, USER_DB_UID_INDEX);
+    int ret = QLIBCBdbPartsOpen(szPrefix, strcmp(szPrefix, QORV_USER_DB_PREFIX) == 0, g_rgszUserDbSuffix, rgppPart,
+                                USER_DB_NPARTS, USER_DB_UID_INDEX);
     if (ret < 0) {
         QORVUserDBClose(pNew);
         QORVUserDBClose(*ppUserDB);

@@ -27,15 +27,15 @@ int QORVUserDBCheckAndRebuild(PQORVUSERDB *ppUserDB)
             return -1;
         }
     }
-    const accounts::DbSource rgSources[] = {
+    const QLIBBDBSOURCE rgSources[] = {
         {QORV_PASSWD_FILE, pUserDB->pPWDName},
         {QORV_USER_CONF_FILE, pUserDB->pPWDQorvser},
         {QORV_SHADOW_FILE, pUserDB->pPWDShadow},
         {QORV_APPPRIV_FILE, pUserDB->pPWDAppPrivilege},
     };
-    int ret = accounts::CheckAndRebuildParts(QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, rgpPart, USER_DB_NPARTS,
-                                             rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
-                                             QORVUserDBRebuild, "QORVUserDBRebuild");
+    int ret = QLIBCBdbPartsCheckAndRebuild(QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, rgpPart, USER_DB_NPARTS,
+                                           rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
+                                           QORVUserDBRebuild, "QORVUserDBRebuild");
     if (ret <= 0) {
         return ret;
     }

@@ -47,75 +47,8 @@ std::string MemberWorkgroup()
     return upper;
 }
 
-// A cursor walk over a part from its first record, marks skipped.
-class Walk {
-public:
-    explicit Walk(PQLIBBDB pDb) : pDb_(pDb) {}
-    Walk(const Walk &) = delete;
-    Walk &operator=(const Walk &) = delete;
-    ~Walk()
-    {
-        QLIBCBdbFree(pKey_);
-        QLIBCBdbFree(pValue_);
-    }
-    bool Start()
-    {
-        if (QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_FIRST) != 0) {
-            QLIB_LOGERR("QLIBCBdbCursorSetType() failed, qorverr=0x%04X", QLIBCErrGet());
-            return false;
-        }
-        return true;
-    }
-    // The next record; false at the end (Ended()) or on a failure.
-    bool Next()
-    {
-        if (QLIBCBdbCursorGet(pDb_, 1, &pKey_, &cbKey_, &pValue_, &cbValue_) != 0) {
-            ended_ = QLIBCErrGet() == ERR_DB_END;
-            if (!ended_) {
-                QLIB_LOGERR("QLIBCBdbCursorGet() failed! qorverr=0x%04X", QLIBCErrGet());
-            }
-            return false;
-        }
-        if (!started_ && QLIBCBdbCursorSetType(pDb_, QLIB_BDB_CURSOR_NEXT) != 0) {
-            QLIB_LOGERR("QLIBCBdbCursorSetType() failed. qorverr=0x%04X", QLIBCErrGet());
-            return false;
-        }
-        started_ = true;
-        return true;
-    }
-    bool Ended() const { return ended_; }
-    std::string KeyText() const
-    {
-        const char *p = static_cast<const char *>(pKey_);
-        return std::string(p, strnlen(p, static_cast<size_t>(cbKey_)));
-    }
-    std::string ValueText() const
-    {
-        const char *p = static_cast<const char *>(pValue_);
-        return std::string(p, strnlen(p, static_cast<size_t>(cbValue_)));
-    }
-    const void *Key() const { return pKey_; }
-    int KeySize() const { return cbKey_; }
-    const void *Value() const { return pValue_; }
-    int ValueSize() const { return cbValue_; }
-
-private:
-    PQLIBBDB pDb_;
-    void *pKey_ = nullptr;
-    void *pValue_ = nullptr;
-    int cbKey_ = 0;
-    int cbValue_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
-};
-
-// The local users in the order of their uid records (rising uid), each
-// once, with the lines of the four line parts gathered by one cursor walk
-// over each part: a walk reads the part's pages in order, where a keyed
-// read per user and part would descend the tree again for every line. The
-// users' keys are sorted once in the parts' key order (bytes, unsigned,
-// a shorter key before its longer continuation, as std::string compares),
-// so each walk is merged with them.
+// The lines of the local users in the order of their uid records (rising
+// uid), gathered by one cursor walk over each of the four line parts.
 class UserLines {
 public:
     enum { PART_NAME, PART_SHADOW, PART_MISC, PART_SMB, PART_COUNT };
@@ -123,68 +56,26 @@ public:
     // Lists the users from the uid part. False on a walk failure (logged).
     bool ListUsers(PQLIBBDB pUidDb)
     {
-        Walk walk(pUidDb);
-        if (!walk.Start()) {
+        if (!users_.List(pUidDb)) {
             return false;
-        }
-        while (walk.Next()) {
-            std::string key = walk.ValueText();
-            if (AccountTypeOfName(key.c_str()) == QORV_ACCOUNT_LOCAL) {
-                // Looked up with its NUL, as the parts store it.
-                key += '\0';
-                keys_.push_back(std::move(key));
-            }
-        }
-        if (!walk.Ended()) {
-            return false;
-        }
-        byKey_.resize(keys_.size());
-        for (uint32_t i = 0; i < byKey_.size(); ++i) {
-            byKey_[i] = i;
-        }
-        std::stable_sort(byKey_.begin(), byKey_.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
-        // Two lines of one name (in any case) in "/etc/passwd" leave two uid
-        // records naming one user: it is written once, at its first place.
-        written_.assign(keys_.size(), true);
-        for (size_t i = 1; i < byKey_.size(); ++i) {
-            if (keys_[byKey_[i]] == keys_[byKey_[i - 1]]) {
-                written_[byKey_[i]] = false;
-            }
         }
         for (auto &spans : spans_) {
-            spans.assign(keys_.size(), Span{nullptr, 0});
+            spans.assign(users_.Count(), Span{nullptr, 0});
         }
         for (auto &have : have_) {
-            have.assign(keys_.size(), false);
+            have.assign(users_.Count(), false);
         }
         return true;
     }
 
-    // Takes the line of every listed user from one walk over the part: a
-    // record is a user's when its key is the user's key, as a keyed read
-    // would find it. False on a walk failure (logged).
+    // Takes the line of every listed user from one walk over the part.
+    // False on a walk failure (logged).
     bool Gather(PQLIBBDB pDb, int iPart)
     {
-        Walk walk(pDb);
-        if (!walk.Start()) {
-            return false;
-        }
-        size_t j = 0;
-        while (j < byKey_.size() && walk.Next()) {
-            std::string_view key(static_cast<const char *>(walk.Key()), static_cast<size_t>(walk.KeySize()));
-            while (j < byKey_.size() && std::string_view(keys_[byKey_[j]]) < key) {
-                ++j;
-            }
-            // Every listed place of the key (duplicates included) gets it.
-            for (size_t k = j; k < byKey_.size() && std::string_view(keys_[byKey_[k]]) == key; ++k) {
-                const char *pValue = static_cast<const char *>(walk.Value());
-                size_t cbValue = strnlen(pValue, static_cast<size_t>(walk.ValueSize()));
-                spans_[iPart][byKey_[k]] = {texts_.Append(pValue, cbValue), cbValue};
-                have_[iPart][byKey_[k]] = true;
-            }
-        }
-        // Stopped early once every user was passed: the rest is no one's.
-        return j >= byKey_.size() || walk.Ended();
+        return users_.Gather(pDb, [&](size_t i, std::string_view value) {
+            spans_[iPart][i] = {texts_.Append(value.data(), value.size()), value.size()};
+            have_[iPart][i] = true;
+        });
     }
 
     // Writes each user's lines, each followed by a line feed; a user
@@ -202,8 +93,8 @@ public:
             {TMP_CONF, "pPWDQorvser", false},
             {TMP_SMB, "pPWDSMB", false},
         };
-        for (size_t i = 0; i < keys_.size(); ++i) {
-            if (!written_[i]) {
+        for (size_t i = 0; i < users_.Count(); ++i) {
+            if (!users_.Written(i)) {
                 continue;
             }
             for (int iPart = 0; iPart < PART_COUNT; ++iPart) {
@@ -214,16 +105,14 @@ public:
                 } else if (rgParts[iPart].blLogAbsent) {
                     QLIB_ERR_SET(ERR_NOT_FOUND);
                     QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", rgParts[iPart].szPart,
-                                keys_[i].c_str(), QLIBCErrGet());
+                                users_.Key(i).c_str(), QLIBCErrGet());
                 }
             }
         }
     }
 
 private:
-    std::vector<std::string> keys_;  // upper-cased names with their NUL, in uid order
-    std::vector<uint32_t> byKey_;    // places in keys_, in key order
-    std::vector<bool> written_;      // false for a name's later places
+    accounts::IdOrderKeys users_{true};
     // The parts' lines one after the other in blocks of a megabyte, so a
     // dump of many users makes no allocation per line and never moves the
     // lines already gathered; and where each user's line is.
@@ -276,7 +165,7 @@ bool WritePrivileges(PQORVUSERDB pUserDB, accounts::TempWriter &w)
     // The lists of another domain's users are left out: the keys are
     // upper-cased, so the domain is compared with the upper-cased workgroup.
     std::string workgroup = MemberWorkgroup();
-    Walk walk(pUserDB->pPWDAppPrivilege);
+    accounts::RecordWalk walk(pUserDB->pPWDAppPrivilege, true);
     if (!walk.Start()) {
         return false;
     }
@@ -321,7 +210,7 @@ int QORVUserDBDump(PQORVUSERDB pUserDB)
             w.Close();
         }
         USERIRemoveTmpFiles();
-        accounts::ClearSyncTimes(rgpParts, USER_DB_NPARTS);
+        QLIBCBdbSyncTimesClear(rgpParts, USER_DB_NPARTS);
         QLIB_ERR_SET(code ? code : ERR_WRITE);
         return -1;
     };
@@ -381,7 +270,7 @@ int QORVUserDBDump(PQORVUSERDB pUserDB)
 
     // From the first rename on, the files may be newer than the database
     // says, until the new times are stored below.
-    if (accounts::ClearSyncTimes(rgpParts, USER_DB_NPARTS) != 0) {
+    if (QLIBCBdbSyncTimesClear(rgpParts, USER_DB_NPARTS) != 0) {
         return fail();
     }
     if (USERIRenameTmpFiles() != 0) {

@@ -11,24 +11,24 @@
 
 int QORVUserDBRebuild()
 {
-    std::string prefix = accounts::TempPrefix(QORV_USER_DB_TMP_PREFIX);
+    std::string prefix = QLIBCBdbTempPrefix(QORV_USER_DB_TMP_PREFIX);
     // A process that died with this pid may have left parts behind; they
     // would be taken as built.
-    accounts::RemoveParts(prefix, g_rgszUserDbSuffix, USER_DB_NPARTS);
+    QLIBCBdbPartsRemove(prefix.c_str(), g_rgszUserDbSuffix, USER_DB_NPARTS);
     PQORVUSERDB pTmp = nullptr;
     if (QORVUserDBOpenFile(&pTmp, prefix.c_str()) < 0) {
-        accounts::RemoveParts(prefix, g_rgszUserDbSuffix, USER_DB_NPARTS);
+        QLIBCBdbPartsRemove(prefix.c_str(), g_rgszUserDbSuffix, USER_DB_NPARTS);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     int ret = 0;
     {
         accounts::RootEuid root;
-        ret = accounts::RenameParts(prefix, QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, USER_DB_NPARTS);
+        ret = QLIBCBdbPartsRename(prefix.c_str(), QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, USER_DB_NPARTS);
     }
     QORVUserDBClose(pTmp);
     if (ret != 0) {
-        accounts::RemoveParts(prefix, g_rgszUserDbSuffix, USER_DB_NPARTS);
+        QLIBCBdbPartsRemove(prefix.c_str(), g_rgszUserDbSuffix, USER_DB_NPARTS);
     }
     return ret;
 }

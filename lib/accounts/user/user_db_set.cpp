@@ -15,6 +15,7 @@
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qlib_szlist.h"
 #include "qorv_user.h"
@@ -23,10 +24,7 @@
 namespace
 {
 
-struct ListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
-using ListPtr = std::unique_ptr<QLIBSZLIST, ListFree>;
+using ListPtr = SzListPtr;
 struct UserFree {
     void operator()(QORVUSER *p) const { QORVUserFree(p); }
 };
@@ -100,23 +98,26 @@ const char *TextOr(const char *sz, const char *szDefault)
     return sz && *sz ? sz : szDefault;
 }
 
-} // namespace
-
-int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQORVUSER pUser)
+// Refuses what may not be stored: a missing part, a name no local user
+// may have, and a field that would break its line.
+bool CheckRecord(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQORVUSER pUser)
 {
     if (!pUserDB || !pUser || !pUserDB->pPWDName || !pUserDB->pPWDUID || !pUserDB->pPWDSMB ||
         !pUserDB->pPWDQorvser || !pUserDB->pPWDShadow || !pUserDB->pPWDAppPrivilege ||
         (szOldKey && cbOldKeyLen < 0)) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
+        return false;
     }
-    long nMinDays = pUser->iChangeLocked == 1 ? 100000 : 0;
     if (!QORVUserNameIsValid(pUser->szName)) {
         QLIB_ERR_SET(ERR_BAD_USER_NAME);
-        return -1;
+        return false;
     }
+    // Domain and directory accounts live in their own lists. The name
+    // check above already refuses their backslash and '@'; should it ever
+    // let one through, the refusal still says why.
     if (AccountTypeOfName(pUser->szName) != QORV_ACCOUNT_LOCAL) {
-        return -1;
+        QLIB_ERR_SET(ERR_BAD_USER_NAME);
+        return false;
     }
     // A shell, home folder or mail address holding ':' or a control
     // character would split its record or start the line of another
@@ -128,89 +129,102 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
         accounts::HoldsLineEnd(TextOr(pUser->szGecos, ""))) {
         QLIB_LOGERR("a field of [%s] would split its account line", pUser->szName);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
+        return false;
     }
-    const std::string name = pUser->szName;
-    std::string newKey;
-    if (!accounts::UpperName(pUser->szName, QORV_USER_KEY_SIZE, &newKey)) {
-        QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed [%s]", pUser->szName);
-        return -1;
-    }
+    return true;
+}
 
-    // The user as it stands.
-    const bool blChange = szOldKey != nullptr;
-    std::string oldKey;
-    std::unique_ptr<QORVUSER, UserFree> pOld;
-    std::vector<std::string> oldSmbFields;
+// The user as it stands before a change.
+struct OldUser {
+    std::string key;
+    std::unique_ptr<QORVUSER, UserFree> pUser;
+    std::vector<std::string> smbFields; // empty when there is no Samba line
     ListPtr pslPriv;
-    if (!blChange) {
+};
+
+// A new user must not exist yet; a changed one must, and its Samba line
+// and privileges are read for what the change keeps.
+bool ReadOldUser(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, const std::string &newKey,
+                 OldUser *pOld)
+{
+    if (!szOldKey) {
         if (QORVUserDBCheckExists(pUserDB, newKey.c_str(), static_cast<int>(newKey.size()), nullptr, 0) == 1) {
             QLIB_ERR_SET(ERR_USER_EXISTS);
-            return -1;
+            return false;
         }
-        if (QLIBCErrGet() != ERR_NO_SUCH_USER) {
-            return -1;
-        }
-    } else {
-        oldKey.assign(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)));
-        PQORVUSER pRead = nullptr;
-        if (QORVUserDBGet(pUserDB, oldKey.c_str(), &pRead) != 0) {
-            QORVUserFree(pRead);
-            QLIB_ERR_SET(ERR_NO_SUCH_USER);
-            return -1;
-        }
-        pOld.reset(pRead);
-        std::string smbLine;
-        if (accounts::GetText(pUserDB->pPWDSMB, oldKey, &smbLine) == 0) {
-            oldSmbFields = UserSplitLine(smbLine.c_str());
-            if (oldSmbFields.size() != 7) {
-                QLIB_ERR_SET(ERR_BAD_FORMAT);
-                return -1;
-            }
-        } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
-            return -1;
-        }
-        pslPriv.reset(QLIBCListDBGetEx(pUserDB->pPWDAppPrivilege, oldKey.c_str(), 0));
-        if (!pslPriv && QLIBCErrGet() != ERR_NOT_FOUND) {
-            return -1;
-        }
+        return QLIBCErrGet() == ERR_NO_SUCH_USER;
     }
+    pOld->key.assign(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)));
+    PQORVUSER pRead = nullptr;
+    if (QORVUserDBGet(pUserDB, pOld->key.c_str(), &pRead) != 0) {
+        QORVUserFree(pRead);
+        QLIB_ERR_SET(ERR_NO_SUCH_USER);
+        return false;
+    }
+    pOld->pUser.reset(pRead);
+    std::string smbLine;
+    if (accounts::GetText(pUserDB->pPWDSMB, pOld->key, &smbLine) == 0) {
+        pOld->smbFields = UserSplitLine(smbLine.c_str());
+        if (pOld->smbFields.size() != 7) {
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
+            return false;
+        }
+    } else if (QLIBCErrGet() != ERR_NOT_FOUND) {
+        return false;
+    }
+    pOld->pslPriv.reset(QLIBCListDBGetEx(pUserDB->pPWDAppPrivilege, pOld->key.c_str(), 0));
+    return pOld->pslPriv || QLIBCErrGet() == ERR_NOT_FOUND;
+}
 
-    // Every record of the new state, before anything is written.
-    const std::string home = TextOr(pUser->szDir, ("/var/services/homes/" + name).c_str());
-    const std::string shell = TextOr(pUser->szShell, "/bin/csh");
-    const std::string passwd = pUser->szPasswd ? pUser->szPasswd : "";
-    const std::string mail = pUser->szMail ? pUser->szMail : "";
-    const char *szGecos = pUser->szGecos ? pUser->szGecos : "";
+// Every record of the new state, made before anything is written.
+struct NewRecords {
+    std::string passwdLine;
+    std::string shadowLine;
+    std::string smbLine;
+    std::string miscLine;
+    std::string uidKey;
+};
+
+// The passwd line, with the defaults the record leaves out filled in and
+// the description colon-encoded.
+bool PasswdLine(const QORVUSER &user, std::string *pLine)
+{
+    const std::string name = user.szName;
+    const std::string home = TextOr(user.szDir, ("/var/services/homes/" + name).c_str());
+    const std::string shell = TextOr(user.szShell, "/bin/csh");
+    const char *szGecos = user.szGecos ? user.szGecos : "";
     std::string gecos(2 * strlen(szGecos) + 1, '\0');
     int cchGecos = QLIBCStrEncodeColon(szGecos, gecos.data(), gecos.size());
     if (cchGecos < 0) {
-        return -1;
+        return false;
     }
     gecos.resize(static_cast<size_t>(cchGecos));
 
-    QORVUSER packed = *pUser;
+    QORVUSER packed = user;
     packed.szGecos = gecos.data();
     packed.szDir = const_cast<char *>(home.c_str());
     packed.szShell = const_cast<char *>(shell.c_str());
     char *pBuf = nullptr;
     int cbBuf = 0;
     int cbLine = QORVUserDBPack(&packed, &pBuf, &cbBuf);
-    std::string passwdLine = cbLine > 0 ? std::string(pBuf) : std::string();
+    *pLine = cbLine > 0 ? std::string(pBuf) : std::string();
     free(pBuf);
-    if (cbLine < 0) {
-        return -1;
-    }
+    return cbLine >= 0;
+}
 
-    bool blHashKept = false;
+// The password hash: a stored hash handed back unchanged stays, a new
+// password keeps the old hash's salt. Sets *pblKept when the hash stayed.
+bool PasswordHash(const std::string &passwd, const OldUser &old, std::string *pHash, bool *pblKept)
+{
+    *pblKept = false;
     const char *szHash = nullptr;
-    if (!blChange) {
+    if (!old.pUser) {
         szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), "");
-    } else if (passwd == pOld->szPasswd) {
-        szHash = pOld->szPasswd;
-        blHashKept = true;
-    } else if (QORVUserIsPasswdMD5Encrypt(pOld->szPasswd)) {
-        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), pOld->szPasswd);
+    } else if (passwd == old.pUser->szPasswd) {
+        szHash = old.pUser->szPasswd;
+        *pblKept = true;
+    } else if (QORVUserIsPasswdMD5Encrypt(old.pUser->szPasswd)) {
+        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), old.pUser->szPasswd);
     } else {
         // An account that never had a password ("*", "!", ...) has no salt
         // to keep: its first one is made as for a new account.
@@ -218,15 +232,32 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     }
     if (!szHash) {
         QLIB_LOGERR("SzSDKIWrapMD5Encrypt failed. qorverr=0x%04X", QLIBCErrGet());
-        return -1;
+        return false;
     }
-    const std::string hash = szHash;
+    *pHash = szHash;
+    return true;
+}
+
+bool BuildRecords(const QORVUSER &user, const OldUser &old, NewRecords *pNew)
+{
+    if (!PasswdLine(user, &pNew->passwdLine)) {
+        return false;
+    }
+    const std::string name = user.szName;
+    const std::string passwd = user.szPasswd ? user.szPasswd : "";
+    const std::string mail = user.szMail ? user.szMail : "";
+    std::string hash;
+    bool blHashKept = false;
+    if (!PasswordHash(passwd, old, &hash, &blHashKept)) {
+        return false;
+    }
 
     time_t now = time(nullptr);
-    std::string shadowLine =
-        pUser->iExpireDay >= 0
+    long nMinDays = user.iChangeLocked == 1 ? 100000 : 0;
+    pNew->shadowLine =
+        user.iExpireDay >= 0
             ? Format("%s:%s:%ld:%ld:%d:7::%ld:", name.c_str(), hash.c_str(), static_cast<long>(now / 86400), nMinDays,
-                     99999, static_cast<long>(pUser->iExpireDay))
+                     99999, static_cast<long>(user.iExpireDay))
             : Format("%s:%s:%ld:%ld:%d:7:::", name.c_str(), hash.c_str(), static_cast<long>(now / 86400), nMinDays,
                      99999);
 
@@ -234,9 +265,9 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
     // be made (the stored hash is no password): Samba's "no hash" then.
     char szLM[QORV_USER_HASH_HEX_SIZE];
     char szNT[QORV_USER_HASH_HEX_SIZE];
-    if (blHashKept && !oldSmbFields.empty()) {
-        snprintf(szLM, sizeof(szLM), "%s", oldSmbFields[2].c_str());
-        snprintf(szNT, sizeof(szNT), "%s", oldSmbFields[3].c_str());
+    if (blHashKept && !old.smbFields.empty()) {
+        snprintf(szLM, sizeof(szLM), "%s", old.smbFields[2].c_str());
+        snprintf(szNT, sizeof(szNT), "%s", old.smbFields[3].c_str());
     } else if (blHashKept) {
         UserNoHashHex(szLM);
         memcpy(szNT, szLM, sizeof(szNT));
@@ -244,87 +275,124 @@ int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQ
         UserDBLMHashHexGet(passwd.c_str(), szLM);
         UserDBNTHashHexGet(passwd.c_str(), szNT);
     }
-    std::string smbLine = Format("%s:%d:%s:%s:[U          ]:LCT-%08X:", name.c_str(), pUser->uid, szLM, szNT,
-                                 static_cast<unsigned>(now));
+    pNew->smbLine = Format("%s:%d:%s:%s:[U          ]:LCT-%08X:", name.c_str(), user.uid, szLM, szNT,
+                           static_cast<unsigned>(now));
     explicit_bzero(szLM, sizeof(szLM));
     explicit_bzero(szNT, sizeof(szNT));
-    std::string miscLine = name + ":0:" + mail;
-    const std::string uidKey = UserUidKey(static_cast<unsigned>(pUser->uid));
-    for (const std::string *pLine : {&passwdLine, &shadowLine, &smbLine, &miscLine}) {
+    pNew->miscLine = name + ":0:" + mail;
+    pNew->uidKey = UserUidKey(static_cast<unsigned>(user.uid));
+    for (const std::string *pLine : {&pNew->passwdLine, &pNew->shadowLine, &pNew->smbLine, &pNew->miscLine}) {
         if (pLine->size() + 1 > static_cast<size_t>(QORV_USER_LINE_SIZE)) {
             QLIB_ERR_SET(ERR_BUFFER_SIZE);
-            return -1;
+            return false;
         }
         if (accounts::HoldsLineEnd(*pLine)) {
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
-            return -1;
+            return false;
         }
     }
+    return true;
+}
 
-    // What the records were, for the way back.
-    Snapshot before(pUserDB);
+// Remembers the records of the old and the new name and of both uids, for
+// the way back. The old privilege list is taken over from *pOld.
+bool TakeSnapshot(Snapshot *pBefore, PQORVUSERDB pUserDB, OldUser *pOld, const std::string &newKey,
+                  const std::string &uidKey)
+{
+    const bool blChange = pOld->pUser != nullptr;
     std::vector<std::string> keys;
     if (blChange) {
-        keys.push_back(oldKey);
+        keys.push_back(pOld->key);
     }
-    if (!blChange || newKey != oldKey) {
+    if (!blChange || newKey != pOld->key) {
         keys.push_back(newKey);
     }
     for (const std::string &key : keys) {
         for (PQLIBBDB pPart : {pUserDB->pPWDName, pUserDB->pPWDQorvser, pUserDB->pPWDShadow, pUserDB->pPWDSMB}) {
-            if (!before.Text(pPart, key)) {
-                return -1;
+            if (!pBefore->Text(pPart, key)) {
+                return false;
             }
         }
-        if (!before.Privilege(key, blChange && key == oldKey ? &pslPriv : nullptr)) {
-            return -1;
+        if (!pBefore->Privilege(key, blChange && key == pOld->key ? &pOld->pslPriv : nullptr)) {
+            return false;
         }
     }
-    if ((blChange && !before.Uid(UserUidKey(static_cast<unsigned>(pOld->uid)))) || !before.Uid(uidKey)) {
-        return -1;
-    }
-    PQLIBSZLIST pslOldPriv = blChange ? before.PrivilegeOf(oldKey) : nullptr;
+    return !(blChange && !pBefore->Uid(UserUidKey(static_cast<unsigned>(pOld->pUser->uid)))) &&
+           pBefore->Uid(uidKey);
+}
 
-    bool blWriteUid = true;
-    if (blChange && QORVUserDBDelete(pUserDB, oldKey.c_str()) != 0) {
-        if (QLIBCErrGet() != ERR_SYSTEM_ACCOUNT || newKey != oldKey) {
-            int code = QLIBCErrGet();
-            before.Restore();
-            QLIB_ERR_SET(code);
-            return -1;
-        }
-        // A system account changes in place and keeps its uid record.
-        blWriteUid = false;
-    }
-
-    auto fail = [&before](const char *szWhat) {
-        int code = QLIBCErrGet();
-        QLIB_LOGERR("%s failed. qorverr=0x%04X", szWhat, code);
+// Replaces the old records by the new ones; any failed write puts back
+// what the snapshot holds, keeping the failure's code.
+int WriteRecords(PQORVUSERDB pUserDB, const OldUser &old, const std::string &newKey, const NewRecords &rec,
+                 Snapshot &before)
+{
+    const bool blChange = old.pUser != nullptr;
+    PQLIBSZLIST pslOldPriv = blChange ? before.PrivilegeOf(old.key) : nullptr;
+    auto fail = [&before](int code) {
         before.Restore();
         QLIB_ERR_SET(code);
         return -1;
     };
-    if (accounts::SetText(pUserDB->pPWDName, newKey, passwdLine) != 0) {
+    auto failLogged = [&fail](const char *szWhat) {
+        int code = QLIBCErrGet();
+        QLIB_LOGERR("%s failed. qorverr=0x%04X", szWhat, code);
+        return fail(code);
+    };
+
+    bool blWriteUid = true;
+    if (blChange && QORVUserDBDelete(pUserDB, old.key.c_str()) != 0) {
+        if (QLIBCErrGet() != ERR_SYSTEM_ACCOUNT || newKey != old.key) {
+            return fail(QLIBCErrGet());
+        }
+        // A system account changes in place and keeps its uid record.
+        blWriteUid = false;
+    }
+    if (accounts::SetText(pUserDB->pPWDName, newKey, rec.passwdLine) != 0) {
         int code = QLIBCErrGet();
         QLIB_LOGERR("QLIBCBdbSet pPWDName %s failed. qorverr=0x%04X", newKey.c_str(), code);
-        before.Restore();
-        QLIB_ERR_SET(code);
-        return -1;
+        return fail(code);
     }
-    if (blWriteUid && accounts::SetText(pUserDB->pPWDUID, uidKey, newKey) != 0) {
-        return fail("QLIBCBdbSet pPWDUID");
+    if (blWriteUid && accounts::SetText(pUserDB->pPWDUID, rec.uidKey, newKey) != 0) {
+        return failLogged("QLIBCBdbSet pPWDUID");
     }
-    if (accounts::SetText(pUserDB->pPWDQorvser, newKey, miscLine) != 0) {
-        return fail("QLIBCBdbSet pPWDQorvser");
+    if (accounts::SetText(pUserDB->pPWDQorvser, newKey, rec.miscLine) != 0) {
+        return failLogged("QLIBCBdbSet pPWDQorvser");
     }
     if (pslOldPriv && QLIBCListDBSet1(pUserDB->pPWDAppPrivilege, newKey.c_str(), pslOldPriv, 0) != 0) {
-        return fail("QLIBCListDBSet1");
+        return failLogged("QLIBCListDBSet1");
     }
-    if (accounts::SetText(pUserDB->pPWDShadow, newKey, shadowLine) != 0) {
-        return fail("QLIBCBdbSet pPWDShadow");
+    if (accounts::SetText(pUserDB->pPWDShadow, newKey, rec.shadowLine) != 0) {
+        return failLogged("QLIBCBdbSet pPWDShadow");
     }
-    if (accounts::SetText(pUserDB->pPWDSMB, newKey, smbLine) != 0) {
-        return fail("QLIBCBdbSet pPWDSMB");
+    if (accounts::SetText(pUserDB->pPWDSMB, newKey, rec.smbLine) != 0) {
+        return failLogged("QLIBCBdbSet pPWDSMB");
     }
     return 0;
+}
+
+} // namespace
+
+int QORVUserDBSet(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQORVUSER pUser)
+{
+    if (!CheckRecord(pUserDB, szOldKey, cbOldKeyLen, pUser)) {
+        return -1;
+    }
+    std::string newKey;
+    if (!accounts::UpperName(pUser->szName, QORV_USER_KEY_SIZE, &newKey)) {
+        QLIB_LOGERR("QLIBCUnicodeUTF8StrUpper failed [%s]", pUser->szName);
+        return -1;
+    }
+    OldUser old;
+    if (!ReadOldUser(pUserDB, szOldKey, cbOldKeyLen, newKey, &old)) {
+        return -1;
+    }
+    NewRecords rec;
+    if (!BuildRecords(*pUser, old, &rec)) {
+        return -1;
+    }
+    Snapshot before(pUserDB);
+    if (!TakeSnapshot(&before, pUserDB, &old, newKey, rec.uidKey)) {
+        return -1;
+    }
+    return WriteRecords(pUserDB, old, newKey, rec, before);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_user.h"
 
 namespace
@@ -18,10 +19,7 @@ namespace
 constexpr size_t kFirstBuffer = 4096;
 constexpr int kMaxDoublings = 16;
 
-struct FreeDeleter {
-    void operator()(char *p) const { free(p); }
-};
-using Buffer = std::unique_ptr<char, FreeDeleter>;
+using Buffer = MallocText;
 
 // Calls lookup(buffer, size) with a buffer that doubles while the answer
 // does not fit. Its result, or ERANGE after the last doubling, ENOMEM when
@@ -46,7 +44,7 @@ template <typename Lookup> int Grow(Buffer *pBuf, Lookup lookup)
 int QORVUserGetByUID(uid_t uid, PQORVUSER *ppUser)
 {
     if (!ppUser) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ppUser", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ppUser", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -39,7 +39,7 @@ struct DbRead {
 int UserGetByUIDFromDB(uid_t uid, PQORVUSER *ppUser)
 {
     if (!ppUser) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ppUser", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ppUser", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

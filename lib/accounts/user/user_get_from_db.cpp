@@ -10,12 +10,12 @@
 int UserGetFromDB(const char *szName, PQORVUSER *ppUser)
 {
     if (!szName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!ppUser) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ppUser", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ppUser", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

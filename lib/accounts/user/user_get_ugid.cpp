@@ -6,12 +6,12 @@
 int QORVUserGetUGID(const char *szName, int *pUid, int *pGid)
 {
     if (!szName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!pUid && !pGid) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != pUid || NULL != pGid", 0);
+        QLIB_LOG_INVALID_ARG("NULL != pUid || NULL != pGid", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -11,7 +11,7 @@ int QORVUserInfoGetFromNssByName(const char *szName, int *pUid, int *pGid, char 
                                  size_t cbDir, char *szShell, size_t cbShell, int *pChangeLocked, int *pExpireDay)
 {
     if (!szName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

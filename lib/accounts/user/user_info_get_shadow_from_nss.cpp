@@ -10,7 +10,7 @@ int UserInfoGetShadowFromNss(const char *szName, char *szPasswd, size_t cbPasswd
                              long *pMax, long *pWarn, long *pInactive, long *pExpireDay)
 {
     if (!szName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

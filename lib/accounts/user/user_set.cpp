@@ -346,20 +346,14 @@ void ShareDbUpToDate(const SetState &st)
     saved.Restore();
 }
 
-// The part of a set that must not interleave with another process's: the
-// share database brought up to date, the databases opened, each item
-// stored, the account files dumped. Runs under the locks; the set's result.
-int SetLocked(SetState &st)
+// Stores each item; an item that stops the set stops the loop. False when
+// a per-item result could not be recorded (the set fails). *pblStopped
+// and *pblAnyOk say how the items went.
+bool StoreItems(SetState &st, PQORVUSERDB pUserDB, bool *pblStopped, bool *pblAnyOk)
 {
-    ShareDbUpToDate(st);
-    PQORVUSERDB pUserDB = QORVUserDBOpen();
-    if (!pUserDB) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    bool bStopped = false;
-    bool bAnyOk = false;
-    for (int i = 0; i < st.n && !bStopped; ++i) {
+    *pblStopped = false;
+    *pblAnyOk = false;
+    for (int i = 0; i < st.n && !*pblStopped; ++i) {
         int code = ERR_BAD_PARAMETER;
         Item r = Item::Failed;
         if (st.rgpUser[i]) {
@@ -368,38 +362,43 @@ int SetLocked(SetState &st)
         if (r == Item::Ok) {
             code = 0;
             st.changed[i] = 1;
-            bAnyOk = true;
+            *pblAnyOk = true;
         } else {
             QLIB_LOG(LOG_NOTICE, "%s(%s) failed. [0x%04X %s:%d]", st.rgszOld[i] ? "UserSetUpdate" : "UserSetNew",
                      st.rgpUser[i] ? st.rgpUser[i]->szName : "", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                      QLIBCErrGetLine());
-            bStopped = r == Item::Stop;
+            *pblStopped = r == Item::Stop;
         }
         if (QLIBCMResultSetCoreError(*st.ppMResult, static_cast<uint32_t>(i), code) != 0) {
             QLIB_LOG(LOG_DEBUG, "QLIBCMResultSetCoreError fail");
-            QORVUserDBClose(pUserDB);
-            return -1;
+            return false;
         }
     }
-    if (bStopped) {
-        // The items stored before the stop never reach the account files:
-        // the database is left stale, so the next open rebuilds it from
-        // them, and no item counts as done.
-        if (bAnyOk) {
-            PQLIBBDB rgpParts[USER_DB_NPARTS];
-            for (int p = 0; p < USER_DB_NPARTS; ++p) {
-                rgpParts[p] = *UserDbPart(pUserDB, p);
-            }
-            accounts::ClearSyncTimes(rgpParts, USER_DB_NPARTS);
-            for (int j = 0; j < st.n; ++j) {
-                QLIBCMResultSetCoreError(*st.ppMResult, static_cast<uint32_t>(j), ERR_EXEC);
-            }
-        }
-        int code = QLIBCErrGet();
-        QORVUserDBClose(pUserDB);
-        QLIBCErrSetCode(code);
-        return -1;
+    return true;
+}
+
+// A stopped set: the items stored before the stop never reach the account
+// files, so the database is left stale for the next open to rebuild it
+// from them, and no item counts as done.
+void AbandonStoredItems(SetState &st, PQORVUSERDB pUserDB, bool blAnyOk)
+{
+    if (!blAnyOk) {
+        return;
     }
+    PQLIBBDB rgpParts[USER_DB_NPARTS];
+    for (int p = 0; p < USER_DB_NPARTS; ++p) {
+        rgpParts[p] = *UserDbPart(pUserDB, p);
+    }
+    QLIBCBdbSyncTimesClear(rgpParts, USER_DB_NPARTS);
+    for (int j = 0; j < st.n; ++j) {
+        QLIBCMResultSetCoreError(*st.ppMResult, static_cast<uint32_t>(j), ERR_EXEC);
+    }
+}
+
+// Renamed users take their preference folders along; an item that was not
+// stored, or kept its name, leaves the rename map.
+void CarryRenames(SetState &st)
+{
     for (int i = 0; i < st.n; ++i) {
         const char *szOld = st.rgszOld[i];
         if (!szOld || !st.rgpUser[i]) {
@@ -419,10 +418,12 @@ int SetLocked(SetState &st)
             QLIBCProcExec("/bin/mv", "-f", from.c_str(), to.c_str());
         }
     }
-    if (!bAnyOk) {
-        QORVUserDBClose(pUserDB);
-        return -1;
-    }
+}
+
+// Writes the stored items into the account files and closes the database.
+// A failed dump fails every item.
+int DumpAndClose(SetState &st, PQORVUSERDB pUserDB)
+{
     if (QORVUserDBDump(pUserDB) != 0) {
         QLIB_LOGERR("QORVUserDBDump failed. qorverr=0x%04X", QLIBCErrGet());
         int code = QLIBCErrGet();
@@ -433,12 +434,17 @@ int SetLocked(SetState &st)
         QLIBCErrSetCode(code);
         return -1;
     }
-    // Closed before the share and group dumps, which check their lists
-    // against the user database.
     if (QORVUserDBClose(pUserDB) != 0) {
         QLIB_LOGERR("QORVUserDBClose failed. qorverr=0x%04X", QLIBCErrGet());
     }
+    return 0;
+}
 
+// Carries the stored items into everything else that names users: share
+// lists, group members, the network-backup account, the VPN privileges,
+// home folders and the FTP chroot list. The set's result.
+int FollowUps(SetState &st)
+{
     if (QLIBCSzHashEnumKey(st.pshRename, nullptr) > 0) {
         if (QORVUserModifySmbConf(st.pshRename) != 0) {
             QLIB_LOGERR("QORVUserModifySmbConf failed. qorverr=0x%04X", QLIBCErrGet());
@@ -468,6 +474,43 @@ int SetLocked(SetState &st)
         ret = -1;
     }
     return ret;
+}
+
+// The part of a set that must not interleave with another process's: the
+// share database brought up to date, the databases opened, each item
+// stored, the account files dumped. Runs under the locks; the set's result.
+int SetLocked(SetState &st)
+{
+    ShareDbUpToDate(st);
+    PQORVUSERDB pUserDB = QORVUserDBOpen();
+    if (!pUserDB) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    bool blStopped = false;
+    bool blAnyOk = false;
+    if (!StoreItems(st, pUserDB, &blStopped, &blAnyOk)) {
+        QORVUserDBClose(pUserDB);
+        return -1;
+    }
+    if (blStopped) {
+        AbandonStoredItems(st, pUserDB, blAnyOk);
+        int code = QLIBCErrGet();
+        QORVUserDBClose(pUserDB);
+        QLIBCErrSetCode(code);
+        return -1;
+    }
+    CarryRenames(st);
+    if (!blAnyOk) {
+        QORVUserDBClose(pUserDB);
+        return -1;
+    }
+    // Closed before the share and group follow-ups, which check their
+    // lists against the user database.
+    if (DumpAndClose(st, pUserDB) != 0) {
+        return -1;
+    }
+    return FollowUps(st);
 }
 
 // A set with at least one item: the per-item results, the pre hooks, the

@@ -6,17 +6,13 @@
 
 #include <string>
 
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_win.h"
 #include "qorv_win_int.h"
 
 namespace
 {
-
-struct ListFree {
-    PQLIBSZLIST psl;
-    ~ListFree() { QLIBCSzListFree(psl); }
-};
 
 void LowerAscii(char *sz)
 {
@@ -31,12 +27,15 @@ void LowerAscii(char *sz)
 // (0x4000 for a DN without RDNs or an RDN without '=').
 int DomainComponents(const char *szDN, std::string *pJoined, bool blFirstOnly)
 {
-    ListFree list{QLIBCSzListAlloc(512)};
-    if (!list.psl) {
+    SzListPtr list(QLIBCSzListAlloc(512));
+    if (!list) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    int nRdn = QORVLDAPRDNListExtract(szDN, &list.psl);
+    // The extract may move the list while it grows it.
+    PQLIBSZLIST pslRdn = list.release();
+    int nRdn = QORVLDAPRDNListExtract(szDN, &pslRdn);
+    list.reset(pslRdn);
     if (nRdn < 0) {
         return -1;
     }
@@ -45,10 +44,10 @@ int DomainComponents(const char *szDN, std::string *pJoined, bool blFirstOnly)
         return -1;
     }
     int nDc = 0;
-    for (int i = 0; i < static_cast<int>(list.psl->nItem); ++i) {
+    for (int i = 0; i < static_cast<int>(list->nItem); ++i) {
         char szAttr[1024];
         char szVal[1024];
-        if (QORVLDAPRDNPairExtract(QLIBCSzListGet(list.psl, i), szAttr, sizeof(szAttr), szVal, sizeof(szVal)) != 0) {
+        if (QORVLDAPRDNPairExtract(QLIBCSzListGet(list.get(), i), szAttr, sizeof(szAttr), szVal, sizeof(szVal)) != 0) {
             return -1;
         }
         if (strcasecmp(szAttr, "dc") != 0) {

@@ -13,12 +13,12 @@ int QORVLDAPInfoGetFromConf(const char *szConfFile, const char *szKey, char *szV
     WIN_CHECK_ARG(nullptr != szKey, 0);
     WIN_CHECK_ARG(nullptr != szVal, 0);
     WIN_CHECK_ARG(0 < cbVal, cbVal);
-    accounts::File file(fopen(szConfFile, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szConfFile, "re"));
+    if (!file) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    accounts::LineReader reader(file.fp);
+    accounts::LineReader reader(file.get());
     char *pLine = nullptr;
     size_t cb = 0;
     size_t cchKey = strlen(szKey);

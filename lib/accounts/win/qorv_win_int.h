@@ -12,13 +12,16 @@
 #define WIN_CHECK_ARG(cond, value)                                                                                     \
     do {                                                                                                               \
         if (!(cond)) {                                                                                                 \
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", #cond, static_cast<int>(value));                              \
+            QLIB_LOG_INVALID_ARG(#cond, static_cast<int>(value));                                                      \
             QLIB_ERR_SET(ERR_BAD_PARAMETER);                                                                           \
             return -1;                                                                                                 \
         }                                                                                                              \
     } while (0)
 
 // Copies szSrc into szDst of cbDst (> 0) bytes, cut to fit, NUL-terminated.
+// These readers have always handed back a value cut to the caller's
+// buffer, and their callers size the buffers for what they use of it; the
+// refusing copy (QLIBCCopyOut) would turn a long realm or DN into a failure.
 inline void WinCopyCut(char *szDst, size_t cbDst, const char *szSrc)
 {
     size_t cch = strlen(szSrc);

@@ -11,12 +11,12 @@
 int QLIBCBdbFileIsChanged(PQLIBBDB pDb, const char *szFileName, int nTolerance)
 {
     if (!pDb) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != pDb", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != pDb", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!szFileName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szFileName", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szFileName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -8,17 +8,17 @@
 int QLIBCBdbFileSyncTimeGet(PQLIBBDB pDb, const char *szFileName, time_t *ptimeSync)
 {
     if (!pDb) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != pDb", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != pDb", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!szFileName) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != szFileName", 0);
+        QLIB_LOG_INVALID_ARG("NULL != szFileName", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!ptimeSync) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != ptimeSync", 0);
+        QLIB_LOG_INVALID_ARG("NULL != ptimeSync", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -1,11 +1,8 @@
 // The share family's inner helpers: the record builder, the line and name
-// rules, and the guards of the lock, the account databases and the share
-// database's file.
+// rules, and the guards of the lock and the account databases.
 #include "qorv_share_int.h"
 
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "qlib_err.h"
@@ -183,38 +180,6 @@ void Lock::Release()
         QLIB_ERR_SET(ERR_UNLOCK);
     }
     uMask_ = 0;
-}
-
-bool DbReplaced(PQLIBBDB pDb, const char *szPath)
-{
-    if (!pDb || !pDb->pDb) {
-        return false;
-    }
-    int fd = pDb->pDb->fd(pDb->pDb);
-    struct stat stOpen;
-    struct stat stPath;
-    if (fd < 0 || fstat(fd, &stOpen) != 0) {
-        return false;
-    }
-    if (stat(szPath, &stPath) != 0) {
-        return true;
-    }
-    return stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino;
-}
-
-int FlushDb(PQLIBBDB pDb)
-{
-    if (!pDb || !pDb->pDb) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
-    if (pDb->pDb->sync(pDb->pDb, 0) != 0) {
-        int err = errno;
-        QLIB_LOGERR("errno=%d/%s, db->sync failed.", err, strerror(err));
-        QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_DB_WRITE);
-        return -1;
-    }
-    return 0;
 }
 
 bool IsUsbPath(const char *szPath)

@@ -179,13 +179,6 @@ struct SzHash {
     ~SzHash() { QLIBCSzHashFree(p); }
 };
 
-// True when the file open in the database is no longer the file at the
-// path: another process renamed a rebuilt database over it.
-bool DbReplaced(PQLIBBDB pDb, const char *szPath);
-// Writes the database's changed pages to its file now. 0, or -1 (0xB300,
-// 0x2900).
-int FlushDb(PQLIBBDB pDb);
-
 // Looks up a share by name under the share lock (QORVShareGet) and tells
 // whether its path begins with the prefix.
 int ShareOnVolumeKind(const char *szName, const char *szPrefix);

@@ -16,21 +16,12 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_share.h"
 #include "qorv_share_int.h"
 
 namespace
 {
-
-struct Stream {
-    FILE *fp = nullptr;
-    ~Stream()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
 
 FILE *OpenTemp()
 {
@@ -125,17 +116,16 @@ int QORVShareDBDump(PQORVSHAREDB pShareDB)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    Stream out;
-    out.fp = OpenTemp();
-    if (!out.fp) {
+    FilePtr out(OpenTemp());
+    if (!out) {
         QLIB_LOGERR("open %s failed, errno=%d/%s", QORV_SMB_CONF_TMP, errno, strerror(errno));
         QLIBCBdbConfSyncTimeSet(pShareDB->pDb, 0);
-        share::FlushDb(pShareDB->pDb);
+        QLIBCBdbSync(pShareDB->pDb);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    int ret = WriteSections(pShareDB->pDb, out.fp);
-    if (ret == 0 && (fflush(out.fp) != 0 || ferror(out.fp) || fsync(fileno(out.fp)) != 0)) {
+    int ret = WriteSections(pShareDB->pDb, out.get());
+    if (ret == 0 && (fflush(out.get()) != 0 || ferror(out.get()) || fsync(fileno(out.get())) != 0)) {
         int err = errno;
         QLIB_LOGERR("fflush failed!! errno=%d/%s", err, strerror(err));
         QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
@@ -153,14 +143,14 @@ int QORVShareDBDump(PQORVSHAREDB pShareDB)
             err = ERR_RMDIR;
         }
         QLIBCBdbConfSyncTimeSet(pShareDB->pDb, 0);
-        share::FlushDb(pShareDB->pDb);
+        QLIBCBdbSync(pShareDB->pDb);
         QLIB_ERR_SET(err);
         return -1;
     }
     // The new file is in place; its time, read from the stream still open,
     // is the one the database now matches.
     struct stat st;
-    if (fstat(fileno(out.fp), &st) != 0) {
+    if (fstat(fileno(out.get()), &st) != 0) {
         int err = errno;
         QLIB_LOGERR("stat() [%s] failed, errno=%d/%s", QORV_SMB_CONF, err, strerror(err));
         QLIB_ERR_SET(ERR_STAT);
@@ -173,7 +163,7 @@ int QORVShareDBDump(PQORVSHAREDB pShareDB)
         int err = QLIBCErrGet();
         QLIB_LOGERR("ShareDbConfSyncTimeSet() failed! qorverr=0x%04X", err);
         QLIBCBdbConfSyncTimeSet(pShareDB->pDb, 0);
-        share::FlushDb(pShareDB->pDb);
+        QLIBCBdbSync(pShareDB->pDb);
         QLIB_ERR_SET(err);
     }
     return ret;

@@ -18,7 +18,7 @@ int QORVShareDBGetByAttrStr(PQORVSHAREDB pShareDb, const char *szShareAttr, int 
     };
     for (const auto &check : rgCheck) {
         if (!check.blOk) {
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", check.szCond, 0);
+            QLIB_LOG_INVALID_ARG(check.szCond, 0);
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }

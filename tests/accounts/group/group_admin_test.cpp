@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "fixture_accountdb.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
 #include "fixture_share.h"
@@ -33,11 +34,7 @@ class GroupAdmin : public testing::Test
   protected:
     void SetUp() override
     {
-        fixture::Appliance a;
-        a.info = {{"codepage", "enu"}};
-        fixture::LayOut(a);
-        fixture::LayOutAccounts(fixture::DefaultAccountFiles());
-        fixture::LayOutGroups(fixture::DefaultGroupFiles());
+        fixture::LayOutDefaultAccounts();
         fixture::RemoveShareDb();
         fixture::WriteSmbConf(SmbConf("@CORP\\domain admins,CORP\\boss,,CORP\\x=y"));
         unlink(kCache);

@@ -13,6 +13,7 @@
 
 #include "bdb_helpers.h"
 #include "fixture.h"
+#include "fixture_accountdb.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
 #include "qlib_err.h"
@@ -21,45 +22,18 @@
 namespace
 {
 
-using Records = std::vector<std::pair<std::string, std::string>>;
+using Records = bdbtest::Records;
+using bdbtest::Bytes4;
+using bdbtest::Inode;
+using fixture::Key;
+using bdbtest::SetMtime;
+using bdbtest::ValueOf;
 
 const char *const kSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
-
-std::string Key(const std::string &text)
-{
-    return text + std::string(1, '\0');
-}
-
-std::string Bytes4(uint32_t value)
-{
-    return std::string(reinterpret_cast<const char *>(&value), 4);
-}
-
-std::string ValueOf(const Records &records, const std::string &key)
-{
-    for (const auto &[k, v] : records) {
-        if (k == key) {
-            return v;
-        }
-    }
-    return "<absent>";
-}
-
-ino_t Inode(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 ino_t NamePart()
 {
     return Inode("/tmp/.db.group.name.2668");
-}
-
-void SetMtime(const std::string &path, time_t mtime)
-{
-    struct utimbuf times = {mtime, mtime};
-    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
 struct GroupPtr {
@@ -72,14 +46,7 @@ class GroupDbBuild : public testing::Test
   protected:
     void SetUp() override
     {
-        fixture::Appliance a;
-        a.info = {{"codepage", "enu"}};
-        fixture::LayOut(a);
-        fixture::FakeTool("/usr/qorv/bin/qorvlogset1");
-        for (const char *path :
-             {"/usr/qorv/etc/smb.conf", "/usr/qorv/etc/private/domain_group", "/usr/qorv/etc/private/ldap_group"}) {
-            unlink(path);
-        }
+        fixture::LayOutAccountDbUnit("group");
         fixture::LayOutAccounts(fixture::DefaultAccountFiles());
         files = fixture::DefaultGroupFiles();
         fixture::LayOutGroups(files);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "fixture_accountdb.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
 #include "qlib_err.h"
@@ -25,11 +26,7 @@ class GroupLookup : public testing::Test
   protected:
     void SetUp() override
     {
-        fixture::Appliance a;
-        a.info = {{"codepage", "enu"}};
-        fixture::LayOut(a);
-        fixture::LayOutAccounts(fixture::DefaultAccountFiles());
-        fixture::LayOutGroups(fixture::DefaultGroupFiles());
+        fixture::LayOutDefaultAccounts();
     }
     static std::vector<std::string> Members(const char *szGroup, int *pRet)
     {

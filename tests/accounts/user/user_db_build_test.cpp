@@ -15,6 +15,7 @@
 
 #include "bdb_helpers.h"
 #include "fixture.h"
+#include "fixture_accountdb.h"
 #include "fixture_accounts.h"
 #include "qlib_err.h"
 #include "qorv_privilege.h"
@@ -23,42 +24,18 @@
 namespace
 {
 
-using Records = std::vector<std::pair<std::string, std::string>>;
+using Records = bdbtest::Records;
+using bdbtest::Bytes4;
+using bdbtest::Inode;
+using bdbtest::SetMtime;
+using bdbtest::ValueOf;
 
 const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
                                  ".appprivilege.2668"};
 
-ino_t Inode(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 ino_t NamePart()
 {
     return Inode("/tmp/.db.user.name.2668");
-}
-
-void SetMtime(const std::string &path, time_t mtime)
-{
-    struct utimbuf times = {mtime, mtime};
-    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
-}
-
-std::string Bytes4(uint32_t value)
-{
-    return std::string(reinterpret_cast<const char *>(&value), 4);
-}
-
-// The value of a key in a record list, or "<absent>".
-std::string ValueOf(const Records &records, const std::string &key)
-{
-    for (const auto &[k, v] : records) {
-        if (k == key) {
-            return v;
-        }
-    }
-    return "<absent>";
 }
 
 class UserDbBuild : public testing::Test
@@ -66,14 +43,7 @@ class UserDbBuild : public testing::Test
   protected:
     void SetUp() override
     {
-        fixture::Appliance a;
-        a.info = {{"codepage", "enu"}};
-        fixture::LayOut(a);
-        fixture::FakeTool("/usr/qorv/bin/qorvlogset1");
-        for (const char *path : {"/usr/qorv/etc/smb.conf", "/usr/qorv/etc/private/domain_user",
-                                 "/usr/qorv/etc/private/ldap_user"}) {
-            unlink(path);
-        }
+        fixture::LayOutAccountDbUnit("user");
         files = fixture::DefaultAccountFiles();
         fixture::LayOutAccounts(files);
     }

@@ -447,6 +447,28 @@ TEST_F(UserStore, FieldsThatWouldSplitALineAreRefused)
     }
 }
 
+TEST_F(UserStore, DomainAndDirectoryNamesAreRefusedWithACode)
+{
+    const struct {
+        const char *what;
+        const char *oldKey;
+        const char *name;
+    } cases[] = {
+        {"new domain user", nullptr, "DOM\\carol"},
+        {"new directory user", nullptr, "carol@example.com"},
+        {"rename to a domain user", "BOB", "DOM\\bob"},
+        {"rename to a directory user", "BOB", "bob@example.com"},
+    };
+    std::vector<Records> before = Everything();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(Store(c.oldKey, c.name, "pw", 1028), -1);
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_USER_NAME) << "a refused store says why";
+        EXPECT_EQ(Everything(), before) << "nothing is written";
+    }
+}
+
 TEST_F(UserStore, NewPasswordOverAnUnhashedAccountGetsAFreshSalt)
 {
     for (const char *stored : {"*", "!", "!!", "x"}) {

@@ -46,16 +46,8 @@ class BdbBookkeeping : public testing::Test
     bdbtest::Records dumped;
 };
 
-void SetMtime(const std::string &path, time_t mtime)
-{
-    struct utimbuf times = {mtime, mtime};
-    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
-}
-
-std::string Bytes4(uint32_t value)
-{
-    return std::string(reinterpret_cast<const char *>(&value), 4);
-}
+using bdbtest::Bytes4;
+using bdbtest::SetMtime;
 
 } // namespace
 
