@@ -226,9 +226,10 @@ TEST(MountLine, RulesOfTheMountTable)
 
 TEST(ExtDiskRecord, AMountPathTooLongForTheRecordIsRefusedNotCut)
 {
-    // 127 characters fit the record's field with its terminator; one more
-    // would leave a path naming another folder.
-    const std::string fits = "/volumeUSB1/" + std::string(127 - 12, 'f');
+    // 127 characters fit a field of the record with its terminator (here
+    // the share folder below the mount); one more would leave a path
+    // naming another folder.
+    const std::string fits = "/volumeUSB1/" + std::string(127 - 9 - 12, 'f');
     const std::string tooLong = "/volumeUSB2/" + std::string(128 - 12, 'x');
     fixture::ExternalDisk("sdq", true, 1, "GUID-Q");
     fixture::ExternalDisk("sdr", true, 2, "GUID-R");
@@ -240,6 +241,7 @@ TEST(ExtDiskRecord, AMountPathTooLongForTheRecordIsRefusedNotCut)
     auto disk = DiskRecord("sdq", 1);
     ASSERT_EQ(disk->nParts, 1);
     EXPECT_EQ(disk->aParts[0].stVol.szMountPath, fits);
+    EXPECT_EQ(disk->aParts[0].stVol.szSharePath, fits + "/usbshare");
 
     auto cut = std::make_unique<DISK_VOL_INFO>();
     QLIBCErrSet(0, nullptr, 0);
