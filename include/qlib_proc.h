@@ -29,10 +29,11 @@ int QLIBCProcExecv(const char *szPath, char *const rgszArgv[], int fWait);
 // Runs szPath with the caller's null-ended vector (argument 0 included) in
 // a clean child as QLIBCProcExec does, with cbInput bytes of pInput on its
 // standard input (then its end), its standard output gathered into szOut
-// (at most cbOut - 1 bytes kept and NUL-terminated, the rest read and
-// dropped; null: dropped) and its errors on "/dev/null"; waits. For tools
-// that must get a secret elsewhere than in their arguments. The exit code
-// (255 when the program cannot start), or -1 (0x0D00, 0x2A00).
+// (NUL-terminated; null: dropped) and its errors on "/dev/null"; waits. For
+// tools that must get a secret elsewhere than in their arguments. The exit
+// code (255 when the program cannot start), or -1 (0x0D00, 0x2A00; 0x0100
+// with szOut empty when the answer does not fit in cbOut - 1 bytes: it is
+// still read to its end, but a cut answer is never handed back).
 int QLIBCProcExecPipe(const char *szPath, char *const rgszArgv[], const char *pInput, size_t cbInput, char *szOut,
                       size_t cbOut);
 // fork() with the child's standard streams on "/dev/null": the child's pid

@@ -1,5 +1,5 @@
-// What the disk and file-system families share inside: descriptor and
-// mount-table guards, copying a result into a caller's buffer, and running a
+// What the disk and file-system families share inside: the mount-table
+// guard, copying a result into a caller's buffer, and running a
 // tool with an argument vector to read what it prints.
 #pragma once
 
@@ -14,22 +14,6 @@
 #include "qlib_fd.h"
 
 namespace storage {
-
-using Fd = FdGuard;
-
-// Closes the stream it holds when it goes out of scope.
-struct File {
-    FILE *fp;
-    explicit File(FILE *fpOpen) : fp(fpOpen) {}
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    ~File()
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
 
 // "/proc/mounts" opened with the standard mount-table reader.
 struct MountTable {

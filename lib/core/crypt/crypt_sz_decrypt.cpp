@@ -6,16 +6,17 @@
 
 #include "qlib_crypt.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 
 char *QLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int cbPlain)
 {
     if (!szEncrypted) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szEncrypted", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szEncrypted", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
     if (!szPlain) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != szPlain", 0);
+        QLIB_LOG_INVALID_ARG("NULL != szPlain", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
@@ -26,7 +27,7 @@ char *QLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int cbPlain)
         return nullptr;
     }
 
-    std::unique_ptr<char, decltype(&free)> pDecoded(static_cast<char *>(calloc(cbText + 1, 1)), &free);
+    MallocText pDecoded(static_cast<char *>(calloc(cbText + 1, 1)));
     if (!pDecoded) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return nullptr;

@@ -6,16 +6,17 @@
 
 #include "qlib_crypt.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 
 char *QLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int cbEncrypted)
 {
     if (!szPlain) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szPlain", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szPlain", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
     if (!szEncrypted) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "NULL != szEncrypted", 0);
+        QLIB_LOG_INVALID_ARG("NULL != szEncrypted", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return nullptr;
     }
@@ -26,7 +27,7 @@ char *QLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int cbEncrypted
         return nullptr;
     }
 
-    std::unique_ptr<char, decltype(&free)> pScrambled(static_cast<char *>(calloc(cbPlain + 1, 1)), &free);
+    MallocText pScrambled(static_cast<char *>(calloc(cbPlain + 1, 1)));
     if (!pScrambled) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return nullptr;

@@ -27,6 +27,7 @@
 
 #include "qlib_crypt.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 
 CRYPTROTOR gCryptStringRotor;
 
@@ -109,10 +110,6 @@ bool ParseSeed(std::string_view sv, int32_t *pnSeed)
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-
 // Fills *pKey with the instance's key material: the defaults, overridden by
 // the setting file's keys when the file exists. -1 (logged) when the file
 // exists but cannot be used.
@@ -120,7 +117,7 @@ int KeyLoad(CRYPTINSTANCE instance, CRYPTKEY *pKey)
 {
     *pKey = kDefaultKeys[instance];
 
-    std::unique_ptr<FILE, FileCloser> fp(fopen(QLIB_CRYPT_KEY_FILE, "re"));
+    FilePtr fp(fopen(QLIB_CRYPT_KEY_FILE, "re"));
     if (!fp) {
         if (errno == ENOENT) {
             return 0;

@@ -17,7 +17,7 @@ namespace
 {
 
 // Appends in place, after a line feed when the file's last byte is none.
-int AppendInPlace(qlibfile::FilePtr fp, const struct stat &st, const std::string &line)
+int AppendInPlace(FilePtr fp, const struct stat &st, const std::string &line)
 {
     char last = '\n';
     if (st.st_size > 0 && pread(fileno(fp.get()), &last, 1, st.st_size - 1) != 1) {
@@ -47,7 +47,7 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         return -1;
     }
     std::string line = std::string(szLine) + "\n";
-    qlibfile::FilePtr fpOld(fopen(szFile, "r+e"));
+    FilePtr fpOld(fopen(szFile, "r+e"));
     if (!fpOld) {
         // Only a file that does not exist is created.
         if (errno != ENOENT) {

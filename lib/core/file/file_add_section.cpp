@@ -15,7 +15,7 @@ int QLIBCFileAddSection(const char *szFile, const char *szSection, PQLIBSZHASH p
     if (qlibfile::RequireOneLine(szSection, "the section name") != 0 || qlibfile::RequireOneLinePairs(psh) != 0) {
         return -1;
     }
-    qlibfile::FilePtr fp(fopen(szFile, "a+e"));
+    FilePtr fp(fopen(szFile, "a+e"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

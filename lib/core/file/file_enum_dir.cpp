@@ -8,6 +8,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 
 int QLIBCFileEnumDir(const char *szDir, const char *szPattern, PQLIBSZLIST *ppsl, int flags)
 {
@@ -15,7 +16,7 @@ int QLIBCFileEnumDir(const char *szDir, const char *szPattern, PQLIBSZLIST *ppsl
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(szDir), &closedir);
+    DirPtr dir(opendir(szDir));
     if (!dir) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

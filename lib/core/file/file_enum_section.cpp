@@ -11,7 +11,7 @@ int QLIBCFileEnumSection(const char *szFile, PQLIBSZLIST *ppsl)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fp(qlibfile::OpenForReading(szFile));
+    FilePtr fp(qlibfile::OpenForReading(szFile));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

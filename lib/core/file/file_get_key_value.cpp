@@ -13,7 +13,7 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szBuf, int
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fp(qlibfile::OpenForReading(szFile));
+    FilePtr fp(qlibfile::OpenForReading(szFile));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

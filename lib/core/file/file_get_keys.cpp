@@ -25,7 +25,7 @@ int QLIBCFileGetKeys(const char *szFile, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh,
     }
     bool bAll = wanted.p->nItem == 0;
 
-    qlibfile::FilePtr fp(qlibfile::OpenForReading(szFile));
+    FilePtr fp(qlibfile::OpenForReading(szFile));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -11,7 +11,7 @@ int QLIBCFileGetPair(const char *szFile, PQLIBSZHASH *ppsh)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fp(qlibfile::OpenForReading(szFile));
+    FilePtr fp(qlibfile::OpenForReading(szFile));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -17,7 +17,7 @@ int QLIBCFileGetSection(const char *szFile, const char *szSection, PQLIBSZHASH *
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    qlibfile::FilePtr fp(qlibfile::OpenForReading(szFile));
+    FilePtr fp(qlibfile::OpenForReading(szFile));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -81,7 +81,7 @@ int QLIBCFileModifySection(const char *szFile, const char *szSection, const char
         (qlibfile::RequireOneLine(szName, "the section name") != 0 || qlibfile::RequireOneLinePairs(psh) != 0)) {
         return -1;
     }
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
+    FilePtr fpOld(qlibfile::OpenForReading(szFile));
     if (!fpOld) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

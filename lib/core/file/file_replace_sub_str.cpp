@@ -15,7 +15,7 @@ int QLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *sz
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
+    FilePtr fpOld(qlibfile::OpenForReading(szFile));
     if (!fpOld) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -47,7 +47,7 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
         return -1;
     }
 
-    qlibfile::FilePtr fpOld;
+    FilePtr fpOld;
     int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [&](FILE *fp) {
         return qlibfile::WritePair(fp, szFormat, szKey, szValue) != 0 || qlibfile::FlushAndSync(fp) != 0 ? -1 : 0;
     });

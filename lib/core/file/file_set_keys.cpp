@@ -64,7 +64,7 @@ int QLIBCFileSetKeys(const char *szFile, PQLIBSZHASH pshSet, PQLIBSZHASH pshDrop
     if (qlibfile::RequireOneLinePairs(pshSet) != 0) {
         return -1;
     }
-    qlibfile::FilePtr fpOld(qlibfile::OpenForReading(szFile));
+    FilePtr fpOld(qlibfile::OpenForReading(szFile));
     // Only a file that does not exist starts empty; one that cannot be read
     // is not replaced by the new keys alone.
     if (!fpOld && errno != ENOENT) {

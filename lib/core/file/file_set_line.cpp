@@ -16,7 +16,7 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
     if (qlibfile::RequireOneLine(szNewLine, "the new line") != 0) {
         return -1;
     }
-    qlibfile::FilePtr fpOld;
+    FilePtr fpOld;
     int nOpened = qlibfile::OpenOrCreate(szFile, fpOld, [szNewLine](FILE *fp) {
         return szNewLine ? qlibfile::WriteText(fp, std::string(szNewLine) + "\n") : 0;
     });

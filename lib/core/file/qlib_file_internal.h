@@ -12,21 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
 
 namespace qlibfile
 {
-
-struct FileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp) {
-            fclose(fp);
-        }
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Owners of a work list or hash; the functions that grow them update .p.
 struct SzList {
@@ -197,7 +188,7 @@ int RequireOneLinePairs(PQLIBSZHASH psh);
 #define QLIB_FILE_REQUIRE(cond, szCondition, failValue)                                                                \
     do {                                                                                                               \
         if (!(cond)) {                                                                                                 \
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", (szCondition), 0);                                             \
+            QLIB_LOG_INVALID_ARG((szCondition), 0);                                                                    \
             QLIB_ERR_SET(ERR_BAD_PARAMETER);                                                                           \
             return failValue;                                                                                          \
         }                                                                                                              \

@@ -5,7 +5,7 @@ int QLIBCMResultSetCoreError(PQLIBMRESULT pMResult, uint32_t idx, int code)
 {
     QLIB_MRESULT_REQUIRE(pMResult, -1);
     if (idx >= pMResult->nItems) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "idx < pMResult->nItems", static_cast<int>(idx));
+        QLIB_LOG_INVALID_ARG("idx < pMResult->nItems", static_cast<int>(idx));
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

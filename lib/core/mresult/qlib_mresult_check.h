@@ -9,7 +9,7 @@
 #define QLIB_MRESULT_REQUIRE(pMResult, failValue)                                                                      \
     do {                                                                                                               \
         if (!(pMResult)) {                                                                                             \
-            QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != pMResult", 0);                                 \
+            QLIB_LOG_INVALID_ARG("((void *)0) != pMResult", 0);                                                        \
             QLIB_ERR_SET(ERR_BAD_PARAMETER);                                                                           \
             return failValue;                                                                                          \
         }                                                                                                              \

@@ -19,6 +19,111 @@
 #include "qlib_proc.h"
 #include "qlib_proc_int.h"
 
+namespace
+{
+
+// The caller's answer buffer. An answer that does not fit is still read to
+// its end, so the tool is never left blocked on a full pipe, but none of it
+// is handed back: a cut answer (a key, a reply line) would pass for a whole
+// one.
+struct Answer {
+    char *szOut;
+    size_t cbOut;
+    size_t cbKept = 0;
+    bool blTooBig = false;
+
+    void Keep(const char *pData, size_t cb)
+    {
+        if (!szOut || blTooBig) {
+            return;
+        }
+        if (cb > cbOut - 1 - cbKept) {
+            // What was kept may be a secret: it goes, not just its end.
+            explicit_bzero(szOut, cbKept);
+            szOut[0] = '\0';
+            blTooBig = true;
+            return;
+        }
+        memcpy(szOut + cbKept, pData, cb);
+        cbKept += cb;
+        szOut[cbKept] = '\0';
+    }
+};
+
+// Forks the clean child with its standard input and output on the given
+// ends; the child's pid to the caller, -1 when fork fails.
+pid_t StartChild(const char *szPath, char *const rgszArgv[], int fdIn, int fdOut)
+{
+    // Read before the fork: the child must not allocate.
+    const char *szEnvPath = getenv("PATH");
+    std::string path = szEnvPath ? szEnvPath : "";
+    pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    ProcICleanChild();
+    if (dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0) {
+        _exit(255);
+    }
+    clearenv();
+    if (szEnvPath) {
+        setenv("PATH", path.c_str(), 1);
+    }
+    execv(szPath, rgszArgv);
+    _exit(255);
+}
+
+// Feeds the input and gathers the output at the same time: a tool may
+// answer before it has read everything, and either pipe can fill up. False
+// when poll() fails; both ends are closed on return.
+bool Exchange(FdGuard &in, FdGuard &out, const char *pInput, size_t cbInput, Answer *pAnswer)
+{
+    size_t cbSent = 0;
+    if (cbInput == 0) {
+        shutdown(in.fd, SHUT_WR);
+        in.Close();
+    }
+    bool blFailed = false;
+    while (out.fd >= 0) {
+        pollfd rgPoll[2] = {{out.fd, POLLIN, 0}, {in.fd, POLLOUT, 0}};
+        int cPoll = in.fd >= 0 ? 2 : 1;
+        if (poll(rgPoll, cPoll, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            blFailed = true;
+            break;
+        }
+        if (cPoll == 2 && rgPoll[1].revents) {
+            ssize_t cb = send(in.fd, pInput + cbSent, cbInput - cbSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (cb > 0) {
+                cbSent += static_cast<size_t>(cb);
+            }
+            if ((cb < 0 && errno != EINTR && errno != EAGAIN) || cbSent == cbInput) {
+                // Sent, or the tool will read no more of it.
+                shutdown(in.fd, SHUT_WR);
+                in.Close();
+            }
+        }
+        if (rgPoll[0].revents) {
+            char buf[4096];
+            ssize_t cb = read(out.fd, buf, sizeof(buf));
+            if (cb < 0 && errno == EINTR) {
+                continue;
+            }
+            if (cb <= 0) {
+                break;
+            }
+            pAnswer->Keep(buf, static_cast<size_t>(cb));
+        }
+    }
+    in.Close();
+    out.Close();
+    return !blFailed;
+}
+
+} // namespace
+
 int QLIBCProcExecPipe(const char *szPath, char *const rgszArgv[], const char *pInput, size_t cbInput, char *szOut,
                       size_t cbOut)
 {
@@ -40,90 +145,30 @@ int QLIBCProcExecPipe(const char *szPath, char *const rgszArgv[], const char *pI
         return -1;
     }
     FdGuard outParent(rgfdOut[0]), outChild(rgfdOut[1]);
-    const char *szEnvPath = getenv("PATH");
-    std::string path = szEnvPath ? szEnvPath : "";
 
     ReapableChildren reapable;
-    pid_t pid = fork();
+    pid_t pid = StartChild(szPath, rgszArgv, inChild.fd, outChild.fd);
     if (pid < 0) {
         QLIB_ERR_SET(ERR_EXEC);
         return -1;
     }
-    if (pid == 0) {
-        ProcICleanChild();
-        if (dup2(inChild.fd, 0) < 0 || dup2(outChild.fd, 1) < 0) {
-            _exit(255);
-        }
-        clearenv();
-        if (szEnvPath) {
-            setenv("PATH", path.c_str(), 1);
-        }
-        execv(szPath, rgszArgv);
-        _exit(255);
-    }
     inChild.Close();
     outChild.Close();
 
-    // Feed the input and gather the output at the same time: a tool may
-    // answer before it has read everything, and either pipe can fill up.
-    size_t cbSent = 0, cbKept = 0;
-    if (cbInput == 0) {
-        shutdown(inParent.fd, SHUT_WR);
-        inParent.Close();
-    }
-    bool blFailed = false;
-    while (outParent.fd >= 0) {
-        pollfd rgPoll[2] = {{outParent.fd, POLLIN, 0}, {inParent.fd, POLLOUT, 0}};
-        int cPoll = inParent.fd >= 0 ? 2 : 1;
-        if (poll(rgPoll, cPoll, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            blFailed = true;
-            break;
-        }
-        if (cPoll == 2 && rgPoll[1].revents) {
-            ssize_t cb = send(inParent.fd, pInput + cbSent, cbInput - cbSent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (cb > 0) {
-                cbSent += static_cast<size_t>(cb);
-            }
-            if ((cb < 0 && errno != EINTR && errno != EAGAIN) || cbSent == cbInput) {
-                // Sent, or the tool will read no more of it.
-                shutdown(inParent.fd, SHUT_WR);
-                inParent.Close();
-            }
-        }
-        if (rgPoll[0].revents) {
-            char buf[4096];
-            ssize_t cb = read(outParent.fd, buf, sizeof(buf));
-            if (cb < 0 && errno == EINTR) {
-                continue;
-            }
-            if (cb <= 0) {
-                outParent.Close();
-                break;
-            }
-            if (szOut) {
-                size_t cbCopy = static_cast<size_t>(cb);
-                if (cbCopy > cbOut - 1 - cbKept) {
-                    cbCopy = cbOut - 1 - cbKept;
-                }
-                memcpy(szOut + cbKept, buf, cbCopy);
-                cbKept += cbCopy;
-                szOut[cbKept] = '\0';
-            }
-        }
-    }
-    inParent.Close();
-    outParent.Close();
-
+    Answer answer{szOut, cbOut};
+    bool blExchanged = Exchange(inParent, outParent, pInput, cbInput, &answer);
     int status = 0;
     int ret = -1;
     if (ProcIWaitChild(pid, &status) == pid) {
         ret = ProcIExitResult(status);
     }
-    if (ret == -1 || blFailed) {
+    if (ret == -1 || !blExchanged) {
         QLIB_ERR_SET(ERR_EXEC);
+        return -1;
+    }
+    if (answer.blTooBig) {
+        QLIB_LOGERR("the answer of %s does not fit in %zu bytes", szPath, cbOut);
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
         return -1;
     }
     return ret;

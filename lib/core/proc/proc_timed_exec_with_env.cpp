@@ -107,17 +107,17 @@ pid_t WaitUntil(pid_t pid, const timespec &deadline, int *pStatus)
 int QLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...)
 {
     if (ulSecTimeout == 0) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "0 < ulSecTimeout", static_cast<int>(ulSecTimeout));
+        QLIB_LOG_INVALID_ARG("0 < ulSecTimeout", static_cast<int>(ulSecTimeout));
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!szfProg) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szfProg", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szfProg", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!*szfProg) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "0 != *szfProg", static_cast<int>(*szfProg));
+        QLIB_LOG_INVALID_ARG("0 != *szfProg", static_cast<int>(*szfProg));
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

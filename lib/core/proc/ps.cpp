@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qlib_proc_int.h"
 
@@ -34,10 +35,6 @@ int CreateExclusive(const std::string &path)
 {
     return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
-
-struct FileCloser {
-    void operator()(FILE *fp) const { (void)fclose(fp); }
-};
 
 } // namespace
 
@@ -74,7 +71,7 @@ int QLIBCPs(const char *szName, int *rgPid, int cPid)
     }
 
     int fdRead = dup(fd);
-    std::unique_ptr<FILE, FileCloser> fp(fdRead < 0 ? nullptr : fdopen(fdRead, "r"));
+    FilePtr fp(fdRead < 0 ? nullptr : fdopen(fdRead, "r"));
     if (!fp) {
         if (fdRead >= 0) {
             close(fdRead);

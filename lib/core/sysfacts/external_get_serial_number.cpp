@@ -13,12 +13,12 @@
 int QORVExternalGetSerialNumber(char *szSerial, int cbSize, int kind)
 {
     if (!szSerial) {
-        syslog(LOG_ERR, "%s (%d) szSerial can't be null", __FILE_NAME__, __LINE__);
+        QLIB_LOGERR("szSerial can't be null");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (cbSize < 1) {
-        syslog(LOG_ERR, "%s (%d) cbSize(%d) must be large than 0", __FILE_NAME__, __LINE__, cbSize);
+        QLIB_LOGERR("cbSize(%d) must be large than 0", cbSize);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

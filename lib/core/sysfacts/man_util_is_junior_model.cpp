@@ -7,14 +7,8 @@
 #include <string_view>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_sysfacts.h"
-
-namespace
-{
-struct FileCloser {
-    void operator()(FILE *fp) const { (void)fclose(fp); }
-};
-} // namespace
 
 int QORVManUtilIsJuniorModel()
 {
@@ -30,7 +24,7 @@ int QORVManUtilIsJuniorModel()
         return 1;
     }
 
-    std::unique_ptr<FILE, FileCloser> fp(fopen(SZF_SYS_HW_VERSION, "re"));
+    FilePtr fp(fopen(SZF_SYS_HW_VERSION, "re"));
     if (!fp) {
         return 0;
     }

@@ -8,17 +8,11 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 
 // Platforms of the model identifiers, compared as prefixes.
 const char *const gSysIBigEndianPlatforms[] = {"ppc", "powerpc", nullptr};
 const char *const gSysIAlign8Platforms[] = {"ppc", "powerpc", "88f6281", "88f6282", "88f6180", nullptr};
-
-namespace
-{
-struct FileCloser {
-    void operator()(FILE *fp) const { (void)fclose(fp); }
-};
-} // namespace
 
 int SysIReadRootFact(const char *szFormat, const char *szRoot, const char *szFact, int cbLine, std::string *pLine)
 {
@@ -32,7 +26,7 @@ int SysIReadRootFact(const char *szFormat, const char *szRoot, const char *szFac
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    std::unique_ptr<FILE, FileCloser> fp(fopen(szPath, "re"));
+    FilePtr fp(fopen(szPath, "re"));
     if (!fp) {
         if (errno == ENOENT) {
             QLIB_LOGERR("[%s] doesn't exist, check model name for %s", szPath, szFact);

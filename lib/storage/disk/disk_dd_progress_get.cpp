@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_disk.h"
 #include "../qorv_storage_int.h"
 
@@ -18,8 +19,8 @@ int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t
         return -1;
     }
     std::string szFile = std::string("/tmp/qorvdd.") + storage::LastComponent(szDevPath);
-    storage::File progress(fopen(szFile.c_str(), "re"));
-    if (!progress.fp) {
+    FilePtr progress(fopen(szFile.c_str(), "re"));
+    if (!progress) {
         if (errno == ENOENT) {
             return 0;
         }
@@ -29,7 +30,7 @@ int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t
     *pullDoneMiB = 0;
     *pullTotalMiB = 0;
     unsigned long long ullDone = 0, ullTotal = 0;
-    if (fscanf(progress.fp, "%llu/%llu\n", &ullDone, &ullTotal) != 2) {
+    if (fscanf(progress.get(), "%llu/%llu\n", &ullDone, &ullTotal) != 2) {
         QLIB_ERR_SET(ERR_READ);
         return -1;
     }

@@ -41,7 +41,7 @@ int QORVDiskInfoGet(const char *szPath, DISK_INFO **ppstInfo)
     if (storage::CopyOut(szDevPath, info->szDevPath, sizeof(info->szDevPath)) != 0) {
         return -1;
     }
-    storage::Fd dev(open(szDevPath.c_str(), O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szDevPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         if (errno == ENXIO) {
             return 0;

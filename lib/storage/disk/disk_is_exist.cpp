@@ -15,7 +15,7 @@ int QORVDiskIsExist(const char *szDevPath)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    storage::Fd dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         if (errno != ENXIO) {
             QLIB_LOGERR("Failed to open %s, errno=%m", szDevPath);

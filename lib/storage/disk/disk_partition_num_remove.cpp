@@ -10,7 +10,7 @@
 int QORVDiskPartitionNumRemove(const char *szPartPath, char *szDiskPath, size_t cbDiskPath)
 {
     if (!szPartPath || !szDiskPath || cbDiskPath == 0) {
-        syslog(LOG_DEBUG, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Bad parameters");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -16,7 +16,7 @@ int QORVDiskSizeGet(const char *szDevPath, uint64_t *pullSectors)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    storage::Fd dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         if (errno == ENXIO) {
             return 0;

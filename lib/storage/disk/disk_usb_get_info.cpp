@@ -16,7 +16,7 @@ int QORVDiskUSBGetInfo(const char *szDevName, uint64_t *pullMiB)
         return -1;
     }
     std::string szPath = std::string("/dev/") + szDevName;
-    storage::Fd dev(open(szPath.c_str(), O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szPath.c_str(), O_RDONLY | O_CLOEXEC));
     uint64_t cbSize = 0;
     if (dev.fd < 0 || PLATIoctl(dev.fd, BLKGETSIZE64, &cbSize) != 0) {
         QLIB_ERR_SET(ERR_IO);

@@ -75,7 +75,7 @@ DISK_PORT_TYPE QORVExternalDiskPortCheck(const char *szDevPath)
     // The third letter chooses the mask bit; a name without one names no bay.
     int nBit = strncmp(szName, "sd", 2) == 0 ? szName[2] - 'a' : -1;
     if (nBit < 0 || nBit >= 64) {
-        syslog(LOG_DEBUG, "%s:%d expected sdx or /dev/sdx, not %s, not match any port type", __FILE_NAME__, __LINE__,
+        QLIB_LOG(LOG_DEBUG, "expected sdx or /dev/sdx, not %s, not match any port type",
                szName);
         return DISK_PORT_UNKNOWN;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_disk.h"
 #include "../qorv_storage_int.h"
 
@@ -18,20 +19,20 @@ int QORVLnxDiskGetModel(const char *szDevPath, char *szModel, size_t cbModel)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    storage::Fd dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         QLIB_LOGERR("Failed to open %s. %d (%s)", szDevPath, errno, strerror(errno));
         return -1;
     }
     std::string szModelPath = std::string("/sys/block/") + storage::LastComponent(szDevPath) + "/device/model";
-    storage::File model(fopen(szModelPath.c_str(), "re"));
-    if (!model.fp) {
+    FilePtr model(fopen(szModelPath.c_str(), "re"));
+    if (!model) {
         QLIB_LOGERR("Failed to open %s", szModelPath.c_str());
         return -1;
     }
     char *szLine = nullptr;
     size_t cbLine = 0;
-    ssize_t cch = getline(&szLine, &cbLine, model.fp);
+    ssize_t cch = getline(&szLine, &cbLine, model.get());
     std::string szText = cch > 0 ? std::string(szLine, static_cast<size_t>(cch)) : std::string();
     free(szLine);
     szText = szText.substr(0, szText.find_first_of("\r\n"));

@@ -2,6 +2,7 @@
 // start, size and type of its system and swap partitions.
 #include <syslog.h>
 
+#include "qlib_err.h"
 #include "qorv_disk.h"
 
 int QORVPartitionCheckLayout(const char *szDisk, int blRaid, int *pnVersion)
@@ -14,7 +15,7 @@ int QORVPartitionCheckLayout(const char *szDisk, int blRaid, int *pnVersion)
         int nType = 0;
         rgDisk[i].ullSize = QORVDiskPartitionGet(i + 1, szDisk, &rgDisk[i].ullStart, &nType);
         if (rgDisk[i].ullSize == DISK_PARTITION_NONE) {
-            syslog(LOG_DEBUG, "%s:%d %s: dont contain partition [%d]", __FILE_NAME__, __LINE__, szDisk, i + 1);
+            QLIB_LOG(LOG_DEBUG, "%s: dont contain partition [%d]", szDisk, i + 1);
             return 0;
         }
         rgDisk[i].uType = static_cast<uint32_t>(nType);

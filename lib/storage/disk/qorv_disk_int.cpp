@@ -5,20 +5,12 @@
 #include <glob.h>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "../qorv_storage_int.h"
 
 namespace disk {
 
 PortMasks gPortMasks{};
-
-namespace {
-
-struct GlobGuard {
-    glob_t g{};
-    ~GlobGuard() { globfree(&g); }
-};
-
-}  // namespace
 
 int PortDisks(DISK_PORT_TYPE type, std::vector<std::string> &names)
 {

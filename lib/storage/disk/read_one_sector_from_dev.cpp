@@ -22,7 +22,7 @@ int QORVReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
     }
     std::string szPath = strncmp(szDev, "/dev/", 5) == 0 ? std::string(szDev) : std::string("/dev/") + szDev;
     szPath.resize(std::min<size_t>(szPath.size(), DISK_DEV_PATH_SIZE - 1));
-    storage::Fd dev(open(szPath.c_str(), O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         syslog(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)", __func__, __LINE__, szPath.c_str(), errno);
         QLIB_ERR_SET(ERR_OPEN);

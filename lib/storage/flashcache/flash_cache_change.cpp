@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_flashcache.h"
 #include "qorv_flashcache_int.h"
 #include "qorv_spaceblock.h"
@@ -70,7 +71,7 @@ int FlashCache_Change(VSPACE_CHANGE_ARG *pArg)
     // The space's entry: under the old UUID when the UUID changes, else
     // under the space's own.
     bool blNewUuid = pArg->uFlags & VSPACE_CHANGE_RAID_UUID;
-    std::unique_ptr<char, decltype(&free)> spaceUuid(nullptr, &free);
+    MallocText spaceUuid(nullptr);
     const char *szKey = pArg->szOldRaidUuid;
     if (!blNewUuid || !szKey) {
         spaceUuid.reset(QORVSpaceUuidGet(pArg->pSpace));

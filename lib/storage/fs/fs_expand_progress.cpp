@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_fs.h"
 #include "../qorv_storage_int.h"
@@ -40,10 +41,10 @@ int QORVFSExpandProgress(const char *szDevPath, float *pfPercent)
             sleep(1);
             continue;
         }
-        storage::File progress(fopen(szFile.c_str(), "re"));
-        if (progress.fp) {
+        FilePtr progress(fopen(szFile.c_str(), "re"));
+        if (progress) {
             char szPercent[kPercentChars + 1] = {};
-            size_t cch = fread(szPercent, 1, kPercentChars, progress.fp);
+            size_t cch = fread(szPercent, 1, kPercentChars, progress.get());
             szPercent[cch] = '\0';
             float fPercent = static_cast<float>(atof(szPercent));
             if (fPercent >= 0) {

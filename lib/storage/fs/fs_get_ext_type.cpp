@@ -27,7 +27,7 @@ int QORVFSGetExtType(const char *szDevPath)
     if (!szDevPath) {
         return -1;
     }
-    storage::Fd dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    FdGuard dev(open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         QLIB_LOGERR("open failed: [%s], msg:%s", szDevPath, strerror(errno));
         return -1;

@@ -1,13 +1,13 @@
 // Free bytes for unprivileged users on the file system holding a path.
 #include <sys/vfs.h>
-#include <syslog.h>
 
+#include "qlib_err.h"
 #include "qorv_fs.h"
 
 uint64_t QORVFSGetFSAvailSize(const char *szPath)
 {
     if (!szPath) {
-        syslog(LOG_ERR, "%s(%d)bad parameter", __func__, __LINE__);
+        QLIB_LOGERR("bad parameter");
         return 0;
     }
     struct statfs st;

@@ -30,12 +30,12 @@ struct UmaskGuard {
 int QORVFSMkdirP(const char *szPath, const char **ppEnd, int blReplace, uid_t uid, gid_t gid, int mode)
 {
     if (!szPath) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "((void *)0) != szPath", 0);
+        QLIB_LOG_INVALID_ARG("((void *)0) != szPath", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
     if (!*szPath) {
-        QLIB_LOGERR("Invaild Argument (%s)=[%d]\n", "0 != *szPath", 0);
+        QLIB_LOG_INVALID_ARG("0 != *szPath", 0);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

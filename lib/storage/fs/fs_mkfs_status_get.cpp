@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_fs.h"
 #include "../qorv_storage_int.h"
 
@@ -18,15 +19,15 @@ int QORVFSMkfsStatusGet(const char *szDevPath, uint64_t *pullDone, uint64_t *pul
         return -1;
     }
     std::string szFile = std::string("/tmp/mkfs.progress.") + szKey;
-    storage::File progress(fopen(szFile.c_str(), "re"));
-    if (!progress.fp) {
+    FilePtr progress(fopen(szFile.c_str(), "re"));
+    if (!progress) {
         QLIB_ERR_SET(errno == ENOENT ? ERR_NOT_EXIST : ERR_OPEN);
         QLIB_LOGERR("Failed to open file: %s , errno : %m", szFile.c_str());
         return -1;
     }
     char szLine[64] = {};
     unsigned long long ullDone = 0, ullTotal = 0;
-    if (!fgets(szLine, sizeof(szLine), progress.fp) || sscanf(szLine, "%llu/%llu", &ullDone, &ullTotal) != 2) {
+    if (!fgets(szLine, sizeof(szLine), progress.get()) || sscanf(szLine, "%llu/%llu", &ullDone, &ullTotal) != 2) {
         QLIB_ERR_SET(ERR_STEP_FAILED);
         QLIB_LOGERR("Failed to sscanf '%s' from file: %s , errno : %m", szLine, szFile.c_str());
         return -1;

@@ -4,18 +4,19 @@
 
 #include <cstring>
 
+#include "qlib_err.h"
 #include "qorv_fs.h"
 #include "../qorv_storage_int.h"
 
 int QORVFSPathEnum(const FS_PATH_FILTER *pFilter, PQLIBSZLIST *ppslPaths)
 {
     if (!ppslPaths || !*ppslPaths) {
-        syslog(LOG_DEBUG, "%s:%d bad parameter", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "bad parameter");
         return -1;
     }
     storage::MountTable mounts;
     if (!mounts.fp) {
-        syslog(LOG_DEBUG, "%s:%d Failed to open /proc/mounts, errno=%m", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Failed to open /proc/mounts, errno=%m");
         return -1;
     }
     const char *szPrefix = pFilter ? pFilter->szPathPrefix : nullptr;

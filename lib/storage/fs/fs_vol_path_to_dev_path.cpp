@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
 #include "../qorv_storage_int.h"
@@ -20,7 +21,7 @@ int QORVFSVolPathToDevPath(const char *szPath, char *szDevPath, size_t cbDevPath
     if (strncmp(szPath, "/dev/", 5) == 0) {
         return storage::CopyOut(szPath, szDevPath, cbDevPath);
     }
-    std::unique_ptr<char, decltype(&free)> szReal(realpath(szPath, nullptr), free);
+    MallocText szReal(realpath(szPath, nullptr));
     if (!szReal) {
         QLIB_ERR_SET(ERR_EXEC);
         return -1;

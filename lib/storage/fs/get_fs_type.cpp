@@ -2,12 +2,12 @@
 // so every ext file system, ext4 included, is ext3 here. Callers that work
 // relative to the working directory ask with blUseCwd.
 #include <sys/vfs.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform.h"
+#include "qlib_err.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
 
@@ -19,7 +19,7 @@ int QORVGetFSType(const char *szPath, int blUseCwd)
         char szCwd[4097];
         rc = getcwd(szCwd, sizeof(szCwd)) ? PLATStatfs(szCwd, &st) : -1;
         if (rc != 0) {
-            syslog(LOG_ERR, "%s(%d) statfs failed", __func__, __LINE__);
+            QLIB_LOGERR("statfs failed");
         }
     }
     if (rc != 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_lvm.h"
 #include "qorv_lvm_int.h"
@@ -61,9 +62,16 @@ void ReadLvs(LVM_VG_SB *pVgSb)
             QORVLvmLvInfoListFree(pList);
             return;
         }
-        lvm::CopyField(lv.name, pLvInfo->szName, sizeof(pLvInfo->szName));
-        lvm::CopyField(std::string(pVgSb->szPath) + "/" + lv.name, pLvInfo->szPath, sizeof(pLvInfo->szPath));
-        lvm::CopyField(lv.uuid, pLvInfo->szUuid, sizeof(pLvInfo->szUuid));
+        // A cut name or path would name another volume: such a line counts
+        // as one that cannot be parsed.
+        if (QLIBCCopyOut(pLvInfo->szName, sizeof(pLvInfo->szName), lv.name) != 0 ||
+            QLIBCCopyOut(pLvInfo->szPath, sizeof(pLvInfo->szPath), std::string(pVgSb->szPath) + "/" + lv.name) != 0 ||
+            QLIBCCopyOut(pLvInfo->szUuid, sizeof(pLvInfo->szUuid), lv.uuid) != 0) {
+            QLIB_LOGERR("lv info of '%s' does not fit its record", line.c_str());
+            QORVLvmLvInfoListFree(pLvInfo);
+            QORVLvmLvInfoListFree(pList);
+            return;
+        }
         pLvInfo->ullSize = lv.ullSize;
         QORVLvmLvInfoListAppend(&pList, pLvInfo);
     }
@@ -108,9 +116,15 @@ int QORVLvmVgSbEnum(LVM_VG_SB_LIST **ppList)
             QORVLvmVgSbFree(pVgSb);
             continue;
         }
-        lvm::CopyField(vg.name, pVgSb->szName, sizeof(pVgSb->szName));
-        lvm::CopyField("/dev/" + vg.name, pVgSb->szPath, sizeof(pVgSb->szPath));
-        lvm::CopyField(vg.uuid, pVgSb->szUuid, sizeof(pVgSb->szUuid));
+        // A cut name or path would name another group: left out as a
+        // line that cannot be parsed is.
+        if (QLIBCCopyOut(pVgSb->szName, sizeof(pVgSb->szName), vg.name) != 0 ||
+            QLIBCCopyOut(pVgSb->szPath, sizeof(pVgSb->szPath), "/dev/" + vg.name) != 0 ||
+            QLIBCCopyOut(pVgSb->szUuid, sizeof(pVgSb->szUuid), vg.uuid) != 0) {
+            QLIB_LOGERR("vg info of '%s' does not fit its record", line.c_str());
+            QORVLvmVgSbFree(pVgSb);
+            continue;
+        }
         pVgSb->ullSize = vg.ullSize;
         pVgSb->ullFree = vg.ullFree;
         pVgSb->ullExtentSize = vg.ullExtentSize;
@@ -128,7 +142,7 @@ int QORVLvmVgSbEnum(LVM_VG_SB_LIST **ppList)
         if (!pNode) {
             // Only groups that are listed are counted: a caller walks the
             // list by the count.
-            syslog(LOG_DEBUG, "%s:%d Failed to calloc, errno=%m", __FILE_NAME__, __LINE__);
+            QLIB_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");
             QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
             QORVLvmVgSbFree(pVgSb);
             continue;

@@ -10,7 +10,7 @@
 int QORVLvmVgSbListSearch(LVM_VG_SB_LIST *pList, const LVM_VG_SB_KEY *pKey, LVM_VG_SB **ppVgSb)
 {
     if (!pKey || !ppVgSb) {
-        syslog(LOG_DEBUG, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Bad parameters");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -9,6 +9,7 @@
 
 #include "../qorv_storage_int.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 
 namespace lvm
@@ -81,15 +82,6 @@ std::string Trimmed(const std::string &line)
     }
     size_t last = line.find_last_not_of(szBlanks);
     return line.substr(first, last - first + 1);
-}
-
-bool CopyField(const std::string &text, char *szField, size_t cbField)
-{
-    if (text.size() + 1 > cbField || text.find('\0') != std::string::npos) {
-        return false;
-    }
-    memcpy(szField, text.c_str(), text.size() + 1);
-    return true;
 }
 
 namespace
@@ -181,13 +173,14 @@ bool ParsePvsLine(const std::string &line, LVM_PV_SB &out)
     std::string szVgName = fields.size() > 1 ? fields[1] : std::string();
     std::string szVgUuid = fields.size() > 2 ? fields[2] : std::string();
     std::string szPvCount = fields.size() > 3 ? fields[3] : std::string();
-    if (szPvName.empty() || !CopyField(szPvName, out.szPvName, sizeof(out.szPvName)) ||
-        !CopyField(szVgUuid, out.szVgUuid, sizeof(out.szVgUuid))) {
+    if (szPvName.empty() || QLIBCCopyOut(out.szPvName, sizeof(out.szPvName), szPvName) != 0 ||
+        QLIBCCopyOut(out.szVgUuid, sizeof(out.szVgUuid), szVgUuid) != 0) {
         return false;
     }
     // Only the appliance's own groups ("vg<N>") get a path; a group of
     // another name is someone else's.
-    if (szVgName.compare(0, 2, "vg") == 0 && !CopyField("/dev/" + szVgName, out.szVgPath, sizeof(out.szVgPath))) {
+    if (szVgName.compare(0, 2, "vg") == 0 &&
+        QLIBCCopyOut(out.szVgPath, sizeof(out.szVgPath), "/dev/" + szVgName) != 0) {
         return false;
     }
     out.nPvCount = atoi(szPvCount.c_str());

@@ -41,9 +41,6 @@ bool RunStep(const std::vector<std::string> &argv);
 std::vector<std::string> Lines(const std::string &output);
 // A line without the blanks around it (the tools indent every line).
 std::string Trimmed(const std::string &line);
-// Copies text and its NUL into a record's field; false (nothing written)
-// when it does not fit.
-bool CopyField(const std::string &text, char *szField, size_t cbField);
 
 // One line of "vgs -o vg_name,vg_uuid,vg_size,vg_free,vg_extent_size
 // --separator | --unit b": the fields split at every space and "|", sizes

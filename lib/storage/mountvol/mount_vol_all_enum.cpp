@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_disk.h"
 #include "qorv_mountvol.h"
@@ -74,7 +75,7 @@ void UsbStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
         QLIB_LOGERR("Failed to calloc(%d).", cbNeeded);
         return;
     }
-    std::unique_ptr<char, decltype(&free)> guard(buf, &free);
+    MallocText guard(buf);
     int cbAgain = 0;
     int nFilled = QORVUSBDevEnum(QORV_USB_KIND_DISK, buf, cbNeeded, &cbAgain);
     if (nFilled < 0) {
@@ -139,14 +140,10 @@ void UsbStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
     }
 }
 
-struct SzListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
-
 void SataStep(int blFirstOnly, QORVVOLINFOLIST **ppList)
 {
     std::vector<std::string> names;
-    std::unique_ptr<QLIBSZLIST, SzListFree> psl(QLIBCSzListAlloc(512));
+    SzListPtr psl(QLIBCSzListAlloc(512));
     if (psl) {
         QLIBSZLIST *pslRaw = psl.release();
         int ret = QORVExternalDiskPortEnum(DISK_PORT_ESATA, &pslRaw);

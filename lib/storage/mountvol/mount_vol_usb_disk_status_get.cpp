@@ -1,11 +1,11 @@
 // Whether data may be written to an external disk now: the hot-plug
 // handling marks a disk it is checking, formatting or setting up in
 // "/tmp/usbdiskapplying".
-#include <syslog.h>
 
 #include <cstring>
 #include <initializer_list>
 
+#include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_mountvol.h"
 
@@ -17,7 +17,7 @@ int MountVolUSBDiskStatusGet(const char *szName)
     char szValue[32] = {};
     int ret = QLIBCFileGetKeyValue("/tmp/usbdiskapplying", szName, szValue, sizeof(szValue), 0);
     if (ret < 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to get usb disk [%s] status", __FILE_NAME__, __LINE__, szName);
+        QLIB_LOGERR("Failed to get usb disk [%s] status", szName);
         return 0;
     }
     if (ret == 0) {

@@ -11,6 +11,7 @@
 
 #include "../qorv_storage_int.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
 
@@ -20,14 +21,14 @@ namespace
 // The slot of the member; 0, or -1 after logging and setting the record.
 int ReadSlot(const std::string &szSlotPath, int *pnSlot)
 {
-    storage::File file(fopen(szSlotPath.c_str(), "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szSlotPath.c_str(), "re"));
+    if (!file) {
         QLIB_LOGERR("failed to fopen %s, errno=%m", szSlotPath.c_str());
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     char szLine[64] = "";
-    if (!fgets(szLine, sizeof(szLine), file.fp)) {
+    if (!fgets(szLine, sizeof(szLine), file.get())) {
         szLine[0] = '\0';
     }
     szLine[strcspn(szLine, "\n")] = '\0';

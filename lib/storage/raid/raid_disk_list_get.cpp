@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
 
@@ -23,28 +24,25 @@ int QORVRaidDiskListGet(const char *szMdPath, RAID_DISK **ppList)
         return -1;
     }
     std::string szPattern = "/sys/block/md" + std::to_string(nMd) + "/md/dev-*";
-    glob_t found{};
-    int rc = glob(szPattern.c_str(), 0, nullptr, &found);
+    GlobGuard found;
+    int rc = glob(szPattern.c_str(), 0, nullptr, &found.g);
     if (rc == GLOB_NOMATCH) {
-        globfree(&found);
         return 0;
     }
     if (rc != 0) {
         QLIB_LOGERR("failed to glob '%s', errno=%m", szPattern.c_str());
         QLIB_ERR_SET(ERR_EXTERNAL);
-        globfree(&found);
         return -1;
     }
     RAID_DISK *pList = nullptr;
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
+    for (size_t i = 0; i < found.g.gl_pathc; ++i) {
         RAID_DISK *pNode = nullptr;
-        if (QORVRaidDiskCreate(found.gl_pathv[i], &pNode) != 0) {
-            QLIB_LOGERR("Failed to create disk info from %s ,errno=0X%X", found.gl_pathv[i], QLIBCErrGet());
+        if (QORVRaidDiskCreate(found.g.gl_pathv[i], &pNode) != 0) {
+            QLIB_LOGERR("Failed to create disk info from %s ,errno=0X%X", found.g.gl_pathv[i], QLIBCErrGet());
             continue;
         }
         QORVRaidDiskListPush(&pList, pNode);
     }
-    globfree(&found);
     *ppList = pList;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "../qorv_storage_int.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_raid.h"
 
 int RaidDiskSysfsRead(const char *szPath, char *szBuf, size_t cbBuf)
@@ -15,13 +16,13 @@ int RaidDiskSysfsRead(const char *szPath, char *szBuf, size_t cbBuf)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    storage::File file(fopen(szPath, "re"));
-    if (!file.fp) {
+    FilePtr file(fopen(szPath, "re"));
+    if (!file) {
         QLIB_LOG(LOG_DEBUG, "Failed to fopen %s, errno=%m", szPath);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    if (!fgets(szBuf, static_cast<int>(cbBuf), file.fp)) {
+    if (!fgets(szBuf, static_cast<int>(cbBuf), file.get())) {
         QLIB_LOG(LOG_DEBUG, "Failed to fgets %s, errno=%m", szPath);
         QLIB_ERR_SET(ERR_READ);
         return -1;

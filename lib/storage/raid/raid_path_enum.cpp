@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_raid.h"
 
 int QORVRaidPathEnum(PQLIBSZLIST *ppslPaths)
@@ -17,23 +18,21 @@ int QORVRaidPathEnum(PQLIBSZLIST *ppslPaths)
         return -1;
     }
     const char *szPattern = "/sys/block/md*";
-    glob_t found{};
-    int rc = glob(szPattern, 0, nullptr, &found);
+    GlobGuard found;
+    int rc = glob(szPattern, 0, nullptr, &found.g);
     if (rc == GLOB_NOMATCH) {
-        globfree(&found);
         return 0;
     }
     if (rc != 0) {
         QLIB_LOGERR("failed to glob '%s', errno=%m", szPattern);
         QLIB_ERR_SET(ERR_EXTERNAL);
-        globfree(&found);
         return -1;
     }
     int ret = 0;
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
+    for (size_t i = 0; i < found.g.gl_pathc; ++i) {
         int nMd;
-        if (sscanf(found.gl_pathv[i], "/sys/block/md%d", &nMd) != 1) {
-            QLIB_LOG(LOG_DEBUG, "Failed to parse raid path %s, errno=%m", found.gl_pathv[i]);
+        if (sscanf(found.g.gl_pathv[i], "/sys/block/md%d", &nMd) != 1) {
+            QLIB_LOG(LOG_DEBUG, "Failed to parse raid path %s, errno=%m", found.g.gl_pathv[i]);
             continue;
         }
         std::string szMdPath = "/dev/md" + std::to_string(nMd);
@@ -45,6 +44,5 @@ int QORVRaidPathEnum(PQLIBSZLIST *ppslPaths)
             break;
         }
     }
-    globfree(&found);
     return ret;
 }

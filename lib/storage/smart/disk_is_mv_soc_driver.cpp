@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_smart.h"
 #include "qorv_smart_cmd.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr const char kMvSata[] = "mvSata\n";
 constexpr int kNameChars = 15;
-
-struct GlobGuard {
-    glob_t g{};
-    ~GlobGuard() { globfree(&g); }
-};
 
 }  // namespace
 
@@ -36,14 +32,14 @@ int QORVDiskIsMvSocDriver(const char *szDevPath)
         return -1;
     }
     for (size_t i = 0; i < matches.g.gl_pathc; ++i) {
-        FILE *fp = fopen(matches.g.gl_pathv[i], "re");
+        FilePtr fp(fopen(matches.g.gl_pathv[i], "re"));
         if (!fp) {
             QLIB_LOGERR("can't open %s", matches.g.gl_pathv[i]);
             continue;
         }
         char szName[kNameChars + 1] = {};
-        bool blRead = fgets(szName, sizeof(szName), fp) != nullptr;
-        fclose(fp);
+        bool blRead = fgets(szName, sizeof(szName), fp.get()) != nullptr;
+        fp.reset();
         // "mvSata" with or without its line end; an empty file names nothing.
         if (blRead && szName[0] != '\0' && strncmp(szName, kMvSata, strlen(szName)) == 0) {
             return 1;

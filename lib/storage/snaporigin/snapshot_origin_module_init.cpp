@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qorv_snaporigin.h"
 
 int SnapshotOriginModuleInit()
@@ -17,18 +18,17 @@ int SnapshotOriginModuleInit()
         return 0;
     }
     bool blSwept = true;
-    glob_t g = {};
-    int rc = glob("/dev/mapper/vol*-origin", GLOB_NOSORT, nullptr, &g);
+    GlobGuard found;
+    int rc = glob("/dev/mapper/vol*-origin", GLOB_NOSORT, nullptr, &found.g);
     if (rc == 0) {
-        for (size_t i = 0; i < g.gl_pathc; ++i) {
-            if (unlink(g.gl_pathv[i]) != 0 && errno != ENOENT) {
+        for (size_t i = 0; i < found.g.gl_pathc; ++i) {
+            if (unlink(found.g.gl_pathv[i]) != 0 && errno != ENOENT) {
                 blSwept = false;
             }
         }
     } else if (rc != GLOB_NOMATCH) {
         blSwept = false;
     }
-    globfree(&g);
     if (blSwept) {
         QLIBCFileTouch(SNAPSHOT_ORIGIN_INIT_MARKER);
     }

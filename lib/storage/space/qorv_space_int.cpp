@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_disk.h"
 #include "qorv_fs.h"
@@ -343,16 +344,6 @@ void StatusCopy(SPACE_INFO *pTarget, const SPACE_INFO *pSource)
 
 } // namespace
 
-bool TextCopy(char *szDst, size_t cbDst, const char *szSrc)
-{
-    size_t cch = strlen(szSrc);
-    if (cch >= cbDst) {
-        return false;
-    }
-    memcpy(szDst, szSrc, cch + 1);
-    return true;
-}
-
 bool SpaceHasPartitionNum(const SPACE_INFO *pSpace, int nPart)
 {
     for (const RAID_LIST *r = pSpace->pRaidList; r; r = r->pNext) {
@@ -446,7 +437,8 @@ SPACE_INFO *SpaceInfoFill(const SPACE_INFO *pParsed, bool blWithVg)
         }
     }
     if (strcmp(pCopy->szReference, "@storage_pool") == 0) {
-        TextCopy(pCopy->szReference, sizeof(pCopy->szReference), pCopy->szDevice);
+        // A device path always fits the larger reference field.
+        (void)QLIBCCopyOut(pCopy->szReference, sizeof(pCopy->szReference), pCopy->szDevice);
     }
     pCopy->szSnapOrigin[0] = '\0';
     pCopy->szTopDevice[0] = '\0';
@@ -498,12 +490,12 @@ SPACE_INFO *BuildingSpaceMake(const SPACE_BUILD_TASK *pTask)
     case SPACE_TYPE_ISCSI:
     case SPACE_TYPE_SSD_CACHE:
     case SPACE_TYPE_UNUSED:
-        blFits = TextCopy(pSpace->szReference, sizeof(pSpace->szReference), pTask->szPath) &&
-                 TextCopy(pSpace->szDevice, sizeof(pSpace->szDevice), pTask->szPoolPath);
+        blFits = QLIBCCopyOut(pSpace->szReference, sizeof(pSpace->szReference), pTask->szPath) == 0 &&
+                 QLIBCCopyOut(pSpace->szDevice, sizeof(pSpace->szDevice), pTask->szPoolPath) == 0;
         break;
     case SPACE_TYPE_POOL:
-        blFits = TextCopy(pSpace->szPath, sizeof(pSpace->szPath), pTask->szPath) &&
-                 TextCopy(pSpace->szDevice, sizeof(pSpace->szDevice), pTask->szPath);
+        blFits = QLIBCCopyOut(pSpace->szPath, sizeof(pSpace->szPath), pTask->szPath) == 0 &&
+                 QLIBCCopyOut(pSpace->szDevice, sizeof(pSpace->szDevice), pTask->szPath) == 0;
         break;
     default:
         break;

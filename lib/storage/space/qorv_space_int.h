@@ -14,10 +14,6 @@
 namespace space
 {
 
-// Copies a text with its NUL into a field of cbDst bytes; false, with
-// nothing copied, when it does not fit.
-bool TextCopy(char *szDst, size_t cbDst, const char *szSrc);
-
 // A completed copy of a space of the map: its live arrays (with the map's
 // UUIDs), its group record when blWithVg is set, size, kind, health and
 // container type. Null when it cannot be made (logged).

@@ -10,7 +10,7 @@ SPACE_INFO *QORVSpaceInfoAlloc()
 {
     SPACE_INFO *pSpace = static_cast<SPACE_INFO *>(calloc(1, sizeof(SPACE_INFO)));
     if (!pSpace) {
-        syslog(LOG_DEBUG, "%s:%d Failed to alloc space, errno = %m", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Failed to alloc space, errno = %m");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
     }
     return pSpace;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_space.h"
 #include "qorv_space_int.h"
 #include "qorv_spacebuild.h"
@@ -43,8 +44,8 @@ void PoolSpaces(SPACE_INFO **ppList, const SPACE_INFO *pParsed, const SPACE_FILT
         }
         pVolume->nType = pLv->nKind & (SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI);
         pVolume->ullSize = pLv->ullSize;
-        if (!space::TextCopy(pVolume->szReference, sizeof(pVolume->szReference), pLv->szReference) ||
-            !space::TextCopy(pVolume->szPath, sizeof(pVolume->szPath), pLv->szPath)) {
+        if (QLIBCCopyOut(pVolume->szReference, sizeof(pVolume->szReference), pLv->szReference) != 0 ||
+            QLIBCCopyOut(pVolume->szPath, sizeof(pVolume->szPath), pLv->szPath) != 0) {
             // A cut reference or path would name another space.
             QLIB_LOGERR("bad logical volume '%s' of space '%s'", pLv->szPath, pPool->szPath);
             QORVSpaceInfoFree(pVolume);

@@ -16,7 +16,7 @@ int QORVSpaceInfoGet(const char *szSpacePath, SPACE_INFO **ppList)
     SPACE_INFO *pList = nullptr;
     int nCount = QORVSpaceInfoEnum(&filter, &pList);
     if (nCount < 0) {
-        syslog(LOG_DEBUG, "%s:%d Failed to FILTER space info: %s", __FILE_NAME__, __LINE__, szSpacePath);
+        QLIB_LOG(LOG_DEBUG, "Failed to FILTER space info: %s", szSpacePath);
         return -1;
     }
     if (nCount == 0) {

@@ -20,6 +20,7 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qorv_space.h"
 
 namespace
@@ -30,12 +31,16 @@ constexpr size_t kVolumePathSize = 257;
 constexpr size_t kDevPathSize = 128;
 constexpr size_t kLvNameSize = 128;
 
-// Copies text into a field, cut to the field's size.
-void CopyCut(char *szField, size_t cbField, const char *szText)
+// Copies an attribute's text into a record's field. A text too long for
+// it makes the element a damaged one (logged, skipped): cut, a path or
+// name would point at another array, group or volume.
+bool CopyAttr(char *szField, size_t cbField, const char *szText)
 {
-    size_t cch = strnlen(szText, cbField - 1);
-    memcpy(szField, szText, cch);
-    szField[cch] = '\0';
+    if (QLIBCCopyOut(szField, cbField, szText) != 0) {
+        QLIB_LOGERR("too long for its field: '%.64s...'", szText);
+        return false;
+    }
+    return true;
 }
 
 bool IsElement(const xmlNode *pNode, const char *szName)
@@ -101,7 +106,10 @@ void ReadRaid(SPACE_INFO *pSpace, const xmlNode *pNode)
     }
     for (const xmlAttr *pAttr = pNode->properties; pAttr; pAttr = pAttr->next) {
         if (IsAttr(pAttr, "path")) {
-            CopyCut(pRaid->szPath, sizeof(pRaid->szPath), AttrText(pAttr));
+            if (!CopyAttr(pRaid->szPath, sizeof(pRaid->szPath), AttrText(pAttr))) {
+                QORVRaidInfoFree(pRaid);
+                return;
+            }
         } else if (IsAttr(pAttr, "level")) {
             if (const char *szLevel = AttrValue(pAttr)) {
                 pRaid->nLevel = RaidLevel(szLevel);
@@ -109,7 +117,10 @@ void ReadRaid(SPACE_INFO *pSpace, const xmlNode *pNode)
                 QLIB_LOGERR("bad parameters");
             }
         } else if (IsAttr(pAttr, "uuid")) {
-            CopyCut(pRaid->szUuid, sizeof(pRaid->szUuid), AttrText(pAttr));
+            if (!CopyAttr(pRaid->szUuid, sizeof(pRaid->szUuid), AttrText(pAttr))) {
+                QORVRaidInfoFree(pRaid);
+                return;
+            }
         } else if (!IsAttr(pAttr, "version")) {
             QLIB_LOGERR("Unknown attr: '%s'", reinterpret_cast<const char *>(pAttr->name));
             QORVRaidInfoFree(pRaid);
@@ -132,17 +143,23 @@ void ReadLvm(SPACE_INFO *pSpace, const xmlNode *pNode)
     for (const xmlAttr *pAttr = pNode->properties; pAttr; pAttr = pAttr->next) {
         const char *szText = AttrText(pAttr);
         if (IsAttr(pAttr, "path")) {
-            CopyCut(pVg->szPath, sizeof(pVg->szPath), szText);
-            if (strncmp(pVg->szPath, "/dev", 4) == 0) {
-                // "/dev/" and the group's name; "/dev" alone names none.
-                CopyCut(pVg->szName, sizeof(pVg->szName), strlen(pVg->szPath) > 5 ? pVg->szPath + 5 : "");
-            } else {
+            // "/dev/" and the group's name; "/dev" alone names none.
+            if (!CopyAttr(pVg->szPath, sizeof(pVg->szPath), szText) ||
+                (strncmp(pVg->szPath, "/dev", 4) == 0 &&
+                 !CopyAttr(pVg->szName, sizeof(pVg->szName), strlen(pVg->szPath) > 5 ? pVg->szPath + 5 : ""))) {
+                QORVLvmVgInfoFree(pVg);
+                return;
+            }
+            if (strncmp(pVg->szPath, "/dev", 4) != 0) {
                 QLIB_LOGERR("Bad vg path: %s", pVg->szPath);
             }
         } else if (IsAttr(pAttr, "designed_pv_counts")) {
             pVg->nDesignedPvCount = atoi(szText);
         } else if (IsAttr(pAttr, "uuid")) {
-            CopyCut(pVg->szUuid, sizeof(pVg->szUuid), szText);
+            if (!CopyAttr(pVg->szUuid, sizeof(pVg->szUuid), szText)) {
+                QORVLvmVgInfoFree(pVg);
+                return;
+            }
         } else if (IsAttr(pAttr, "status")) {
             pVg->nStatus = strcmp(szText, "normal") == 0 ? LVM_VG_STATUS_NORMAL : LVM_VG_STATUS_CRASHED;
         } else if (IsAttr(pAttr, "total_size")) {
@@ -197,12 +214,15 @@ void AddLv(SPACE_INFO *pSpace, int nKind, const char *szPath, const char *szDevP
         return;
     }
     pLv->nKind = nKind;
-    CopyCut(pLv->szReference, sizeof(pLv->szReference), szPath);
-    CopyCut(pLv->szName, kLvNameSize, szSlash + 1);
-    std::string szLvPath = std::string(pVg->szPath) + "/" + pLv->szName;
-    CopyCut(pLv->szPath, sizeof(pLv->szPath), szLvPath.c_str());
-    std::string szMapper = std::string("/dev/mapper/") + pVg->szName + "-" + pLv->szName;
-    CopyCut(pLv->szMapperDev, sizeof(pLv->szMapperDev), szMapper.c_str());
+    std::string szLvPath = std::string(pVg->szPath) + "/" + (szSlash + 1);
+    std::string szMapper = std::string("/dev/mapper/") + pVg->szName + "-" + (szSlash + 1);
+    if (!CopyAttr(pLv->szReference, sizeof(pLv->szReference), szPath) ||
+        !CopyAttr(pLv->szName, kLvNameSize, szSlash + 1) ||
+        !CopyAttr(pLv->szPath, sizeof(pLv->szPath), szLvPath.c_str()) ||
+        !CopyAttr(pLv->szMapperDev, sizeof(pLv->szMapperDev), szMapper.c_str())) {
+        QORVLvmLvInfoListFree(pLv);
+        return;
+    }
     QORVLvmLvInfoListAppend(&pVg->pLvList, pLv);
 }
 
@@ -213,9 +233,13 @@ void ReadReferenced(SPACE_INFO *pSpace, const xmlNode *pNode, int nKind)
     char szDevPath[kDevPathSize] = "";
     for (const xmlAttr *pAttr = pNode->properties; pAttr; pAttr = pAttr->next) {
         if (IsAttr(pAttr, "path")) {
-            CopyCut(szPath, sizeof(szPath), AttrText(pAttr));
+            if (!CopyAttr(szPath, sizeof(szPath), AttrText(pAttr))) {
+                return;
+            }
         } else if (IsAttr(pAttr, "dev_path")) {
-            CopyCut(szDevPath, sizeof(szDevPath), AttrText(pAttr));
+            if (!CopyAttr(szDevPath, sizeof(szDevPath), AttrText(pAttr))) {
+                return;
+            }
         } else {
             QLIB_LOGERR("Unknown attr: '%s'", reinterpret_cast<const char *>(pAttr->name));
             return;
@@ -223,7 +247,8 @@ void ReadReferenced(SPACE_INFO *pSpace, const xmlNode *pNode, int nKind)
     }
     int nOwnType = nKind == LVM_LV_KIND_VOLUME ? SPACE_TYPE_VOLUME : SPACE_TYPE_ISCSI;
     if (pSpace->nType == nOwnType) {
-        CopyCut(pSpace->szReference, sizeof(pSpace->szReference), szPath);
+        // The element's own path fits: both fields are of one size.
+        (void)QLIBCCopyOut(pSpace->szReference, sizeof(pSpace->szReference), szPath);
     } else if (pSpace->nType == SPACE_TYPE_POOL) {
         AddLv(pSpace, nKind, szPath, szDevPath);
     } else if (nKind == LVM_LV_KIND_VOLUME) {
@@ -233,8 +258,9 @@ void ReadReferenced(SPACE_INFO *pSpace, const xmlNode *pNode, int nKind)
     }
 }
 
-// The type a reference text gives a space, and the reference it keeps.
-void ReadReferenceAttr(SPACE_INFO *pSpace, const char *szText)
+// The type a reference text gives a space, and the reference it keeps;
+// false when the reference is too long to keep.
+bool ReadReferenceAttr(SPACE_INFO *pSpace, const char *szText)
 {
     static const char szSsdCache[] = "@ssd_cache";
     const char *szReference = szText;
@@ -251,7 +277,7 @@ void ReadReferenceAttr(SPACE_INFO *pSpace, const char *szText)
     } else {
         pSpace->nType = SPACE_TYPE_ISCSI;
     }
-    CopyCut(pSpace->szReference, sizeof(pSpace->szReference), szReference);
+    return CopyAttr(pSpace->szReference, sizeof(pSpace->szReference), szReference);
 }
 
 SPACE_INFO *ReadSpace(const xmlNode *pNode)
@@ -265,9 +291,15 @@ SPACE_INFO *ReadSpace(const xmlNode *pNode)
     }
     for (const xmlAttr *pAttr = pNode->properties; pAttr; pAttr = pAttr->next) {
         if (IsAttr(pAttr, "path")) {
-            CopyCut(pSpace->szPath, sizeof(pSpace->szPath), AttrText(pAttr));
+            if (!CopyAttr(pSpace->szPath, sizeof(pSpace->szPath), AttrText(pAttr))) {
+                QORVSpaceInfoFree(pSpace);
+                return nullptr;
+            }
         } else if (IsAttr(pAttr, "reference")) {
-            ReadReferenceAttr(pSpace, AttrText(pAttr));
+            if (!ReadReferenceAttr(pSpace, AttrText(pAttr))) {
+                QORVSpaceInfoFree(pSpace);
+                return nullptr;
+            }
             memcpy(pSpace->szDevice, pSpace->szPath, sizeof(pSpace->szDevice));
         }
     }

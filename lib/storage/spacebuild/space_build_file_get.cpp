@@ -81,7 +81,7 @@ void Devices(PQLIBSZHASH psh, const char *szKey, PQLIBSZLIST *ppsl)
 {
     const char *szValue = QLIBCSzHashGetValue(psh, szKey);
     if (szValue && QLIBCStrTok(szValue, ",", ppsl) < 0) {
-        syslog(LOG_DEBUG, "%s:%d Failed to QLIBCStrTok, val='%s'", __FILE_NAME__, __LINE__, szValue);
+        QLIB_LOG(LOG_DEBUG, "Failed to QLIBCStrTok, val='%s'", szValue);
         QLIBCSzListReset(*ppsl);
     }
 }
@@ -93,18 +93,18 @@ int ReadTask(const std::string &szPath, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, 
     QLIBCSzHashClear(*ppsh);
     int nRead = QLIBCFileGetKeys(szPath.c_str(), pslKeys, ppsh, "=");
     if (nRead < 0 && access(szPath.c_str(), F_OK) != 0 && errno == ENOENT) {
-        syslog(LOG_DEBUG, "%s:%d %s is gone", __FILE_NAME__, __LINE__, szPath.c_str());
+        QLIB_LOG(LOG_DEBUG, "%s is gone", szPath.c_str());
         return 0;
     }
     if (nRead < 0) {
-        syslog(LOG_DEBUG, "%s:%d Failed to alloc open %s, errno=%m", __FILE_NAME__, __LINE__, szPath.c_str());
+        QLIB_LOG(LOG_DEBUG, "Failed to alloc open %s, errno=%m", szPath.c_str());
         if (QLIBCErrGet() == ERR_OPEN) {
             QLIB_ERR_SET(ERR_NOT_EXIST);
         }
         return -1;
     }
     if (nRead == 0) {
-        syslog(LOG_DEBUG, "%s:%d nothing to read in %s yet", __FILE_NAME__, __LINE__, szPath.c_str());
+        QLIB_LOG(LOG_DEBUG, "nothing to read in %s yet", szPath.c_str());
         return 0;
     }
     SPACE_BUILD_TASK *pTask = QORVSpaceBuildFileObjectAlloc();
@@ -131,7 +131,7 @@ int ReadTask(const std::string &szPath, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, 
 int QORVSpaceBuildFileGet(SPACE_BUILD_TASK **ppList)
 {
     if (!ppList || *ppList) {
-        syslog(LOG_DEBUG, "%s:%d Parameter error", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Parameter error");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

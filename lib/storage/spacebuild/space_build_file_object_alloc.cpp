@@ -10,14 +10,14 @@ SPACE_BUILD_TASK *QORVSpaceBuildFileObjectAlloc()
 {
     auto *pTask = static_cast<SPACE_BUILD_TASK *>(calloc(1, sizeof(SPACE_BUILD_TASK)));
     if (!pTask) {
-        syslog(LOG_DEBUG, "%s:%d Failed to alloc space building object, errno=%m", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Failed to alloc space building object, errno=%m");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return nullptr;
     }
     pTask->pslBuildingDevices = QLIBCSzListAlloc(64);
     pTask->pslDisks = QLIBCSzListAlloc(64);
     if (!pTask->pslBuildingDevices || !pTask->pslDisks) {
-        syslog(LOG_DEBUG, "%s:%d Failed to alloc space building device, errno=0x%X", __FILE_NAME__, __LINE__,
+        QLIB_LOG(LOG_DEBUG, "Failed to alloc space building device, errno=0x%X",
                QLIBCErrGet());
         QORVSpaceBuildFileObjectFree(pTask);
         return nullptr;

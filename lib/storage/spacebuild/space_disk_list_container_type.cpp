@@ -21,7 +21,7 @@ int QORVSpaceDiskListContainerType(PQLIBSZLIST pslDisks, SPACE_DISK_CONTAINER *p
         const char *szDisk = QLIBCSzListGet(pslDisks, static_cast<int>(i));
         DISK_PATH_INFO info{};
         if (!szDisk || QORVDiskPathParse(szDisk, &info) != 0) {
-            syslog(LOG_DEBUG, "%s:%d Bad disk path: %s", __FILE_NAME__, __LINE__, szDisk ? szDisk : "");
+            QLIB_LOG(LOG_DEBUG, "Bad disk path: %s", szDisk ? szDisk : "");
             continue;
         }
         if (info.nDiskType & DISK_TYPE_INTERNAL) {
@@ -31,7 +31,7 @@ int QORVSpaceDiskListContainerType(PQLIBSZLIST pslDisks, SPACE_DISK_CONTAINER *p
         }
     }
     if (nInternal == 0 && nEunit == 0) {
-        syslog(LOG_DEBUG, "%s:%d Impossible!! internal/ebox disk Count are both 0", __FILE_NAME__, __LINE__);
+        QLIB_LOG(LOG_DEBUG, "Impossible!! internal/ebox disk Count are both 0");
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;
     }

@@ -1,10 +1,7 @@
 // The first mounted partition of a USB disk, with its share and the name
 // shown to users; a disk with nothing mounted gets its display name only.
-#include <syslog.h>
-
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +9,6 @@
 #include "qorv_disk.h"
 #include "qorv_share.h"
 #include "qorv_usb_int.h"
-
-namespace {
-
-struct ShareFree {
-    void operator()(QORVSHARE *pShare) const { QORVShareFree(pShare); }
-};
-
-} // namespace
 
 int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
 {
@@ -29,8 +18,7 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
 
     std::vector<std::string> lines;
     if (!qorvusb::ReadMounts(&lines)) {
-        syslog(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", "QORVDiskUSBDevGetVolInfo", __LINE__,
-               QORV_PROC_MOUNTS, errno);
+        QLIB_LOGERR("Failed to open %s. (errno = %d)\n", QORV_PROC_MOUNTS, errno);
         return -1;
     }
     qorvusb::MountLine line;
@@ -46,9 +34,11 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
         return 0;
     }
 
-    qorvusb::CopyField(pVol->szMountPath, sizeof(pVol->szMountPath), line.path);
+    if (!qorvusb::CopyMount(line, pVol)) {
+        QLIB_LOGERR("Dev:%s the mount %s does not fit the record.", szName, line.path.c_str());
+        return -1;
+    }
     std::string sharePath = line.path;
-    qorvusb::CopyField(pVol->szFsType, sizeof(pVol->szFsType), qorvusb::ShownFsType(line.type));
 
     // The volume's whole number: one character would give disk 12 the
     // share of disk 1.
@@ -57,7 +47,7 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
     std::string key = qorvusb::ShareKey(QORV_USB_GUID_TAB, szName, line.path, 256);
     QORVSHARE *pShareRaw = nullptr;
     int nMap = key.empty() ? 0 : QORVShareMapGet(key.c_str(), &pShareRaw);
-    std::unique_ptr<QORVSHARE, ShareFree> pShare(pShareRaw);
+    qorvusb::SharePtr pShare(pShareRaw);
     size_t at;
     if (nMap >= 1 && pShare) {
         shareName = pShare->szName ? pShare->szName : "";
@@ -77,8 +67,10 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
             sharePath = line.path + "/usbshare";
         }
     }
-    qorvusb::CopyField(pVol->szShareName, sizeof(pVol->szShareName), shareName);
-    qorvusb::CopyField(pVol->szSharePath, sizeof(pVol->szSharePath), sharePath);
+    if (!qorvusb::CopyShare(shareName, sharePath, pVol)) {
+        QLIB_LOGERR("Dev:%s the share %s does not fit the record.", szName, shareName.c_str());
+        return -1;
+    }
     snprintf(pVol->szDispName, sizeof(pVol->szDispName), "USB Disk %d", atoi(number.c_str()));
     qorvusb::FillSizes(line, pVol);
     return 0;

@@ -10,15 +10,12 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 
 namespace qorvusb {
 
 namespace {
-
-struct SzListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
 
 // What the device list says of the device being read.
 struct Kept {
@@ -31,6 +28,8 @@ struct Kept {
     std::string manufacturer, product, serial, driver;
 };
 
+// The device's own strings are display texts: cut to the field, they
+// still tell the user which device it is.
 void CopyText(char *szDst, size_t cbDst, const std::string &text)
 {
     size_t cch = text.size() < cbDst - 1 ? text.size() : cbDst - 1;
@@ -75,6 +74,73 @@ bool IsWanted(const Kept &kept, int nBus, int nDevNum)
     return kept.seen && kept.nBus == nBus && kept.nDevNum == nDevNum;
 }
 
+// Splits a line of a kind the reader keeps into *ppsl: the count of
+// tokens, 0 for a line of another kind, -1 for one that gives none (or,
+// with *ppsl null, when the list could not be reset).
+int LineTokens(const std::string &line, SzListPtr *ppsl)
+{
+    char kind = line[0];
+    const char *szDelims = nullptr;
+    std::string part;
+    if (kind == 'T' || kind == 'P' || kind == 'I') {
+        szDelims = " \t\n()=";
+        part = line;
+    } else if (kind == 'C' || kind == 'S') {
+        szDelims = "\n=";
+        part = line.size() > (kind == 'C' ? 3u : 2u) ? line.substr(kind == 'C' ? 3 : 2) : std::string();
+        std::string trimmed(part.size() + 1, '\0');
+        int n = QLIBCStrTrimSpace(part.data(), trimmed.data());
+        part = n > 0 ? trimmed.substr(0, static_cast<size_t>(n)) : std::string();
+    } else {
+        return 0;
+    }
+    ppsl->reset(QLIBCSzListReset(ppsl->release()));
+    if (!*ppsl) {
+        return -1;
+    }
+    QLIBSZLIST *pslRaw = ppsl->release();
+    int nTokens = QLIBCStrTok(part.c_str(), szDelims, &pslRaw);
+    ppsl->reset(pslRaw);
+    return nTokens > 0 ? nTokens : -1;
+}
+
+// What a line of the given kind tells of the device being read.
+void KeepTokens(char kind, QLIBSZLIST *psl, Kept *pKept)
+{
+    const char *szValue;
+    if (kind == 'T') {
+        if ((szValue = USBDevTokenValueGet(psl, "Bus"))) pKept->nBus = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Lev"))) pKept->nLevel = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Port"))) pKept->nPort = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Dev#"))) pKept->nDevNum = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Spd"))) pKept->nSpeed = atoi(szValue);
+    } else if (kind == 'P') {
+        if ((szValue = USBDevTokenValueGet(psl, "Vendor"))) {
+            pKept->lVendor = strtol(szValue, nullptr, 16) & 0xffff;
+            pKept->haveVendor = true;
+        }
+        if ((szValue = USBDevTokenValueGet(psl, "ProdID"))) {
+            pKept->lProduct = strtol(szValue, nullptr, 16) & 0xffff;
+            pKept->haveProduct = true;
+        }
+    } else if (kind == 'C') {
+        if ((szValue = USBDevTokenValueGet(psl, "#Ifs"))) pKept->nInterfaces = atoi(szValue);
+    } else if (kind == 'S') {
+        if ((szValue = USBDevTokenValueGet(psl, "Product"))) pKept->product = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Manufacturer"))) pKept->manufacturer = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "SerialNumber"))) pKept->serial = Limited(szValue);
+    } else if (kind == 'I') {
+        if ((szValue = USBDevTokenValueGet(psl, "Cls"))) {
+            char szClass[3] = {szValue[0], szValue[0] ? szValue[1] : '\0', '\0'};
+            pKept->nClass = static_cast<int>(strtol(szClass, nullptr, 16));
+        }
+        if ((szValue = USBDevTokenValueGet(psl, "Sub"))) {
+            pKept->nSubClass = static_cast<int>(strtol(szValue, nullptr, 16));
+        }
+        if ((szValue = USBDevTokenValueGet(psl, "Driver"))) pKept->driver = Limited(szValue);
+    }
+}
+
 } // namespace
 
 int KindOfName(const char *szName)
@@ -93,7 +159,7 @@ int KindOfName(const char *szName)
 
 int ProcParseStream(FILE *fp, const char *szName, USB_DEV_INFO *pInfo, int nBus, int nDevNum)
 {
-    std::unique_ptr<QLIBSZLIST, SzListFree> psl(QLIBCSzListAlloc(512));
+    SzListPtr psl(QLIBCSzListAlloc(512));
     if (!psl) {
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
@@ -106,35 +172,19 @@ int ProcParseStream(FILE *fp, const char *szName, USB_DEV_INFO *pInfo, int nBus,
     while ((cch = getline(&szLine, &cbLine, fp)) > 0) {
         std::string line(szLine, static_cast<size_t>(cch));
         char kind = line[0];
-        const char *szDelims = nullptr;
-        std::string part;
-        if (kind == 'T' || kind == 'P' || kind == 'I') {
-            szDelims = " \t\n()=";
-            part = line;
-        } else if (kind == 'C' || kind == 'S') {
-            szDelims = "\n=";
-            part = line.size() > (kind == 'C' ? 3u : 2u) ? line.substr(kind == 'C' ? 3 : 2) : std::string();
-            std::string trimmed(part.size() + 1, '\0');
-            int n = QLIBCStrTrimSpace(part.data(), trimmed.data());
-            part = n > 0 ? trimmed.substr(0, static_cast<size_t>(n)) : std::string();
-        } else {
+        int nTokens = LineTokens(line, &psl);
+        if (nTokens == 0) {
             continue;
         }
-        QLIBSZLIST *pslRaw = QLIBCSzListReset(psl.release());
-        psl.reset(pslRaw);
-        if (!psl) {
-            QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
-            break;
-        }
-        pslRaw = psl.release();
-        int nTokens = QLIBCStrTok(part.c_str(), szDelims, &pslRaw);
-        psl.reset(pslRaw);
-        if (nTokens <= 0) {
+        if (nTokens < 0) {
+            if (!psl) {
+                QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
+                break;
+            }
             line.erase(line.find_last_not_of('\n') + 1);
-            syslog(LOG_ERR, "%s:%d fail to parse the line. [%s]", __FILE_NAME__, __LINE__, line.c_str());
+            QLIB_LOGERR("fail to parse the line. [%s]", line.c_str());
             continue;
         }
-        const char *szValue;
         if (kind == 'T') {
             // A new device: a wanted one that had no interface line is
             // complete as it stands, and nothing of the one before it
@@ -145,35 +195,10 @@ int ProcParseStream(FILE *fp, const char *szName, USB_DEV_INFO *pInfo, int nBus,
             }
             kept = Kept();
             kept.seen = true;
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Bus"))) kept.nBus = atoi(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Lev"))) kept.nLevel = atoi(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Port"))) kept.nPort = atoi(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Dev#"))) kept.nDevNum = atoi(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Spd"))) kept.nSpeed = atoi(szValue);
-        } else if (kind == 'P') {
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Vendor"))) {
-                kept.lVendor = strtol(szValue, nullptr, 16) & 0xffff;
-                kept.haveVendor = true;
-            }
-            if ((szValue = USBDevTokenValueGet(psl.get(), "ProdID"))) {
-                kept.lProduct = strtol(szValue, nullptr, 16) & 0xffff;
-                kept.haveProduct = true;
-            }
-        } else if (kind == 'C') {
-            if ((szValue = USBDevTokenValueGet(psl.get(), "#Ifs"))) kept.nInterfaces = atoi(szValue);
-        } else if (kind == 'S') {
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Product"))) kept.product = Limited(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Manufacturer"))) kept.manufacturer = Limited(szValue);
-            if ((szValue = USBDevTokenValueGet(psl.get(), "SerialNumber"))) kept.serial = Limited(szValue);
-        } else {
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Cls"))) {
-                char szClass[3] = {szValue[0], szValue[0] ? szValue[1] : '\0', '\0'};
-                kept.nClass = static_cast<int>(strtol(szClass, nullptr, 16));
-            }
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Sub"))) {
-                kept.nSubClass = static_cast<int>(strtol(szValue, nullptr, 16));
-            }
-            if ((szValue = USBDevTokenValueGet(psl.get(), "Driver"))) kept.driver = Limited(szValue);
+        }
+        KeepTokens(kind, psl.get(), &kept);
+        if (kind == 'I') {
+            // The interface line ends a device's lines.
             if (IsWanted(kept, nBus, nDevNum)) {
                 found = true;
                 break;
@@ -352,9 +377,16 @@ bool ReadMounts(std::vector<std::string> *pLines)
     return true;
 }
 
-void CopyField(char *szDst, size_t cbDst, const std::string &text)
+bool CopyMount(const MountLine &line, EXT_VOL_INFO *pVol)
 {
-    CopyText(szDst, cbDst, text);
+    return QLIBCCopyOut(pVol->szMountPath, sizeof(pVol->szMountPath), line.path) == 0 &&
+           QLIBCCopyOut(pVol->szFsType, sizeof(pVol->szFsType), ShownFsType(line.type)) == 0;
+}
+
+bool CopyShare(const std::string &name, const std::string &path, EXT_VOL_INFO *pVol)
+{
+    return QLIBCCopyOut(pVol->szShareName, sizeof(pVol->szShareName), name) == 0 &&
+           QLIBCCopyOut(pVol->szSharePath, sizeof(pVol->szSharePath), path) == 0;
 }
 
 std::string ShareKey(const char *szGuidTab, const char *szName, const std::string &mountPath, int cbGuid)

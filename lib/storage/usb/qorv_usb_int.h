@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "qorv_share.h"
 #include "qorv_usb.h"
 
 #define QORV_USB_TAB "/tmp/usbtab"
@@ -24,6 +26,11 @@ int LookupStream(FILE *fp, long lVendorId, char *szVendor, int cbVendor, long lP
                  int cbProduct);
 // The kind of a device name by its prefix.
 int KindOfName(const char *szName);
+
+struct ShareFreer {
+    void operator()(QORVSHARE *pShare) const { QORVShareFree(pShare); }
+};
+using SharePtr = std::unique_ptr<QORVSHARE, ShareFreer>;
 
 } // namespace qorvusb
 
@@ -49,8 +56,13 @@ std::string ShownFsType(const std::string &type);
 void FillSizes(const MountLine &line, EXT_VOL_INFO *pVol);
 // The mount lines of "/proc/mounts", or false (0x0900) when it cannot be read.
 bool ReadMounts(std::vector<std::string> *pLines);
-// Copies text into a fixed field, cut to fit.
-void CopyField(char *szDst, size_t cbDst, const std::string &text);
+// The mount path and shown file-system type of a mount into the volume's
+// record; false (0x0100) when either does not fit: a cut path names
+// another folder.
+bool CopyMount(const MountLine &line, EXT_VOL_INFO *pVol);
+// The share's name and folder into the volume's record; false (0x0100)
+// when either does not fit.
+bool CopyShare(const std::string &name, const std::string &path, EXT_VOL_INFO *pVol);
 // The share key of a mount path on a disk: "<guid>|<text after the last
 // '-'>", "<guid>|", or "" without a GUID.
 std::string ShareKey(const char *szGuidTab, const char *szName, const std::string &mountPath, int cbGuid);

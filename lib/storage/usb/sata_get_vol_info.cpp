@@ -1,29 +1,16 @@
 // The first mounted partition of an eSATA disk; its share is the first
 // eSATA share whose folder lies on the mount.
-#include <syslog.h>
-
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_disk.h"
 #include "qorv_share.h"
 #include "qorv_usb_int.h"
-
-namespace {
-
-struct ShareFree {
-    void operator()(QORVSHARE *pShare) const { QORVShareFree(pShare); }
-};
-struct SzListFree {
-    void operator()(QLIBSZLIST *psl) const { QLIBCSzListFree(psl); }
-};
-
-} // namespace
 
 int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
 {
@@ -41,10 +28,12 @@ int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
     if (!qorvusb::FirstMountOfDisk(lines, szName, &line)) {
         return 0;
     }
-    qorvusb::CopyField(pVol->szMountPath, sizeof(pVol->szMountPath), line.path);
-    qorvusb::CopyField(pVol->szFsType, sizeof(pVol->szFsType), qorvusb::ShownFsType(line.type));
+    if (!qorvusb::CopyMount(line, pVol)) {
+        QLIB_LOGERR("Dev:%s the mount %s does not fit the record.", szName, line.path.c_str());
+        return -1;
+    }
 
-    std::unique_ptr<QLIBSZLIST, SzListFree> psl(QLIBCSzListAlloc(BUFSIZ));
+    SzListPtr psl(QLIBCSzListAlloc(BUFSIZ));
     if (!psl) {
         QLIB_LOGERR("QLIBCSzListAlloc(BUFSIZ) failed");
         return -1;
@@ -59,13 +48,15 @@ int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
             QLIB_LOGERR("QORVShareGet(%s) failed.(%X)", szShare ? szShare : "", QLIBCErrGet());
             continue;
         }
-        std::unique_ptr<QORVSHARE, ShareFree> pShare(pShareRaw);
+        qorvusb::SharePtr pShare(pShareRaw);
         // Below the mount: "/volumeSATA1" does not take in "/volumeSATA10".
         const char *szPath = pShare->szPath;
         size_t cch = line.path.size();
         if (szPath && strncmp(szPath, line.path.c_str(), cch) == 0 && (szPath[cch] == 0 || szPath[cch] == '/')) {
-            qorvusb::CopyField(pVol->szShareName, sizeof(pVol->szShareName), pShare->szName ? pShare->szName : "");
-            qorvusb::CopyField(pVol->szSharePath, sizeof(pVol->szSharePath), pShare->szPath);
+            if (!qorvusb::CopyShare(pShare->szName ? pShare->szName : "", szPath, pVol)) {
+                QLIB_LOGERR("Dev:%s the share %s does not fit the record.", szName, szPath);
+                return -1;
+            }
             break;
         }
     }

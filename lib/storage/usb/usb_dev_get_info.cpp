@@ -28,7 +28,7 @@ int QORVUSBDevGetInfo(const char *szName, USB_DEV_INFO *pInfo)
     }
     int nBus = 0, nDevNum = 0;
     if (QORVUSBIGetNumByName(szName, &nBus, &nDevNum) != 0) {
-        syslog(LOG_ERR, "%s: get devnum & busnum for [%s]", "QORVUSBDevGetInfo", szName);
+        QLIB_LOGERR("get devnum & busnum for [%s]", szName);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -12,12 +12,12 @@
 int QORVUSBIGetNumByName(const char *szName, int *pnBus, int *pnDevNum)
 {
     if (!szName || !pnBus || !pnDevNum) {
-        syslog(LOG_ERR, "%s(%d): parameter error", "QORVUSBIGetNumByName", __LINE__);
+        QLIB_LOGERR("parameter error");
         return -1;
     }
     char szValue[256] = {};
     if (QLIBCFileGetKeyValue(QORV_USB_TAB, szName, szValue, sizeof(szValue), 0) <= 0) {
-        syslog(LOG_ERR, "%s(%d): fail to get the value for key [%s]", "QORVUSBIGetNumByName", __LINE__, szName);
+        QLIB_LOGERR("fail to get the value for key [%s]", szName);
         return -1;
     }
     char *pLast = strrchr(szValue, '/');
@@ -28,7 +28,7 @@ int QORVUSBIGetNumByName(const char *szName, int *pnBus, int *pnDevNum)
         *pLast = '/';
     }
     if (!pLast || !pBefore) {
-        syslog(LOG_ERR, "%s(%d): format error, szValue = [%s]", "QORVUSBIGetNumByName", __LINE__, szValue);
+        QLIB_LOGERR("format error, szValue = [%s]", szValue);
         return -1;
     }
     *pnBus = atoi(pBefore + 1);

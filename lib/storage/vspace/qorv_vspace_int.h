@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szhash.h"
 #include "qlib_szlist.h"
 #include "qorv_vspace.h"
@@ -114,7 +115,7 @@ int SpaceInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHASH *ppsh);
 
 // The space's uuid and layer hash while a layer is put on or taken off.
 struct LayerChange {
-    std::unique_ptr<char, decltype(&free)> uuid{nullptr, &free};
+    MallocText uuid;
     Hash hash{nullptr};
 };
 

@@ -16,7 +16,7 @@ int QORVVirtualSpaceCommonInputGet(SPACE_INFO *pSpace, char **pszUuid, PQLIBSZHA
     }
     char *szUuid = QORVSpaceUuidGet(pSpace);
     if (!szUuid) {
-        syslog(LOG_DEBUG, "%s:%d Failed to get uuid of space [%s]", __FILE_NAME__, __LINE__, pSpace->szPath);
+        QLIB_LOG(LOG_DEBUG, "Failed to get uuid of space [%s]", pSpace->szPath);
         return -1;
     }
     if (ppsh) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_vspace.h"
 #include "qorv_vspace_int.h"
 
@@ -16,7 +17,7 @@ int QORVVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cbBuf)
         return -1;
     }
     vspace::Hash hash(psh);
-    std::unique_ptr<char, decltype(&free)> uuid(szUuid, &free);
+    MallocText uuid(szUuid);
     const VSPACE_IMPL *pEnd = gVSpaceImplTable;
     while (pEnd->nId != 0) {
         ++pEnd;

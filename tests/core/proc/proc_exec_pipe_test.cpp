@@ -1,6 +1,6 @@
 // Running a tool with input on its standard input and its answer gathered:
-// both directions at once, a tool that reads nothing, a small answer
-// buffer, and the clean child.
+// both directions at once, a tool that reads nothing, an answer too big
+// for its buffer, and the clean child.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,10 +40,35 @@ TEST(ProcExecPipe, InputGoesInAndTheAnswerComesBack)
     }
     EXPECT_EQ(RunPiped({"/bin/cat"}, big, &out), 0);
     EXPECT_EQ(out, big);
-    EXPECT_EQ(RunPiped({"/bin/cat"}, big, &out, 11), 0);
-    EXPECT_EQ(out, "line 0\nlin") << "the rest is read and dropped";
     EXPECT_EQ(RunPiped({"/bin/sh", "-c", "read x; echo \"$x\"; exit 3"}, "first\nsecond\n", &out), 3);
     EXPECT_EQ(out, "first\n");
+}
+
+TEST(ProcExecPipe, AnAnswerTooBigForTheBufferIsRefusedNotCut)
+{
+    fixture::LayOut(fixture::Appliance());
+    std::string big;
+    for (int i = 0; i < 200000; ++i) {
+        big += "line " + std::to_string(i) + "\n";
+    }
+    struct Case {
+        std::string input;
+        size_t cbOut;
+        int ret;
+        const char *szOut;
+    } rgCase[] = {
+        {"0123456789", 11, 0, "0123456789"}, // exactly fits with its terminator
+        {"0123456789", 10, -1, ""},
+        {big, 11, -1, ""}, // read to its end all the same: the tool is not left blocked
+        {big, big.size(), -1, ""},
+    };
+    for (const Case &c : rgCase) {
+        std::string out = "stale";
+        QLIBCErrSet(0, nullptr, 0);
+        EXPECT_EQ(RunPiped({"/bin/cat"}, c.input, &out, c.cbOut), c.ret) << c.cbOut;
+        EXPECT_EQ(out, c.szOut) << c.cbOut;
+        EXPECT_EQ(QLIBCErrGet(), c.ret == 0 ? 0 : 0x0100) << c.cbOut;
+    }
 }
 
 TEST(ProcExecPipe, AToolThatReadsNothingOrCannotStart)

@@ -122,7 +122,7 @@ struct Chain {
     }
 };
 
-// The pool of the Part's first case: two volumes and one target.
+// A pool as the storage manager leaves it: two volumes and one target.
 SPACE_INFO *Pool(const std::vector<Member> &members = {})
 {
     SPACE_INFO *pool = Space("/dev/vg1", "@storage_pool", SPACE_TYPE_POOL);

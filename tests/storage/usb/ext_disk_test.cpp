@@ -223,3 +223,39 @@ TEST(MountLine, RulesOfTheMountTable)
         EXPECT_EQ(vol.nStatus, c.status) << "[" << c.line << "]";
     }
 }
+
+TEST(ExtDiskRecord, AMountPathTooLongForTheRecordIsRefusedNotCut)
+{
+    // 127 characters fit a field of the record with its terminator (here
+    // the share folder below the mount); one more would leave a path
+    // naming another folder.
+    const std::string fits = "/volumeUSB1/" + std::string(127 - 9 - 12, 'f');
+    const std::string tooLong = "/volumeUSB2/" + std::string(128 - 12, 'x');
+    fixture::ExternalDisk("sdq", true, 1, "GUID-Q");
+    fixture::ExternalDisk("sdr", true, 2, "GUID-R");
+    fixture::ExternalDisk("sdt", false, 1, "GUID-T");
+    fixture::MountExternal("/dev/sdq1", fits);
+    fixture::MountExternal("/dev/sdr1", tooLong);
+    fixture::MountExternal("/dev/sdt1", "/volumeSATA1/" + std::string(128 - 13, 's'));
+
+    auto disk = DiskRecord("sdq", 1);
+    ASSERT_EQ(disk->nParts, 1);
+    EXPECT_EQ(disk->aParts[0].stVol.szMountPath, fits);
+    EXPECT_EQ(disk->aParts[0].stVol.szSharePath, fits + "/usbshare");
+
+    auto cut = std::make_unique<DISK_VOL_INFO>();
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVVolumePartsInfoGetByDev("sdr", cut.get(), 1), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXT_VOL_INFO vol;
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVDiskUSBDevGetVolInfo("sdr", &vol), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVVolumePartsInfoGetByDev("sdt", cut.get(), 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    QLIBCErrSet(0, nullptr, 0);
+    EXPECT_EQ(QORVSATAGetVolInfo("sdt", &vol), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXPECT_TRUE(fixture::SyslogHas("Dev:sdr the mount " + tooLong + " does not fit the record."));
+}
