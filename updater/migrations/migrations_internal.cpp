@@ -86,6 +86,22 @@ int Fail(MIGRREWRITE *pResult, int step, int err)
     return -1;
 }
 
+// The temporary "<file>.XXXXXX" beside szFile, removed unless it replaces
+// the file; null after recording the failed step.
+std::unique_ptr<TempFile> MakeTemp(const char *szFile, MIGRREWRITE *pResult)
+{
+    std::string tmpl = std::string(szFile) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    pResult->tmpPath = tmpl;
+    if (fd < 0) {
+        Fail(pResult, MIGR_REWRITE_TEMP, errno);
+        return nullptr;
+    }
+    auto temp = std::make_unique<TempFile>(tmpl, szFile);
+    temp->fd = fd;
+    return temp;
+}
+
 // Gives the written temporary the owner and mode (owner first: chown clears
 // the set-id bits), syncs it and renames it over the file it replaces.
 int Finish(TempFile &temp, uid_t uid, gid_t gid, mode_t mode, MIGRREWRITE *pResult)
@@ -121,14 +137,10 @@ int MIGRRewriteLines(const char *szFile, const std::function<std::string(const s
         return Fail(pResult, MIGR_REWRITE_OPEN, EISDIR);
     }
 
-    std::string tmpl = std::string(szFile) + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    pResult->tmpPath = tmpl;
-    if (fd < 0) {
-        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
+    std::unique_ptr<TempFile> temp = MakeTemp(szFile, pResult);
+    if (!temp) {
+        return -1;
     }
-    TempFile temp(tmpl, szFile);
-    temp.fd = fd;
 
     // Lines gather into blocks, so a long file is not one write per line.
     constexpr size_t cbBlock = 65536;
@@ -139,7 +151,7 @@ int MIGRRewriteLines(const char *szFile, const std::function<std::string(const s
     while ((cbLine = getline(&line.p, &line.cb, fpIn.get())) >= 0) {
         pending += fnLine(std::string(line.p, static_cast<size_t>(cbLine)));
         if (pending.size() >= cbBlock) {
-            if (!temp.Write(pending)) {
+            if (!temp->Write(pending)) {
                 return Fail(pResult, MIGR_REWRITE_WRITE, errno);
             }
             pending.clear();
@@ -148,13 +160,13 @@ int MIGRRewriteLines(const char *szFile, const std::function<std::string(const s
     if (ferror(fpIn.get())) {
         return Fail(pResult, MIGR_REWRITE_READ, errno ? errno : EIO);
     }
-    if (!temp.Write(pending)) {
+    if (!temp->Write(pending)) {
         return Fail(pResult, MIGR_REWRITE_WRITE, errno);
     }
 
     // The web server and inetd read these files as whatever user owned
     // them: the copy takes the old file's owner and mode, not mkstemp's 0600.
-    return Finish(temp, st.st_uid, st.st_gid, st.st_mode & 07777, pResult);
+    return Finish(*temp, st.st_uid, st.st_gid, st.st_mode & 07777, pResult);
 }
 
 int MIGRReadFile(const char *szFile, std::string &strData)
@@ -193,18 +205,14 @@ int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeN
     gid_t gid = fOld ? st.st_gid : 0;
     mode_t mode = fOld ? (st.st_mode & 07777) : modeNew;
 
-    std::string tmpl = std::string(szFile) + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    pResult->tmpPath = tmpl;
-    if (fd < 0) {
-        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
+    std::unique_ptr<TempFile> temp = MakeTemp(szFile, pResult);
+    if (!temp) {
+        return -1;
     }
-    TempFile temp(tmpl, szFile);
-    temp.fd = fd;
-    if (!temp.Write(strData)) {
+    if (!temp->Write(strData)) {
         return Fail(pResult, MIGR_REWRITE_WRITE, errno);
     }
-    return Finish(temp, uid, gid, mode, pResult);
+    return Finish(*temp, uid, gid, mode, pResult);
 }
 
 std::string MIGRLineEnded(std::string text)
