@@ -14,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -267,6 +268,24 @@ std::string CaseName(const testing::TestParamInfo<RunCase> &info)
     return info.param.name;
 }
 
+// A run that went on to its end: new images in place, payload staged,
+// migrations run, completion lines written. Rows state the rest.
+RunCase ToTheEnd(RunCase c)
+{
+    c.images = Images::New;
+    c.staged = true;
+    c.migrated = true;
+    c.completed = true;
+    return c;
+}
+
+// A run that went on to its end and exited with 0.
+RunCase Succeeded(RunCase c)
+{
+    c.progress = "R:0";
+    return ToTheEnd(std::move(c));
+}
+
 } // namespace
 
 // A full run on each layout: new images written and verified, payload
@@ -275,98 +294,54 @@ std::string CaseName(const testing::TestParamInfo<RunCase> &info)
 INSTANTIATE_TEST_SUITE_P(
     Success, PatchRun,
     testing::Values(
-        RunCase{.name = "StandardFlash",
-                .layout = RunLayout::Standard,
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"This is not junior, gszDevMtdPartition=[/dev/mtd7]", "UPDTDoPatch: Finish updating [FIS "
-                                                                                 "Directory]"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false,
-                .more =
-                    [](const RunUnit &) {
-                        // The MTD driver buffer is taken by the run and given back at exit.
-                        EXPECT_EQ(fixture::SyscallCalls(405), (std::vector<std::string>{"1 0 0", "0 0 0"}));
-                    }},
-        RunCase{.name = "JuniorFlash",
-                .layout = RunLayout::Junior,
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"This is junior, gszDevMtdPartition=[/dev/mtd5]"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false},
-        RunCase{.name = "BootPartition",
-                .layout = RunLayout::BootPartition,
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"Using KXM 4.0 Layout"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false,
-                .more =
-                    [](const RunUnit &) {
-                        EXPECT_EQ(fixture::ReadFile(kVolume + "/qorvb@ckup/zImage"),
-                                  fixture::FlashPattern("old zImage", 20 * 1024));
-                    }},
+        Succeeded({.name = "StandardFlash",
+                   .logged = {"This is not junior, gszDevMtdPartition=[/dev/mtd7]", "UPDTDoPatch: Finish updating [FIS "
+                                                                                    "Directory]"},
+                   .more =
+                       [](const RunUnit &) {
+                           // The MTD driver buffer is taken by the run and given back at exit.
+                           EXPECT_EQ(fixture::SyscallCalls(405), (std::vector<std::string>{"1 0 0", "0 0 0"}));
+                       }}),
+        Succeeded({.name = "JuniorFlash",
+                   .layout = RunLayout::Junior,
+                   .logged = {"This is junior, gszDevMtdPartition=[/dev/mtd5]"}}),
+        Succeeded({.name = "BootPartition",
+                   .layout = RunLayout::BootPartition,
+                   .logged = {"Using KXM 4.0 Layout"},
+                   .more =
+                       [](const RunUnit &) {
+                           EXPECT_EQ(fixture::ReadFile(kVolume + "/qorvb@ckup/zImage"),
+                                     fixture::FlashPattern("old zImage", 20 * 1024));
+                       }}),
         // Room for rd.bin only once the old one is gone: it is written in
         // its place, the copy in "qorvb@ckup" standing by.
-        RunCase{.name = "NearlyFullBootPartition",
-                .layout = RunLayout::BootPartition,
-                .describe = NearlyFullBootPartition,
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"no room beside /tmp/bootmnt/rd.bin: written in place"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false},
+        Succeeded({.name = "NearlyFullBootPartition",
+                   .layout = RunLayout::BootPartition,
+                   .describe = NearlyFullBootPartition,
+                   .logged = {"no room beside /tmp/bootmnt/rd.bin: written in place"}}),
         // The link facts cannot be read when the MTU is set for the run: the
         // change fails but has written "eth0_mtu", so the exit path puts
         // the user's value back.
-        RunCase{.name = "MtuChangeThatFails",
-                .layout = RunLayout::Standard,
-                .describe = [](RunUnit &u) { u.system.info["eth0_mtu"] = "9000"; },
-                .arm =
-                    [] {
-                        fixture::CardLink("eth0", 100);
-                        fixture::ArmFault("/net/eth0", "ethtool", 1, EIO);
-                    },
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"Can not get EthInfo", "Failed to ifconfig MTU Value(1500) of eth0",
-                           "Change MTU Value of eth0 to 9000."},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false,
-                .more =
-                    [](const RunUnit &) {
-                        EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("eth0_mtu=\"9000\""),
-                                  std::string::npos)
-                            << fixture::ReadFile("/etc/qorvinfo.conf");
-                    }},
+        Succeeded({.name = "MtuChangeThatFails",
+                   .describe = [](RunUnit &u) { u.system.info["eth0_mtu"] = "9000"; },
+                   .arm =
+                       [] {
+                           fixture::CardLink("eth0", 100);
+                           fixture::ArmFault("/net/eth0", "ethtool", 1, EIO);
+                       },
+                   .logged = {"Can not get EthInfo", "Failed to ifconfig MTU Value(1500) of eth0",
+                              "Change MTU Value of eth0 to 9000."},
+                   .more =
+                       [](const RunUnit &) {
+                           EXPECT_NE(fixture::ReadFile("/etc/qorvinfo.conf").find("eth0_mtu=\"9000\""),
+                                     std::string::npos)
+                               << fixture::ReadFile("/etc/qorvinfo.conf");
+                       }}),
         // The boot-loader script runs in the patch folder; how it ends is its own business.
-        RunCase{.name = "BootLoaderScriptThatFails",
-                .layout = RunLayout::Junior,
-                .describe = [](RunUnit &u) { u.patch.files["uboot_do_upd.sh"] = "pwd > /run/script-ran\nexit 3\n"; },
-                .code = 0,
-                .progress = "R:0",
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true,
-                .backupLeft = false,
-                .more = [](const RunUnit &) { EXPECT_EQ(fixture::ReadFile("/run/script-ran"), kPatch + "\n"); }}),
+        Succeeded({.name = "BootLoaderScriptThatFails",
+                   .layout = RunLayout::Junior,
+                   .describe = [](RunUnit &u) { u.patch.files["uboot_do_upd.sh"] = "pwd > /run/script-ran\nexit 3\n"; },
+                   .more = [](const RunUnit &) { EXPECT_EQ(fixture::ReadFile("/run/script-ran"), kPatch + "\n"); }})),
     CaseName);
 
 // Every failure point of the run, one at a time. An early end leaves the
@@ -378,7 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, PatchRun,
     testing::Values(
         RunCase{.name = "StartFolderUnreadable",
-                .layout = RunLayout::Standard,
                 .arm = [] { fixture::MakeDirs("/run/nogo", 0); },
                 .code = 1,
                 .progress = "A:-1",
@@ -388,21 +362,18 @@ INSTANTIATE_TEST_SUITE_P(
                 // Started from a folder it may not read, without the rights that pass over that.
                 .argv = {"bash", "-c", "cd /run/nogo && exec setpriv --bounding-set=-all -- \"$0\"", kUpdater}},
         RunCase{.name = "PatchFolderMissing",
-                .layout = RunLayout::Standard,
                 .code = 3,
                 .progress = "A:-3",
                 .logged = {"fail to chdir, errno = 2, No such file or directory"},
                 .backupLeft = true,
                 .argv = {"bash", "-c", "exec -a /volume1/gone/updater \"$0\"", kUpdater}},
         RunCase{.name = "AnalysisFails",
-                .layout = RunLayout::Standard,
                 .describe = ForeignModel,
                 .code = 12,
                 .progress = "A:-12",
                 .logged = {"fail to analyze, error = 12"},
                 .backupLeft = true},
         RunCase{.name = "MtdBufferNotAllocated",
-                .layout = RunLayout::Standard,
                 .arm = Answer405(ENOMEM, 0),
                 .code = 23,
                 .progress = "A:-23",
@@ -410,17 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .extramsg = kReboot,
                 .backupLeft = true},
         // The release comes last, when everything else is done.
-        RunCase{.name = "MtdBufferNotReleased",
-                .layout = RunLayout::Standard,
-                .arm = Answer405(0, EIO),
-                .code = 23,
-                .progress = "R:-23",
-                .logged = {"fail to malloc mtd driver buffer, error = 5, Input/output error"},
-                .extramsg = kReboot,
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true},
+        ToTheEnd({.name = "MtdBufferNotReleased",
+                  .arm = Answer405(0, EIO),
+                  .code = 23,
+                  .progress = "R:-23",
+                  .logged = {"fail to malloc mtd driver buffer, error = 5, Input/output error"},
+                  .extramsg = kReboot}),
         RunCase{.name = "BootLoaderScriptWithoutAShell",
                 .layout = RunLayout::Junior,
                 .describe = [](RunUnit &u) { u.patch.files["uboot_do_upd.sh"] = "touch /run/script-ran\n"; },
@@ -431,7 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
                 .backupLeft = true,
                 .more = [](const RunUnit &) { EXPECT_FALSE(fixture::Exists("/run/script-ran")); }},
         RunCase{.name = "FisDirectoryUnreadable",
-                .layout = RunLayout::Standard,
                 .arm = Fault("/dev/mtd7", "read", {0}),
                 .code = 18,
                 .progress = "P:-18",
@@ -440,42 +405,28 @@ INSTANTIATE_TEST_SUITE_P(
         // A run cut off after it erased the directory, the last partition it
         // writes, left the flash without one and its saved set in "b@ckup":
         // the saved directory goes back first, then the run is a normal one.
-        RunCase{.name = "EmptyFisDirectoryWithASavedSet",
-                .layout = RunLayout::Standard,
-                .arm =
-                    [] {
-                        SaveEveryPartition();
-                        EraseFisDirectory();
-                    },
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"no entry in the FIS directory of /dev/mtd7",
-                           "the FIS directory on [/dev/mtd7] is empty or unreadable: write back the one saved in "
-                           "[/volume1/upd@te/b@ckup/mtd_FIS Directory]",
-                           "the FIS directory on [/dev/mtd7] is written back", "number of partitions = [8]"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true},
-        RunCase{.name = "UnreadableFisDirectoryWithASavedSet",
-                .layout = RunLayout::Junior,
-                .arm =
-                    [] {
-                        SaveEveryPartition();
-                        // No end mark up to the device's end: every read is short.
-                        fixture::WriteFile("/dev/mtd5", std::string(fixture::ReadFile("/dev/mtd5").size(), 'x'));
-                    },
-                .code = 0,
-                .progress = "R:0",
-                .logged = {"the FIS directory on [/dev/mtd5] is written back"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true},
+        Succeeded({.name = "EmptyFisDirectoryWithASavedSet",
+                   .arm =
+                       [] {
+                           SaveEveryPartition();
+                           EraseFisDirectory();
+                       },
+                   .logged = {"no entry in the FIS directory of /dev/mtd7",
+                              "the FIS directory on [/dev/mtd7] is empty or unreadable: write back the one saved in "
+                              "[/volume1/upd@te/b@ckup/mtd_FIS Directory]",
+                              "the FIS directory on [/dev/mtd7] is written back", "number of partitions = [8]"}}),
+        Succeeded({.name = "UnreadableFisDirectoryWithASavedSet",
+                   .layout = RunLayout::Junior,
+                   .arm =
+                       [] {
+                           SaveEveryPartition();
+                           // No end mark up to the device's end: every read is short.
+                           fixture::WriteFile("/dev/mtd5", std::string(fixture::ReadFile("/dev/mtd5").size(), 'x'));
+                       },
+                   .logged = {"the FIS directory on [/dev/mtd5] is written back"}}),
         // A directory the device cannot read is no lost one: it is never
         // erased for the saved one.
         RunCase{.name = "FisDirectoryUnreadableWithASavedSet",
-                .layout = RunLayout::Standard,
                 .arm =
                     [] {
                         SaveEveryPartition();
@@ -488,7 +439,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a whole saved set the directory stays as it is: no saved
         // directory, or one whose set lacks a whole copy of a partition.
         RunCase{.name = "EmptyFisDirectoryWithoutASavedSet",
-                .layout = RunLayout::Standard,
                 .arm = [] { EraseFisDirectory(); },
                 .code = 18,
                 .progress = "P:-18",
@@ -497,7 +447,6 @@ INSTANTIATE_TEST_SUITE_P(
                 .backupLeft = true,
                 .more = ExpectNoDirectoryWritten},
         RunCase{.name = "EmptyFisDirectoryWithASavedSetMissingAPartition",
-                .layout = RunLayout::Standard,
                 .arm =
                     [] {
                         SaveEveryPartition();
@@ -519,14 +468,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .logged = {"the binary size exceeds flash size limit", "fail to initialize patch info "},
                 .backupLeft = true},
         RunCase{.name = "FlashBackupFails",
-                .layout = RunLayout::Standard,
                 .arm = Fault("/dev/mtd2", "read", {1}),
                 .code = 15,
                 .progress = "P:-15",
                 .logged = {"fail to backup old patch info "},
                 .backupLeft = true},
         RunCase{.name = "FlashWriteFails",
-                .layout = RunLayout::Standard,
                 .arm = RdWriteFault(),
                 .code = 20,
                 .progress = "P:-20",
@@ -534,7 +481,6 @@ INSTANTIATE_TEST_SUITE_P(
         // rd.gz cannot be erased for its rollback: the others go back, and
         // "b@ckup" stays, holding the only copy of its old image.
         RunCase{.name = "RollbackThatFails",
-                .layout = RunLayout::Standard,
                 .arm =
                     [] {
                         RdWriteFault()();
@@ -621,27 +567,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The install flag is taken away while the partition is held: the
         // stale copy of "vendor" it points to is removed by the backup, as
         // the partition has none. The run goes on to its end and fails there.
-        RunCase{.name = "BootRelockFails",
-                .layout = RunLayout::BootPartition,
-                .describe =
-                    [](RunUnit &u) {
-                        u.boot.files.erase("vendor");
-                        u.images["vendor"] = fixture::FlashPattern("new vendor", 2048);
-                    },
-                .arm =
-                    [] {
-                        fixture::WriteFile(kVolume + "/qorvb@ckup/vendor", "0\n");
-                        unlink(kInstallFlag);
-                        ASSERT_EQ(symlink("/volume1/qorvb@ckup/vendor", kInstallFlag), 0);
-                    },
-                .code = 21,
-                .progress = "R:-21",
-                .logged = {"failed to open /proc/sys/kernel/qorv_install_flag", "fail to lock boot partition",
-                           "UPDTRollBack() fail"},
-                .images = Images::New,
-                .staged = true,
-                .migrated = true,
-                .completed = true},
+        ToTheEnd({.name = "BootRelockFails",
+                  .layout = RunLayout::BootPartition,
+                  .describe =
+                      [](RunUnit &u) {
+                          u.boot.files.erase("vendor");
+                          u.images["vendor"] = fixture::FlashPattern("new vendor", 2048);
+                      },
+                  .arm =
+                      [] {
+                          fixture::WriteFile(kVolume + "/qorvb@ckup/vendor", "0\n");
+                          unlink(kInstallFlag);
+                          ASSERT_EQ(symlink("/volume1/qorvb@ckup/vendor", kInstallFlag), 0);
+                      },
+                  .code = 21,
+                  .progress = "R:-21",
+                  .logged = {"failed to open /proc/sys/kernel/qorv_install_flag", "fail to lock boot partition",
+                             "UPDTRollBack() fail"}}),
         // The boot partition has no rollback: the new images stay.
         RunCase{.name = "BootPayloadFails",
                 .layout = RunLayout::BootPartition,
@@ -660,10 +602,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Modes, PatchRun,
     testing::Values(RunCase{.name = "GroupUpdate",
-                            .layout = RunLayout::Standard,
                             .options = {"-g"},
                             .describe = ForeignModel,
-                            .code = 0,
                             .progress = "R:0",
                             .images = Images::New,
                             .migrated = true,
@@ -673,7 +613,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_FALSE(fixture::SyslogHas("szCmd=[")) << "a group update saves no partitions";
                                 }},
                     RunCase{.name = "GroupUpdateDoesNotRollBack",
-                            .layout = RunLayout::Standard,
                             .options = {"-g"},
                             .arm = RdWriteFault(),
                             .code = 20,
@@ -685,10 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     ExpectFlashWritten(u, {0, 1});
                                 }},
                     RunCase{.name = "GroupUpdateOfANetworkInstallation",
-                            .layout = RunLayout::Standard,
                             .options = {"-g"},
                             .describe = [](RunUnit &u) { u.system.initrd = false; },
-                            .code = 0,
                             .progress = "R:0",
                             .images = Images::New,
                             .completed = true},
@@ -697,7 +634,6 @@ INSTANTIATE_TEST_SUITE_P(
                             .layout = RunLayout::BootPartition,
                             .options = {"-g"},
                             .describe = WrongZImageLine,
-                            .code = 0,
                             .progress = "R:0",
                             .images = Images::New,
                             .migrated = true,
@@ -723,10 +659,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     RunCase{
                         .name = "RUpdate",
-                        .layout = RunLayout::Standard,
                         .options = {"-r", "/volume1"},
                         .describe = ForeignModel,
-                        .code = 0,
                         .progress = "R:0",
                         .logged = {"szCmd=[/bin/rm -rf /volume1/upd@te/b@ckup; /bin/mkdir -p /volume1/upd@te/b@ckup]"},
                         .images = Images::New,
@@ -743,7 +677,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{.name = "RUpdateOfTheBootPartition",
                             .layout = RunLayout::BootPartition,
                             .options = {"-r", "/volume1"},
-                            .code = 0,
                             .progress = "R:0",
                             .images = Images::New,
                             .migrated = true,

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qlib_szlist.h"
 
@@ -71,23 +73,6 @@ bool MIGRListHasEntry(std::string_view list, std::string_view entry)
 namespace
 {
 
-struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// Removes the temporary file on every way out but success.
-struct TempFile {
-    std::string path;
-    bool keep = false;
-    ~TempFile()
-    {
-        if (!path.empty() && !keep) {
-            unlink(path.c_str());
-        }
-    }
-};
-
 struct LineBuffer {
     char *p = nullptr;
     size_t cb = 0;
@@ -99,6 +84,39 @@ int Fail(MIGRREWRITE *pResult, int step, int err)
     pResult->step = step;
     pResult->err = err;
     return -1;
+}
+
+// The temporary "<file>.XXXXXX" beside szFile, removed unless it replaces
+// the file; null after recording the failed step.
+std::unique_ptr<TempFile> MakeTemp(const char *szFile, MIGRREWRITE *pResult)
+{
+    std::string tmpl = std::string(szFile) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    pResult->tmpPath = tmpl;
+    if (fd < 0) {
+        Fail(pResult, MIGR_REWRITE_TEMP, errno);
+        return nullptr;
+    }
+    auto temp = std::make_unique<TempFile>(tmpl, szFile);
+    temp->fd = fd;
+    return temp;
+}
+
+// Gives the written temporary the owner and mode (owner first: chown clears
+// the set-id bits), syncs it and renames it over the file it replaces.
+int Finish(TempFile &temp, uid_t uid, gid_t gid, mode_t mode, MIGRREWRITE *pResult)
+{
+    if (fchown(temp.fd, uid, gid) != 0 || fchmod(temp.fd, mode) != 0 || fsync(temp.fd) != 0) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
+    if (close(std::exchange(temp.fd, -1)) != 0) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
+    if (rename(temp.path.c_str(), temp.target.c_str()) != 0) {
+        return Fail(pResult, MIGR_REWRITE_RENAME, errno);
+    }
+    temp.committed = true;
+    return 0;
 }
 
 } // namespace
@@ -119,50 +137,36 @@ int MIGRRewriteLines(const char *szFile, const std::function<std::string(const s
         return Fail(pResult, MIGR_REWRITE_OPEN, EISDIR);
     }
 
-    TempFile temp;
-    std::string tmpl = std::string(szFile) + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        pResult->tmpPath = tmpl;
-        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
-    }
-    temp.path = tmpl;
-    pResult->tmpPath = tmpl;
-    FilePtr fpOut(fdopen(fd, "w"));
-    if (!fpOut) {
-        int err = errno;
-        close(fd);
-        return Fail(pResult, MIGR_REWRITE_TEMP, err);
+    std::unique_ptr<TempFile> temp = MakeTemp(szFile, pResult);
+    if (!temp) {
+        return -1;
     }
 
+    // Lines gather into blocks, so a long file is not one write per line.
+    constexpr size_t cbBlock = 65536;
+    std::string pending;
     LineBuffer line;
     ssize_t cbLine;
     errno = 0;
     while ((cbLine = getline(&line.p, &line.cb, fpIn.get())) >= 0) {
-        std::string out = fnLine(std::string(line.p, static_cast<size_t>(cbLine)));
-        if (!out.empty() && fwrite(out.data(), 1, out.size(), fpOut.get()) != out.size()) {
-            return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+        pending += fnLine(std::string(line.p, static_cast<size_t>(cbLine)));
+        if (pending.size() >= cbBlock) {
+            if (!temp->Write(pending)) {
+                return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+            }
+            pending.clear();
         }
     }
     if (ferror(fpIn.get())) {
         return Fail(pResult, MIGR_REWRITE_READ, errno ? errno : EIO);
     }
+    if (!temp->Write(pending)) {
+        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
+    }
 
     // The web server and inetd read these files as whatever user owned
     // them: the copy takes the old file's owner and mode, not mkstemp's 0600.
-    int fdOut = fileno(fpOut.get());
-    if (fflush(fpOut.get()) != 0 || fchown(fdOut, st.st_uid, st.st_gid) != 0 ||
-        fchmod(fdOut, st.st_mode & 07777) != 0 || fsync(fdOut) != 0) {
-        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
-    }
-    if (fclose(fpOut.release()) != 0) {
-        return Fail(pResult, MIGR_REWRITE_WRITE, errno);
-    }
-    if (rename(temp.path.c_str(), szFile) != 0) {
-        return Fail(pResult, MIGR_REWRITE_RENAME, errno);
-    }
-    temp.keep = true;
-    return 0;
+    return Finish(*temp, st.st_uid, st.st_gid, st.st_mode & 07777, pResult);
 }
 
 int MIGRReadFile(const char *szFile, std::string &strData)
@@ -201,41 +205,14 @@ int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeN
     gid_t gid = fOld ? st.st_gid : 0;
     mode_t mode = fOld ? (st.st_mode & 07777) : modeNew;
 
-    TempFile temp;
-    std::string tmpl = std::string(szFile) + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    pResult->tmpPath = tmpl;
-    if (fd < 0) {
-        return Fail(pResult, MIGR_REWRITE_TEMP, errno);
+    std::unique_ptr<TempFile> temp = MakeTemp(szFile, pResult);
+    if (!temp) {
+        return -1;
     }
-    temp.path = tmpl;
-    size_t done = 0;
-    while (done < strData.size()) {
-        ssize_t cb = write(fd, strData.data() + done, strData.size() - done);
-        if (cb < 0 && errno == EINTR) {
-            continue;
-        }
-        if (cb < 0) {
-            int err = errno;
-            close(fd);
-            return Fail(pResult, MIGR_REWRITE_WRITE, err);
-        }
-        done += static_cast<size_t>(cb);
-    }
-    // Owner before mode: chown clears the set-id bits.
-    if (fchown(fd, uid, gid) != 0 || fchmod(fd, mode) != 0 || fsync(fd) != 0) {
-        int err = errno;
-        close(fd);
-        return Fail(pResult, MIGR_REWRITE_WRITE, err);
-    }
-    if (close(fd) != 0) {
+    if (!temp->Write(strData)) {
         return Fail(pResult, MIGR_REWRITE_WRITE, errno);
     }
-    if (rename(temp.path.c_str(), szFile) != 0) {
-        return Fail(pResult, MIGR_REWRITE_RENAME, errno);
-    }
-    temp.keep = true;
-    return 0;
+    return Finish(*temp, uid, gid, mode, pResult);
 }
 
 std::string MIGRLineEnded(std::string text)

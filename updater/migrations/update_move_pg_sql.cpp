@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "migrations.h"
 #include "migrations_internal.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
 #include "qlib_szlist.h"
@@ -36,10 +36,6 @@ const char *const kServiceLink = "/var/services/pgsql";
 // users group.
 const uid_t kDbUid = 1024;
 const gid_t kDbGid = 100;
-
-struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
 
 void SwitchServerOn()
 {
@@ -67,7 +63,7 @@ std::string SavedVolume()
 {
     char szUuid[512] = {};
     {
-        std::unique_ptr<FILE, FileCloser> fp(fopen(kBackupMarker, "re"));
+        FilePtr fp(fopen(kBackupMarker, "re"));
         if (!fp) {
             QLIB_LOGERR("failed to read %s, errno=%m", kBackupMarker);
             return "";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "migrations.h"
+#include "qlib_guard.h"
 
 namespace
 {
@@ -24,19 +25,17 @@ int UpdateRemovePackageRcScripts()
     if (stat(kRcDir, &stDir) != 0 && errno == ENOENT) {
         return 0;
     }
-    glob_t found = {};
-    int rc = glob((std::string(kRcDir) + "/*.sh").c_str(), GLOB_ERR, nullptr, &found);
+    GlobGuard found;
+    int rc = glob((std::string(kRcDir) + "/*.sh").c_str(), GLOB_ERR, nullptr, &found.g);
     if (rc == GLOB_NOMATCH) {
         // No start script at all: nothing to remove.
-        globfree(&found);
         return 0;
     }
     if (rc != 0) {
-        globfree(&found);
         return -1;
     }
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-        std::string script = found.gl_pathv[i];
+    for (size_t i = 0; i < found.g.gl_pathc; ++i) {
+        std::string script = found.g.gl_pathv[i];
         std::string name = script.substr(script.rfind('/') + 1);
         std::string package = "/var/packages/" + name.substr(0, name.size() - 3);
         struct stat st = {};
@@ -44,6 +43,5 @@ int UpdateRemovePackageRcScripts()
             (void)unlink(script.c_str());
         }
     }
-    globfree(&found);
     return 0;
 }

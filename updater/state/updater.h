@@ -12,10 +12,6 @@
 #define SZK_EXTRAMSG "extramsg"
 #define SZ_MESSAGE_FORMAT "%s=\"%s\"\n"
 
-// Log lines of the updater's library routines carry "updater_lib" and the
-// line; the user interface's log readers know them by that name.
-#define UPDT_LIB_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-
 // Run state, set once by main and read by the patch steps.
 extern char gszVolumePath[32];
 extern char gszUpdaterPath[256];

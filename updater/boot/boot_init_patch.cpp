@@ -28,7 +28,7 @@ int QORVBootInitPatch()
         }
         row.fneedupdate = 0;
         if (row.mandatory) {
-            BOOT_UPDT_LOG("Lake of %s for upgrade", row.file);
+            UPDT_MAIN_LOG("Lake of %s for upgrade", row.file);
             return -1;
         }
         std::string szInstalled = std::string(SZD_BOOT_MOUNT) + "/" + row.file;
@@ -38,7 +38,7 @@ int QORVBootInitPatch()
         } else if (errno == ENOENT) {
             row.datalen = 0;
         } else {
-            BOOT_UPDT_LOG("Failed to stat file %s", szInstalled.c_str());
+            UPDT_MAIN_LOG("Failed to stat file %s", szInstalled.c_str());
             return -1;
         }
     }

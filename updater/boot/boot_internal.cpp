@@ -13,12 +13,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "boot_patch.h"
 #include "checksum.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "updater.h"
 
 namespace {
@@ -123,7 +123,7 @@ void BootRemoveStaleTemps(const std::string &szFolder)
         names.emplace_back(gPatchInfo[i].file);
     }
     names.emplace_back(CHECKSUM_MANIFEST);
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(szFolder.c_str()), closedir);
+    DirPtr dir(opendir(szFolder.c_str()));
     if (!dir) {
         return;
     }
@@ -139,9 +139,9 @@ void BootRemoveStaleTemps(const std::string &szFolder)
             continue;
         }
         if (unlink(szPath.c_str()) == 0) {
-            BOOT_UPDT_LOG("removed %s, left by a run cut off", szPath.c_str());
+            UPDT_MAIN_LOG("removed %s, left by a run cut off", szPath.c_str());
         } else {
-            BOOT_UPDT_LOG("failed to remove %s [%m]", szPath.c_str());
+            UPDT_MAIN_LOG("failed to remove %s [%m]", szPath.c_str());
         }
     }
 }
@@ -273,7 +273,7 @@ int BootCopyOver(const std::string &szSrc, const std::string &szDst, const std::
         errno = ENOSPC;
         return -1;
     }
-    BOOT_UPDT_LOG("no room beside %s: written in place, %s can put it back", szDst.c_str(), szSaved.c_str());
+    UPDT_MAIN_LOG("no room beside %s: written in place, %s can put it back", szDst.c_str(), szSaved.c_str());
     return BootCopyInPlace(szSrc, szDst);
 }
 

@@ -40,7 +40,7 @@ int QORVBootBackupImages()
 {
     std::string szBackup = std::string(gszVolumePath) + "/" + SZ_BOOT_BACKUP_DIR;
     if (!MakeFolders(szBackup)) {
-        BOOT_UPDT_LOG("fail to create %s.", szBackup.c_str());
+        UPDT_MAIN_LOG("fail to create %s.", szBackup.c_str());
         return -1;
     }
     BootRemoveStaleTemps(szBackup);
@@ -56,7 +56,7 @@ int QORVBootBackupImages()
         }
         if (!fSaved) {
             std::string szCommand = "cp -f " + szInstalled + " " + szBackup;
-            BOOT_UPDT_LOG("fail to backup images. %s", szCommand.c_str());
+            UPDT_MAIN_LOG("fail to backup images. %s", szCommand.c_str());
             return -1;
         }
     }

@@ -29,9 +29,8 @@
 #include "qorv_net.h"
 #include "qorv_sysfacts.h"
 #include "updater.h"
+#include "updater_log.h"
 #include "version.h"
-
-#define UPDT_MAIN_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
 

@@ -17,7 +17,7 @@ int QORVBootCheckSpace()
     BootRemoveStaleTemps(SZD_BOOT_MOUNT);
     struct statfs sfs;
     if (statfs(SZD_BOOT_MOUNT, &sfs) != 0) {
-        BOOT_UPDT_LOG("failed to statfs %s", SZD_BOOT_MOUNT);
+        UPDT_MAIN_LOG("failed to statfs %s", SZD_BOOT_MOUNT);
         return -1;
     }
     int64_t llRoom = static_cast<int64_t>(sfs.f_bsize) * static_cast<int64_t>(sfs.f_bavail);
@@ -33,7 +33,7 @@ int QORVBootCheckSpace()
         llRoom -= static_cast<int64_t>(row.datalen);
     }
     if (llRoom < 0) {
-        BOOT_UPDT_LOG("not enough space. %lld", static_cast<long long>(llRoom));
+        UPDT_MAIN_LOG("not enough space. %lld", static_cast<long long>(llRoom));
         return -1;
     }
     return 0;

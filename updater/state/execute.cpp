@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "updater.h"
+#include "updater_log.h"
 
 int UPDTExecute(const char *szCommand)
 {
@@ -14,14 +15,12 @@ int UPDTExecute(const char *szCommand)
     }
     int status = system(szCommand);
     if (status == -1) {
-        syslog(LOG_ERR, "%s:%d %s(%d): failed to execute cmd=[%s], ret = %d", "updater_lib", __LINE__,
-               "UPDTExecute", __LINE__, szCommand, -1);
+        UPDT_LIB_LOG("%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__, szCommand, -1);
         return -1;
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (code != 0) {
-        syslog(LOG_ERR, "%s:%d %s(%d): failed to execute cmd=[%s], ret = %d", "updater_lib", __LINE__,
-               "UPDTExecute", __LINE__, szCommand, code);
+        UPDT_LIB_LOG("%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__, szCommand, code);
         return -1;
     }
     return 0;

@@ -2,15 +2,15 @@
 // says of the file: both as text, so "0042" is not "42".
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "checksum.h"
 #include "checksum_internal.h"
+#include "qlib_guard.h"
 
 int QORVChecksumCrcCheck(const char *szCrc, const char *szSize)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(CHECKSUM_WORK_FILE, "re"), fclose);
+    FilePtr fp(fopen(CHECKSUM_WORK_FILE, "re"));
     if (!fp) {
         return CHECKSUM_ERR_OPEN;
     }

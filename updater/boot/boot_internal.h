@@ -4,12 +4,14 @@
 
 #include <syslog.h>
 
+#include "updater_log.h"
+
 #include <string>
 #include <vector>
 
-// Lines of the image operations carry the updater's name and the line; those
-// of the device lock the lock's own source name, as log readers know them.
-#define BOOT_UPDT_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// Lines of the image operations carry the updater's tag (UPDT_MAIN_LOG);
+// those of the device lock the lock's own name in another shape,
+// "boot_lock(<line>): ", which log readers and the lock's tests look for.
 #define BOOT_LOCK_LOG(fmt, ...) syslog(LOG_ERR, "%s(%d): " fmt, "boot_lock", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // Results of BootInstallFlagWrite.

@@ -11,11 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "checksum.h"
 #include "checksum_internal.h"
+#include "qlib_guard.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ int QORVChecksumDirVerify(const char *szFolder, int fStrict)
         return CHECKSUM_ERR_NO_FOLDER;
     }
     std::string szManifest = std::string(szFolder) + "/" + CHECKSUM_MANIFEST;
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(szManifest.c_str(), "re"), fclose);
+    FilePtr fp(fopen(szManifest.c_str(), "re"));
     if (!fp) {
         return CHECKSUM_ERR_OPEN;
     }

@@ -17,10 +17,8 @@
 #include "qorv_net.h"
 #include "qorv_sysfacts.h"
 #include "updater.h"
+#include "updater_log.h"
 #include "version.h"
-
-// Every line of the updater's own program part is logged as "updater".
-#define UPDT_MAIN_LOG(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "qlib_fd.h"
 #include "patch_plan.h"
+#include "updater_log.h"
 
 namespace {
 
@@ -91,8 +92,7 @@ bool BootLoaderOnFlash(const std::string &szImage)
         return false;
     }
     if (int err = CopyPadded(szImage, strtoull(szDevSize, nullptr, 10))) {
-        syslog(LOG_ERR, "%s:%d fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", "updater", __LINE__,
-               szImage.c_str(), err);
+        UPDT_MAIN_LOG("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", szImage.c_str(), err);
         unlink(UPDT_IMAGE_BUFFER);
         return false;
     }

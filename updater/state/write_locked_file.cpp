@@ -7,31 +7,30 @@
 
 #include <cstdio>
 
+#include "qlib_guard.h"
 #include "updater.h"
 
 int UPDTWriteLockedFile(const char *szPath, const char *szText, int fRetry)
 {
-    FILE *fp = fopen(szPath, "r+e");
+    FilePtr fp(fopen(szPath, "r+e"));
     if (!fp) {
-        fp = fopen(szPath, "we");
+        fp.reset(fopen(szPath, "we"));
     }
     if (!fp) {
         return -1;
     }
-    int fd = fileno(fp);
+    int fd = fileno(fp.get());
     bool fLocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     for (int i = 0; !fLocked && fRetry && i < 20; ++i) {
         usleep(337);
         fLocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
     if (!fLocked) {
-        fclose(fp);
         return -2;
     }
     // The stream is flushed before the unlock, so no reader sees the line
     // half written.
-    bool fWritten = fputs(szText, fp) >= 0 && fflush(fp) == 0;
+    bool fWritten = fputs(szText, fp.get()) >= 0 && fflush(fp.get()) == 0;
     flock(fd, LOCK_UN);
-    fclose(fp);
     return fWritten ? 0 : -3;
 }

@@ -16,20 +16,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "boot_internal.h"
 #include "boot_patch.h"
 #include "checksum.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "updater.h"
 
 namespace {
 
 bool ReadWhole(const char *szPath, std::string &text)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(szPath, "re"), fclose);
+    FilePtr fp(fopen(szPath, "re"));
     if (!fp) {
         return false;
     }
@@ -120,13 +120,13 @@ int QORVBootInstallPatch(int fNoManifest)
             std::string found = fManifestOk ? LinesOf(manifest, row.file) : "";
             if (found.empty()) {
                 std::string szWhat = std::string(row.file) + " in " + CHECKSUM_MANIFEST;
-                BOOT_UPDT_LOG("Fail to get checksum. [%s]", szWhat.c_str());
+                UPDT_MAIN_LOG("Fail to get checksum. [%s]", szWhat.c_str());
                 return -1;
             }
             lines += found;
         }
         if (BootCopyOver(row.file, std::string(SZD_BOOT_MOUNT) + "/" + row.file, SavedPath(row.file)) != 0) {
-            BOOT_UPDT_LOG("fail to install patch.");
+            UPDT_MAIN_LOG("fail to install patch.");
             return -1;
         }
     }
@@ -138,7 +138,7 @@ int QORVBootInstallPatch(int fNoManifest)
         int err = errno;
         std::string szCommand = std::string("/bin/cp -f ") + SZF_BOOT_MANIFEST_WORK + " " + szManifest;
         errno = err;
-        BOOT_UPDT_LOG("Cmd [%s] fail, ret = %d [%m]", szCommand.c_str(), -1);
+        UPDT_MAIN_LOG("Cmd [%s] fail, ret = %d [%m]", szCommand.c_str(), -1);
         return -1;
     }
     return 0;
