@@ -53,15 +53,14 @@ Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
             QLIB_ERR_SET(ERR_COPY_NAME_LONG);
             break;
         default:
-            syslog(LOG_ERR, "%s:%d rename [%s] to [%s] fail (%d)%s", __FILE_NAME__, __LINE__, szSrc, szDst, err,
-                   strerror(err));
+            QLIB_LOGERR("rename [%s] to [%s] fail (%d)%s", szSrc, szDst, err, strerror(err));
             QLIB_ERR_SET(ERR_EXTERNAL);
         }
         return Outcome::Failed;
     }
     struct stat st;
     if (lstat(szDst, &st) != 0) {
-        syslog(LOG_ERR, "%s:%d failed to get size of [%s], reason=[(%d)%m]", __FILE_NAME__, __LINE__, szDst, errno);
+        QLIB_LOGERR("failed to get size of [%s], reason=[(%d)%m]", szDst, errno);
         QLIB_ERR_SET(ERR_STAT);
         return Outcome::Failed;
     }
@@ -70,8 +69,8 @@ Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
     gid_t gid;
     if (dstType != FS_TYPE_VFAT && opt.blKeepOwner == 0 && copy::OwnerFor(opt, st, uid, gid) &&
         lchown(szDst, uid, gid) != 0) {
-        syslog(LOG_ERR, "%s:%d failed to chown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
-               static_cast<unsigned>(uid), static_cast<unsigned>(gid), errno);
+        QLIB_LOGERR("failed to chown destination to uid=%u, gid=%u, errno=%d/%m", static_cast<unsigned>(uid),
+                    static_cast<unsigned>(gid), errno);
     }
     if (opt.pfnProgress) {
         opt.pfnProgress(st.st_size, 0);
@@ -98,8 +97,7 @@ void DstOpenFailed(const char *szDst, int err)
         QLIB_ERR_SET(ERR_READ_ONLY_FS);
         break;
     default:
-        syslog(LOG_ERR, "%s:%d open dst: [%s] is not a regular file [(%d)%s]", __FILE_NAME__, __LINE__, szDst, err,
-               strerror(err));
+        QLIB_LOGERR("open dst: [%s] is not a regular file [(%d)%s]", szDst, err, strerror(err));
         QLIB_ERR_SET(ERR_EXTERNAL);
     }
 }
@@ -110,16 +108,16 @@ struct CopyState {
     bool cancelled = false;
 };
 
-// The copy route: steps from the destination type to the streams.
-Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, int iSrcType, int iDstType,
-                 int blFileIndex, CopyState &state)
+// The destination's volume type when the caller left it to be looked up,
+// and its name with the characters a FAT volume refuses replaced there.
+bool NameDestination(const char *szDst, int &iDstType, CopyState &state)
 {
     if (iDstType < 0) {
         std::string folder = copy::FolderOf(szDst);
         struct statfs sfs;
         if (PLATStatfs(folder.c_str(), &sfs) != 0) {
             copy::StatfsFailed(__FILE_NAME__, __LINE__, folder.c_str(), errno);
-            return Outcome::Failed;
+            return false;
         }
         iDstType = QORVGetFSType(folder.c_str(), 0);
     }
@@ -128,29 +126,22 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
         char szFat[QORV_COPY_PATH_MAX];
         if (QORVCopyStrReplaceFATReservedChar(szDst, szFat, sizeof(szFat)) != 0) {
             int code = QLIBCErrGet();
-            syslog(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]", __FILE_NAME__, __LINE__,
-                   szDst, code);
+            QLIB_LOGERR("failed to replace FAT filename = %s, reason=[0x%04X]", szDst, code);
             if (code != ERR_COPY_NAME_LONG) {
                 QLIB_ERR_SET(ERR_EXTERNAL);
             }
-            return Outcome::Failed;
+            return false;
         }
         state.dst = szFat;
     }
-    struct stat stSrc;
-    FdGuard in(QORVCopyOpenAndCheckIsRegular(szSrc, O_RDONLY, 0, &stSrc));
-    if (in.fd < 0) {
-        if (errno == EACCES) {
-            QLIB_ERR_SET(ERR_ACCESS);
-        } else {
-            syslog(LOG_ERR, "%s:%d failed to check [%s] [(%d)%m]", __FILE_NAME__, __LINE__, szSrc, errno);
-            QLIB_ERR_SET(ERR_EXTERNAL);
-        }
-        return Outcome::Failed;
-    }
-    mode_t mode = stSrc.st_mode & 07777;
-    struct stat stDst;
-    FdGuard out;
+    return true;
+}
+
+// Opens the destination: created when new, opened for overwriting when
+// the caller allows it, or renamed once through the caller's pfnRename.
+// Skipped when it exists and may be neither overwritten nor renamed.
+Outcome OpenDestination(const QORVCOPYOPTION &opt, mode_t mode, CopyState &state, FdGuard &out, struct stat &stDst)
+{
     for (int attempt = 0; out.fd < 0; ++attempt) {
         out.fd = QORVCopyOpenAndCheckIsRegular(state.dst.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode, &stDst);
         if (out.fd >= 0) {
@@ -184,13 +175,24 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
         DstOpenFailed(state.dst.c_str(), err);
         return Outcome::Failed;
     }
-    auto refuse = [&]() {
-        if (state.created) {
-            unlink(state.dst.c_str());
-        }
-    };
+    return Outcome::Done;
+}
+
+// A destination this copy created goes again when the copy is refused.
+void RemoveCreated(const CopyState &state)
+{
+    if (state.created) {
+        unlink(state.dst.c_str());
+    }
+}
+
+// Refuses a file FAT cannot hold or a volume without room for it before
+// a byte is written; Skipped when both paths name the same file.
+Outcome CheckRoom(const struct stat &stSrc, const struct stat &stDst, int fdOut, int iDstType,
+                  const CopyState &state)
+{
     if (iDstType == FS_TYPE_VFAT && stSrc.st_size >= QORV_COPY_FAT_LIMIT) {
-        refuse();
+        RemoveCreated(state);
         QLIB_ERR_SET(ERR_COPY_FAT_SIZE);
         return Outcome::Failed;
     }
@@ -199,27 +201,35 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
     }
     if (stSrc.st_size > QORV_COPY_SPACE_CHECK) {
         struct statfs sfs;
-        if (PLATFstatfs(out.fd, &sfs) != 0) {
-            syslog(LOG_ERR, "%s:%d fstatfs failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
-            refuse();
+        if (PLATFstatfs(fdOut, &sfs) != 0) {
+            QLIB_LOGERR("fstatfs failed. errno=%d/%m", errno);
+            RemoveCreated(state);
             QLIB_ERR_SET(ERR_EXTERNAL);
             return Outcome::Failed;
         }
         uint64_t cbFree = static_cast<uint64_t>(sfs.f_bavail) * static_cast<uint64_t>(sfs.f_bsize);
         if (cbFree < static_cast<uint64_t>(stSrc.st_size)) {
-            refuse();
+            RemoveCreated(state);
             QLIB_ERR_SET(ERR_NO_SPACE);
             return Outcome::Failed;
         }
     }
-    if (!state.created && ftruncate(out.fd, 0) != 0) {
+    return Outcome::Done;
+}
+
+// Writes the data over the destination. A failed or cancelled copy
+// removes the half-written destination, keeping the copy's own code;
+// a cancel is Skipped, not a failure.
+Outcome WriteData(int fdIn, int fdOut, const struct stat &stSrc, const QORVCOPYOPTION &opt, CopyState &state)
+{
+    if (!state.created && ftruncate(fdOut, 0) != 0) {
         QLIB_ERR_SET(ERR_WRITE);
         return Outcome::Failed;
     }
-    if (QORVCopyFileCopyFd(in.fd, out.fd, stSrc.st_size, opt.pfnProgress, opt.pfnCancel) != 0) {
+    if (QORVCopyFileCopyFd(fdIn, fdOut, stSrc.st_size, opt.pfnProgress, opt.pfnCancel) != 0) {
         int code = QLIBCErrGet();
         if (remove(state.dst.c_str()) != 0) {
-            syslog(LOG_ERR, "%s:%d remove dst: [%s] error(%d)%m", __FILE_NAME__, __LINE__, state.dst.c_str(), errno);
+            QLIB_LOGERR("remove dst: [%s] error(%d)%m", state.dst.c_str(), errno);
         }
         QLIBCErrSetCode(code);
         if (opt.pfnCancel && opt.pfnCancel()) {
@@ -228,13 +238,22 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
         }
         return Outcome::Failed;
     }
+    return Outcome::Done;
+}
+
+// Owner, attributes and times on the open destination, then its close,
+// whose failure can be the first sign of a full volume; ACL and streams
+// follow by path once the file is whole.
+Outcome FinishFile(const char *szSrc, int fdIn, FdGuard &out, const struct stat &stSrc, const QORVCOPYOPTION &opt,
+                   int iSrcType, int iDstType, int blFileIndex, const CopyState &state)
+{
     uid_t uid;
     gid_t gid;
     if (iDstType != FS_TYPE_VFAT && copy::OwnerFor(opt, stSrc, uid, gid) && fchown(out.fd, uid, gid) != 0) {
-        syslog(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
-               static_cast<unsigned>(uid), static_cast<unsigned>(gid), errno);
+        QLIB_LOGERR("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", static_cast<unsigned>(uid),
+                    static_cast<unsigned>(gid), errno);
     }
-    copy::CarryAttributes(out.fd, state.dst.c_str(), PLATSmbAttrGetFd(in.fd), PLATFurtherTimeGet(in.fd), stSrc,
+    copy::CarryAttributes(out.fd, state.dst.c_str(), PLATSmbAttrGetFd(fdIn), PLATFurtherTimeGet(fdIn), stSrc,
                           LOG_DEBUG);
     if (out.Close() != 0) {
         int err = errno;
@@ -248,6 +267,40 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
     QORVEACopy(szSrc, state.dst.c_str(), opt.blMove, opt.blKeepEADir, iSrcType, iDstType, blFileIndex,
                opt.blNoMediaIndex != 1);
     return Outcome::Done;
+}
+
+// The copy route: from the destination's name through the data to the
+// streams.
+Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, int iSrcType, int iDstType,
+                 int blFileIndex, CopyState &state)
+{
+    if (!NameDestination(szDst, iDstType, state)) {
+        return Outcome::Failed;
+    }
+    struct stat stSrc;
+    FdGuard in(QORVCopyOpenAndCheckIsRegular(szSrc, O_RDONLY, 0, &stSrc));
+    if (in.fd < 0) {
+        if (errno == EACCES) {
+            QLIB_ERR_SET(ERR_ACCESS);
+        } else {
+            QLIB_LOGERR("failed to check [%s] [(%d)%m]", szSrc, errno);
+            QLIB_ERR_SET(ERR_EXTERNAL);
+        }
+        return Outcome::Failed;
+    }
+    FdGuard out;
+    struct stat stDst;
+    Outcome outcome = OpenDestination(opt, stSrc.st_mode & 07777, state, out, stDst);
+    if (outcome == Outcome::Done) {
+        outcome = CheckRoom(stSrc, stDst, out.fd, iDstType, state);
+    }
+    if (outcome == Outcome::Done) {
+        outcome = WriteData(in.fd, out.fd, stSrc, opt, state);
+    }
+    if (outcome == Outcome::Done) {
+        outcome = FinishFile(szSrc, in.fd, out, stSrc, opt, iSrcType, iDstType, blFileIndex, state);
+    }
+    return outcome;
 }
 
 } // namespace
@@ -296,7 +349,7 @@ int FileCopyOfType(const char *szSrc, const char *szDst, const QORVCOPYOPTION *p
     }
     if (opt.blMove && bCopyRoute && outcome == Outcome::Done && !state.cancelled &&
         !(opt.pfnCancel && opt.pfnCancel()) && unlink(szSrc) != 0) {
-        syslog(LOG_ERR, "%s:%d unlink src: [%s] error(%d)%m", __FILE_NAME__, __LINE__, szSrc, errno);
+        QLIB_LOGERR("unlink src: [%s] error(%d)%m", szSrc, errno);
     }
     return 0;
 }

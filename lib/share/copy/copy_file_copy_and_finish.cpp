@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
 #include "qorv_copy.h"
@@ -20,7 +21,7 @@ int QORVCopyFileCopyAndFinish(const char *szSrc, const char *szDst, const QORVCO
         QORVBackupCleanFileArchiveBit(szSrc);
     }
     if (pOpt->blEnforceACLInherit && QLIBCProcExec(QORV_ACL_TOOL, "-enforce-inherit", szDst) < 0) {
-        syslog(LOG_ERR, "%s:%d Failed to enforce ACL inheritance into [%s]", __FILE_NAME__, __LINE__, szDst);
+        QLIB_LOGERR("Failed to enforce ACL inheritance into [%s]", szDst);
     }
     return ret;
 }

@@ -41,15 +41,13 @@ int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pf
             } else if (errno == EFAULT) {
                 QLIB_ERR_SET(ERR_ACCESS);
             } else {
-                syslog(LOG_ERR, "%s:%d Unable to readfile, errno=%d(%s)", __FILE_NAME__, __LINE__, errno,
-                       strerror(errno));
+                QLIB_LOGERR("Unable to readfile, errno=%d(%s)", errno, strerror(errno));
                 QLIB_ERR_SET(ERR_EXTERNAL);
             }
             return -1;
         }
         if (cbRead == 0) {
-            syslog(LOG_ERR, "%s:%d source ended %lld bytes early", __FILE_NAME__, __LINE__,
-                   static_cast<long long>(cbLeft));
+            QLIB_LOGERR("source ended %lld bytes early", static_cast<long long>(cbLeft));
             QLIB_ERR_SET(ERR_COPY);
             return -1;
         }
@@ -65,8 +63,7 @@ int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pf
             } else if (err == EDQUOT) {
                 QLIB_ERR_SET(ERR_COPY_DQUOT);
             } else {
-                syslog(LOG_ERR, "%s:%d Unable to writefile, errno=%d(%s)", __FILE_NAME__, __LINE__, err,
-                       strerror(err));
+                QLIB_LOGERR("Unable to writefile, errno=%d(%s)", err, strerror(err));
                 QLIB_ERR_SET(ERR_EXTERNAL);
             }
             return -1;

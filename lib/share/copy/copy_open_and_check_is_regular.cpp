@@ -25,7 +25,7 @@ int QORVCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, st
     }
     if (fstat(fd, pst) != 0) {
         int err = errno;
-        syslog(LOG_ERR, "%s:%d stat src: [%s] [(%d)%m]", __FILE_NAME__, __LINE__, szPath, err);
+        QLIB_LOGERR("stat src: [%s] [(%d)%m]", szPath, err);
         close(fd);
         errno = err;
         return -1;

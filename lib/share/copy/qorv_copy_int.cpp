@@ -85,12 +85,12 @@ void CarryAttributes(int fdDst, const char *szDst, int smbBits, long further, co
                  {PLAT_SMB_SYSTEM, PLAT_F_SETSMB_SYSTEM, "F_SETSMB_SYSTEM"}};
     for (const auto &b : kBits) {
         if (smbBits > 0 && (smbBits & b.bit) && PLATFcntlSmbAttr(fdDst, b.request) != 0) {
-            syslog(prio, "%s:%d %s(%s): (errno:%d %m)", __FILE_NAME__, __LINE__, b.name, szDst, errno);
+            QLIB_LOG(prio, "%s(%s): (errno:%d %m)", b.name, szDst, errno);
         }
     }
     struct timespec times[2] = {stSrc.st_atim, stSrc.st_mtim};
     if (futimens(fdDst, times) != 0) {
-        syslog(LOG_ERR, "%s:%d utime(%s) (errno:%d %m)", __FILE_NAME__, __LINE__, szDst, errno);
+        QLIB_LOGERR("utime(%s) (errno:%d %m)", szDst, errno);
     }
     if (further != 0 && further != -1) {
         // The call takes a path; the descriptor's own name keeps it on the
@@ -99,7 +99,7 @@ void CarryAttributes(int fdDst, const char *szDst, int smbBits, long further, co
         snprintf(szFd, sizeof(szFd), "/proc/self/fd/%d", fdDst);
         int32_t pair[2] = {static_cast<int32_t>(further), static_cast<int32_t>(stSrc.st_mtime)};
         if (PLATSyscall(PLAT_SYS_COPY_TIMES, reinterpret_cast<long>(szFd), reinterpret_cast<long>(pair)) != 0) {
-            syslog(LOG_ERR, "%s:%d QORVUtime(%s): (errno:%d %m)", __FILE_NAME__, __LINE__, szDst, errno);
+            QLIB_LOGERR("QORVUtime(%s): (errno:%d %m)", szDst, errno);
         }
     }
 }
@@ -107,7 +107,7 @@ void CarryAttributes(int fdDst, const char *szDst, int smbBits, long further, co
 void CopyAcl(const char *szSrc, const char *szDst)
 {
     if (QLIBCProcExec(QORV_ACL_TOOL, "-copy", szSrc, szDst) < 0) {
-        syslog(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", __FILE_NAME__, __LINE__, szSrc, szDst);
+        QLIB_LOGERR("Failed to copy ACL from [%s] to [%s]", szSrc, szDst);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_copy.h"
 #include "qorv_ea.h"
 #include "qorv_ea_int.h"
@@ -36,40 +37,30 @@ int AdPath(const char *szPath, char *szBuf)
         return 1;
     }
     if (QLIBCErrGet() == ERR_NAME_TOO_LONG) {
-        syslog(LOG_ERR, "%s:%d filename too long: [%s].", kFile, __LINE__, szPath);
+        QLIB_LOG_AS(kFile, LOG_ERR, "filename too long: [%s].", szPath);
         return 0;
     }
     return -1;
 }
 
-struct DirGuard {
-    DIR *p;
-    ~DirGuard()
-    {
-        if (p) {
-            closedir(p);
-        }
-    }
-};
-
-// The per-entry folder of the older layout. Ends with the provisional
-// result; szLast gets the path that the finish's EA folder clean-up needs.
-int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex, int bMediaIndex,
-                    int ret, std::string &szLast, bool &bEnd)
+// Where the source folder has no entry folder the copy goes on to the
+// follow-ups; a failure to reach either folder, or to list the source,
+// ends the whole copy there with the caller's provisional result. szLast
+// gets the path that the follow-ups' EA folder clean-up needs.
+bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex,
+                     int bMediaIndex, std::string &szLast)
 {
     char szSrcDir[4096];
     if (QORVEADirPath(0, szSrc, szSrcDir, sizeof(szSrcDir)) != 0) {
-        bEnd = true;
-        return ret;
+        return false;
     }
     szLast = szSrcDir;
     struct stat st;
     if (lstat(szSrcDir, &st) != 0) {
-        return ret;
+        return true;
     }
     char szDstDir[4096];
     if (EACopyPrepareDir(0, szDst, szDstDir, sizeof(szDstDir)) != 0) {
-        bEnd = true;
         if (bMove) {
             ea::RunTool("/bin/rm", "-rf", szSrcDir);
             EARemoveEADir(szSrcDir);
@@ -80,17 +71,16 @@ int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTyp
                 QORVIndexFindexAdd(szSrc, nullptr, QORV_FINDEX_DEL);
             }
         }
-        return ret;
+        return false;
     }
     {
-        DirGuard dir{opendir(szSrcDir)};
-        if (!dir.p) {
-            syslog(LOG_ERR, "%s:%d Failed to opendir %s, reason = %s.", kFile, __LINE__, szSrcDir, strerror(errno));
-            bEnd = true;
-            return ret;
+        DirPtr dir(opendir(szSrcDir));
+        if (!dir) {
+            QLIB_LOG_AS(kFile, LOG_ERR, "Failed to opendir %s, reason = %s.", szSrcDir, strerror(errno));
+            return false;
         }
         struct dirent *pEnt;
-        while ((pEnt = readdir(dir.p)) != nullptr) {
+        while ((pEnt = readdir(dir.get())) != nullptr) {
             if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) {
                 continue;
             }
@@ -99,8 +89,8 @@ int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTyp
             if (iSrcType == 0 || pEnt->d_type == DT_UNKNOWN) {
                 struct stat stEnt;
                 if (lstat(entry.c_str(), &stEnt) != 0) {
-                    syslog(LOG_ERR, "%s:%d failed to stat src path = %s, reason=%s", kFile, __LINE__, entry.c_str(),
-                           strerror(errno));
+                    QLIB_LOG_AS(kFile, LOG_ERR, "failed to stat src path = %s, reason=%s", entry.c_str(),
+                                strerror(errno));
                     continue;
                 }
                 regular = S_ISREG(stEnt.st_mode);
@@ -112,7 +102,7 @@ int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTyp
             bool ok = bMove ? ea::RunTool("/bin/mv", "-f", entry.c_str(), szDstDir)
                             : ea::RunTool("/bin/cp", "-f", entry.c_str(), szDstDir);
             if (!ok) {
-                syslog(LOG_ERR, "%s:%d Failed to cp -f %s. %m", kFile, __LINE__, entry.c_str());
+                QLIB_LOG_AS(kFile, LOG_ERR, "Failed to cp -f %s. %m", entry.c_str());
                 continue;
             }
             chmod(target.c_str(), 0777);
@@ -120,21 +110,20 @@ int CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTyp
     }
     if (bMove) {
         if (!ea::RunTool("/bin/rm", "-rf", szSrcDir)) {
-            syslog(LOG_ERR, "%s:%d Failed to rm -rf %s. %m", kFile, __LINE__, szSrcDir);
+            QLIB_LOG_AS(kFile, LOG_ERR, "Failed to rm -rf %s. %m", szSrcDir);
         }
     }
-    return ret;
+    return true;
 }
 
-} // namespace
+// A layout phase either ends the copy with its result (0 or -1) or lets
+// it go on to the entry folder and the follow-ups.
+constexpr int kGoOn = 1;
 
-int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, int iSrcType, int iDstType,
-               int bFileIndex, int bMediaIndex)
+// The volume types the caller left to be looked up: the source's own, the
+// destination's from the folder it is to be made in.
+int ResolveTypes(const char *szSrc, const char *szDst, int &iSrcType, int &iDstType)
 {
-    if (!szSrc || !szDst) {
-        QLIB_ERR_SET(ERR_BAD_PARAMETER);
-        return -1;
-    }
     if (iSrcType < 0) {
         iSrcType = QORVGetFSType(szSrc, 1);
         if (iSrcType < 0) {
@@ -156,133 +145,157 @@ int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, 
             return -1;
         }
     }
-    bool srcAd = ea::IsCompanionType(iSrcType);
-    bool dstAd = ea::IsCompanionType(iDstType);
-    int ret = -1;
-    std::string szLast;
+    return 0;
+}
+
+// Both sides keep "._" companions: the companion is copied as it stands.
+int CopyCompanionToCompanion(const char *szSrc, const char *szDst, int bMove)
+{
     char szA[4096];
     char szB[4096];
+    int a = AdPath(szSrc, szA);
+    int b = a > 0 ? AdPath(szDst, szB) : a;
+    if (a <= 0 || b <= 0) {
+        return a < 0 || b < 0 ? -1 : 0;
+    }
+    struct stat st;
+    if (lstat(szA, &st) == 0) {
+        if (!ea::CopyPlainFile(szA, szB)) {
+            syslog(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", kFile, __LINE__, "QORVEACopy", szA);
+            return -1;
+        }
+        if (bMove && unlink(szA) != 0) {
+            QLIB_ERR_SET(ERR_EXEC);
+        }
+    }
+    return kGoOn;
+}
 
-    if (srcAd && dstAd) {
-        int a = AdPath(szSrc, szA);
-        int b = a > 0 ? AdPath(szDst, szB) : a;
-        if (a <= 0 || b <= 0) {
-            return a < 0 || b < 0 ? -1 : 0;
-        }
-        struct stat st;
-        if (lstat(szA, &st) == 0) {
-            if (!ea::CopyPlainFile(szA, szB)) {
-                syslog(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", kFile, __LINE__, "QORVEACopy", szA);
-                return -1;
-            }
-            if (bMove && unlink(szA) != 0) {
-                QLIB_ERR_SET(ERR_EXEC);
-            }
-        }
-    } else if (srcAd) {
-        int a = AdPath(szSrc, szA);
-        if (a <= 0) {
-            return a;
-        }
-        if (EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
-            EAPath(1, szDst, QORV_EA_RESOURCE, szB, sizeof(szB)) != 0) {
-            if (QLIBCErrGet() == ERR_NAME_TOO_LONG) {
-                syslog(LOG_ERR, "%s:%d filename too long: [%s].", kFile, __LINE__, szSrc);
-                return 0;
-            }
-            syslog(LOG_ERR, "%s:%d Fail to generate path.[0x%04X %s:%d]", kFile, __LINE__, QLIBCErrGet(),
-                   QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-            return -1;
-        }
-        int rc = EACopyAdoubleV2(szA, szB, QORV_AD_IMPORT);
-        if (rc < 0) {
-            syslog(LOG_ERR, "%s:%d Failed to copy %s to %s, reason = %d.\n", kFile, __LINE__, szA, szB, rc);
-            return -1;
-        }
-        if (bMove) {
-            unlink(szA);
-        }
-    } else if (dstAd) {
-        int up = QORVEAUpgrade(szSrc, QORV_EA_RESOURCE);
-        if (up == -1) {
-            syslog(LOG_ERR, "%s:%d Fail to upgrade %s. QorvErr=[0x%04X %s:%d]", kFile, __LINE__, szSrc,
-                   QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-            return -1;
-        }
-        if (up == 2) {
+// Onto an ext volume: the companion is unpacked into the destination's
+// resource stream.
+int CopyCompanionToFolder(const char *szSrc, const char *szDst, int bMove)
+{
+    char szA[4096];
+    int a = AdPath(szSrc, szA);
+    if (a <= 0) {
+        return a;
+    }
+    char szB[4096];
+    if (EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
+        EAPath(1, szDst, QORV_EA_RESOURCE, szB, sizeof(szB)) != 0) {
+        if (QLIBCErrGet() == ERR_NAME_TOO_LONG) {
+            QLIB_LOG_AS(kFile, LOG_ERR, "filename too long: [%s].", szSrc);
             return 0;
         }
-        if (EAPath(1, szSrc, QORV_EA_RESOURCE, szA, sizeof(szA)) != 0) {
-            syslog(LOG_ERR, "%s:%d Fail to generate path of %s.", kFile, __LINE__, szSrc);
-            return -1;
+        QLIB_LOG_AS(kFile, LOG_ERR, "Fail to generate path.[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+        return -1;
+    }
+    int rc = EACopyAdoubleV2(szA, szB, QORV_AD_IMPORT);
+    if (rc < 0) {
+        QLIB_LOG_AS(kFile, LOG_ERR, "Failed to copy %s to %s, reason = %d.\n", szA, szB, rc);
+        return -1;
+    }
+    if (bMove) {
+        unlink(szA);
+    }
+    return kGoOn;
+}
+
+// Onto a FAT or NTFS volume: the resource stream is packed into a "._"
+// companion whose name has the FAT reserved characters replaced. szLast
+// gets the source's resource stream for the follow-ups' clean-up.
+int CopyFolderToCompanion(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, std::string &szLast)
+{
+    int up = QORVEAUpgrade(szSrc, QORV_EA_RESOURCE);
+    if (up == -1) {
+        QLIB_LOG_AS(kFile, LOG_ERR, "Fail to upgrade %s. QorvErr=[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
+                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        return -1;
+    }
+    if (up == 2) {
+        return 0;
+    }
+    char szA[4096];
+    if (EAPath(1, szSrc, QORV_EA_RESOURCE, szA, sizeof(szA)) != 0) {
+        QLIB_LOG_AS(kFile, LOG_ERR, "Fail to generate path of %s.", szSrc);
+        return -1;
+    }
+    char szB[4096];
+    int b = AdPath(szDst, szB);
+    if (b <= 0) {
+        if (b < 0) {
+            QLIB_LOG_AS(kFile, LOG_ERR, "Fail to generate path of %s.", szDst);
         }
-        int b = AdPath(szDst, szB);
-        if (b <= 0) {
-            if (b < 0) {
-                syslog(LOG_ERR, "%s:%d Fail to generate path of %s.", kFile, __LINE__, szDst);
+        return b;
+    }
+    char szFat[4096];
+    if (QORVCopyStrReplaceFATReservedChar(szB, szFat, sizeof(szFat)) != 0) {
+        return -1;
+    }
+    int rc = EACopyAdoubleV2(szA, szFat, QORV_AD_EXPORT);
+    if (rc < 0) {
+        QLIB_LOG_AS(kFile, LOG_ERR, "Failed to copy %s to %s, reason = %d.", szA, szFat, rc);
+        return -1;
+    }
+    if (bMove) {
+        // A FAT or NTFS volume has no place for the named attributes:
+        // moving there drops them, as the Mac clients themselves do.
+        char szStream[4096];
+        if (QORVEAUpgrade(szSrc, QORV_EA_STREAM) != -1 &&
+            EAPath(1, szSrc, QORV_EA_STREAM, szStream, sizeof(szStream)) == 0) {
+            unlink(szStream);
+        }
+        if (!bKeepEADir) {
+            char szEntry[4096];
+            if (QORVEADirPath(0, szSrc, szEntry, sizeof(szEntry)) == 0 && access(szEntry, F_OK) == 0 &&
+                !ea::RunTool("/bin/rm", "-rf", szEntry)) {
+                QLIB_LOG_AS(kFile, LOG_ERR, "Failed to rm -rf %s. %m", szEntry);
             }
-            return b;
         }
-        char szFat[4096];
-        if (QORVCopyStrReplaceFATReservedChar(szB, szFat, sizeof(szFat)) != 0) {
-            return -1;
+        unlink(szA);
+    }
+    szLast = szA;
+    return kGoOn;
+}
+
+// Both sides on ext volumes: each stream file is copied across. The
+// result is the named-attribute stream's upgrade result, which the copy
+// returns if it ends at the entry folder.
+int CopyFolderToFolder(const char *szSrc, const char *szDst, int bMove)
+{
+    int ret = -1;
+    for (const char *szStream : {QORV_EA_RESOURCE, QORV_EA_STREAM}) {
+        int up = QORVEAUpgrade(szSrc, szStream);
+        if (strcmp(szStream, QORV_EA_STREAM) == 0) {
+            ret = up;
         }
-        int rc = EACopyAdoubleV2(szA, szFat, QORV_AD_EXPORT);
-        if (rc < 0) {
-            syslog(LOG_ERR, "%s:%d Failed to copy %s to %s, reason = %d.", kFile, __LINE__, szA, szFat, rc);
-            return -1;
+        if (up != 0 && up != 1) {
+            continue;
+        }
+        char szA[4096];
+        char szB[4096];
+        if (EAPath(1, szSrc, szStream, szA, sizeof(szA)) != 0 || EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
+            EAPath(1, szDst, szStream, szB, sizeof(szB)) != 0) {
+            continue;
+        }
+        if (!ea::CopyPlainFile(szA, szB)) {
+            QLIB_LOG_AS(kFile, LOG_ERR, "Failed to cp -f %s.", szA);
+            continue;
         }
         if (bMove) {
-            // A FAT or NTFS volume has no place for the named attributes:
-            // moving there drops them, as the Mac clients themselves do.
-            char szStream[4096];
-            if (QORVEAUpgrade(szSrc, QORV_EA_STREAM) != -1 &&
-                EAPath(1, szSrc, QORV_EA_STREAM, szStream, sizeof(szStream)) == 0) {
-                unlink(szStream);
-            }
-            if (!bKeepEADir) {
-                char szEntry[4096];
-                if (QORVEADirPath(0, szSrc, szEntry, sizeof(szEntry)) == 0 && access(szEntry, F_OK) == 0 &&
-                    !ea::RunTool("/bin/rm", "-rf", szEntry)) {
-                    syslog(LOG_ERR, "%s:%d Failed to rm -rf %s. %m", kFile, __LINE__, szEntry);
-                }
-            }
             unlink(szA);
         }
-        szLast = szA;
     }
+    return ret;
+}
 
-    bool bEnd = false;
-    if (!srcAd && !dstAd) {
-        for (const char *szStream : {QORV_EA_RESOURCE, QORV_EA_STREAM}) {
-            int up = QORVEAUpgrade(szSrc, szStream);
-            if (strcmp(szStream, QORV_EA_STREAM) == 0) {
-                ret = up;
-            }
-            if (up != 0 && up != 1) {
-                continue;
-            }
-            if (EAPath(1, szSrc, szStream, szA, sizeof(szA)) != 0 ||
-                EACopyPrepareDir(1, szDst, szB, sizeof(szB)) != 0 ||
-                EAPath(1, szDst, szStream, szB, sizeof(szB)) != 0) {
-                continue;
-            }
-            if (!ea::CopyPlainFile(szA, szB)) {
-                syslog(LOG_ERR, "%s:%d Failed to cp -f %s.", kFile, __LINE__, szA);
-                continue;
-            }
-            if (bMove) {
-                unlink(szA);
-            }
-        }
-        ret = CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, ret, szLast, bEnd);
-    } else if (bKeepEADir) {
-        ret = CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, ret, szLast, bEnd);
-    }
-    if (bEnd) {
-        return ret;
-    }
-
+// Once the streams are across: the moved source's EA folder goes, the
+// media and file indexes learn of the new entry, and the destination is
+// marked for the next backup.
+void FollowUps(const char *szSrc, const char *szDst, int bMove, int bFileIndex, int bMediaIndex,
+               const std::string &szLast)
+{
     if (bMove && !szLast.empty()) {
         EARemoveEADir(szLast.c_str());
     }
@@ -303,5 +316,41 @@ int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, 
         }
     }
     EASetArchiveBit(szDst);
+}
+
+} // namespace
+
+int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, int iSrcType, int iDstType,
+               int bFileIndex, int bMediaIndex)
+{
+    if (!szSrc || !szDst) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (ResolveTypes(szSrc, szDst, iSrcType, iDstType) != 0) {
+        return -1;
+    }
+    bool srcAd = ea::IsCompanionType(iSrcType);
+    bool dstAd = ea::IsCompanionType(iDstType);
+    std::string szLast;
+    int ret = -1;
+    if (srcAd || dstAd) {
+        int rc = srcAd && dstAd ? CopyCompanionToCompanion(szSrc, szDst, bMove)
+                 : srcAd        ? CopyCompanionToFolder(szSrc, szDst, bMove)
+                                : CopyFolderToCompanion(szSrc, szDst, bMove, bKeepEADir, szLast);
+        if (rc != kGoOn) {
+            return rc;
+        }
+    } else {
+        ret = CopyFolderToFolder(szSrc, szDst, bMove);
+    }
+    // The entry folder of the older layout travels with an ext to ext copy,
+    // and with any other when the caller asks to keep it.
+    if ((!srcAd && !dstAd) || bKeepEADir) {
+        if (!CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, szLast)) {
+            return ret;
+        }
+    }
+    FollowUps(szSrc, szDst, bMove, bFileIndex, bMediaIndex, szLast);
     return 0;
 }

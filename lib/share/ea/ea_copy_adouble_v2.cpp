@@ -71,8 +71,11 @@ ssize_t PreadAll(int fd, void *pBuf, size_t cb, off_t off)
     return static_cast<ssize_t>(done);
 }
 
-// Writes the converted file; 0 or a QORV_AD_ERR_* code.
-int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char *pHeader, off_t cbSrc)
+// The source's entry table, cut at the 13 entries the format defines.
+// An entry past the end of the file is skipped, unless it is one the
+// conversion carries, which fails it. 0, -1 or a QORV_AD_ERR_* code.
+int ReadEntries(const char *szSrc, int fdSrc, const unsigned char *pHeader, off_t cbSrc,
+                std::vector<QORVADDESC> &descs, const QORVADDESC *&pFinder, const QORVADDESC *&pResource)
 {
     unsigned nDesc = (static_cast<unsigned>(pHeader[24]) << 8) | pHeader[25];
     if (nDesc > 13) {
@@ -85,9 +88,7 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
                "EACopyAdoubleV2", szSrc, 0, static_cast<int>(raw.size()), strerror(err));
         return ReadFailure(err);
     }
-    std::vector<QORVADDESC> descs(nDesc);
-    const QORVADDESC *pFinder = nullptr;
-    const QORVADDESC *pResource = nullptr;
+    descs.resize(nDesc);
     for (unsigned i = 0; i < nDesc; ++i) {
         descs[i] = {Be32(&raw[i * 12]), Be32(&raw[i * 12 + 4]), Be32(&raw[i * 12 + 8])};
         if (static_cast<uint64_t>(descs[i].offset) + descs[i].length > static_cast<uint64_t>(cbSrc)) {
@@ -104,12 +105,14 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
             pResource = &descs[i];
         }
     }
-    FdGuard out(open(szDst, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.fd < 0) {
-        syslog(LOG_ERR, "%s:%d(%s) failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
-               szDst, strerror(errno));
-        return QORV_AD_ERR_OPEN;
-    }
+    return 0;
+}
+
+// The source's header made a version 2 one with two entries, and the
+// entry table; cbResource gets the resource fork's length as written.
+int WriteHeader(const char *szDst, int fdOut, const unsigned char *pHeader, const QORVADDESC *pResource,
+                uint32_t &cbResource)
+{
     unsigned char header[QORV_AD_HEADER_SIZE];
     memcpy(header, pHeader, sizeof(header));
     header[4] = 0x00;
@@ -118,11 +121,10 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
     header[7] = 0x00;
     header[24] = 0;
     header[25] = 2;
-    if (write(out.fd, header, sizeof(header)) != static_cast<ssize_t>(sizeof(header))) {
+    if (write(fdOut, header, sizeof(header)) != static_cast<ssize_t>(sizeof(header))) {
         int err = errno;
         syslog(LOG_ERR, "%s:%d(%s) failed to write to %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
                szDst, strerror(err));
-        unlink(szDst);
         return WriteFailure(err);
     }
     QORVADDESC keep[2];
@@ -130,13 +132,12 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
     if (pResource) {
         keep[cKeep++] = *pResource;
     }
-    uint32_t cbResource = 0;
-    int ret = EACopyAdoubleEntryWrite(out.fd, keep, cKeep, &cbResource);
-    if (ret != 0) {
-        unlink(szDst);
-        return ret;
-    }
-    // The Finder info, padded to its 32 bytes, then the resource fork.
+    return EACopyAdoubleEntryWrite(fdOut, keep, cKeep, &cbResource);
+}
+
+// The Finder info, padded to its 32 bytes.
+int WriteFinder(const char *szSrc, const char *szDst, int fdSrc, int fdOut, const QORVADDESC *pFinder)
+{
     unsigned char finder[QORV_AD_FINDER_SIZE] = {};
     if (pFinder) {
         size_t cb = pFinder->length < sizeof(finder) ? pFinder->length : sizeof(finder);
@@ -144,18 +145,23 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
             int err = errno;
             syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__,
                    __LINE__, "EACopyAdoubleV2", szSrc, 0, static_cast<int>(cb), strerror(err));
-            unlink(szDst);
             return ReadFailure(err);
         }
     }
-    if (write(out.fd, finder, sizeof(finder)) != static_cast<ssize_t>(sizeof(finder))) {
+    if (write(fdOut, finder, sizeof(finder)) != static_cast<ssize_t>(sizeof(finder))) {
         int err = errno;
         syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
                szDst, strerror(err));
-        unlink(szDst);
         return WriteFailure(err);
     }
     static_assert(QORV_AD_FINDER_SIZE == 32);
+    return 0;
+}
+
+// The resource fork after the Finder info, in chunks.
+int CopyResource(const char *szSrc, const char *szDst, int fdSrc, int fdOut, const QORVADDESC *pResource,
+                 uint32_t cbResource)
+{
     unsigned char chunk[16384];
     uint64_t done = 0;
     while (done < cbResource) {
@@ -166,28 +172,54 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
             syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__,
                    __LINE__, "EACopyAdoubleV2", szSrc, static_cast<int>(cbRead), static_cast<int>(cbToRead),
                    strerror(err));
-            unlink(szDst);
             return cbRead < 0 ? ReadFailure(err) : QORV_AD_ERR_RW;
         }
-        if (write(out.fd, chunk, cbToRead) != static_cast<ssize_t>(cbToRead)) {
+        if (write(fdOut, chunk, cbToRead) != static_cast<ssize_t>(cbToRead)) {
             int err = errno;
             syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__,
                    "EACopyAdoubleV2", szDst, strerror(err));
-            unlink(szDst);
             return WriteFailure(err);
         }
         done += cbToRead;
     }
-    if (fchmod(out.fd, 0777) != 0) {
-        unlink(szDst);
-        return QORV_AD_ERR_CHMOD;
-    }
-    if (out.Close() != 0) {
-        int err = errno;
-        unlink(szDst);
-        return WriteFailure(err);
-    }
     return 0;
+}
+
+// Writes the converted file; 0 or a QORV_AD_ERR_* code. A destination
+// that could not be written whole is removed.
+int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char *pHeader, off_t cbSrc)
+{
+    std::vector<QORVADDESC> descs;
+    const QORVADDESC *pFinder = nullptr;
+    const QORVADDESC *pResource = nullptr;
+    int ret = ReadEntries(szSrc, fdSrc, pHeader, cbSrc, descs, pFinder, pResource);
+    if (ret != 0) {
+        return ret;
+    }
+    FdGuard out(open(szDst, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.fd < 0) {
+        syslog(LOG_ERR, "%s:%d(%s) failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
+               szDst, strerror(errno));
+        return QORV_AD_ERR_OPEN;
+    }
+    uint32_t cbResource = 0;
+    ret = WriteHeader(szDst, out.fd, pHeader, pResource, cbResource);
+    if (ret == 0) {
+        ret = WriteFinder(szSrc, szDst, fdSrc, out.fd, pFinder);
+    }
+    if (ret == 0) {
+        ret = CopyResource(szSrc, szDst, fdSrc, out.fd, pResource, cbResource);
+    }
+    if (ret == 0 && fchmod(out.fd, 0777) != 0) {
+        ret = QORV_AD_ERR_CHMOD;
+    }
+    if (ret == 0 && out.Close() != 0) {
+        ret = WriteFailure(errno);
+    }
+    if (ret != 0) {
+        unlink(szDst);
+    }
+    return ret;
 }
 
 } // namespace
@@ -211,7 +243,7 @@ int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
         if (errno == ENOENT) {
             return 0;
         }
-        syslog(LOG_ERR, "%s:%d failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, szSrc, strerror(errno));
+        QLIB_LOGERR("failed to open %s, reason=%s.\n", szSrc, strerror(errno));
         return QORV_AD_ERR_OPEN;
     }
     struct stat st;
@@ -224,7 +256,7 @@ int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
     unsigned char header[QORV_AD_HEADER_SIZE];
     if (PreadAll(in.fd, header, sizeof(header), 0) != static_cast<ssize_t>(sizeof(header))) {
         int err = errno;
-        syslog(LOG_ERR, "%s:%d failed to read %s, reason=%s.\n", __FILE_NAME__, __LINE__, szSrc, strerror(err));
+        QLIB_LOGERR("failed to read %s, reason=%s.\n", szSrc, strerror(err));
         return ReadFailure(err);
     }
     if (Be32(header) != QORV_AD_MAGIC) {

@@ -10,7 +10,7 @@
 int EACopyPrepareDir(int mode, const char *szPath, char *szBuf, int cbBuf)
 {
     if (QORVEADirPath(mode == 0 ? 0 : 1, szPath, szBuf, cbBuf) != 0) {
-        syslog(LOG_ERR, "%s:%d Failed to get EA path of %s.\n", __FILE_NAME__, __LINE__, szPath ? szPath : "");
+        QLIB_LOGERR("Failed to get EA path of %s.\n", szPath ? szPath : "");
         return -1;
     }
     struct stat st;
@@ -21,7 +21,7 @@ int EACopyPrepareDir(int mode, const char *szPath, char *szBuf, int cbBuf)
         return 0;
     }
     if (!ea::RunTool("/bin/rm", "-rf", szBuf)) {
-        syslog(LOG_ERR, "%s:%d Failed to rm -rf %s.\n", __FILE_NAME__, __LINE__, szBuf);
+        QLIB_LOGERR("Failed to rm -rf %s.\n", szBuf);
         return -1;
     }
     return QORVEAMkdir(0, szBuf) == 0 ? 0 : -1;

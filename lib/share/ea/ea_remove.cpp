@@ -27,7 +27,7 @@ int QORVEARemove(const char *szPath, int iFSType, const int *pIndexOpt)
         if (!parent.empty()) {
             snprintf(szFolder, sizeof(szFolder), "%s", parent.c_str());
         } else if (lstat(szPath, &st) != 0 && !getcwd(szFolder, sizeof(szFolder))) {
-            syslog(LOG_ERR, "%s:%d Fail to getcwd. %m", __FILE_NAME__, __LINE__);
+            QLIB_LOGERR("Fail to getcwd. %m");
             return -1;
         }
         iFSType = QORVGetFSType(szFolder, 0);

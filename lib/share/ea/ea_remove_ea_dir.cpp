@@ -10,20 +10,8 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_ea.h"
-
-namespace
-{
-struct DirGuard {
-    DIR *p;
-    ~DirGuard()
-    {
-        if (p) {
-            closedir(p);
-        }
-    }
-};
-} // namespace
 
 int EARemoveEADir(const char *szPath)
 {
@@ -36,8 +24,8 @@ int EARemoveEADir(const char *szPath)
         return -1;
     }
     folder.resize(slash);
-    DirGuard dir{opendir(folder.c_str())};
-    if (!dir.p) {
+    DirPtr dir(opendir(folder.c_str()));
+    if (!dir) {
         if (errno != ENOENT) {
             syslog(LOG_ERR, "%s:%d(%s) failed to opendir %s, reason=%s.", __FILE_NAME__, __LINE__,
                    "EARemoveEADir", folder.c_str(), strerror(errno));
@@ -45,18 +33,17 @@ int EARemoveEADir(const char *szPath)
         return -1;
     }
     struct dirent *pEnt;
-    while ((pEnt = readdir(dir.p)) != nullptr) {
+    while ((pEnt = readdir(dir.get())) != nullptr) {
         if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) {
             continue;
         }
         struct stat st;
         if (strcmp(pEnt->d_name, ".cover") != 0 ||
-            fstatat(dirfd(dir.p), pEnt->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            fstatat(dirfd(dir.get()), pEnt->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
             return -1;
         }
     }
-    unlinkat(dirfd(dir.p), ".cover", 0);
-    closedir(dir.p);
-    dir.p = nullptr;
+    unlinkat(dirfd(dir.get()), ".cover", 0);
+    dir.reset();
     return rmdir(folder.c_str()) == 0 ? 0 : -1;
 }

@@ -47,7 +47,7 @@ int RemoveEntryFolder(const char *szPath)
         }
         if (unlinkat(dirfd(pDir), pEnt->d_name, 0) != 0) {
             std::string entry = std::string(szDir) + "/" + pEnt->d_name;
-            syslog(LOG_ERR, "%s:%d Fail to remove %s. %s", __FILE_NAME__, __LINE__, entry.c_str(), strerror(errno));
+            QLIB_LOGERR("Fail to remove %s. %s", entry.c_str(), strerror(errno));
             ret = -1;
             break;
         }

@@ -35,7 +35,7 @@ int QORVEARename(const char *szOld, const char *szNew, int iFSType, const int *p
     if (iFSType == -1) {
         iFSType = QORVGetFSType(szNew, 0);
         if (iFSType < 0) {
-            syslog(LOG_ERR, "%s:%d Fail to detect FileSystem type. Need ABSOLUTE PATH.", __FILE_NAME__, __LINE__);
+            QLIB_LOGERR("Fail to detect FileSystem type. Need ABSOLUTE PATH.");
             return -1;
         }
     }

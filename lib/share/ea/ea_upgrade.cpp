@@ -16,22 +16,13 @@
 #include "platform.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_ea.h"
 #include "qorv_ea_int.h"
 
 namespace
 {
-
-struct DirGuard {
-    DIR *p = nullptr;
-    ~DirGuard()
-    {
-        if (p) {
-            closedir(p);
-        }
-    }
-};
 
 // The per-attribute files of the old layout: neither the system's own
 // "QORV" streams nor names with ':' (those of other tools).
@@ -128,14 +119,13 @@ int UpgradeStream(const char *szPath)
     if (Exists(stream)) {
         return 1;
     }
-    DirGuard d;
-    d.p = opendir(dir.c_str());
+    DirPtr d(opendir(dir.c_str()));
     time_t t1 = 0;
-    if (d.p) {
+    if (d) {
         const char *szName;
-        while ((szName = EAReadDirName(d.p)) != nullptr) {
+        while ((szName = EAReadDirName(d.get())) != nullptr) {
             struct stat st;
-            if (IsAttributeFile(szName) && fstatat(dirfd(d.p), szName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (IsAttributeFile(szName) && fstatat(dirfd(d.get()), szName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 st.st_atime > t1) {
                 t1 = st.st_atime;
             }
@@ -169,13 +159,10 @@ int UpgradeStream(const char *szPath)
             QLIB_ERR_SET(ERR_RENAME);
             return -1;
         }
-    } else if (MergeAttributes(szPath, stream, d.p) != 0) {
+    } else if (MergeAttributes(szPath, stream, d.get()) != 0) {
         return -1;
     }
-    if (d.p) {
-        closedir(d.p);
-        d.p = nullptr;
-    }
+    d.reset();
     return RemoveEntryFolder(dir) == 0 ? ret : -1;
 }
 
