@@ -36,7 +36,10 @@ const char *const kList = QORV_AUTOBLOCK_DENY_FILE;
 const char *const kCopy = "/etc/qorvIPs.deny.copy";
 constexpr int kRecords = 100000;
 
-std::string Address(int i) { return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256); }
+std::string Address(int i)
+{
+    return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+}
 
 void LayOut()
 {
@@ -73,7 +76,8 @@ bool Holds(const char *szPath, const std::string &ip)
     }
     QORVAUTOBLOCKREC last = {};
     FILE *fp = fopen(szPath, "re");
-    bool ok = fp && fseek(fp, -static_cast<long>(sizeof(last)), SEEK_END) == 0 && fread(&last, sizeof(last), 1, fp) == 1;
+    bool ok =
+        fp && fseek(fp, -static_cast<long>(sizeof(last)), SEEK_END) == 0 && fread(&last, sizeof(last), 1, fp) == 1;
     if (fp) {
         fclose(fp);
     }

@@ -21,8 +21,7 @@
 // blUnscramble the value is handed over plain (the account files hold the
 // plain lines); the bytes are copied out of Berkeley DB's page first, as
 // they are only valid until the next call. Exits on a failure.
-template <typename Fn>
-void RawWalk(const std::string &path, bool blSkipMarks, bool blUnscramble, Fn fn)
+template <typename Fn> void RawWalk(const std::string &path, bool blSkipMarks, bool blUnscramble, Fn fn)
 {
     DB *pDb = dbopen(path.c_str(), O_RDWR, 0, DB_BTREE, nullptr);
     if (!pDb) {

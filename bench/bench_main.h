@@ -35,8 +35,7 @@ inline bool RequireSandbox(const char *argv0)
 // Runs the benchmarks named on the command line (all by default) with their
 // rounds alternating, so a busy spell of the machine weighs on both sides
 // alike, and hands the times per base name to `report` before shutting down.
-template <typename Report>
-int RunInterleaved(int argc, char **argv, Report report)
+template <typename Report> int RunInterleaved(int argc, char **argv, Report report)
 {
     std::vector<char *> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {

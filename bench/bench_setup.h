@@ -53,8 +53,7 @@ inline size_t Lines(const char *szPath)
 // Runs a tool found on PATH and waits for it: its exit status, or -1 when it
 // did not run or did not exit. Its output goes to szStdout and szStderr
 // where they are given, else where ours goes.
-inline int Spawn(const std::vector<std::string> &args, const char *szStdout = nullptr,
-                 const char *szStderr = nullptr)
+inline int Spawn(const std::vector<std::string> &args, const char *szStdout = nullptr, const char *szStderr = nullptr)
 {
     std::vector<char *> argv;
     for (const std::string &a : args) {

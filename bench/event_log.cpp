@@ -136,8 +136,9 @@ void BM_OpenFlockWriteCloseAndCat(benchmark::State &state)
         state.ResumeTiming();
         char szLine[256];
         for (int i = 0; i < kEvents; ++i) {
-            int cb = snprintf(szLine, sizeof(szLine), "1\tInfo\t2026/01/01 00:00:00\tbench\tSYSTEM\tVolume volume%d on "
-                                                      "DS-1 is full\n",
+            int cb = snprintf(szLine, sizeof(szLine),
+                              "1\tInfo\t2026/01/01 00:00:00\tbench\tSYSTEM\tVolume volume%d on "
+                              "DS-1 is full\n",
                               i);
             int fd = open(kLines, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, szLine, static_cast<size_t>(cb)) != cb ||

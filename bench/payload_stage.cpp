@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "payload.h"
 #include "updater.h"
-#include "bench_main.h"
 
 extern char **environ;
 

@@ -8,6 +8,8 @@
 // at the end the ratio of each pair's medians is printed; the goal is at
 // most 1.5.
 #include <benchmark/benchmark.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +19,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unicode/ucol.h>
-#include <unicode/ustring.h>
 
 #include "bench_main.h"
 #include "qlib_szlist.h"

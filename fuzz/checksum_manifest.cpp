@@ -12,7 +12,8 @@
 
 #include "checksum.h"
 
-namespace {
+namespace
+{
 
 const std::string kFolder = "/tmp/fz";
 
@@ -24,7 +25,7 @@ void Put(const std::string &name, const std::string &content)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -87,7 +87,10 @@ bool Visited(const QORVAUTOBLOCKREC &rec, size_t idx, const Params &p)
     return p.ulExpire == 0 || p.ulNow < static_cast<uint32_t>(rec.ulTime + p.ulExpire);
 }
 
-bool Same(const QORVAUTOBLOCKREC &rec, const std::string &ip) { return strncmp(rec.szIP, ip.c_str(), 40) == 0; }
+bool Same(const QORVAUTOBLOCKREC &rec, const std::string &ip)
+{
+    return strncmp(rec.szIP, ip.c_str(), 40) == 0;
+}
 
 QORVAUTOBLOCKWALK Walk(int nMode, const Params &p, size_t cbList)
 {

@@ -14,7 +14,8 @@
 #include "qorv_disk.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 constexpr const char kDisk[] = "/dev/fuzzdisk";
 
@@ -27,7 +28,7 @@ bool ReadSector(const uint8_t *data, size_t size, uint64_t index, uint8_t *secto
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -18,16 +18,17 @@
 #include "mtd.h"
 #include "patch_plan.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kDevice = "/dev/mtd7";
 constexpr const char *kPatch = "/tmp/fzpatch";
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    setlogmask(LOG_UPTO(LOG_CRIT));  // the reader and the planning log at every step
+    setlogmask(LOG_UPTO(LOG_CRIT)); // the reader and the planning log at every step
     mkdir(kPatch, 0700);
     return 0;
 }

@@ -11,13 +11,11 @@
 // The writers form a table, one row each: lay out the file, write, read
 // back, and the records a success must leave. The first input byte picks
 // the row; the rest is split at 0x1E into the texts the row uses.
-#include "../tools/standins/exportent/exports_parser.h"
-
 #include <fcntl.h>
 #include <net/if.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/standins/exportent/exports_parser.h"
 #include "fuzz_support.h"
 #include "qlib_file.h"
 #include "qlib_szhash.h"
@@ -353,8 +352,8 @@ const Row kBackupNet = {
         return BackupWrite(QORVNetBkpConfAlloc, QORVNetBkpConfSetOne, QORVNetBkpConfFree, "bkp_auth_user", v);
     },
     [] {
-        return BackupRead<QORVNETBKPCONF>(QORV_BKP_TYPE_NET, &QORVNETBKPCONF::szSetName,
-                                          &QORVNETBKPCONF::szBkpFolders, &QORVNETBKPCONF::szBkpAuthUser);
+        return BackupRead<QORVNETBKPCONF>(QORV_BKP_TYPE_NET, &QORVNETBKPCONF::szSetName, &QORVNETBKPCONF::szBkpFolders,
+                                          &QORVNETBKPCONF::szBkpAuthUser);
     },
     BackupBreaks,
     BackupExpect,
@@ -469,7 +468,6 @@ const Row kExportsSet = {
     },
 };
 
-
 // --- the deny list ---------------------------------------------------------
 
 // The addresses of the live records, in the list's order, as the walk
@@ -550,9 +548,10 @@ QORVSCHEDULE ScheduleOf(const std::string &command)
 
 std::string ScheduleRecord(const QORVSCHEDULE &sched)
 {
-    return Field("schedule", std::to_string(sched.iWdayMask) + ' ' + std::to_string(sched.iStartHour) + ' ' +
-                                 std::to_string(sched.iEndHour) + ' ' + std::to_string(sched.iHourInterval) + ' ' +
-                                 std::to_string(sched.iMinute) + ' ' + std::to_string(sched.iRunCount),
+    return Field("schedule",
+                 std::to_string(sched.iWdayMask) + ' ' + std::to_string(sched.iStartHour) + ' ' +
+                     std::to_string(sched.iEndHour) + ' ' + std::to_string(sched.iHourInterval) + ' ' +
+                     std::to_string(sched.iMinute) + ' ' + std::to_string(sched.iRunCount),
                  sched.szCommand);
 }
 
@@ -576,8 +575,8 @@ Records CrontabRead()
 
 bool CommandBad(const std::string &command)
 {
-    return command.empty() ||
-           std::any_of(command.begin(), command.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return command.empty() || std::any_of(command.begin(), command.end(),
+                                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 const Row kScheduleSet = {
@@ -699,9 +698,9 @@ const Row kNetBkpAccountAdd = {
     QORV_NETBKP_CONF_FILE,
 };
 
-const Row *const kRows[] = {&kKeyValueSet, &kSectionSet,      &kLineAdd,    &kLineSet,     &kLayerSet,
-                            &kBackupNet,   &kBackupS3,        &kBackupLocal, &kTimeMachineSet, &kExportsSet,
-                            &kDenyAdd,     &kScheduleSet,     &kNetBkpAccountAdd};
+const Row *const kRows[] = {&kKeyValueSet, &kSectionSet,  &kLineAdd,         &kLineSet,        &kLayerSet,
+                            &kBackupNet,   &kBackupS3,    &kBackupLocal,     &kTimeMachineSet, &kExportsSet,
+                            &kDenyAdd,     &kScheduleSet, &kNetBkpAccountAdd};
 
 } // namespace
 

@@ -79,7 +79,7 @@ void CheckBondingLine(std::string_view line)
         std::string value(line.substr(strlen("\tPartner Mac Address: ")));
         value = value.substr(0, value.find('\n'));
         value.erase(0, value.find_first_not_of(" \t\r\n") == std::string::npos ? value.size()
-                                                                                : value.find_first_not_of(" \t\r\n"));
+                                                                               : value.find_first_not_of(" \t\r\n"));
         Check(bPartner == (!value.empty() && value != "00:00:00:00:00:00"), "a partner told against the rule");
     }
 }

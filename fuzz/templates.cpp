@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Write(kNotice, file);
     char szSubject[64], szBody[256];
-    int ret = QORVSysNotifyGetNotificationContent(kNotice, tag.c_str(), szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody));
+    int ret =
+        QORVSysNotifyGetNotificationContent(kNotice, tag.c_str(), szSubject, sizeof(szSubject), szBody, sizeof(szBody));
     std::string subject, body;
     bool blFound = Model(file, tag, &subject, &body);
     Check((ret == 0) == blFound, "the section found differs from the model");

@@ -52,8 +52,7 @@ long PLATSyscall(long number, long arg1 = 0, long arg2 = 0, long arg3 = 0);
 // Mounts a block device at a folder, as mount(2). A stand-in image file at
 // a "/dev/" path is mounted through a loop device of its own that goes away
 // with the mount; while another mount holds the image it answers EBUSY.
-int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags,
-              const void *data);
+int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags, const void *data);
 // Whether the file system mounted at szTarget is that of szDevice (a stand-in
 // image file: mounted through PLATMount's loop device over that file). 1
 // yes, 0 no (nothing mounted there, or another device), -1 with errno.

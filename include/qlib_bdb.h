@@ -149,8 +149,7 @@ void QLIBCBdbPartsRemove(const char *szPrefix, const char *const *rgszSuffix, in
 // Renames each part of the temporary prefix over the live prefix, in
 // order; the first failure is logged and stops (0x0300 for EACCES, else
 // 0x2800). 0 or -1.
-int QLIBCBdbPartsRename(const char *szTmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix,
-                        int nSuffix);
+int QLIBCBdbPartsRename(const char *szTmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix);
 // Opens the parts of a database at szPrefix into the handle fields
 // rgppPart (in the order of rgszSuffix; part iDupPart with duplicate
 // keys). A missing part of the live prefix (blLive) is left out; one of

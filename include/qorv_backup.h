@@ -44,8 +44,7 @@ int QORVBkpRemoveDir(const char *szPath);
 // Called before each folder is read; non-zero stops the walk.
 typedef int (*QORVBKPCHECKFN)(const char *szPath, uint64_t ullCount);
 // Adds the count and bytes of the regular files below szPath. 0 or -1.
-int QORVBkpGetFileNumberAndSize(const char *szPath, uint64_t *pullCount, uint64_t *pullBytes,
-                                QORVBKPCHECKFN pfnCheck);
+int QORVBkpGetFileNumberAndSize(const char *szPath, uint64_t *pullCount, uint64_t *pullBytes, QORVBKPCHECKFN pfnCheck);
 // Available bytes of the volume holding szPath; 0 on failure.
 uint64_t QORVBkpVolumeAvailableSize(const char *szPath);
 // The path of the writable internal volume with the most free bytes (new

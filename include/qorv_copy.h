@@ -15,11 +15,11 @@
 
 // Error codes of the copies.
 enum : int {
-    ERR_COPY_DQUOT = 0x2400,      // quota exceeded
-    ERR_COPY_IS_DIR = 0xA200,     // a folder where a file was expected
-    ERR_COPY_FAT_SIZE = 0xA400,   // file too large for a FAT destination
-    ERR_COPY_CANCELLED = 0xA600,  // the caller asked the copy to stop
-    ERR_COPY_NAME_LONG = 0xC300,  // a name too long for the destination
+    ERR_COPY_DQUOT = 0x2400,     // quota exceeded
+    ERR_COPY_IS_DIR = 0xA200,    // a folder where a file was expected
+    ERR_COPY_FAT_SIZE = 0xA400,  // file too large for a FAT destination
+    ERR_COPY_CANCELLED = 0xA600, // the caller asked the copy to stop
+    ERR_COPY_NAME_LONG = 0xC300, // a name too long for the destination
 };
 
 // The most bytes of a file on a FAT volume, and the size above which the
@@ -58,10 +58,10 @@ struct QORVCOPYOPTION {
     QORVCOPYERROR pfnError;
     QORVCOPYCANCEL pfnCancel;
     QORVCOPYRENAME pfnRename;
-    int blKeepEADir;         // handed to QORVEACopy
-    uint32_t uidOwner;       // 0: 1024
-    uint32_t gidOwner;       // 0: 100
-    int blNoMediaIndex;      // 1: no media-index notices
+    int blKeepEADir;    // handed to QORVEACopy
+    uint32_t uidOwner;  // 0: 1024
+    uint32_t gidOwner;  // 0: 100
+    int blNoMediaIndex; // 1: no media-index notices
 };
 typedef QORVCOPYOPTION *PQORVCOPYOPTION;
 
@@ -69,15 +69,13 @@ typedef QORVCOPYOPTION *PQORVCOPYOPTION;
 // the destination's folder, or -1 to look it up; blFileIndex asks for
 // file-index requests. A copy that cannot carry every byte of the source
 // fails (0x3B00) and a move then keeps its source.
-int QORVCopyFileCopy(const char *szSrc, const char *szDst, const QORVCOPYOPTION *pOpt, int iDstType,
-                     int blFileIndex);
+int QORVCopyFileCopy(const char *szSrc, const char *szDst, const QORVCOPYOPTION *pOpt, int iDstType, int blFileIndex);
 // QORVCopyFileCopy with the umask 0 around it, then the archive bit of the
 // source and the ACL inheritance of the destination as the block asks.
 int QORVCopyFileCopyAndFinish(const char *szSrc, const char *szDst, const QORVCOPYOPTION *pOpt);
 // The data loop through one 1 MiB buffer: copies cbSize bytes. Fewer bytes
 // than cbSize from the source fail (0x3B00).
-int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pfnProgress,
-                       QORVCOPYCANCEL pfnCancel);
+int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pfnProgress, QORVCOPYCANCEL pfnCancel);
 // Writes the whole buffer; cb, or -1 when a write fails.
 ssize_t QORVCopyWriteAll(int fd, const void *pBuf, size_t cb);
 // A descriptor of a regular file opened with the flags (O_NOFOLLOW added),

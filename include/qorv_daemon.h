@@ -29,9 +29,9 @@ enum : uint32_t {
     QORV_SRV_SMB = 0x4,
     QORV_SRV_FTP = 0x10,
     QORV_SRV_SFTP = 0x4000000,
-    QORV_SRV_DMS = 0x2,            // only without QORV_SRV_DATABASE
-    QORV_SRV_INDEXD = 0x1000,      // only without QORV_SRV_DATABASE
-    QORV_SRV_DATABASE = 0x20,      // the database group
+    QORV_SRV_DMS = 0x2,       // only without QORV_SRV_DATABASE
+    QORV_SRV_INDEXD = 0x1000, // only without QORV_SRV_DATABASE
+    QORV_SRV_DATABASE = 0x20, // the database group
     QORV_SRV_NETBKP = 0x100,
     QORV_SRV_SYS_WEB = 0x80000000, // system web server
     QORV_SRV_USER_WEB = 0x40,      // user web server
@@ -42,7 +42,7 @@ enum : uint32_t {
     QORV_SRV_FLVD = 0x4000,
     QORV_SRV_SURVEILLANCE = 0x2000, // only without QORV_SRV_DATABASE
     QORV_SRV_NFS = 0x8000,
-    QORV_SRV_RECOVERY = 0x10000,    // stop removes the recovery markers; never reported
+    QORV_SRV_RECOVERY = 0x10000, // stop removes the recovery markers; never reported
     QORV_SRV_AVAHI = 0x20000,
     QORV_SRV_RELAYD = 0x40000,
     QORV_SRV_LOGD = 0x80000,
@@ -86,8 +86,8 @@ enum : int32_t {
     QORV_SRV_CHANGE_MTU = 0x4,
 };
 enum : uint32_t {
-    QORV_SRV_WIDEN_IP = 0x160005,       // AFP, SMB, Avahi, relay daemon, iSCSI target
-    QORV_SRV_WIDEN_HOSTNAME = 0x20005,  // AFP, SMB, Avahi
+    QORV_SRV_WIDEN_IP = 0x160005,      // AFP, SMB, Avahi, relay daemon, iSCSI target
+    QORV_SRV_WIDEN_HOSTNAME = 0x20005, // AFP, SMB, Avahi
     QORV_SRV_WIDEN_MTU = 0x7C7FD7FD,
     QORV_SRV_FILE_SERVICES = 0x4008015, // AFP, SMB, FTP, NFS, SFTP
 };

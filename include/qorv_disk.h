@@ -37,10 +37,10 @@ enum : int {
 };
 
 struct DISK_PATH_INFO {
-    int nDiskIndex;  // the disk letter's position, 'a' = 1 (an expansion-unit disk: its second letter)
+    int nDiskIndex; // the disk letter's position, 'a' = 1 (an expansion-unit disk: its second letter)
     int nDiskType;  // DISK_TYPE_*
-    int nUnitIndex;  // an expansion-unit disk: its first letter's position, else 0
-    int nPartition;  // partition number, 0 for a whole disk
+    int nUnitIndex; // an expansion-unit disk: its first letter's position, else 0
+    int nPartition; // partition number, 0 for a whole disk
 };
 
 // The model's defaults info file holding the port masks.
@@ -93,7 +93,7 @@ enum : int {
 #define DISK_PARTITION_NONE UINT64_MAX
 
 struct DISK_PARTITION {
-    uint64_t ullStart;  // first sector
+    uint64_t ullStart; // first sector
     uint64_t ullSize;  // sectors
     uint32_t uType;    // MBR partition type
 };
@@ -105,7 +105,7 @@ struct DISK_PART_LAYOUT {
     uint32_t uRaid;           // 1: the system and swap partitions are RAID members
     uint64_t ullSysSize;      // sectors of partition 1
     uint64_t ullSwapSize;     // sectors of partition 2
-    uint64_t ullReservedSize;  // sectors kept free behind partition 2
+    uint64_t ullReservedSize; // sectors kept free behind partition 2
     DISK_PARTITION rgPart[3];
 };
 
@@ -117,7 +117,7 @@ struct DISK_INFO {
     DISK_PATH_INFO stPath;
     char szDevPath[DISK_DEV_PATH_SIZE]; // "/dev/" path of the whole disk
     char szModel[DISK_MODEL_SIZE];
-    uint64_t ullSizeBytes;  // a multiple of 512
+    uint64_t ullSizeBytes; // a multiple of 512
     int nTemperature;      // degrees Celsius
 };
 

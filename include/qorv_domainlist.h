@@ -34,8 +34,7 @@ int QORVWinGetDomainUG(int iList);
 // The stored join account ("net getauthuser"): domain, user and password,
 // each into its buffer. A part the tool did not print stays untouched. 0,
 // or -1 (a part does not fit, no answer, the tool cannot run).
-int QORVWinGetWbinfoAuthUser(char *szDomain, size_t cbDomain, char *szUser, size_t cbUser, char *szPass,
-                             size_t cbPass);
+int QORVWinGetWbinfoAuthUser(char *szDomain, size_t cbDomain, char *szUser, size_t cbUser, char *szPass, size_t cbPass);
 // The lines of "/usr/qorv/etc/private/kdc_ip" joined by ',' (line feeds
 // kept), cut to the buffer. 1 when it held a line, -1 otherwise.
 int QORVWinIGetKDCIP(char *szBuf, size_t cbBuf);

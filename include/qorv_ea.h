@@ -67,10 +67,10 @@ char *EAReadDirName(DIR *pDir);
 // Finder-info entry holds an "ATTR" table of named attributes and their
 // values, all numbers big-endian. Held in memory in host order.
 struct QORVEASHEADER {
-    uint32_t magic;   // 0x00051607
-    uint32_t version; // 0x00020000
-    char filler[16];  // "Mac OS X        "
-    uint16_t nDesc;   // 2
+    uint32_t magic;           // 0x00051607
+    uint32_t version;         // 0x00020000
+    char filler[16];          // "Mac OS X        "
+    uint16_t nDesc;           // 2
     uint32_t id1, off1, len1; // Finder info at 50, to the end of the data
     uint32_t id2, off2, len2; // the empty resource fork at the end
     uint8_t finderInfo[32];
@@ -126,8 +126,7 @@ int QORVEASSearch(PQORVEAS pEas, const char *szName);
 // Writes cbValue bytes at uOffset of the attribute's value (created or
 // grown) and the whole file back, synced; cbValue or -1. Names of 255
 // bytes or more do not fit the table (0xC300).
-int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t cbValue, uint32_t uOffset,
-                 int flags);
+int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t cbValue, uint32_t uOffset, int flags);
 int QORVEASWriteHeader(PQORVEAS pEas);
 // Moves attribute idx to the end of the table and the data area (or drops
 // it), reading the data area in its new order into pBuf.

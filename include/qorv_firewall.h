@@ -33,10 +33,10 @@ enum : uint32_t {
 enum : uint32_t { QORV_AUTOBLOCK_EVENT_ADD = 0x12A00003 };
 
 enum : int {
-    QORV_AUTOBLOCK_IP_SIZE = 40,        // address text with its NUL
-    QORV_AUTOBLOCK_REC_SIZE = 44,       // one record of the deny list
-    QORV_AUTOBLOCK_WINDOW = 0x2c000,    // bytes mapped at a time: 4096 records
-    QORV_AUTOBLOCK_OPEN_TRIES = 30,     // open-and-lock attempts, a second apart
+    QORV_AUTOBLOCK_IP_SIZE = 40,     // address text with its NUL
+    QORV_AUTOBLOCK_REC_SIZE = 44,    // one record of the deny list
+    QORV_AUTOBLOCK_WINDOW = 0x2c000, // bytes mapped at a time: 4096 records
+    QORV_AUTOBLOCK_OPEN_TRIES = 30,  // open-and-lock attempts, a second apart
     QORV_AUTOBLOCK_DAY_SECONDS = 86400,
 };
 
@@ -64,25 +64,25 @@ typedef int (*PFNAUTOBLOCKREC)(int fdOut, QORVAUTOBLOCKREC *pRec, void *pArg);
 
 // Walk modes.
 enum : int {
-    QORV_AUTOBLOCK_WALK_CALLER = 0,       // the caller's record function
-    QORV_AUTOBLOCK_WALK_COPY_EXCEPT = 1,  // copy all but one address to the output
+    QORV_AUTOBLOCK_WALK_CALLER = 0,           // the caller's record function
+    QORV_AUTOBLOCK_WALK_COPY_EXCEPT = 1,      // copy all but one address to the output
     QORV_AUTOBLOCK_WALK_COPY_EXCEPT_LIST = 2, // copy all but a null-ended array of addresses
-    QORV_AUTOBLOCK_WALK_CLEAR = 3,        // clear the records of an address in place
-    QORV_AUTOBLOCK_WALK_FIND = 4,         // 1 when the address is listed
+    QORV_AUTOBLOCK_WALK_CLEAR = 3,            // clear the records of an address in place
+    QORV_AUTOBLOCK_WALK_FIND = 4,             // 1 when the address is listed
 };
 
 // The parameters of a walk over the deny list.
 struct QORVAUTOBLOCKWALK {
-    int nProt;          // PROT_READ, or PROT_READ | PROT_WRITE to change records in place
-    int nMapFlags;      // MAP_SHARED
-    int nMode;          // QORV_AUTOBLOCK_WALK_*
-    int nLockOp;        // flock operation taken when the list is opened
-    int nOpenFlags;     // open flags of the list
-    int64_t llSize;     // size of the list in bytes, above 0 (the walk maps what fstat gives)
-    int64_t llStart;    // only records that end at or after this offset are visited
-    uint32_t ulNow;     // the current time, seconds since 1970
-    uint32_t ulExpire;  // records older than this many seconds are passed over; 0: none
-    const char *szPath; // the deny list
+    int nProt;              // PROT_READ, or PROT_READ | PROT_WRITE to change records in place
+    int nMapFlags;          // MAP_SHARED
+    int nMode;              // QORV_AUTOBLOCK_WALK_*
+    int nLockOp;            // flock operation taken when the list is opened
+    int nOpenFlags;         // open flags of the list
+    int64_t llSize;         // size of the list in bytes, above 0 (the walk maps what fstat gives)
+    int64_t llStart;        // only records that end at or after this offset are visited
+    uint32_t ulNow;         // the current time, seconds since 1970
+    uint32_t ulExpire;      // records older than this many seconds are passed over; 0: none
+    const char *szPath;     // the deny list
     PFNAUTOBLOCKREC pfnRec; // mode 0's record function
 };
 

@@ -19,9 +19,9 @@
 enum : int {
     FS_TYPE_REISERFS = 0,
     FS_TYPE_VFAT = 1,
-    FS_TYPE_EXT3 = 2,  // also ext2, ext4 by statfs, NFS and tmpfs
-    FS_TYPE_EXT4 = 3,  // only from the mount type name "ext4"
-    FS_TYPE_NTFS = 4,  // also FUSE
+    FS_TYPE_EXT3 = 2, // also ext2, ext4 by statfs, NFS and tmpfs
+    FS_TYPE_EXT4 = 3, // only from the mount type name "ext4"
+    FS_TYPE_NTFS = 4, // also FUSE
     FS_TYPE_CIFS = 5,
     FS_TYPE_HFSPLUS = 6,
     FS_TYPE_ISO9660 = 7,
@@ -52,12 +52,12 @@ enum : int { FS_PATH_SIZE = 256 };
 
 // Facts of one mounted file system; released with FSInfoFree.
 struct FS_INFO {
-    char szMountPoint[FS_PATH_SIZE];  // as the caller named it
-    char szDevice[FS_PATH_SIZE];      // the mount's source
-    uint64_t ullAvailBytes;           // available to unprivileged users
+    char szMountPoint[FS_PATH_SIZE]; // as the caller named it
+    char szDevice[FS_PATH_SIZE];     // the mount's source
+    uint64_t ullAvailBytes;          // available to unprivileged users
     uint64_t ullTotalBytes;
-    int nState;   // FS_STATE_RW or FS_STATE_RO
-    int nFSType;  // FS_TYPE_*
+    int nState;  // FS_STATE_RW or FS_STATE_RO
+    int nFSType; // FS_TYPE_*
 };
 
 // FS_PATH_FILTER.nMode bits; 0 passes both.
@@ -67,8 +67,8 @@ enum : int {
 };
 
 struct FS_PATH_FILTER {
-    const char *szPathPrefix;  // a mount point must begin with it; null: any
-    int nMode;                 // FS_MODE_* bits, 0 for both
+    const char *szPathPrefix; // a mount point must begin with it; null: any
+    int nMode;                // FS_MODE_* bits, 0 for both
 };
 
 // One record per list item that is mounted (slot i for item i, null for

@@ -53,9 +53,9 @@ struct QORVSFTPCONF {
     int32_t blAnonymousLogin;
     int32_t blAnonymousChroot;
     int32_t blXferLog;
-    int32_t nPort;               // 22 when "sftpPort" is 0 or empty
-    char *szAnonymousRoot;       // owned; null when the FTP setting is empty
-    PQLIBSZLIST pslChrootUser;   // owned; null when not asked or not read
+    int32_t nPort;             // 22 when "sftpPort" is 0 or empty
+    char *szAnonymousRoot;     // owned; null when the FTP setting is empty
+    PQLIBSZLIST pslChrootUser; // owned; null when not asked or not read
 };
 
 // Parts of QORVSFTPConfigGet.

@@ -61,12 +61,12 @@ enum : int {
 // One event record of a ring file, followed by the program name, the user
 // name and the four texts, each without terminator.
 struct QORVLOGRECORD {
-    uint16_t cbRecord;   // whole record, this field included
-    uint16_t wLevel;     // QORV_LOG_INFO, _WARN or _ERR
-    uint32_t ulTime;     // seconds since 1970
-    uint16_t cbProgram;  // program name (short name of the writer)
-    uint16_t cbUser;     // user name
-    uint32_t ulEventId;  // the event's id: section and key of its sentence
+    uint16_t cbRecord;  // whole record, this field included
+    uint16_t wLevel;    // QORV_LOG_INFO, _WARN or _ERR
+    uint32_t ulTime;    // seconds since 1970
+    uint16_t cbProgram; // program name (short name of the writer)
+    uint16_t cbUser;    // user name
+    uint32_t ulEventId; // the event's id: section and key of its sentence
     uint16_t rgcbText[4];
 };
 static_assert(sizeof(QORVLOGRECORD) == 24, "the record header is 24 bytes on disk");

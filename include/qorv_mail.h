@@ -54,5 +54,5 @@ int QORVMailFillSMTPStruct(QORVSMTP *pstSMTP, const QORVMAILSETTING *pstMailSett
 // Composes and sends the mail of an event tag. szTo (may be null) replaces
 // the configured recipients; with no settings record the settings are read
 // for this call; bBlock 0 sends from a detached child and returns at once.
-void QORVMailSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo,
-                         QORVMAILSETTING *pstMailSetting, int bBlock = 0);
+void QORVMailSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAILSETTING *pstMailSetting,
+                         int bBlock = 0);

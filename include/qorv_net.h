@@ -130,10 +130,10 @@ enum : int {
 
 // One bond.
 struct QORVLINKAGGR {
-    char szBond[16];     // bond name ("bond0")
-    int32_t nMode;       // QORV_BOND_*; 4 and above are refused
-    int32_t blNoPartner; // a read of an 802.3ad bond: 1 when it has no partner
-    int32_t nSlave;      // slave count, at most 32
+    char szBond[16];                          // bond name ("bond0")
+    int32_t nMode;                            // QORV_BOND_*; 4 and above are refused
+    int32_t blNoPartner;                      // a read of an 802.3ad bond: 1 when it has no partner
+    int32_t nSlave;                           // slave count, at most 32
     char rgszSlave[QORV_BOND_MAX_SLAVES][16]; // sorted by name (byte order) when read
 };
 
@@ -174,8 +174,8 @@ int QORVNetPluginArgSet(PLUGIN_COMMON_DATA *pPlugin, const char *const *rgszOrig
 
 // The PPPoE settings.
 struct PPPoEConf {
-    char szEth[16];      // the Ethernet interface the link runs on
-    char szUser[256];    // user name; a read gives it as "pppoe.conf" stores it ('#' escaped)
+    char szEth[16];   // the Ethernet interface the link runs on
+    char szUser[256]; // user name; a read gives it as "pppoe.conf" stores it ('#' escaped)
     char szPassword[32];
 };
 

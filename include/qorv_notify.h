@@ -39,17 +39,16 @@ enum : uint32_t { QORV_MAIL_EVENT_FAILED = 0x11100800 };
 // follows it from its first non-blank on, and a text too long for its
 // buffer is cut at a character boundary. 0, or -1 (the failure is also
 // reported to the event log through QORVMailSMTPErrorCallBack).
-int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szSubject, int cbSubject,
-                                char *szContent, int cbContent, PQLIBSZHASH *ppshMacros,
-                                const char *szTemplateDir = nullptr);
+int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szSubject, int cbSubject, char *szContent,
+                                int cbContent, PQLIBSZHASH *ppshMacros, const char *szTemplateDir = nullptr);
 
 // Fills the caller's buffer with the SMS text of the section szTag (always
 // from the "enu" templates; szLang must not be null): the texts after
 // "Subject: " of its lines, macros replaced, joined into one line whose
 // blanks are szSepChar. Folders as for mail, another folder followed by
 // "enu/mails". 0, or -1.
-int QORVSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char *szSepChar, char *szText,
-                               int cbText, PQLIBSZHASH *ppshMacros, const char *szTemplateDir = nullptr);
+int QORVSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char *szSepChar, char *szText, int cbText,
+                               PQLIBSZHASH *ppshMacros, const char *szTemplateDir = nullptr);
 
 // Reads the section szTag of a template file without macros: the subject
 // after "Subject: " (trailing blanks dropped) and every later line of the

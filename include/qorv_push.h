@@ -35,7 +35,7 @@ enum : int {
     QORV_PUSH_CONTENT_MAX = 4095, // bytes of the event content
     QORV_PUSH_TOKEN_SIZE = 33,    // 32 hexadecimal digits and the NUL
     QORV_PUSH_SERIAL_SIZE = 16,
-    QORV_PUSH_INTERVAL_SIZE = 4,  // the pause: up to three characters
+    QORV_PUSH_INTERVAL_SIZE = 4, // the pause: up to three characters
 };
 
 // Posts an event (registering the unit and the accounts first when

@@ -133,8 +133,7 @@ int QORVServiceNewVolumeDecide(const QORVVOLINFOLIST *pVolList, const QORVSERVIC
 // internal disks only.
 int ServiceIVolumeUsable(const QORVVOLINFOLIST *pVol);
 // The volume that holds the service's data already. 1 found, 0 not, -1.
-int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume,
-                          int cbVolume);
+int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume, int cbVolume);
 // The first mounted, writable volume of an allowed kind and file system on
 // which szFolder exists. 1, 0, or -1 for a bad argument.
 int ServiceIDataSearchOnVolume(const QORVVOLINFOLIST *pVolList, const char *szFolder, char *szVolume, int cbVolume,

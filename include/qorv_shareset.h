@@ -59,8 +59,8 @@ int ShareEncNameLenCheck(const char *szPath, const struct stat *pst, int iFlag, 
 struct SHARESETPLUGIN {
     PLUGIN_COMMON_DATA common;
     int32_t result;
-    PQORVSHARE pOld;           // owned by the handle
-    const QORVSHARE *pNew;     // the caller's
+    PQORVSHARE pOld;       // owned by the handle
+    const QORVSHARE *pNew; // the caller's
 };
 int ShareSetPluginRun(int nStep, SHARESETPLUGIN *pPlugin);
 int ShareSetPluginExit(SHARESETPLUGIN *pPlugin);

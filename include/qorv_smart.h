@@ -12,16 +12,16 @@
 // Commands a command interface understands. The data buffer of a command
 // that returns data holds 512 bytes (1 byte for SMART_CMD_CHECK_POWER_MODE).
 enum : int {
-    SMART_CMD_ENABLE = 0,             // enable SMART operations
-    SMART_CMD_READ_VALUES = 1,        // SMART values page
-    SMART_CMD_READ_THRESHOLDS = 2,    // SMART thresholds page
-    SMART_CMD_READ_LOG6 = 3,          // SMART log page 6
-    SMART_CMD_CHECK_POWER_MODE = 4,   // the count register: 0xFF active or idle, 0 standby
-    SMART_CMD_IDLE = 5,               // idle, the caller's first data byte as count (Marvell only)
-    SMART_CMD_STANDBY_IMMEDIATE = 6,  // spin down now
-    SMART_CMD_IDENTIFY = 7,           // IDENTIFY DEVICE
-    SMART_CMD_IDENTIFY_PACKET = 8,    // IDENTIFY PACKET DEVICE
-    SMART_CMD_PROBE = 9,              // does the interface answer at all (no data buffer)
+    SMART_CMD_ENABLE = 0,            // enable SMART operations
+    SMART_CMD_READ_VALUES = 1,       // SMART values page
+    SMART_CMD_READ_THRESHOLDS = 2,   // SMART thresholds page
+    SMART_CMD_READ_LOG6 = 3,         // SMART log page 6
+    SMART_CMD_CHECK_POWER_MODE = 4,  // the count register: 0xFF active or idle, 0 standby
+    SMART_CMD_IDLE = 5,              // idle, the caller's first data byte as count (Marvell only)
+    SMART_CMD_STANDBY_IMMEDIATE = 6, // spin down now
+    SMART_CMD_IDENTIFY = 7,          // IDENTIFY DEVICE
+    SMART_CMD_IDENTIFY_PACKET = 8,   // IDENTIFY PACKET DEVICE
+    SMART_CMD_PROBE = 9,             // does the interface answer at all (no data buffer)
 };
 
 enum : int {
@@ -37,11 +37,11 @@ enum : int {
 #pragma pack(push, 1)
 // One attribute entry of the SMART values page, in the disk's little-endian order.
 struct SMART_ATTRIBUTE {
-    uint8_t id;  // 0 marks an empty entry
+    uint8_t id; // 0 marks an empty entry
     uint16_t flags;
     uint8_t current;
     uint8_t worst;
-    uint8_t raw[6];  // raw value, least significant byte first
+    uint8_t raw[6]; // raw value, least significant byte first
     uint8_t reserved;
 };
 

@@ -44,8 +44,8 @@ enum : int {
 
 // The section "qorvsms". Texts are heap copies owned by the record.
 struct QORVSMSCONF {
-    int iEnabled;  // "sms_enable" is "yes"
-    int iInterval; // minutes between two messages of a source; 0: no limit
+    int iEnabled;   // "sms_enable" is "yes"
+    int iInterval;  // minutes between two messages of a source; 0: no limit
     char *szServer; // the provider's section
     char *szUser;
     char *szPassword; // decoded
@@ -78,7 +78,7 @@ struct QORVSMSSETTING {
     int iPort;
     int iNeedSSL;
     int iInterval;
-    int iIntervalOn; // iInterval above 0
+    int iIntervalOn;     // iInterval above 0
     char *szTemplateDir; // null, or set by QORVSmsTemplateDirSet
 };
 
@@ -108,8 +108,8 @@ int SmsILastTimeSet(time_t tTime, const char *szFile);
 // Sends the message of an event tag to phone 1 and, when set, phone 2
 // (settings: the caller's, or read for the call when null). Every failure
 // is only logged.
-void QORVSmsSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const QORVSMSSETTING *pstSmsSetting,
-                        int iSource, int iPrefixMode = QORV_SMS_PREFIX_PLUS);
+void QORVSmsSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const QORVSMSSETTING *pstSmsSetting, int iSource,
+                        int iPrefixMode = QORV_SMS_PREFIX_PLUS);
 // The same from a detached child; returns at once.
 void QORVSmsSendMessageWithoutBlock(const char *szTag, PQLIBSZHASH *ppshMacros, const QORVSMSSETTING *pstSmsSetting,
                                     int iSource, int iPrefixMode = QORV_SMS_PREFIX_PLUS);

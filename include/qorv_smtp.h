@@ -30,16 +30,16 @@ typedef struct QORVSMTPADDR {
 typedef struct QORVSMTP {
     char *szServer;
     int32_t iPort;
-    int32_t iAuth;         /* 1: log in with szUser and szPassword */
-    char *szUser;          /* only with iAuth, else null */
-    char *szPassword;      /* only with iAuth, else null */
-    int32_t iTLS;          /* 1: talk TLS to the server */
-    QORVSMTPADDR *pTo;     /* recipient list */
-    QORVSMTPADDR *pFrom;   /* sender */
+    int32_t iAuth;       /* 1: log in with szUser and szPassword */
+    char *szUser;        /* only with iAuth, else null */
+    char *szPassword;    /* only with iAuth, else null */
+    int32_t iTLS;        /* 1: talk TLS to the server */
+    QORVSMTPADDR *pTo;   /* recipient list */
+    QORVSMTPADDR *pFrom; /* sender */
     void *rgpUnused1[2];
-    char *szSubject;       /* an RFC 2047 encoded word */
+    char *szSubject; /* an RFC 2047 encoded word */
     char *szBody;
-    char *szExtraHeaders;  /* header lines added to the message */
+    char *szExtraHeaders; /* header lines added to the message */
     void *rgpUnused2[5];
 } QORVSMTP;
 

@@ -176,8 +176,7 @@ struct SPACE_POOL_LV_CONTEXT {
 // (its type and reference); "qorv_vg_reserved_area" gives 0 and sets
 // nothing. 0, or -1 for an unknown name, a target without a stored name or
 // a reference that does not fit.
-int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference,
-                             int *pnKind);
+int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference, int *pnKind);
 
 struct SPACE_POOL_LV_REFERENCE {
     const char *szReference; // "/volume1", "lv" or a target's name

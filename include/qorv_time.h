@@ -22,7 +22,7 @@ struct QORVNTPCONF {
 
 // The local date and time.
 struct QORVDATETIME {
-    int32_t year; // four digits
+    int32_t year;  // four digits
     int32_t month; // 1 to 12
     int32_t day;   // of the month
     int32_t hour;

@@ -51,8 +51,7 @@ int USBDevProcParse(const char *szName, USB_DEV_INFO *pInfo, int nBus, int nDevN
 const char *USBDevTokenValueGet(PQLIBSZLIST psl, const char *szKey);
 // Vendor and product names of the USB id map. 0 when the vendor is listed
 // (the product name only when that is listed too), else -1.
-int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProductId, char *szProduct,
-                     int cbProduct);
+int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProductId, char *szProduct, int cbProduct);
 // 1 when the disk is the built-in card reader, else 0.
 int QORVUSBIsCardReader(const char *szDisk);
 

@@ -14,7 +14,6 @@
 
 #include <pwd.h>
 #include <shadow.h>
-
 #include <sys/types.h>
 
 #include <cstddef>
@@ -33,19 +32,19 @@ struct QORVGROUPDB;
 // (name, password, description, home folder, shell, mail) with their NULs.
 // A string given as none points at a NUL inside the block.
 struct QORVUSER {
-    char *szName;          // stored case; "DOMAIN\user" or "user@realm" for other kinds
-    char *szPasswd;        // read: the shadow hash; to store: that hash, or a new plain text
-    int32_t uid;           // -1 for domain and directory users of the database
+    char *szName;   // stored case; "DOMAIN\user" or "user@realm" for other kinds
+    char *szPasswd; // read: the shadow hash; to store: that hash, or a new plain text
+    int32_t uid;    // -1 for domain and directory users of the database
     int32_t gid;
-    char *szGecos;         // description
-    char *szDir;           // home folder
+    char *szGecos; // description
+    char *szDir;   // home folder
     char *szShell;
     int32_t iExpireDay;    // days since 1970-01-01 (UTC), -1: never
     int32_t iChangeLocked; // 1: the user may not change the password
     char *szMail;
-    int32_t iType;         // kind of the name: QORV_ACCOUNT_*
-    int32_t iPrivilege;    // old privilege bits of the misc record
-    uint32_t cbAlloc;      // size of the block
+    int32_t iType;      // kind of the name: QORV_ACCOUNT_*
+    int32_t iPrivilege; // old privilege bits of the misc record
+    uint32_t cbAlloc;   // size of the block
 };
 typedef QORVUSER *PQORVUSER;
 
@@ -134,9 +133,8 @@ enum : int {
 // Fills *ppUser (allocating it when none, growing it when too small) with
 // the given fields; iType from the name, iPrivilege 0. 0, or -1 (0x0D00 for
 // no name or a string that lies inside the block being refilled; 0x0200).
-int QORVUserAlloc(PQORVUSER *ppUser, const char *szName, const char *szPasswd, int uid, int gid,
-                  const char *szGecos, const char *szDir, const char *szShell, int iExpireDay, int iChangeLocked,
-                  const char *szMail);
+int QORVUserAlloc(PQORVUSER *ppUser, const char *szName, const char *szPasswd, int uid, int gid, const char *szGecos,
+                  const char *szDir, const char *szShell, int iExpireDay, int iChangeLocked, const char *szMail);
 void QORVUserFree(PQORVUSER pUser);
 // QORV_ACCOUNT_* of a name (0 for none).
 int AccountTypeOfName(const char *szName);
@@ -374,11 +372,11 @@ enum : int { ERR_LAST_ADMIN = 0xDC00 };
 // The context of the "user_set" hooks: one zeroed heap record.
 struct USER_SET_PLUGIN_DATA {
     PLUGIN_COMMON_DATA stPluginCommonData;
-    int32_t nResult;                 // the set's result, 0 before it ends
+    int32_t nResult; // the set's result, 0 before it ends
     int32_t nItems;
-    int32_t *rgCoreError;            // the multi-result record's item codes
-    const char **rgszExpireState;    // "enabled", "disabled", "unchanged" or null per item
-    const char *const *rgszOldName;  // null entries for new users
+    int32_t *rgCoreError;           // the multi-result record's item codes
+    const char **rgszExpireState;   // "enabled", "disabled", "unchanged" or null per item
+    const char *const *rgszOldName; // null entries for new users
     PQORVUSER const *rgpUser;
 };
 

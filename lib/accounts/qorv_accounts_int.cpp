@@ -19,7 +19,8 @@
 #include "qorv_user.h"
 #include "qorv_win.h"
 
-namespace accounts {
+namespace accounts
+{
 
 LineReader::~LineReader()
 {
@@ -183,8 +184,7 @@ int LoadKeyedLines(PQLIBBDB pDb, const char *szFile, const char *szDelim, size_t
     });
 }
 
-int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey,
-                    const AccountListLog &log)
+int LoadAccountList(PQLIBBDB pNameDb, const char *szFile, const char *szFormat, size_t cbKey, const AccountListLog &log)
 {
     FilePtr file(fopen(szFile, "re"));
     if (!file) {

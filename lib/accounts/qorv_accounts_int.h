@@ -28,24 +28,27 @@ struct QORVUSERDB;
 struct QORVGROUPDB;
 struct QORVVALIDLISTFACTS;
 
-namespace accounts {
+namespace accounts
+{
 
 // The error record as it stands, put back by Restore() after a cleanup
 // that may set its own: a failure keeps the cause it was first given.
-class SavedError {
-public:
+class SavedError
+{
+  public:
     SavedError() : code_(QLIBCErrGet()), szFile_(QLIBCErrGetFile()), line_(QLIBCErrGetLine()) {}
     void Restore() const { QLIBCErrSet(code_, szFile_, line_); }
 
-private:
+  private:
     int code_;
     const char *szFile_;
     int line_;
 };
 
 // Reads a file line by line with one growing buffer.
-class LineReader {
-public:
+class LineReader
+{
+  public:
     explicit LineReader(FILE *fp) : fp_(fp) {}
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -55,7 +58,7 @@ public:
     bool Next(char **pLine, size_t *pcb);
     bool Failed() const;
 
-private:
+  private:
     FILE *fp_;
     char *buf_ = nullptr;
     size_t cap_ = 0;
@@ -119,14 +122,15 @@ void ReportListBuildFailure();
 
 // Runs the rest of the scope with effective user 0 when it is not already,
 // logging a failure to switch either way and going on.
-class RootEuid {
-public:
+class RootEuid
+{
+  public:
     RootEuid();
     RootEuid(const RootEuid &) = delete;
     RootEuid &operator=(const RootEuid &) = delete;
     ~RootEuid();
 
-private:
+  private:
     uid_t euid_;
 };
 
@@ -136,8 +140,9 @@ mode_t KeptMode(const char *szPath, mode_t fallback);
 
 // A temporary file of a dump. Remembers the first failed write, so that a
 // file cut short by a full disk is never taken for a whole one.
-class TempWriter {
-public:
+class TempWriter
+{
+  public:
     TempWriter() = default;
     TempWriter(const TempWriter &) = delete;
     TempWriter &operator=(const TempWriter &) = delete;
@@ -164,7 +169,7 @@ public:
     // Closes; false (0x0B00 unless a code was set before) when the close failed.
     bool Close();
 
-private:
+  private:
     FILE *fp_ = nullptr;
     int err_ = 0;
 };
@@ -172,8 +177,9 @@ private:
 // A cursor walk over a part from its first record, marks skipped. Next()
 // is false at the end (Ended()) or on a failure, with the error record
 // set; with blLog the failures of the cursor calls are logged too.
-class RecordWalk {
-public:
+class RecordWalk
+{
+  public:
     RecordWalk(PQLIBBDB pDb, bool blLog) : pDb_(pDb), blLog_(blLog) {}
     RecordWalk(const RecordWalk &) = delete;
     RecordWalk &operator=(const RecordWalk &) = delete;
@@ -188,7 +194,7 @@ public:
     const void *Value() const { return pValue_; }
     int ValueSize() const { return cbValue_; }
 
-private:
+  private:
     PQLIBBDB pDb_;
     bool blLog_;
     void *pKey_ = nullptr;
@@ -206,8 +212,9 @@ private:
 // are sorted once in the parts' key order (bytes, unsigned, a shorter key
 // before its longer continuation, as std::string compares), so each walk
 // is merged with them.
-class IdOrderKeys {
-public:
+class IdOrderKeys
+{
+  public:
     explicit IdOrderKeys(bool blLog) : blLog_(blLog) {}
     // Lists the accounts the id part names. False on a walk failure.
     bool List(PQLIBBDB pIdDb);
@@ -224,7 +231,7 @@ public:
     // The upper-cased name with its NUL.
     const std::string &Key(size_t i) const { return keys_[i]; }
 
-private:
+  private:
     bool blLog_;
     std::vector<std::string> keys_; // upper-cased names with their NUL, in id order
     std::vector<uint32_t> byKey_;   // places in keys_, in key order
@@ -272,8 +279,9 @@ int StoreCurrentId(PQLIBBDB pIdDb, const char *szKey, int cbKey, bool blIndex, u
 
 // What the records of a few keys were before a store changed them, for the
 // way back when a later write of the store fails.
-class RecordSnapshot {
-public:
+class RecordSnapshot
+{
+  public:
     // Remembers a name-keyed text record (or that there was none). False
     // on a read error.
     bool Text(PQLIBBDB pPart, const std::string &key);
@@ -285,7 +293,7 @@ public:
     void RestoreTexts() const;
     void RestoreIds(const char *szKind) const;
 
-private:
+  private:
     struct TextRecord {
         PQLIBBDB pPart;
         std::string key;

@@ -14,7 +14,8 @@
 
 #include "qlib_fd.h"
 
-namespace accounts {
+namespace accounts
+{
 
 namespace
 {
@@ -23,11 +24,13 @@ constexpr const char *kPath = "PATH=/sbin:/bin:/usr/sbin:/usr/bin:/usr/qorv/sbin
 
 // Keeps SIGCHLD at its default while a run waits, so the child's status
 // can be collected even when the caller ignores it.
-class ChildSignal {
-public:
+class ChildSignal
+{
+  public:
     ChildSignal()
     {
-        struct sigaction dfl {};
+        struct sigaction dfl {
+        };
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         sigaction(SIGCHLD, &dfl, &old_);
@@ -36,8 +39,9 @@ public:
     ChildSignal &operator=(const ChildSignal &) = delete;
     ~ChildSignal() { sigaction(SIGCHLD, &old_, nullptr); }
 
-private:
-    struct sigaction old_ {};
+  private:
+    struct sigaction old_ {
+    };
 };
 
 int OpenNull(int flags)
@@ -73,7 +77,8 @@ int OpenNull(int flags)
 
 bool ToolStartable(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -126,7 +131,8 @@ int RunTool(ToolRun *pRun)
     file.Close();
     if (pRun->pInput) {
         // The child may not read it all; a closed pipe must not kill us.
-        struct sigaction ign {}, oldPipe {};
+        struct sigaction ign {
+        }, oldPipe{};
         ign.sa_handler = SIG_IGN;
         sigemptyset(&ign.sa_mask);
         sigaction(SIGPIPE, &ign, &oldPipe);

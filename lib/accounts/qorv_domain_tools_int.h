@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace accounts {
+namespace accounts
+{
 
 #define QORV_NET_TOOL "/usr/qorv/bin/net"
 #define QORV_WBINFO_TOOL "/usr/qorv/bin/wbinfo"

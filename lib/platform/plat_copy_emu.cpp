@@ -2,6 +2,8 @@
 // further time stamp of a file (system call 402 sets it) and the FAT magic
 // of a mount. This machine's kernel has neither, so the emulation keeps the
 // time stamps per file and answers the magic of the mounts a test marks.
+#include "plat_copy_emu.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -13,7 +15,6 @@
 #include <sstream>
 #include <string>
 
-#include "plat_copy_emu.h"
 #include "plat_emu.h"
 #include "plat_smb_attr_emu.h"
 #include "platform.h"

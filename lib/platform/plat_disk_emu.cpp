@@ -36,9 +36,11 @@
 
 #include "plat_emu.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kSector = 512;
 
@@ -53,8 +55,8 @@ struct AtaCommand {
 };
 
 struct AtaAnswer {
-    std::string data;   // one sector for a data-in command, else empty
-    uint8_t nsect = 0;  // the count register after a non-data command
+    std::string data;  // one sector for a data-in command, else empty
+    uint8_t nsect = 0; // the count register after a non-data command
 };
 
 int Fail(int err)
@@ -266,7 +268,7 @@ int MvSataCmd(const std::string &szState, void *arg)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 bool IsDiskPath(const std::string &szDevPath)
 {
@@ -329,7 +331,7 @@ int DiskIoctl(int fd, const std::string &szDevPath, unsigned long request, void 
             return Fail(EINVAL);
         }
         if (szController != "mvSata") {
-            return Fail(EIO);  // the vendor opcode is refused by any other target
+            return Fail(EIO); // the vendor opcode is refused by any other target
         }
         return MvSataCmd(szDiskState, arg);
     default:
@@ -337,4 +339,4 @@ int DiskIoctl(int fd, const std::string &szDevPath, unsigned long request, void 
     }
 }
 
-}  // namespace plat
+} // namespace plat

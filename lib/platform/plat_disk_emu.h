@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace plat {
+namespace plat
+{
 
 // Stand-ins emulated as disks, partitions or arrays: "/dev/sd*", "/dev/hd*",
 // "/dev/isd*", "/dev/md*", "/dev/qorvboot*".
@@ -22,4 +23,4 @@ bool IsMdRequest(unsigned long request);
 int MdIoctl(const std::string &szDevPath, unsigned long request, void *arg);
 void MdStat(const std::string &szDevPath, struct stat &st);
 
-}  // namespace plat
+} // namespace plat

@@ -19,9 +19,11 @@
 
 #include "platform.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 // Paths of the regular files seen lately, by file identity: the emulation
 // asks for the path on every call, and the kernel's answer through
@@ -30,14 +32,14 @@ namespace {
 struct PathCacheEntry {
     dev_t dev;
     ino_t ino;
-    std::string szPath;  // "" for a regular file that is no stand-in
+    std::string szPath; // "" for a regular file that is no stand-in
 };
 constexpr size_t kPathCacheSize = 16;
 PathCacheEntry gPathCache[kPathCacheSize];
 size_t gnPathCache = 0;
 size_t gnPathCacheNext = 0;
 
-}  // namespace
+} // namespace
 
 std::string StandInPath(int fd, struct stat *pst)
 {
@@ -128,7 +130,8 @@ int NextFault(const std::string &szStateDir, const char *op)
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // The kept state files and the inotify instance that watches their
 // folders (or, for a folder not made yet, its nearest existing parent).
@@ -191,8 +194,8 @@ bool IsFolder(const std::string &szPath)
 // folder is not there: its creation is then the change that tells.
 bool Watch(const std::string &szPath)
 {
-    constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                               IN_DELETE_SELF | IN_MOVE_SELF;
+    constexpr uint32_t kMask =
+        IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
     std::string szFolder = szPath.substr(0, szPath.rfind('/'));
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::string szWatched = szFolder;
@@ -213,7 +216,7 @@ bool Watch(const std::string &szPath)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string StateText(const std::string &szPath)
 {
@@ -310,4 +313,4 @@ bool AppendLine(const std::string &szPath, const std::string &line)
     return close(fd) == 0 && ok;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace plat {
+namespace plat
+{
 
 // The "/dev/..." path of the regular file behind fd, or "" for anything that
 // is not a stand-in (a real device node, a pipe, a file elsewhere). With
@@ -59,4 +60,4 @@ int FlashSetFisEntry(int fd, const std::string &szDevPath, const void *arg);
 // `data` is null) into every other partition that covers the same place.
 void FlashMirror(const std::string &szDevPath, unsigned long long off, const void *data, size_t cb);
 
-}  // namespace plat
+} // namespace plat

@@ -21,9 +21,11 @@
 #include "plat_emu.h"
 #include "platform.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kFisEntrySize = 256;
 constexpr size_t kFisNameSize = 16;
@@ -201,7 +203,7 @@ void MoveLocks(const std::string &szDevPath, unsigned cbErase, const Window &old
     WriteText(StateDir(szDevPath) + "/locked", newMap);
 }
 
-}  // namespace
+} // namespace
 
 int FlashSetPartition(const std::string &szDevPath, const void *arg)
 {
@@ -213,7 +215,7 @@ int FlashSetPartition(const std::string &szDevPath, const void *arg)
     }
     Layout layout;
     if (!ReadLayout(layout) || !layout.Find(szDevPath)) {
-        return Fail(ENOTTY);  // not a partition of a chip: a kernel without the request
+        return Fail(ENOTTY); // not a partition of a chip: a kernel without the request
     }
     unsigned cbErase = MtdEraseSize(szDevPath);
     if (cbSize == 0 || ullStart % cbErase != 0 || cbSize % cbErase != 0 || ullStart < layout.ullBase ||
@@ -329,7 +331,8 @@ int FlashSetFisEntry(int fd, const std::string &szDevPath, const void *arg)
     return Fail(ENOENT);
 }
 
-namespace {
+namespace
+{
 
 // The layout and the windows as the mirror last saw them. Every change of
 // the layout rewrites its file (the chip's own requests and the fixture
@@ -359,7 +362,7 @@ const MirrorView *CurrentView()
     return view.fValid ? &view : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void FlashMirror(const std::string &szDevPath, unsigned long long off, const void *data, size_t cb)
 {
@@ -391,4 +394,4 @@ void FlashMirror(const std::string &szDevPath, unsigned long long off, const voi
     }
 }
 
-}  // namespace plat
+} // namespace plat

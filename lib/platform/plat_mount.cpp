@@ -26,7 +26,8 @@
 #include "platform.h"
 #include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 constexpr int kLoopMajor = 7;
 
@@ -165,7 +166,7 @@ int MountStandIn(const char *szDevice, const char *szTarget, const char *szType,
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int PLATMount(const char *szDevice, const char *szTarget, const char *szType, unsigned long flags, const void *data)
 {

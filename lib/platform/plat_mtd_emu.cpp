@@ -17,9 +17,11 @@
 #include "plat_emu.h"
 #include "platform.h"
 
-namespace plat {
+namespace plat
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned kDefaultEraseSize = 64 * 1024;
 
@@ -80,7 +82,7 @@ int SetLock(const std::string &szDevPath, const MtdGeometry &geo, const erase_in
     return WriteText(StateDir(szDevPath) + "/locked", map) ? 0 : Fail(EIO);
 }
 
-}  // namespace
+} // namespace
 
 unsigned MtdEraseSize(const std::string &szDevPath)
 {
@@ -186,7 +188,8 @@ ssize_t MtdRead(int fd, const std::string &szDevPath, void *buf, size_t cb)
     return read(fd, buf, cb);
 }
 
-namespace {
+namespace
+{
 
 // A descriptor to read the cells of the stand-in last written, kept open
 // across calls: the writer's own may be write-only, and an image is written
@@ -217,7 +220,7 @@ int CellReader(const std::string &szDevPath, const struct stat &st)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, const void *buf, size_t cb)
 {
@@ -270,4 +273,4 @@ ssize_t MtdWrite(int fd, const std::string &szDevPath, const struct stat &st, co
     return static_cast<ssize_t>(cb);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -20,12 +20,12 @@
 // fail that request with the errno.
 #include "plat_net_emu.h"
 
+#include <fcntl.h>
 #include <linux/ethtool.h>
 #include <linux/if_vlan.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -2,6 +2,8 @@
 // word; this machine's kernel has no such bits, so the emulation keeps them
 // in a state file per file, named by device and inode so that renames and
 // links keep them as the kernel would.
+#include "plat_smb_attr_emu.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "plat_emu.h"
-#include "plat_smb_attr_emu.h"
 #include "platform.h"
 
 namespace
@@ -22,7 +23,10 @@ std::string StatePath(const struct stat &st)
 
 // A kernel without the attribute requests answers on the machine's own
 // file kinds only; sockets and the like have no attributes.
-bool Emulated(const struct stat &st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+bool Emulated(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
 
 } // namespace
 

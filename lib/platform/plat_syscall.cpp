@@ -33,8 +33,7 @@ long PLATSyscall(long number, long arg1, long arg2, long arg3)
         errno = ENOSYS;
         return -1;
     }
-    plat::AppendLine(szBase + ".calls",
-                     std::to_string(arg1) + " " + std::to_string(arg2) + " " + std::to_string(arg3));
+    plat::AppendLine(szBase + ".calls", std::to_string(arg1) + " " + std::to_string(arg2) + " " + std::to_string(arg3));
     std::istringstream lines(answers);
     std::string line;
     while (std::getline(lines, line)) {

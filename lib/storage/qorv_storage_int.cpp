@@ -14,7 +14,8 @@
 #include "qlib_err.h"
 #include "qlib_lock.h"
 
-namespace storage {
+namespace storage
+{
 
 const char *LastComponent(const char *szPath)
 {
@@ -37,7 +38,8 @@ int CopyOut(const std::string &text, char *szBuf, size_t cbBuf)
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // Output beyond this is drained but not kept: the callers read one line.
 constexpr size_t kMaxOutput = 64 * 1024;
@@ -72,7 +74,7 @@ constexpr size_t kMaxOutput = 64 * 1024;
     _exit(255);
 }
 
-}  // namespace
+} // namespace
 
 int RunRead(const std::vector<std::string> &argv, std::string &output)
 {
@@ -129,4 +131,4 @@ int RunRead(const std::vector<std::string> &argv, std::string &output)
     return rc;
 }
 
-}  // namespace storage
+} // namespace storage

@@ -13,7 +13,8 @@
 
 #include "qlib_fd.h"
 
-namespace storage {
+namespace storage
+{
 
 // "/proc/mounts" opened with the standard mount-table reader.
 struct MountTable {
@@ -43,4 +44,4 @@ int CopyOut(const std::string &text, char *szBuf, size_t cbBuf);
 // not be started), or -1 when it could not be run or was ended by a signal.
 int RunRead(const std::vector<std::string> &argv, std::string &output);
 
-}  // namespace storage
+} // namespace storage

@@ -16,7 +16,8 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 struct Fd {
     int fd;
@@ -47,13 +48,13 @@ MvCommand MvAta(unsigned char command, unsigned char sector, unsigned char featu
     return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DiskEmulation, SizeRequestGivesTheImageSize)
 {
     // The 64-bit form of the request, which a 32-bit build writes 0x80041272.
     EXPECT_EQ(static_cast<unsigned long>(BLKGETSIZE64), 0x80081272UL);
-    fixture::AddDisk(fixture::HealthyDisk("sda"));  // 1,000,204,886,016 bytes, sparse
+    fixture::AddDisk(fixture::HealthyDisk("sda")); // 1,000,204,886,016 bytes, sparse
     fixture::WriteFile("/dev/sda3", std::string(4096, 'x'));
     fixture::WriteFile("/dev/md0", std::string(1024, 'x'));
     struct {
@@ -104,14 +105,14 @@ TEST(DiskEmulation, DriveCmdAnswersAsLibata)
     EXPECT_EQ(power[0], 0x50) << "status register: ready";
     EXPECT_EQ(power[2], 0xFF) << "count register: active";
 
-    unsigned char unknown[4] = {0xB0, 0x00, 0xDA, 0x00};  // SMART RETURN STATUS is not kept
+    unsigned char unknown[4] = {0xB0, 0x00, 0xDA, 0x00}; // SMART RETURN STATUS is not kept
     errno = 0;
     EXPECT_EQ(PLATIoctl(dev.fd, HDIO_DRIVE_CMD, unknown), -1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(unknown[0], 0x51) << "status register: error";
     EXPECT_EQ(unknown[1], 0x04) << "error register: aborted";
 
-    unsigned char noData[4] = {0xEC, 0, 0, 0};  // IDENTIFY without room for its data
+    unsigned char noData[4] = {0xEC, 0, 0, 0}; // IDENTIFY without room for its data
     errno = 0;
     EXPECT_EQ(PLATIoctl(dev.fd, HDIO_DRIVE_CMD, noData), -1);
     EXPECT_EQ(errno, EIO);
@@ -196,7 +197,7 @@ TEST(DiskEmulation, MarvellVendorCommandAnswersInPlaceOfTheCommandBlock)
     EXPECT_EQ(errno, EINVAL);
 
     MvCommand other = MvAta(0xB0, 0x00, 0xD0, 0x01);
-    other.cmd[0] = 0x12;  // INQUIRY, not the vendor wrapping
+    other.cmd[0] = 0x12; // INQUIRY, not the vendor wrapping
     errno = 0;
     EXPECT_EQ(PLATIoctl(dev.fd, SCSI_IOCTL_SEND_COMMAND, &other), -1);
     EXPECT_EQ(errno, EIO);

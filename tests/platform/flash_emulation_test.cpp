@@ -14,7 +14,8 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kErase = 4096;
 
@@ -47,11 +48,12 @@ int SetFisEntry(const std::string &dev, const char *name, uint32_t base, uint32_
     return PLATIoctl(d.fd, PLAT_MTD_SET_FIS_ENTRY, arg);
 }
 
-class FlashEmulation : public testing::Test {
-protected:
+class FlashEmulation : public testing::Test
+{
+  protected:
     void SetUp() override
     {
-        fixture::LayOutFlash({});  // standard layout: mtd1 zImage 16 blocks, mtd2 rd.gz 24 blocks
+        fixture::LayOutFlash({}); // standard layout: mtd1 zImage 16 blocks, mtd2 rd.gz 24 blocks
         zImage = fixture::ReadFile("/dev/mtd1");
         rd = fixture::ReadFile("/dev/mtd2");
         zStart = fixture::FlashOffset("/dev/mtd1");
@@ -61,15 +63,17 @@ protected:
     uint32_t zStart = 0, rdStart = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FlashEmulation, GrowingIntoTheNeighbourShowsTheNeighboursBytes)
 {
     ASSERT_EQ(SetPartition("/dev/mtd1", zStart, 17 * kErase), 0) << strerror(errno);
     std::string grown = fixture::ReadFile("/dev/mtd1");
     ASSERT_EQ(grown.size(), 17 * kErase) << "the stand-in of the partition should have the new size";
-    EXPECT_EQ(fixture::FirstDifference(grown.substr(0, 16 * kErase), zImage), "") << "the partition's own data should stay in place";
-    EXPECT_EQ(fixture::FirstDifference(grown.substr(16 * kErase), rd.substr(0, kErase)), "") << "the new block should hold the chip's bytes there";
+    EXPECT_EQ(fixture::FirstDifference(grown.substr(0, 16 * kErase), zImage), "")
+        << "the partition's own data should stay in place";
+    EXPECT_EQ(fixture::FirstDifference(grown.substr(16 * kErase), rd.substr(0, kErase)), "")
+        << "the new block should hold the chip's bytes there";
     EXPECT_EQ(fixture::FlashOffset("/dev/mtd1"), zStart);
 }
 
@@ -103,7 +107,8 @@ TEST_F(FlashEmulation, OverlappingPartitionsShareErasesAndWrites)
     Fd dev("/dev/mtd1");
     erase_info_user ei{16 * kErase, kErase};
     ASSERT_EQ(PLATIoctl(dev.fd, MEMERASE, &ei), 0);
-    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile("/dev/mtd2").substr(0, kErase), std::string(kErase, '\xFF')), "");
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile("/dev/mtd2").substr(0, kErase), std::string(kErase, '\xFF')),
+              "");
     lseek(dev.fd, 16 * kErase + 10, SEEK_SET);
     ASSERT_EQ(PLATWrite(dev.fd, "new", 3), 3);
     EXPECT_EQ(fixture::ReadFile("/dev/mtd2").substr(8, 7), "\xFF\xFFnew\xFF\xFF");
@@ -128,7 +133,7 @@ TEST_F(FlashEmulation, PartitionSizeRefusesWhatTheChipCannotDo)
     }
     EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile("/dev/mtd1"), zImage), "");
 
-    fixture::MtdImage(9, 8 * kErase, kErase);  // an MTD device that is no partition of the chip
+    fixture::MtdImage(9, 8 * kErase, kErase); // an MTD device that is no partition of the chip
     errno = 0;
     EXPECT_EQ(SetPartition("/dev/mtd9", 0, 8 * kErase), -1);
     EXPECT_EQ(errno, ENOTTY);

@@ -13,7 +13,8 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kErase = 4096;
 constexpr size_t kSize = 8 * kErase;
@@ -46,12 +47,13 @@ int Lock(int fd, unsigned long request, unsigned start, unsigned length)
     return PLATIoctl(fd, request, &ei);
 }
 
-class MtdEmulation : public testing::Test {
-protected:
+class MtdEmulation : public testing::Test
+{
+  protected:
     void SetUp() override { fixture::MtdImage(0, kSize, kErase, 0x5A); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MtdEmulation, InfoReportsSizeAndEraseSize)
 {

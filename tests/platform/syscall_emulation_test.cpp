@@ -25,8 +25,7 @@ TEST(SyscallEmulation, AnswersPerFirstArgumentAndRecordsCalls)
     errno = 0;
     EXPECT_EQ(PLATSyscall(PLAT_SYS_MTD_BUFFER, 7), -1);
     EXPECT_EQ(errno, ENOSYS);
-    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_MTD_BUFFER),
-              (std::vector<std::string>{"1 0 0", "0 0 0", "7 0 0"}));
+    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_MTD_BUFFER), (std::vector<std::string>{"1 0 0", "0 0 0", "7 0 0"}));
 }
 
 TEST(SyscallEmulation, WildcardAnswer)

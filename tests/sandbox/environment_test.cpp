@@ -26,8 +26,8 @@ TEST(Sandbox, KernelFilesOfTheApplianceAreWritable)
 
 TEST(Sandbox, DevHoldsOnlyTheBasicNodesAndStandIns)
 {
-    std::set<std::string> allowed = {"null", "zero", "full", "random", "urandom", "tty", "shm", "pts", "fd",
-                                     "stdin", "stdout", "stderr", "log", "loop-control"};
+    std::set<std::string> allowed = {"null", "zero", "full",  "random", "urandom", "tty", "shm",
+                                     "pts",  "fd",   "stdin", "stdout", "stderr",  "log", "loop-control"};
     DIR *dir = opendir("/dev");
     ASSERT_NE(dir, nullptr);
     while (dirent *e = readdir(dir)) {

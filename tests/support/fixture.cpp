@@ -24,9 +24,11 @@
 
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 void RequireSandbox()
 {
@@ -60,7 +62,7 @@ std::string ToolRecord(const std::string &path)
     return "/run/fake/calls" + name;
 }
 
-}  // namespace
+} // namespace
 
 bool InSandbox()
 {
@@ -228,7 +230,8 @@ std::vector<std::string> SyslogLines()
     static unsigned serial = 0;
     std::string token = std::to_string(getpid()) + "-" + std::to_string(++serial);
     int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_un addr{};
+    struct sockaddr_un addr {
+    };
     addr.sun_family = AF_UNIX;
     strcpy(addr.sun_path, "/dev/log");
     std::string msg = "SANDBOX-SYNC " + token;
@@ -295,12 +298,13 @@ std::string FlashPattern(const std::string &name, size_t length)
     std::string data(length, '\0');
     for (size_t i = 0; i < length; ++i) {
         state = state * 1103515245u + 12345u;
-        data[i] = static_cast<char>((state >> 16) & 0x7F);  // never 0xFF
+        data[i] = static_cast<char>((state >> 16) & 0x7F); // never 0xFF
     }
     return data;
 }
 
-namespace {
+namespace
+{
 
 void PutWord(std::string &s, size_t off, uint32_t value)
 {
@@ -314,7 +318,7 @@ uint32_t GetWord(const std::string &s, size_t off)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 void LayOutFlash(const Flash &flash)
 {
@@ -327,11 +331,11 @@ void LayOutFlash(const Flash &flash)
     for (const FlashPartition &part : parts) {
         std::string entry(256, '\0');
         memcpy(&entry[0], part.name.data(), std::min<size_t>(part.name.size(), 16));
-        PutWord(entry, 16, addr);                                     // flash base
-        PutWord(entry, 20, 0x00008000);                               // memory base
-        PutWord(entry, 24, part.blocks * flash.eraseSize);            // size
-        PutWord(entry, 28, 0x00008000);                               // entry point
-        PutWord(entry, 32, static_cast<uint32_t>(part.dataLength));  // data length
+        PutWord(entry, 16, addr);                                   // flash base
+        PutWord(entry, 20, 0x00008000);                             // memory base
+        PutWord(entry, 24, part.blocks * flash.eraseSize);          // size
+        PutWord(entry, 28, 0x00008000);                             // entry point
+        PutWord(entry, 32, static_cast<uint32_t>(part.dataLength)); // data length
         directory += entry;
         addr += part.blocks * flash.eraseSize;
     }
@@ -492,4 +496,4 @@ std::string SourceDir()
     return QORV_SOURCE_DIR;
 }
 
-}  // namespace fixture
+} // namespace fixture

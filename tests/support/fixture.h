@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 using KeyValues = std::map<std::string, std::string>;
 
@@ -74,15 +75,15 @@ void ArmFault(const std::string &devPath, const std::string &op, unsigned nth, i
 // after them, with a RedBoot FIS directory of 256-byte entries (one per
 // partition, then 0xFF) on the device of "FIS Directory".
 struct FlashPartition {
-    std::string name;       // name in the FIS directory
-    unsigned blocks = 1;    // size in erase blocks
-    size_t dataLength = 0;  // data length in the FIS directory
+    std::string name;      // name in the FIS directory
+    unsigned blocks = 1;   // size in erase blocks
+    size_t dataLength = 0; // data length in the FIS directory
 };
 struct Flash {
-    bool junior = false;                     // 6-row junior layout, else the 8-row standard one
+    bool junior = false; // 6-row junior layout, else the 8-row standard one
     unsigned eraseSize = 4096;
-    uint32_t base = 0xF8000000;              // flash address of the first partition
-    std::vector<FlashPartition> partitions;  // empty: DefaultFlashPartitions
+    uint32_t base = 0xF8000000;             // flash address of the first partition
+    std::vector<FlashPartition> partitions; // empty: DefaultFlashPartitions
 };
 // The partitions of the layout, in device order, each with a block or two
 // to spare except "RedBoot" and "vendor".
@@ -135,7 +136,7 @@ struct Disk {
     std::string name = "sda";
     unsigned long long sizeBytes = 1000204886016ULL;
     std::string driver = "ahci";
-    int host = -1;  // -1: the disk letter's position (sda on host0)
+    int host = -1; // -1: the disk letter's position (sda on host0)
     std::string state = "running";
     std::string model = "QV1000DM003";
     std::string identify; // "" gives an IDENTIFY page of serial, firmware, model
@@ -143,7 +144,7 @@ struct Disk {
     std::string firmware = "CC43";
     std::string smartValues;
     std::string smartThresholds;
-    bool smartEnabled = true;  // false: SMART reads abort until SMART is enabled
+    bool smartEnabled = true; // false: SMART reads abort until SMART is enabled
 };
 void AddDisk(const Disk &disk);
 // Canned disks: 38 °C and no defects; 52 °C with reallocated and pending
@@ -260,7 +261,7 @@ void LayOutPatch(const Patch &patch);
 // tmpfs of `sizeMiB` has exactly that much free; "ext4" is an image on a
 // loop device (less free than its size).
 struct Volume {
-    std::string path;  // "/volume1", "/volumeUSB1/usbshare", ...
+    std::string path; // "/volume1", "/volumeUSB1/usbshare", ...
     unsigned sizeMiB = 16;
     std::string type = "tmpfs";
     bool readOnly = false;
@@ -280,26 +281,26 @@ void SystemDiskImage(const std::string &devPath, const Appliance &appliance, uns
 // images, "hda1.tgz" (a real tar compressed by xz), "packages", "VERSION"
 // and a copy of the updater, which the run takes its folder from.
 enum class RunLayout {
-    Standard,       // 8-row flash of a RAID model, FIS directory on "/dev/mtd7"
-    Junior,         // 6-row flash of a junior model without RAID, "/dev/mtd5"
-    BootPartition,  // images as files on "/dev/qorvboot2", RAID model
+    Standard,      // 8-row flash of a RAID model, FIS directory on "/dev/mtd7"
+    Junior,        // 6-row flash of a junior model without RAID, "/dev/mtd5"
+    BootPartition, // images as files on "/dev/qorvboot2", RAID model
 };
 struct RunUnit {
     RunLayout layout = RunLayout::Standard;
     Appliance system;
-    Patch patch;  // "VERSION" asks for little room, so the payload is decompressed
+    Patch patch; // "VERSION" asks for little room, so the payload is decompressed
     std::vector<Volume> volumes;
     std::string rootDevice;
-    Flash flash;         // flash layouts: the old images
-    BootPartition boot;  // boot layout: the old images; its "checksum.qorv" is made when absent
+    Flash flash;        // flash layouts: the old images
+    BootPartition boot; // boot layout: the old images; its "checksum.qorv" is made when absent
     // New images by file name. On the flash layouts a "FIS Directory" image
     // matching the plan (each partition in place with its new data length) is
     // added when the unit is laid out.
     std::map<std::string, std::string> images;
-    std::string manifest;                         // boot layout: the patch's "checksum.qorv"; "" makes it from images
-    std::map<std::string, std::string> payload;   // files of the tar in "hda1.tgz"
-    std::map<std::string, std::string> packages;  // files of "packages"
-    std::string payloadTar;                       // set on lay-out: the tar that "hda1.tgz" holds
+    std::string manifest;                        // boot layout: the patch's "checksum.qorv"; "" makes it from images
+    std::map<std::string, std::string> payload;  // files of the tar in "hda1.tgz"
+    std::map<std::string, std::string> packages; // files of "packages"
+    std::string payloadTar;                      // set on lay-out: the tar that "hda1.tgz" holds
     // The updater in the patch folder a link to the build's rather than a
     // copy, for a test that lays a unit out many times.
     bool updaterLink = false;
@@ -313,7 +314,7 @@ void LayOutRunUnit(RunUnit &unit);
 
 // Runs a program (argument vector, no shell) and collects what it did.
 struct RunResult {
-    int exitCode = -1;  // exit status, or 128 + signal
+    int exitCode = -1; // exit status, or 128 + signal
     std::string out;
     std::string err;
 };
@@ -327,23 +328,23 @@ RunResult Run(const std::vector<std::string> &argv, const std::string &input = "
 // (SIGKILL), so that change and all after it never happen. A process whose
 // leak check starts at its exit is let go, as that check traces it itself.
 struct Watch {
-    std::string prefix;   // paths starting with it ("/dev/mtd", "/tmp/bootmnt/")
-    bool writes = true;   // writes into files there count
-    bool renames = true;  // renames from or to there count
+    std::string prefix;  // paths starting with it ("/dev/mtd", "/tmp/bootmnt/")
+    bool writes = true;  // writes into files there count
+    bool renames = true; // renames from or to there count
 };
 struct Change {
-    std::string op;          // "write" or "rename"
-    std::string path;        // the file written, or the rename's source
-    std::string to;          // the rename's target
-    long long offset = -1;   // pwrite: where it writes; -1 at the file position
-    size_t length = 0;       // bytes written
-    bool allFF = false;      // every byte written is 0xFF (an erased flash block)
+    std::string op;        // "write" or "rename"
+    std::string path;      // the file written, or the rename's source
+    std::string to;        // the rename's target
+    long long offset = -1; // pwrite: where it writes; -1 at the file position
+    size_t length = 0;     // bytes written
+    bool allFF = false;    // every byte written is 0xFF (an erased flash block)
 };
 struct StoppedRun {
-    RunResult result;             // exitCode 137 when the run was stopped; out is not kept
-    bool stopped = false;         // the change chosen was reached
-    Change stoppedAt;             // the change that never happened
-    std::vector<Change> changes;  // the changes made, in order
+    RunResult result;            // exitCode 137 when the run was stopped; out is not kept
+    bool stopped = false;        // the change chosen was reached
+    Change stoppedAt;            // the change that never happened
+    std::vector<Change> changes; // the changes made, in order
 };
 // Stops the run at the first change for which stopHere(change, the changes
 // made before it) is true; a run it never is true for goes to its end.
@@ -358,4 +359,4 @@ std::string UpdaterPath();
 std::string BuildDir();
 std::string SourceDir();
 
-}  // namespace fixture
+} // namespace fixture

@@ -9,7 +9,8 @@
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
 
-namespace fixture {
+namespace fixture
+{
 
 void LayOutAccountDbUnit(const char *szKind)
 {
@@ -33,4 +34,4 @@ void LayOutDefaultAccounts()
     LayOutGroups(DefaultGroupFiles());
 }
 
-}  // namespace fixture
+} // namespace fixture

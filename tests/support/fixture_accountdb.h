@@ -3,7 +3,8 @@
 // and records are in bdb_helpers.h.
 #pragma once
 
-namespace fixture {
+namespace fixture
+{
 
 // The unit a database build runs on: "codepage" enu, a recording
 // "/usr/qorv/bin/qorvlogset1", and neither the SMB configuration nor the
@@ -15,4 +16,4 @@ void LayOutAccountDbUnit(const char *szKind);
 // and the groups of DefaultGroupFiles.
 void LayOutDefaultAccounts();
 
-}  // namespace fixture
+} // namespace fixture

@@ -10,35 +10,33 @@
 #include "bdb_helpers.h"
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
 AccountFiles DefaultAccountFiles()
 {
     AccountFiles f;
-    f.passwd =
-        "root:x:0:0:root:/root:/bin/ash\n"
-        "daemon:x:1:1:daemon:/usr/sbin:/bin/sh\n"
-        "sshd:x:1022:1022:ssh:/var/empty:/sbin/nologin\n"
-        "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
-        "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
-        "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
-        "alice:x:1026:100:Alice;, Lab ;;1:/var/services/homes/alice:/bin/sh\n"
-        "bob:x:1027:100::/var/services/homes/bob:/sbin/nologin\n";
-    f.shadow =
-        "root:*:10933:0:99999:7:::\n"
-        "daemon:*:10933:0:99999:7:::\n"
-        "sshd:*:10933:0:99999:7:::\n"
-        "nobody:*:10933:0:99999:7:::\n"
-        "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
-        "guest:*:19000:0:99999:7:::\n"
-        "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:100000:99999:7::20000:\n"
-        "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
-    f.userConf =
-        "#$_@UID__INDEX@_$1027$\n"
-        "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
-        "admin:0:\n"
-        "alice:0:alice@example.com\n"
-        "bob:1:\n";
+    f.passwd = "root:x:0:0:root:/root:/bin/ash\n"
+               "daemon:x:1:1:daemon:/usr/sbin:/bin/sh\n"
+               "sshd:x:1022:1022:ssh:/var/empty:/sbin/nologin\n"
+               "nobody:x:1023:1023:nobody:/home:/sbin/nologin\n"
+               "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+               "guest:x:1025:100:Guest:/nonexist:/sbin/nologin\n"
+               "alice:x:1026:100:Alice;, Lab ;;1:/var/services/homes/alice:/bin/sh\n"
+               "bob:x:1027:100::/var/services/homes/bob:/sbin/nologin\n";
+    f.shadow = "root:*:10933:0:99999:7:::\n"
+               "daemon:*:10933:0:99999:7:::\n"
+               "sshd:*:10933:0:99999:7:::\n"
+               "nobody:*:10933:0:99999:7:::\n"
+               "admin:$1$mP6c6Sv3$fHRwm1HvrKpabGlnWHvIG.:19000:0:99999:7:::\n"
+               "guest:*:19000:0:99999:7:::\n"
+               "alice:$1$Ab3De6Gh$ZcdCp7PhwvOzbgDZuoKXe/:19000:100000:99999:7::20000:\n"
+               "bob:$1$Qr5Tu8Wx$3mnXAl1gUKNMdqkjSROD11:19000:0:99999:7:::\n";
+    f.userConf = "#$_@UID__INDEX@_$1027$\n"
+                 "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+                 "admin:0:\n"
+                 "alice:0:alice@example.com\n"
+                 "bob:1:\n";
     f.smbpasswd =
         "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
         "guest:1025:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:NO PASSWORDXXXXXXXXXXXXXXXXXXXXX:[U          ]:LCT-5F000000:\n"
@@ -100,15 +98,26 @@ std::pair<std::string, std::string> SmbpasswdHashes(const std::string &password,
     MakeDirs(dir + "/state");
     MakeDirs(dir + "/cache");
     WriteFile(dir + "/smb.conf", "[global]\n"
-                                 "passdb backend = smbpasswd:" + dir + "/private/smbpasswd\n"
-                                 "private dir = " + dir + "/private\n"
-                                 "lock directory = " + dir + "/lock\n"
-                                 "state directory = " + dir + "/state\n"
-                                 "cache directory = " + dir + "/cache\n"
-                                 "lanman auth = yes\n"
-                                 "ntlm auth = yes\n"
-                                 "unix charset = UTF-8\n"
-                                 "dos charset = " + dosCharset + "\n");
+                                 "passdb backend = smbpasswd:" +
+                                     dir +
+                                     "/private/smbpasswd\n"
+                                     "private dir = " +
+                                     dir +
+                                     "/private\n"
+                                     "lock directory = " +
+                                     dir +
+                                     "/lock\n"
+                                     "state directory = " +
+                                     dir +
+                                     "/state\n"
+                                     "cache directory = " +
+                                     dir +
+                                     "/cache\n"
+                                     "lanman auth = yes\n"
+                                     "ntlm auth = yes\n"
+                                     "unix charset = UTF-8\n"
+                                     "dos charset = " +
+                                     dosCharset + "\n");
     RunResult r = Run({"smbpasswd", "-c", dir + "/smb.conf", "-a", "-s", "root"}, password + "\n" + password + "\n");
     if (r.exitCode != 0) {
         throw std::runtime_error("smbpasswd failed: " + r.out + r.err);
@@ -122,4 +131,4 @@ std::pair<std::string, std::string> SmbpasswdHashes(const std::string &password,
     return {line.substr(p2 + 1, p3 - p2 - 1), line.substr(p3 + 1, p4 - p3 - 1)};
 }
 
-}  // namespace fixture
+} // namespace fixture

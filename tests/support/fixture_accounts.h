@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // The content of each account file ("" writes an empty file).
 struct AccountFiles {
@@ -44,4 +45,4 @@ std::string Key(const std::string &text);
 std::pair<std::string, std::string> SmbpasswdHashes(const std::string &password,
                                                     const std::string &dosCharset = "CP1252");
 
-}  // namespace fixture
+} // namespace fixture

@@ -2,24 +2,25 @@
 // mkfs in an image file at "/dev/qorvboot2", filled and read back through
 // mounts of its own, and checksum manifests whose CRCs come from the
 // system's cksum.
+#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <cstring>
 #include <stdexcept>
 
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 const char *const kBootDevice = "/dev/qorvboot2";
 const char *const kFixtureMount = "/run/fixture/bootmnt";
@@ -34,8 +35,7 @@ void Must(const RunResult &r, const std::string &what)
 // Mounts the boot partition at the fixture's own folder for `body`, as the
 // updater does: through the platform layer, which finds the image a loop
 // device even when the machine's are all taken by other runs.
-template <typename Body>
-void WithMounted(bool readOnly, Body body)
+template <typename Body> void WithMounted(bool readOnly, Body body)
 {
     MakeDirs(kFixtureMount);
     unsigned long flags = readOnly ? MS_RDONLY : 0;
@@ -54,7 +54,7 @@ void WithMounted(bool readOnly, Body body)
     }
 }
 
-}  // namespace
+} // namespace
 
 void LayOutBootPartition(const BootPartition &part)
 {
@@ -153,10 +153,10 @@ std::string ChecksumManifest(const std::map<std::string, std::string> &files, bo
         field5 += strtoull(line.substr(line.rfind(' ') + 1).c_str(), nullptr, 10);
     }
     if (totals) {
-        text += "# Qorvcksum " + std::to_string(sizes) + " " + std::to_string(field4) + " " + std::to_string(field5) +
-                "\n";
+        text +=
+            "# Qorvcksum " + std::to_string(sizes) + " " + std::to_string(field4) + " " + std::to_string(field5) + "\n";
     }
     return text;
 }
 
-}  // namespace fixture
+} // namespace fixture

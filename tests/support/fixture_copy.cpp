@@ -23,7 +23,10 @@ void MarkFat(const std::string &mountPoint)
     WriteFile(path, text + mountPoint + " 0x4D44\n", 0600);
 }
 
-int SmbBits(const std::string &path) { return PLATSmbAttrGet(path.c_str()); }
+int SmbBits(const std::string &path)
+{
+    return PLATSmbAttrGet(path.c_str());
+}
 
 long FurtherTime(const std::string &path)
 {

@@ -17,9 +17,11 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kPage = 512;
 
@@ -73,12 +75,12 @@ std::string Hex2(unsigned value)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string SmartValuesPage(const std::vector<SmartAttr> &attrs)
 {
     std::string page(kPage, '\0');
-    page[0] = 0x10;  // revision 16
+    page[0] = 0x10; // revision 16
     for (size_t i = 0; i < attrs.size() && i < 30; ++i) {
         const SmartAttr &a = attrs[i];
         size_t off = 2 + 12 * i;
@@ -179,7 +181,7 @@ Disk HealthyDisk(const std::string &name)
         {5, 200, 200, 0},
         {9, 88, 88, 9104},
         {12, 100, 100, 421},
-        {194, 112, 103, 38ULL | (20ULL << 16) | (45ULL << 32)},  // now 38, lowest 20, highest 45
+        {194, 112, 103, 38ULL | (20ULL << 16) | (45ULL << 32)}, // now 38, lowest 20, highest 45
         {197, 200, 200, 0},
     });
     disk.smartThresholds = SmartThresholdsPage({{1, 51}, {3, 21}, {5, 140}, {9, 0}, {12, 0}, {194, 0}, {197, 0}});
@@ -235,7 +237,8 @@ void PortMultiplier(int host, const std::string &deviceList)
               "qorv_device_list=\"" + deviceList + "\"\n");
 }
 
-namespace {
+namespace
+{
 
 void PutLe32(std::string &sector, size_t offset, unsigned long long value)
 {
@@ -259,7 +262,7 @@ std::string BootRecord(const std::vector<Partition> &entries, unsigned long long
     return sector;
 }
 
-}  // namespace
+} // namespace
 
 void WriteAt(const std::string &path, unsigned long long offset, const std::string &bytes)
 {
@@ -320,7 +323,8 @@ void MissingDisk(const std::string &devPath)
     RequireSandboxForDisks();
     unlink(devPath.c_str());
     int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_un addr {};
+    struct sockaddr_un addr {
+    };
     addr.sun_family = AF_UNIX;
     if (sock < 0 || devPath.size() >= sizeof(addr.sun_path)) {
         throw std::runtime_error("cannot make the missing disk " + devPath);
@@ -349,4 +353,4 @@ void SetDiskPower(const std::string &devPath, unsigned char power)
     WriteFile(EmuDir(devPath) + "/power", Hex2(power), 0600);
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -13,7 +13,8 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
 namespace
 {
@@ -93,7 +94,7 @@ PortListener::PortListener(int port)
     }
     int one = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -144,4 +145,4 @@ std::string TestparmGlobal(const std::string &file, const std::string &parameter
     return value == it->second.end() ? "" : value->second;
 }
 
-}  // namespace fixture
+} // namespace fixture

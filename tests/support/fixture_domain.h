@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // One answer of a domain tool: when the arguments joined by blanks match
 // the shell pattern `args`, print `output`, run `script` and end with
@@ -43,15 +44,16 @@ constexpr const char *kSyncDcTime = "/usr/qorv/bin/qorvsyncdctime";
 constexpr const char *kDcTest = "/usr/qorv/bin/qorvdctest";
 
 // A TCP listener on 127.0.0.1:`port` for as long as it lives.
-class PortListener {
-public:
+class PortListener
+{
+  public:
     explicit PortListener(int port);
     PortListener(const PortListener &) = delete;
     PortListener &operator=(const PortListener &) = delete;
     ~PortListener();
     bool Ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -59,4 +61,4 @@ private:
 // file has none or testparm fails).
 std::string TestparmGlobal(const std::string &file, const std::string &parameter);
 
-}  // namespace fixture
+} // namespace fixture

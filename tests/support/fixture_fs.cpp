@@ -12,9 +12,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 void Require(const RunResult &result, const std::string &what)
 {
@@ -38,7 +40,7 @@ std::string SourceOf(const std::string &mountPoint)
     return source;
 }
 
-}  // namespace
+} // namespace
 
 void MakeExtImage(const std::string &path, const std::string &type, unsigned sizeMiB)
 {
@@ -81,4 +83,4 @@ std::string Mount(const std::string &type, const std::string &mountPoint, const 
     return SourceOf(mountPoint);
 }
 
-}  // namespace fixture
+} // namespace fixture

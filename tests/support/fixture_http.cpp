@@ -46,8 +46,9 @@ std::string AnswerFor(const std::string &dir, const std::string &page)
     size_t nl = text.find('\n');
     std::string status = text.substr(0, nl);
     std::string body = nl == std::string::npos ? "" : text.substr(nl + 1);
-    return "HTTP/1.1 " + status + " Scripted\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status +
+           " Scripted\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string PageOf(const std::string &target)
@@ -178,7 +179,10 @@ void DebianTool(const std::string &name)
     }
 }
 
-std::string HttpRequest::Path() const { return target.substr(0, target.find('?')); }
+std::string HttpRequest::Path() const
+{
+    return target.substr(0, target.find('?'));
+}
 
 std::vector<std::pair<std::string, std::string>> HttpRequest::QueryFields() const
 {
@@ -186,7 +190,10 @@ std::vector<std::pair<std::string, std::string>> HttpRequest::QueryFields() cons
     return q == std::string::npos ? decltype(Fields("")){} : Fields(target.substr(q + 1));
 }
 
-std::vector<std::pair<std::string, std::string>> HttpRequest::FormFields() const { return Fields(body); }
+std::vector<std::pair<std::string, std::string>> HttpRequest::FormFields() const
+{
+    return Fields(body);
+}
 
 std::string UrlDecode(const std::string &text, bool plusIsBlank)
 {
@@ -241,7 +248,10 @@ HttpServer::~HttpServer()
     }
 }
 
-std::string HttpServer::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string HttpServer::Url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
 
 void HttpServer::Answer(const std::string &page, int status, const std::string &body)
 {

@@ -13,9 +13,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 uint16_t Get16(const std::string &b, size_t off)
 {
@@ -51,7 +53,7 @@ bool ParseRecord(const std::string &b, size_t off, size_t cb, LogRecord *pRec)
     pRec->time = Get32(b, off + 4);
     pRec->eventId = Get32(b, off + 12);
     size_t p = off + 24;
-    std::string *fields[6] = {&pRec->program, &pRec->user, &pRec->texts[0],
+    std::string *fields[6] = {&pRec->program,  &pRec->user,     &pRec->texts[0],
                               &pRec->texts[1], &pRec->texts[2], &pRec->texts[3]};
     for (int i = 0; i < 6; ++i) {
         *fields[i] = b.substr(p, lens[i]);

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // Writes "/usr/qorv/qorvsdk/texts/<lang>/events": one "[section]" per entry,
 // its keys as "key=value" lines.
@@ -50,15 +51,16 @@ Ring ReadRing(const std::string &path);
 // Listens on "/var/run/syslog" (replacing what is there) for as long as it
 // lives; Records() accepts the connections waiting now and reads each one's
 // bytes whole.
-class SyslogListener {
-public:
+class SyslogListener
+{
+  public:
     SyslogListener();
     ~SyslogListener();
     SyslogListener(const SyslogListener &) = delete;
     SyslogListener &operator=(const SyslogListener &) = delete;
     std::vector<std::string> Records();
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -9,9 +9,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 std::string Unhex(const std::string &hex)
 {

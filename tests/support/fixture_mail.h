@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // Installs the stand-in library (it records every message in
 // "/run/qorvsmtp/sent").

@@ -13,9 +13,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 const char *kRunDir = "/run/fake/hooks";
 
@@ -28,7 +30,7 @@ std::string Quote(const std::string &s)
     return out + "'";
 }
 
-}  // namespace
+} // namespace
 
 std::string PluginHook(const std::string &event, const std::string &name, const Hook &hook, bool local)
 {
@@ -48,13 +50,19 @@ std::string PluginHook(const std::string &event, const std::string &name, const 
     // the shell adds anything of its own.
     std::string text = "#!/bin/sh\n"
                        "if [ \"$1\" = --sdk-mod-ver ]; then\n"
-                       "  echo x >> " + std::string(kRunDir) + "/" + name + ".asked\n" +
-                       version +
+                       "  echo x >> " +
+                       std::string(kRunDir) + "/" + name + ".asked\n" + version +
                        "  exit 0\n"
                        "fi\n"
-                       "n=$(ls " + kRunDir + " | grep -c '\\.run$')\n"
-                       "f=" + kRunDir + "/$(printf '%04d' \"$n\")-" + name + ".run\n"
-                       "{ printf '%s\\n' " + Quote(name) + "; printf '%s\\037' \"$@\"; printf '\\n';"
+                       "n=$(ls " +
+                       kRunDir +
+                       " | grep -c '\\.run$')\n"
+                       "f=" +
+                       kRunDir + "/$(printf '%04d' \"$n\")-" + name +
+                       ".run\n"
+                       "{ printf '%s\\n' " +
+                       Quote(name) +
+                       "; printf '%s\\037' \"$@\"; printf '\\n';"
                        " tr '\\0' '\\n' < /proc/$$/environ; } > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n";
     if (hook.hangOnRun) {
         text += "sleep 10\n";
@@ -166,4 +174,4 @@ bool ChildProbe::Forked() const
     return sigpending(&pending) == 0 && sigismember(&pending, SIGCHLD) == 1;
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 struct Hook {
-    std::string answer = "1.0";  // printed for "--sdk-mod-ver" ("" prints nothing)
-    bool hangOnVersion = false;  // sleeps 10 seconds instead of answering
-    bool hangOnRun = false;      // sleeps 10 seconds when run
-    uid_t uid = 0;               // owner
+    std::string answer = "1.0"; // printed for "--sdk-mod-ver" ("" prints nothing)
+    bool hangOnVersion = false; // sleeps 10 seconds instead of answering
+    bool hangOnRun = false;     // sleeps 10 seconds when run
+    uid_t uid = 0;              // owner
     mode_t mode = 0755;
-    std::string runScript;       // extra shell run with "--pre"/"--post", after recording
+    std::string runScript; // extra shell run with "--pre"/"--post", after recording
 };
 
 // Writes hook `name` into "/usr/libexec/<event>" ("/usr/local/libexec/<event>"
@@ -55,4 +56,4 @@ class ChildProbe
     sigset_t oldMask_;
 };
 
-}  // namespace fixture
+} // namespace fixture

@@ -12,9 +12,11 @@
 
 #include "fixture.h"
 
-namespace fixture {
+namespace fixture
+{
 
-namespace {
+namespace
+{
 
 const char *kServiceLog = "/run/fake/service.log";
 
@@ -27,7 +29,7 @@ std::string Quote(const std::string &s)
     return out + "'";
 }
 
-}  // namespace
+} // namespace
 
 void ServiceTool(const std::string &path, const std::map<std::string, int> &exitCodes, int defaultCode)
 {
@@ -38,7 +40,9 @@ void ServiceTool(const std::string &path, const std::map<std::string, int> &exit
     auto end = [](int code) { return code < 0 ? std::string("kill -KILL $$") : "exit " + std::to_string(code); };
     std::string text = "#!/bin/sh\n"
                        "# fake appliance tool: logs its run into the shared service log\n"
-                       "printf '%s\\n' \"${0##*/}${*:+ $*}\" >> " + std::string(kServiceLog) + "\n"
+                       "printf '%s\\n' \"${0##*/}${*:+ $*}\" >> " +
+                       std::string(kServiceLog) +
+                       "\n"
                        "case \"$1\" in\n";
     for (const auto &[arg, code] : exitCodes) {
         text += "  " + Quote(arg) + ") " + end(code) + " ;;\n";
@@ -50,12 +54,12 @@ void ServiceTool(const std::string &path, const std::map<std::string, int> &exit
 void ServiceTools()
 {
     for (const char *script :
-         {"S81atalk.sh", "S80samba.sh", "S99ftpd.sh", "S99sftpd.sh", "S86qorvdms.sh", "S66qorvindexd.sh",
-          "S82surveillance.sh", "S23qorvlogd.sh", "S20pgsql.sh", "S21mysql.sh", "S97apache-sys.sh",
-          "S97apache-user.sh", "S97apache-webdav.sh", "S55cupsd.sh", "S56gcpd.sh", "S04crond.sh",
-          "S77qorvmkthumbd.sh", "S88qorvmkflvd.sh", "S83nfsd.sh", "S99avahi.sh", "S13qorvrelayd.sh",
-          "S78iscsitrg.sh", "S11nslcd.sh", "S10slapd.sh", "S09DDNS.sh", "S84rsyncd.sh", "S85qorvnetbkpd.sh",
-          "S95sshd.sh"}) {
+         {"S81atalk.sh",      "S80samba.sh",        "S99ftpd.sh",          "S99sftpd.sh", "S86qorvdms.sh",
+          "S66qorvindexd.sh", "S82surveillance.sh", "S23qorvlogd.sh",      "S20pgsql.sh", "S21mysql.sh",
+          "S97apache-sys.sh", "S97apache-user.sh",  "S97apache-webdav.sh", "S55cupsd.sh", "S56gcpd.sh",
+          "S04crond.sh",      "S77qorvmkthumbd.sh", "S88qorvmkflvd.sh",    "S83nfsd.sh",  "S99avahi.sh",
+          "S13qorvrelayd.sh", "S78iscsitrg.sh",     "S11nslcd.sh",         "S10slapd.sh", "S09DDNS.sh",
+          "S84rsyncd.sh",     "S85qorvnetbkpd.sh",  "S95sshd.sh"}) {
         ServiceTool(std::string(kRcDir) + script);
     }
     for (const char *tool : {"/usr/bin/killall", "/usr/sbin/exportfs", "/usr/qorv/bin/backup_taskcancel_all",
@@ -152,4 +156,4 @@ void PidFile(const std::string &path, pid_t pid)
     WriteFile(path, std::to_string(pid) + "\n");
 }
 
-}  // namespace fixture
+} // namespace fixture

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+namespace fixture
+{
 
 // The folder of the start scripts.
 constexpr const char *kRcDir = "/usr/qorv/etc/rc.d/";
@@ -39,4 +40,4 @@ int ChildEndSignal(pid_t pid, int ms = 2000);
 // Writes a pid file "%d\n".
 void PidFile(const std::string &path, pid_t pid);
 
-}  // namespace fixture
+} // namespace fixture

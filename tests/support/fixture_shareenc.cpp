@@ -58,17 +58,20 @@ void LayOutShareEncryption()
         }
     }
     FakeTool("/usr/qorv/sbin/mount.ecryptfs", "", 0,
-             std::string("cat > ") + kMountEcryptfsInput + "\n"
+             std::string("cat > ") + kMountEcryptfsInput +
+                 "\n"
                  "mkdir -p /run/qorvemu/proc\n"
-                 "echo \"$1 $2 ecryptfs rw,ecryptfs_sig=" + kMountEcryptfsSig + ",ecryptfs_fnek_sig=" +
-                 kMountEcryptfsFnekSig + ",ecryptfs_cipher=aes,ecryptfs_key_bytes=32 0 0\" >> /run/qorvemu/proc/mounts");
+                 "echo \"$1 $2 ecryptfs rw,ecryptfs_sig=" +
+                 kMountEcryptfsSig + ",ecryptfs_fnek_sig=" + kMountEcryptfsFnekSig +
+                 ",ecryptfs_cipher=aes,ecryptfs_key_bytes=32 0 0\" >> /run/qorvemu/proc/mounts");
     FakeTool("/usr/qorv/sbin/keyctl", "4711\n");
     FakeTool("/bin/umount");
 }
 
 std::string Md5Crypt(const std::string &text, const std::string &salt)
 {
-    struct crypt_data data {};
+    struct crypt_data data {
+    };
     const char *szHash = crypt_r(text.c_str(), salt.c_str(), &data);
     if (!szHash) {
         throw std::runtime_error("crypt");

@@ -14,7 +14,7 @@ namespace fixture
 {
 
 struct ShareVolume {
-    std::string path;     // "/volume1"
+    std::string path; // "/volume1"
     unsigned sizeMiB = 16;
     bool readOnly = false;
 };

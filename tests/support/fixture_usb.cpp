@@ -92,8 +92,7 @@ std::string UsbDeviceBlock(const UsbDevice &d)
 namespace fixture
 {
 
-void ExternalDisk(const std::string &name, bool usb, int number, const std::string &guid,
-                  unsigned long long sizeBytes)
+void ExternalDisk(const std::string &name, bool usb, int number, const std::string &guid, unsigned long long sizeBytes)
 {
     RequireSandboxForUsb();
     Disk disk = UsbDisk(name);

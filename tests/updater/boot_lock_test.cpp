@@ -20,7 +20,8 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 // -1 when the set does not exist.
 int SemValue()
@@ -32,7 +33,8 @@ int SemValue()
 unsigned SemPermissions()
 {
     int semId = semget(BOOT_SEM_KEY, 1, 0);
-    struct semid_ds ds{};
+    struct semid_ds ds {
+    };
     if (semId < 0 || semctl(semId, 0, IPC_STAT, &ds) != 0) {
         return 0;
     }
@@ -89,7 +91,7 @@ void ExpectGivenBack(const std::string &context)
     EXPECT_EQ(SemValue(), 1) << context << ": the semaphore should be free (1)";
 }
 
-}  // namespace
+} // namespace
 
 TEST(BootDeviceLock, TakesAndGivesUpTheDevice)
 {
@@ -163,12 +165,14 @@ TEST(BootDeviceLock, FailuresBeforeTheMountGiveEverythingBack)
         void (*arrange)();
         const char *logged;
     } cases[] = {
-        {"no file system on the partition",
-         [] { fixture::LayOutBootPartition({"", 2048, {}}); },
-         "boot_lock(", },
-        {"mount point is a file",
-         [] { fixture::WriteFile(SZD_BOOT_MOUNT, "planted"); },
-         "failed to mkdir."},
+        {
+            "no file system on the partition",
+            [] {
+                fixture::LayOutBootPartition({"", 2048, {}});
+            },
+            "boot_lock(",
+        },
+        {"mount point is a file", [] { fixture::WriteFile(SZD_BOOT_MOUNT, "planted"); }, "failed to mkdir."},
         {"mount point is a link to another folder",
          [] {
              fixture::MakeDirs("/run/elsewhere");
@@ -205,7 +209,8 @@ TEST(BootDeviceLock, AMountLeftByARunThatIsGoneIsUndoneFirst)
     MountAsARunThatIsGone();
 
     ASSERT_EQ(QORVBootPartitionUnlock(), 0);
-    EXPECT_TRUE(fixture::SyslogHas("/dev/qorvboot2 is still mounted at /tmp/bootmnt by a run that is gone: unmount it"));
+    EXPECT_TRUE(
+        fixture::SyslogHas("/dev/qorvboot2 is still mounted at /tmp/bootmnt by a run that is gone: unmount it"));
     EXPECT_EQ(MountedType(SZD_BOOT_MOUNT), "ext2");
     EXPECT_EQ(fixture::ReadFile(SZD_BOOT_MOUNT "/zImage"), "old");
     EXPECT_EQ(SemValue(), 0);
@@ -252,8 +257,7 @@ TEST(BootDeviceLock, InstallFlagFailuresFailTheTake)
         void (*arrange)();
         const char *logged;
     } cases[] = {
-        {"no install flag", [] { unlink(SZF_INSTALL_FLAG); },
-         "failed to open /proc/sys/kernel/qorv_install_flag"},
+        {"no install flag", [] { unlink(SZF_INSTALL_FLAG); }, "failed to open /proc/sys/kernel/qorv_install_flag"},
         {"install flag refuses the write",
          [] {
              unlink(SZF_INSTALL_FLAG);
@@ -307,7 +311,7 @@ TEST(BootDeviceLock, AFailedWaitFailsTheTake)
     fixture::LayOutBootPartition({});
     int semId = -1;
     ASSERT_EQ(QORVBootSemGet(&semId), 1);
-    ASSERT_EQ(semctl(semId, 0, SETVAL, 0), 0);  // held by another program
+    ASSERT_EQ(semctl(semId, 0, SETVAL, 0), 0); // held by another program
     pid_t remover = fork();
     if (remover == 0) {
         usleep(200 * 1000);

@@ -23,7 +23,8 @@
 #include "patch_plan.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 using Files = std::map<std::string, std::string>;
 
@@ -107,8 +108,9 @@ void ExpectFiles(const Files &was, const Files &expected, const std::string &con
     }
 }
 
-class BootPatch : public testing::Test {
-public:
+class BootPatch : public testing::Test
+{
+  public:
     Files oldImages = {{"zImage", Bytes(20 * 1024, 1)}, {"rd.bin", Bytes(30 * 1024, 2)}, {"vendor", Bytes(1024, 3)}};
     Files newImages = {{"zImage", Bytes(24 * 1024, 11)}, {"rd.bin", Bytes(28 * 1024, 12)}};
     Files oldPartition;
@@ -185,7 +187,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 // The four ways a patch meets a partition: with or without a new vendor
 // image, on either file system the appliance formats.
@@ -219,7 +221,7 @@ TEST_F(BootPatch, InstallsTheNewImagesWithTheirManifestLines)
 
         Files expected = newImages;
         if (!c.patchVendor) {
-            expected["vendor"] = oldImages["vendor"];  // left alone
+            expected["vendor"] = oldImages["vendor"]; // left alone
         }
         expected["checksum.qorv"] = InstalledManifest(newImages);
         ExpectFiles(partition, expected, context);
@@ -272,7 +274,7 @@ TEST_F(BootPatch, AnInstalledVendorThatCannotBeExaminedIsRefused)
     LayOut();
     Unlock();
     unlink(SZD_BOOT_MOUNT "/vendor");
-    ASSERT_EQ(symlink("vendor", SZD_BOOT_MOUNT "/vendor"), 0);  // a loop: ELOOP
+    ASSERT_EQ(symlink("vendor", SZD_BOOT_MOUNT "/vendor"), 0); // a loop: ELOOP
     EXPECT_EQ(QORVBootInitPatch(), -1);
     EXPECT_TRUE(fixture::SyslogHas("Failed to stat file /tmp/bootmnt/vendor"));
     QORVBootPartitionLock();
@@ -283,8 +285,7 @@ TEST_F(BootPatch, ManifestLinesArePickedByExactFileName)
     LayOut();
     std::string decoys = fixture::ChecksumManifestLine("zImage.sig", "signature") +
                          fixture::ChecksumManifestLine("ZIMAGE", "upper") +
-                         fixture::ChecksumManifestLine("old-rd.bin", "older") +
-                         "123 4 notes 4 5 zImage\n";
+                         fixture::ChecksumManifestLine("old-rd.bin", "older") + "123 4 notes 4 5 zImage\n";
     std::string manifest = decoys + fixture::ChecksumManifest(newImages);
     WritePatch(manifest);
     Unlock();
@@ -317,7 +318,7 @@ TEST_F(BootPatch, AFailedInstallationIsUndoneByTheRestore)
         const char *name;
         std::function<void(BootPatch &)> arrange;
         const char *logged;
-        std::function<Files(BootPatch &)> leftBehind;  // the partition after the failure
+        std::function<Files(BootPatch &)> leftBehind; // the partition after the failure
     } cases[] = {
         {"the patch has no manifest", [](BootPatch &) { unlink("checksum.qorv"); },
          "Fail to get checksum. [zImage in checksum.qorv]", [](BootPatch &t) { return t.oldPartition; }},
@@ -344,7 +345,7 @@ TEST_F(BootPatch, AFailedInstallationIsUndoneByTheRestore)
          [](BootPatch &t) {
              Files f = t.oldPartition;
              f["zImage"] = t.newImages["zImage"];
-             f["rd.bin"] = kAnyContent;  // written in place up to the end of the room
+             f["rd.bin"] = kAnyContent; // written in place up to the end of the room
              return f;
          }},
         {"the manifest's work file cannot be made",
@@ -440,7 +441,7 @@ TEST_F(BootPatch, SpaceCheckCountsTheRoomTheOldImagesGiveBack)
 {
     struct Case {
         const char *name;
-        long long over;  // bytes the new images need over the room
+        long long over; // bytes the new images need over the room
         int result;
     } cases[] = {
         {"exactly the room there is", 0, 0},
@@ -480,9 +481,9 @@ TEST_F(BootPatch, TemporariesOfARunCutOffGoBeforeTheRoomIsCounted)
     Unlock();
     ASSERT_EQ(QORVBootInitPatch(), 0);
     const std::vector<std::string> stale = {".zImage.4242.0", ".rd.bin.17.12", ".vendor.9.1", ".checksum.qorv.300.0"};
-    const std::vector<std::string> kept = {".zImage.4242",  ".zImage.x.0",   ".zImage.1.0x", "zImage.1.0",
-                                           ".other.1.0",    ".zImage..0",    ".rd.bin.1.",   ".zImage.5.0.1",
-                                           ".rd.bin.17.12.tmp"};
+    const std::vector<std::string> kept = {".zImage.4242", ".zImage.x.0",   ".zImage.1.0x",
+                                           "zImage.1.0",   ".other.1.0",    ".zImage..0",
+                                           ".rd.bin.1.",   ".zImage.5.0.1", ".rd.bin.17.12.tmp"};
     long long room = Avail();
     for (const std::string &name : stale) {
         fixture::WriteFile(std::string(SZD_BOOT_MOUNT) + "/" + name, Bytes(64 * 1024, 7));

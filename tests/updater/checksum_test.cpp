@@ -13,7 +13,8 @@
 #include "checksum.h"
 #include "fixture.h"
 
-namespace {
+namespace
+{
 
 const std::string kFolder = "/tmp/boot";
 
@@ -46,8 +47,9 @@ unsigned Sum4(const std::string &data, size_t pos)
     return sum;
 }
 
-class Manifest : public testing::Test {
-protected:
+class Manifest : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         fixture::RemoveTree(kFolder);
@@ -82,7 +84,7 @@ protected:
     std::string zImage;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ChecksumCrc, SameAsTheSystemsCksumForEveryLength)
 {
@@ -128,9 +130,9 @@ TEST_F(Manifest, EntriesWithOrWithoutTotals)
         {"empty manifest", "", 0, CHECKSUM_ERR_MISMATCH},
         {"blank line between entries", Entry("zImage", zImage, 100) + "\n" + Entry("rd.bin", "abc", 0), 0,
          CHECKSUM_ERR_MISMATCH},
-        {"blanks and tabs around fields", " \t" + entries.substr(0, entries.find(' ')) + "\t\t" +
-                                              entries.substr(entries.find(' ') + 1),
-         0, CHECKSUM_MATCH},
+        {"blanks and tabs around fields",
+         " \t" + entries.substr(0, entries.find(' ')) + "\t\t" + entries.substr(entries.find(' ') + 1), 0,
+         CHECKSUM_MATCH},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Verify(c.manifest, c.strict), c.code) << c.what;
@@ -157,17 +159,14 @@ TEST_F(Manifest, EntryFieldsAndValues)
         {"wrong spot sum", crc + " " + size + " zImage 3100 " + std::to_string(Sum4(zImage, 100) + 1) + "\n",
          CHECKSUM_ERR_MISMATCH},
         {"spot check before the start", crc + " " + size + " zImage 2999 0\n", CHECKSUM_ERR_NEGATIVE_OFFSET},
-        {"spot check past the end moves back 4 bytes", crc + " " + size + " zImage 5999 " +
-                                                            std::to_string(Sum4(zImage, 2995)) + "\n",
-         CHECKSUM_MATCH},
+        {"spot check past the end moves back 4 bytes",
+         crc + " " + size + " zImage 5999 " + std::to_string(Sum4(zImage, 2995)) + "\n", CHECKSUM_MATCH},
         {"spot check far past the end reads nothing", crc + " " + size + " zImage 9000 0\n", CHECKSUM_ERR_READ},
         {"3-byte file sums its 3 bytes from 0", crc3 + " 3 rd.bin 3 294\n", CHECKSUM_MATCH},
         {"3-byte file past its end still sums them", crc3 + " 3 rd.bin 5 294\n", CHECKSUM_MATCH},
         {"file missing", crc + " 3000 nothing 3000 0\n", CHECKSUM_ERR_STAT},
-        {"name longer than 255 is cut and the rest is field 4",
-         crc3 + " 3 " + name255 + "3 294\n", CHECKSUM_MATCH},
-        {"CRC longer than 15 shifts the fields", "1234567890123456 " + size + " zImage 3100 0\n",
-         CHECKSUM_ERR_STAT},
+        {"name longer than 255 is cut and the rest is field 4", crc3 + " 3 " + name255 + "3 294\n", CHECKSUM_MATCH},
+        {"CRC longer than 15 shifts the fields", "1234567890123456 " + size + " zImage 3100 0\n", CHECKSUM_ERR_STAT},
         {"last line without its line feed", crc3 + " 3 rd.bin 3 294", CHECKSUM_MATCH},
     };
     for (const Case &c : cases) {

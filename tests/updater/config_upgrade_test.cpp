@@ -7,18 +7,17 @@
 #include "config_upgrade.h"
 #include "fixture.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> gRan;
 
-template <int N>
-int Step()
+template <int N> int Step()
 {
     gRan.push_back("ok" + std::to_string(N));
     return 0;
 }
-template <int N>
-int FailingStep()
+template <int N> int FailingStep()
 {
     gRan.push_back("fail" + std::to_string(N));
     return -1;
@@ -26,14 +25,10 @@ int FailingStep()
 
 // Table order is not build order on purpose.
 const ConfigUpdateEntry kMain[] = {
-    {2600, Step<1>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {0, Step<2>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {700, Step<3>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {2636, Step<4>, CONFIG_UPDATE_BEFORE_NETWORK_START},
-    {2636, Step<5>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {1311, Step<6>, CONFIG_UPDATE_BEFORE_DAZEV_START},
-    {0x80000000u, Step<7>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {0, nullptr, CONFIG_UPDATE_ALL},
+    {2600, Step<1>, CONFIG_UPDATE_BEFORE_SERVICE_START},        {0, Step<2>, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {700, Step<3>, CONFIG_UPDATE_BEFORE_SERVICE_START},         {2636, Step<4>, CONFIG_UPDATE_BEFORE_NETWORK_START},
+    {2636, Step<5>, CONFIG_UPDATE_BEFORE_SERVICE_START},        {1311, Step<6>, CONFIG_UPDATE_BEFORE_DAZEV_START},
+    {0x80000000u, Step<7>, CONFIG_UPDATE_BEFORE_SERVICE_START}, {0, nullptr, CONFIG_UPDATE_ALL},
 };
 const ConfigUpdateEntry kSecond[] = {
     {0, Step<8>, CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE},
@@ -41,8 +36,9 @@ const ConfigUpdateEntry kSecond[] = {
     {0, nullptr, CONFIG_UPDATE_ALL},
 };
 
-class ConfigUpgrade : public testing::Test {
-protected:
+class ConfigUpgrade : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         gRan.clear();
@@ -52,7 +48,7 @@ protected:
     void Version(const std::string &build) { fixture::WriteKeyValues("/tmp/VERSION", {{"buildnumber", build}}); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ConfigUpgrade, BuildGateAndEventPickRowsInTableOrder)
 {

@@ -11,7 +11,7 @@ TEST(Execute, ExitCodeDecides)
     struct {
         const char *cmd;
         int result;
-        const char *logged;  // the failure line's tail, or null
+        const char *logged; // the failure line's tail, or null
     } cases[] = {
         {"true", 0, nullptr},
         {"exit 1", -1, "failed to execute cmd=[exit 1], ret = 1"},

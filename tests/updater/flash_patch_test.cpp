@@ -17,12 +17,13 @@
 #include "flash_patch.h"
 #include "patch_plan.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kErase = 4096;
 const char *const kPatch = "/tmp/patch";
 
-using Images = std::map<std::string, size_t>;  // image file -> bytes
+using Images = std::map<std::string, size_t>; // image file -> bytes
 using Parts = std::vector<fixture::FlashPartition>;
 
 std::string Padded(const std::string &data, size_t size)
@@ -37,8 +38,9 @@ std::string ImageBytes(const std::string &file, size_t cb)
     return fixture::FlashPattern("new " + file, cb);
 }
 
-class FlashPatch : public testing::Test {
-protected:
+class FlashPatch : public testing::Test
+{
+  protected:
     // Lays out the flash, loads the layout's tables into the run state and
     // remembers every partition as it is before the run.
     void LayOut(bool junior, const Parts &parts = {}, const std::string &patchFolder = kPatch)
@@ -195,9 +197,9 @@ Parts FrontGivesParts()
 struct RunCase {
     const char *what;
     bool junior;
-    Parts parts;  // empty: the layout's defaults
+    Parts parts; // empty: the layout's defaults
     Images images;
-    bool directoryImage;  // the patch carries a new FIS directory
+    bool directoryImage; // the patch carries a new FIS directory
 };
 
 std::vector<RunCase> RunCases()
@@ -214,7 +216,7 @@ std::vector<RunCase> RunCases()
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FlashPatch, WritesAndVerifiesEveryPlannedPartition)
 {
@@ -260,7 +262,7 @@ TEST_F(FlashPatch, WritesAndVerifiesEveryPlannedPartition)
                 EXPECT_EQ(fixture::FlashOffset(dev), planned[i].start) << dev;
                 EXPECT_TRUE(LoggedSince(mark, std::string("UPDTDoPatch: Finish updating [") + planned[i].part + "]"));
             } else {
-                if (dev != gszDevMtdPartition) {  // the directory gets the new entries
+                if (dev != gszDevMtdPartition) { // the directory gets the new entries
                     EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(dev), before[dev]), "")
                         << dev << " is not to be written";
                 }
@@ -347,7 +349,7 @@ TEST_F(FlashPatch, WriteFailures)
         const char *what;
         const char *dev;
         const char *op;
-        unsigned times;  // the first so many operations fail
+        unsigned times; // the first so many operations fail
         int result;
         const char *log;
     } cases[] = {
@@ -403,7 +405,7 @@ TEST_F(FlashPatch, RollbackGoesOnPastAPartitionItCannotRestore)
     struct Case {
         const char *what;
         const char *dev;
-        std::string arm;  // fault op on dev, or "" to remove the saved copy
+        std::string arm; // fault op on dev, or "" to remove the saved copy
         const char *log;
     } cases[] = {
         {"zImage cannot be erased", "/dev/mtd1", "erase", "UPDTRollBack: QORVMTDErasePartition() fail"},

@@ -11,7 +11,8 @@
 #include "fixture.h"
 #include "mtd.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kErase = 4096;
 
@@ -46,7 +47,7 @@ FISEntryUpdate Update(const char *name, uint32_t base, uint32_t size, uint32_t d
     return u;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MtdDevice, InfoGivesSizeAndEraseSize)
 {
@@ -128,7 +129,7 @@ TEST(MtdDevice, DirectoryEdges)
     struct Case {
         const char *what;
         std::string image;
-        int entries;  // -1: the read fails
+        int entries; // -1: the read fails
     } cases[] = {
         {"first entry erased", std::string(kErase, '\xFF'), 0},
         {"two entries, then erased", entry + entry + std::string(kErase - 512, '\xFF'), 2},
@@ -212,7 +213,8 @@ TEST(MtdDevice, FisEntryRewritesOneEntry)
     FISEntryUpdate longName = Update("", 0xF8000000, kErase, 1);
     memcpy(longName.name, "RedBoot Config!X", 16);
     EXPECT_EQ(QORVMTDModifyFISEntry("/dev/mtd5", &longName), -1);
-    EXPECT_TRUE(fixture::SyslogHas("QORVMTDModifyFISEntry: Failed to set the mtd info of /dev/mtd5 by ioctl, errno = 2"));
+    EXPECT_TRUE(
+        fixture::SyslogHas("QORVMTDModifyFISEntry: Failed to set the mtd info of /dev/mtd5 by ioctl, errno = 2"));
     EXPECT_EQ(QORVMTDModifyFISEntry("/dev/mtd5", nullptr), -1);
     EXPECT_TRUE(fixture::SyslogHas("QORVMTDModifyFISEntry(")) << "parameter error";
 }

@@ -13,7 +13,8 @@
 #include "fixture.h"
 #include "patch_plan.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kErase = 4096;
 const char *const kPatch = "/tmp/patch";
@@ -23,12 +24,13 @@ struct ExpectRow {
     int balance;
     int delta;
     int fneedupdate;
-    int startBlocks;  // blocks after the layout's own start of the partition
-    int sizeBlocks;   // blocks more or fewer than the layout's own size
+    int startBlocks; // blocks after the layout's own start of the partition
+    int sizeBlocks;  // blocks more or fewer than the layout's own size
 };
 
-class PatchPlan : public testing::Test {
-protected:
+class PatchPlan : public testing::Test
+{
+  protected:
     // Lays out the flash and loads the layout's tables into the run state.
     void LayOut(bool junior, std::vector<fixture::FlashPartition> parts = {})
     {
@@ -95,7 +97,7 @@ protected:
     std::vector<FISDirectoryEntry> fis;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PatchPlan, OnlyTheImagesOfThePatchAreWritten)
 {
@@ -150,9 +152,9 @@ TEST_F(PatchPlan, ResizeTables)
     struct Case {
         const char *what;
         bool junior;
-        Parts parts;  // empty: the layout's defaults
+        Parts parts; // empty: the layout's defaults
         std::map<std::string, size_t> images;
-        int adjust;   // result of the resize
+        int adjust; // result of the resize
         std::vector<ExpectRow> rows;
     } cases[] = {
         {"zImage grows a block, rd.gz has two to spare (junior)",
@@ -196,12 +198,7 @@ TEST_F(PatchPlan, ResizeTables)
          {{"rd.bin", 25 * kErase}},
          0,
          {{"zImage", 5, -1, 1, 0, -1}, {"rd.gz", 0, 1, 1, -1, 1}, {"vendor", 0, 0, 0, 0, 0}}},
-        {"no movable partition has a block to spare",
-         true,
-         {},
-         {{"zImage", 20 * kErase}},
-         -1,
-         {}},
+        {"no movable partition has a block to spare", true, {}, {{"zImage", 20 * kErase}}, -1, {}},
         {"fixed partitions never give, whatever they have",
          false,
          {{"RedBoot", 4, 4 * kErase},
@@ -317,7 +314,7 @@ TEST(PatchTables, NamesDevicesAndFixedPartitions)
 
     FISDirectoryEntry entries[2] = {};
     memcpy(entries[0].name, "FIS directory", 13);
-    memcpy(entries[1].name, "0123456789abcdef", 16);  // a name filling its field
+    memcpy(entries[1].name, "0123456789abcdef", 16); // a name filling its field
     EXPECT_EQ(GetIdxByName("FIS Directory", entries, 2), 0);
     EXPECT_EQ(GetIdxByName("0123456789ABCDEF", entries, 2), 1);
     EXPECT_EQ(GetIdxByName("0123456789abcdefX", entries, 2), -1);

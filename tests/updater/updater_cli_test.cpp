@@ -9,7 +9,8 @@
 #include "fixture.h"
 #include "fixture_tree.h"
 
-namespace {
+namespace
+{
 
 const char *const kUsage =
     "updater [-h] [[-g][-v vol][-x]] [[-c before_network_start|before_service_start][-p version file]] [-d vol]\n"
@@ -37,10 +38,9 @@ void SystemDisk(const std::string &build)
 {
     fixture::MakeDirs("/tmp/sysroot/etc.defaults");
     if (!build.empty()) {
-        fixture::WriteKeyValues("/tmp/sysroot/etc.defaults/VERSION", {{"majorversion", "4"},
-                                                                      {"minorversion", "1"},
-                                                                      {"buildphase", "0"},
-                                                                      {"buildnumber", build}});
+        fixture::WriteKeyValues(
+            "/tmp/sysroot/etc.defaults/VERSION",
+            {{"majorversion", "4"}, {"minorversion", "1"}, {"buildphase", "0"}, {"buildnumber", build}});
         fixture::WriteKeyValues("/tmp/sysroot/etc.defaults/qorvinfo.conf", {{"unique", "qorv_88f6281_ds211"}});
     }
     fixture::WriteFile("/dev/sda1", "");
@@ -60,16 +60,18 @@ void PatchVersion(const std::string &folder, const std::string &build)
                                                   {"packageextractsize", "10"}});
 }
 
-class UpdaterCli : public testing::Test {
-protected:
+class UpdaterCli : public testing::Test
+{
+  protected:
     void SetUp() override { fixture::LayOut(fixture::Appliance{}); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(UpdaterCli, HelpPrintsNoticeAndUsageAfterTheStartUpSteps)
 {
-    for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"-g", "-h"}, {"-h", "-z"}, {"-v", "/volume2", "-h"}}) {
+    for (auto args :
+         std::vector<std::vector<std::string>>{{"-h"}, {"-g", "-h"}, {"-h", "-z"}, {"-v", "/volume2", "-h"}}) {
         auto r = Updater(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
         ASSERT_NE(r.out.find('\n'), std::string::npos);
@@ -140,7 +142,7 @@ TEST_F(UpdaterCli, DiskCheckComparesThePatchWithTheSystemOnTheDisk)
     unlink("/initrd");
     PatchVersion("/tmp/patch", "2600");
     struct {
-        const char *diskBuild;  // "" for a disk without a system
+        const char *diskBuild; // "" for a disk without a system
         int exitCode;
     } cases[] = {{"2500", 0}, {"2600", 0}, {"2700", 10}, {"", 0}};
     for (auto c : cases) {

@@ -13,7 +13,8 @@
 #include "fixture.h"
 #include "platform.h"
 
-namespace {
+namespace
+{
 
 const char *kPatchFolder = "/volume1/upd@te";
 
@@ -58,16 +59,17 @@ std::string Message()
     return fixture::Exists("/tmp/update.message") ? fixture::ReadFile("/tmp/update.message") : "";
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // Every way the analysis refuses a patch, each case a unit of its own (each
 // lays out a whole unit, so they run side by side).
 struct AnalysisCase {
     const char *name;
     int code;
-    const char *extramsg;  // expected "extramsg" sentence, or null
+    const char *extramsg; // expected "extramsg" sentence, or null
     void (*change)(Unit &);
 };
 
@@ -76,10 +78,11 @@ void PrintTo(const AnalysisCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AnalysisFailure : public testing::TestWithParam<AnalysisCase> {
+class AnalysisFailure : public testing::TestWithParam<AnalysisCase>
+{
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(AnalysisFailure, EndsWithItsCodeStageAAndNoRollback)
 {
@@ -139,7 +142,7 @@ TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
     Unit unit;
     unit.system.initrd = false;
     LayOutUnit(unit);
-    fixture::AddPartition("md0", 64ULL << 20);  // no file system on the root partition
+    fixture::AddPartition("md0", 64ULL << 20); // no file system on the root partition
     EXPECT_EQ(RunUpdater().exitCode, 5);
     EXPECT_EQ(Progress(), "A:-5");
 }
@@ -188,7 +191,7 @@ TEST(UpdaterRun, TheMtuOfEth0IsFifteenHundredForTheRunAndPutBackAtExit)
 TEST(UpdaterRun, AFailedMtuRestoreIsLoggedAndKeepsTheUsersSetting)
 {
     Unit unit;
-    unit.system.info["eth0_mtu"] = "70000";  // more than the card takes
+    unit.system.info["eth0_mtu"] = "70000"; // more than the card takes
     LayOutUnit(unit);
     fixture::CardLink("eth0", 1000);
     auto r = RunUpdater();

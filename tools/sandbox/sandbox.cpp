@@ -34,8 +34,8 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +52,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr const char *kStage = "/tmp/.sandbox-stage";
 constexpr const char *kSyslogFile = "/run/sandbox/syslog";
@@ -149,9 +150,9 @@ bool UnderPseudoTree(const std::string &path)
 
 bool PseudoFsType(const std::string &type)
 {
-    for (const char *t : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "mqueue", "debugfs",
-                          "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs",
-                          "autofs", "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs"}) {
+    for (const char *t : {"proc",      "sysfs",   "devtmpfs",    "devpts",   "cgroup", "cgroup2",   "mqueue",
+                          "debugfs",   "tracefs", "securityfs",  "pstore",   "bpf",    "configfs",  "fusectl",
+                          "hugetlbfs", "autofs",  "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs"}) {
         if (type == t) {
             return true;
         }
@@ -362,7 +363,8 @@ void BringUpNetwork()
     if (sock < 0) {
         Die("cannot open a socket for the loopback");
     }
-    struct ifreq ifr{};
+    struct ifreq ifr {
+    };
     strcpy(ifr.ifr_name, "lo");
     if (ioctl(sock, SIOCGIFFLAGS, &ifr) == 0) {
         ifr.ifr_flags |= IFF_UP;
@@ -444,7 +446,8 @@ int SyslogSocket()
     if (sock < 0) {
         Die("cannot create the syslog socket");
     }
-    struct sockaddr_un addr{};
+    struct sockaddr_un addr {
+    };
     addr.sun_family = AF_UNIX;
     strcpy(addr.sun_path, "/dev/log");
     unlink(addr.sun_path);
@@ -587,7 +590,7 @@ void HandleDatagram(int sock, int fdLog)
     _exit(exitCode);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -18,7 +18,8 @@
 #include "boot_patch.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 // As "mkdir -p": every missing folder of the path, ending in a folder.
 bool MakeFolders(const std::string &szPath)
@@ -34,7 +35,7 @@ bool MakeFolders(const std::string &szPath)
     return stat(szPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 int QORVBootBackupImages()
 {

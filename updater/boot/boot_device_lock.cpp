@@ -20,7 +20,8 @@
 #include "platform.h"
 #include "qorv_sysfacts.h"
 
-namespace {
+namespace
+{
 
 bool WaitSemaphore()
 {
@@ -143,7 +144,7 @@ int GiveUp()
     return QORVBootDeviceRelease() ? 0 : -1;
 }
 
-}  // namespace
+} // namespace
 
 int QORVBootDeviceLock(const char *szDevice, int mode)
 {

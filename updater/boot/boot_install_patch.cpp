@@ -25,7 +25,8 @@
 #include "qlib_guard.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 bool ReadWhole(const char *szPath, std::string &text)
 {
@@ -100,7 +101,7 @@ std::string SavedPath(const char *szFile)
     return std::string(gszVolumePath) + "/" + SZ_BOOT_BACKUP_DIR + "/" + szFile;
 }
 
-}  // namespace
+} // namespace
 
 int QORVBootInstallPatch(int fNoManifest)
 {

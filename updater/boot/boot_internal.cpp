@@ -21,7 +21,8 @@
 #include "qlib_guard.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 bool WriteAll(int fd, const char *p, size_t cb)
 {
@@ -114,7 +115,7 @@ bool IsTempOf(const std::string &szEntry, const std::string &szName)
     return dot != std::string::npos && digits(szTail.substr(0, dot)) && digits(szTail.substr(dot + 1));
 }
 
-}  // namespace
+} // namespace
 
 void BootRemoveStaleTemps(const std::string &szFolder)
 {

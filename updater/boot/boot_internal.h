@@ -4,10 +4,10 @@
 
 #include <syslog.h>
 
-#include "updater_log.h"
-
 #include <string>
 #include <vector>
+
+#include "updater_log.h"
 
 // Lines of the image operations carry the updater's tag (UPDT_MAIN_LOG);
 // those of the device lock the lock's own name in another shape,
@@ -55,6 +55,6 @@ void BootRemoveStaleTemps(const std::string &szFolder);
 // partition's manifest, which the installation replaces last.
 struct BootSavedFile {
     const char *szFile;
-    bool fMandatory;  // the partition must have it
+    bool fMandatory; // the partition must have it
 };
 std::vector<BootSavedFile> BootSavedFiles();

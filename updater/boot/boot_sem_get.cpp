@@ -7,7 +7,8 @@
 
 #include "boot_patch.h"
 
-namespace {
+namespace
+{
 
 union SemArg {
     int val;
@@ -15,7 +16,7 @@ union SemArg {
     unsigned short *array;
 };
 
-}  // namespace
+} // namespace
 
 int QORVBootSemGet(int *pSemId)
 {

@@ -13,14 +13,14 @@
 // Result codes of the verification.
 enum : int {
     CHECKSUM_MATCH = 0,
-    CHECKSUM_ERR_OPEN = 0x0900,             // the manifest, the work file or a file could not be opened
-    CHECKSUM_ERR_READ = 0x0A00,             // a spot-check read came back short
-    CHECKSUM_ERR_SEEK = 0x2600,             // seeking to the spot-check offset failed
-    CHECKSUM_ERR_STAT = 0x2700,             // a file could not be examined
-    CHECKSUM_ERR_NO_FOLDER = 0x3100,        // null or empty folder path
-    CHECKSUM_ERR_NEGATIVE_OFFSET = 0x3200,  // the spot-check offset came out negative
-    CHECKSUM_ERR_MISMATCH = 0x3800,         // the folder does not match its manifest
-    CHECKSUM_ERR_CKSUM = 0x8100,            // the CRC of a file could not be had
+    CHECKSUM_ERR_OPEN = 0x0900,            // the manifest, the work file or a file could not be opened
+    CHECKSUM_ERR_READ = 0x0A00,            // a spot-check read came back short
+    CHECKSUM_ERR_SEEK = 0x2600,            // seeking to the spot-check offset failed
+    CHECKSUM_ERR_STAT = 0x2700,            // a file could not be examined
+    CHECKSUM_ERR_NO_FOLDER = 0x3100,       // null or empty folder path
+    CHECKSUM_ERR_NEGATIVE_OFFSET = 0x3200, // the spot-check offset came out negative
+    CHECKSUM_ERR_MISMATCH = 0x3800,        // the folder does not match its manifest
+    CHECKSUM_ERR_CKSUM = 0x8100,           // the CRC of a file could not be had
 };
 
 // Fixed spot-check values (field 4, field 5) of files without data.

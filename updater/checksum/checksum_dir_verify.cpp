@@ -17,7 +17,8 @@
 #include "checksum_internal.h"
 #include "qlib_guard.h"
 
-namespace {
+namespace
+{
 
 struct ManifestEntry {
     std::string szCrc;
@@ -113,7 +114,7 @@ int VerifyEntry(const std::string &szFolder, const ManifestEntry &e)
     return QORVChecksumCrcCheck(e.szCrc.c_str(), e.szSize.c_str());
 }
 
-}  // namespace
+} // namespace
 
 int QORVChecksumDirVerify(const char *szFolder, int fStrict)
 {

@@ -8,8 +8,8 @@
 
 #include "checksum.h"
 #include "checksum_internal.h"
-#include "qlib_fd.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 
 int QORVChecksumFileCrc(const char *szPath, uint32_t *pulCrc, uint64_t *pullSize)
 {

@@ -10,7 +10,8 @@
 #include <immintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kPoly = 0x104C11DB7ULL;
 
@@ -99,10 +100,10 @@ __attribute__((target("pclmul,sse4.1"))) __m128i Fold(__m128i a, __m128i k)
 // into one, and the table finishes on that remainder and the tail.
 __attribute__((target("pclmul,sse4.1"))) uint32_t ClmulUpdate(uint32_t crc, const unsigned char *p, size_t cb)
 {
-    static const __m128i k512 = _mm_set_epi64x(static_cast<long long>(XPowMod(512 + 64)),
-                                               static_cast<long long>(XPowMod(512)));
-    static const __m128i k128 = _mm_set_epi64x(static_cast<long long>(XPowMod(128 + 64)),
-                                               static_cast<long long>(XPowMod(128)));
+    static const __m128i k512 =
+        _mm_set_epi64x(static_cast<long long>(XPowMod(512 + 64)), static_cast<long long>(XPowMod(512)));
+    static const __m128i k128 =
+        _mm_set_epi64x(static_cast<long long>(XPowMod(128 + 64)), static_cast<long long>(XPowMod(128)));
     // The register so far weighs as much as the first four bytes to come.
     __m128i a0 = _mm_xor_si128(Load(p), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
     __m128i a1 = Load(p + 16);
@@ -134,7 +135,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t ClmulUpdate(uint32_t crc, cons
 
 #endif
 
-}  // namespace
+} // namespace
 
 uint32_t ChecksumCrcUpdate(uint32_t ulCrc, const unsigned char *p, size_t cb)
 {

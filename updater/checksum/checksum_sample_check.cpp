@@ -17,10 +17,12 @@ int QORVChecksumSampleCheck(const char *szPath, int64_t *pllField4, int64_t *pll
         return CHECKSUM_ERR_STAT;
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        *pllField4 = S_ISBLK(st.st_mode) ? CHECKSUM_BLOCK_FIELD4
+        *pllField4 = S_ISBLK(st.st_mode)   ? CHECKSUM_BLOCK_FIELD4
                      : S_ISCHR(st.st_mode) ? CHECKSUM_CHAR_FIELD4
                                            : CHECKSUM_FIFO_FIELD4;
-        *pllSum = S_ISBLK(st.st_mode) ? CHECKSUM_BLOCK_SUM : S_ISCHR(st.st_mode) ? CHECKSUM_CHAR_SUM : CHECKSUM_FIFO_SUM;
+        *pllSum = S_ISBLK(st.st_mode)   ? CHECKSUM_BLOCK_SUM
+                  : S_ISCHR(st.st_mode) ? CHECKSUM_CHAR_SUM
+                                        : CHECKSUM_FIFO_SUM;
         *pulSize = 0;
         return CHECKSUM_MATCH;
     }

@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <string>
 
-#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 #include "patch_plan.h"
+#include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 // A raw copy of the whole partition of szDevice into a new file szBackup.
 bool SavePartition(const char *szDevice, const std::string &szBackup)
@@ -55,7 +56,7 @@ bool SavePartition(const char *szDevice, const std::string &szBackup)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int UPDTBackupOldPartition(const FISDirectoryEntry *pEntries, int nEntries)
 {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
+#include "qlib_fd.h"
 
 int UPDTCopyFile(const char *szSrcPath, const char *szDevPath, uint64_t ullLength, int cbChunk)
 {
@@ -60,7 +60,7 @@ int UPDTCopyFile(const char *szSrcPath, const char *szDevPath, uint64_t ullLengt
         ssize_t cbWritten = PLATWrite(dev.fd, pChunk, static_cast<size_t>(cbRead));
         if (cbWritten != cbRead) {
             if (cbWritten >= 0) {
-                errno = ENOSPC;  // the partition ended
+                errno = ENOSPC; // the partition ended
             }
             syslog(LOG_ERR, "%s:%d(%s) write file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, __func__, szDevPath,
                    errno, strerror(errno));

@@ -13,7 +13,8 @@
 #include "platform.h"
 #include "updater.h"
 
-namespace {
+namespace
+{
 
 // The last value written by FlashWriteProgress; -1 before the first.
 int gnLastProgress = -1;
@@ -21,7 +22,7 @@ int gnLastProgress = -1;
 // How far an image is read ahead, at least: a whole number of chunks.
 constexpr size_t kReadAhead = 128 * 1024;
 
-}  // namespace
+} // namespace
 
 std::string FlashEntryName(const FISDirectoryEntry &entry)
 {

@@ -37,7 +37,7 @@ bool FlashCopyStream(int fdFrom, bool fFromDevice, int fdTo, bool fToDevice, siz
 // place and name of the caller.
 void FlashLogLengthMismatch(const char *szFile, int line, const char *szFunc, const char *szPath, uint64_t ullGot,
                             uint64_t ullLength);
-#define FLASH_LOG_LENGTH_MISMATCH(func, path, got, length) \
+#define FLASH_LOG_LENGTH_MISMATCH(func, path, got, length)                                                             \
     FlashLogLengthMismatch(__FILE_NAME__, __LINE__, (func), (path), (got), (length))
 
 // Hands out an image file in chunks of the caller's size, reading it ahead

@@ -16,12 +16,13 @@
 #include <cstring>
 #include <string>
 
-#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
 #include "patch_plan.h"
+#include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 bool RestorePartition(const UPDTPatchInfo &row, int iRow, const FISDirectoryEntry *pEntries, int nEntries)
 {
@@ -91,7 +92,7 @@ bool RestorePartition(const UPDTPatchInfo &row, int iRow, const FISDirectoryEntr
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int UPDTRollBack(const FISDirectoryEntry *pEntries, int nEntries)
 {

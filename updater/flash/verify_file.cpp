@@ -12,9 +12,9 @@
 #include <memory>
 #include <new>
 
-#include "qlib_fd.h"
 #include "flash_patch.h"
 #include "flash_patch_internal.h"
+#include "qlib_fd.h"
 
 int UPDTVerifyFile(const char *szFilePath, const char *szDevPath, uint64_t ullLength, int cbChunk)
 {

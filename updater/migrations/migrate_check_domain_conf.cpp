@@ -12,8 +12,8 @@ int MigrateCheckDomainConf()
 {
     const char *szName = "MigrateCheckDomainConf";
     if (UPDTIsSupportDomain() || !UPDTIsDomainEnabled()) {
-        QLIB_LOGERR("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", szName,
-                    UPDTIsSupportDomain(), UPDTIsDomainEnabled());
+        QLIB_LOGERR("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", szName, UPDTIsSupportDomain(),
+                    UPDTIsDomainEnabled());
         return 0;
     }
 

@@ -4,7 +4,8 @@
 #include "config_upgrade.h"
 #include "migrations.h"
 
-namespace {
+namespace
+{
 
 const ConfigUpdateEntry kMainTable[] = {
     {659, UpdateFTPPassivePortRange, CONFIG_UPDATE_BEFORE_SERVICE_START},
@@ -98,7 +99,7 @@ const ConfigUpdateEntry kSecondTable[] = {
     {0, nullptr, CONFIG_UPDATE_ALL},
 };
 
-}  // namespace
+} // namespace
 
 const ConfigUpdateEntry *gpConfigUpdateMainTable = kMainTable;
 const ConfigUpdateEntry *gpConfigUpdateSecondTable = kSecondTable;

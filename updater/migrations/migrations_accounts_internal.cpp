@@ -51,13 +51,13 @@ bool MIGRIsAdminOrGuest(std::string_view name)
 void MIGRAccountDbRefresh(int fDbs)
 {
     struct stat st;
-    if ((fDbs & MIGR_ACCOUNT_DB_USERS) &&
-        stat(QORV_USER_DB_PREFIX QORV_USER_DB_SUFFIX_NAME, &st) == 0 && QORVUserDBRebuild() != 0) {
+    if ((fDbs & MIGR_ACCOUNT_DB_USERS) && stat(QORV_USER_DB_PREFIX QORV_USER_DB_SUFFIX_NAME, &st) == 0 &&
+        QORVUserDBRebuild() != 0) {
         QLIB_LOGERR("QORVUserDBRebuild failed. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                     QLIBCErrGetLine());
     }
-    if ((fDbs & MIGR_ACCOUNT_DB_GROUPS) &&
-        stat(QORV_GROUP_DB_PREFIX QORV_GROUP_DB_SUFFIX_NAME, &st) == 0 && QORVGroupDBRebuild() != 0) {
+    if ((fDbs & MIGR_ACCOUNT_DB_GROUPS) && stat(QORV_GROUP_DB_PREFIX QORV_GROUP_DB_SUFFIX_NAME, &st) == 0 &&
+        QORVGroupDBRebuild() != 0) {
         QLIB_LOGERR("QORVGroupDBRebuild failed. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                     QLIBCErrGetLine());
     }

@@ -16,10 +16,10 @@
 #include "migrations_accounts_internal.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_szlist.h"
 #include "qorv_group.h"
 #include "qorv_log.h"
 #include "qorv_share.h"
-#include "qlib_szlist.h"
 
 namespace
 {
@@ -70,15 +70,14 @@ int RenameUserGroup(const GroupHolder &old)
     // "@administrators" before the rename could follow it.
     PQLIBSZLIST pslShares = QLIBCSzListAlloc(512);
     if (!pslShares || QORVShareEnum(&pslShares, QORV_SHARE_ENUM_ALL) < 0) {
-        QLIB_LOGERR("QORVShareEnum failed. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("QORVShareEnum failed. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
     }
     QLIBCSzListFree(pslShares);
     GroupHolder renamed;
     if (QORVGroupAlloc2(&renamed.p, newName.c_str(), old.p->gid, old.p->rgszMember) != 0 ||
         QORVGroupSet(old.p->szName, renamed.p) != 0) {
-        QLIB_LOGERR("Failed to QORVGroupSet(%s -> %s) [0x%04X %s:%d]", old.p->szName, newName.c_str(),
-                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to QORVGroupSet(%s -> %s) [0x%04X %s:%d]", old.p->szName, newName.c_str(), QLIBCErrGet(),
+                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     QORVLogSet1(2, 1, kEventGroupRenamed, kAdminGroup, newName.c_str(), "", "");

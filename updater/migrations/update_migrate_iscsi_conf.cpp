@@ -110,8 +110,8 @@ int ReadSection(const char *szSection, int i, PQLIBSZHASH *ppPairs)
     }
     for (int k = 0; k < static_cast<int>(sizeof(kRequired) / sizeof(kRequired[0])); ++k) {
         if (!QLIBCSzHashGetValue(*ppPairs, kRequired[k])) {
-            QLIB_LOGERR("Failed to get %s in %s, the %d section %d item is NULL, errno=0X%X", kRequired[k], kOldConf,
-                        i, k, QLIBCErrGet());
+            QLIB_LOGERR("Failed to get %s in %s, the %d section %d item is NULL, errno=0X%X", kRequired[k], kOldConf, i,
+                        k, QLIBCErrGet());
             return 0;
         }
     }

@@ -5,8 +5,8 @@
 // lines without a name are dropped; a line this code cannot read as a
 // passwd entry is kept as it is. The file keeps its owner and mode.
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -91,7 +91,8 @@ void CleanUserLines(const std::string &name)
 void RenewUser(const std::string &name, PQLIBMRESULT *ppMResult)
 {
     PQORVUSER pUser = nullptr;
-    if (QORVUserGet(name.c_str(), &pUser) != 0 || (pUser->uid = -1, QORVUserSetOne(name.c_str(), pUser, ppMResult)) != 0) {
+    if (QORVUserGet(name.c_str(), &pUser) != 0 ||
+        (pUser->uid = -1, QORVUserSetOne(name.c_str(), pUser, ppMResult)) != 0) {
         QLIB_LOGERR("Renew ( create) user[%s] uid failed.", name.c_str());
     }
     QORVUserFree(pUser);
@@ -155,9 +156,8 @@ int RenewGroups()
         if (QORVGroupGetGID(name.c_str(), &gid) != 0) {
             QLIB_LOGERR("get uid/gid failed for %s.", name.c_str());
             const std::string head = name + ":x:" + std::to_string(kReservedGid) + ":";
-            if (RemoveLines(SZF_GROUP, [&](std::string_view, const std::string &line) {
-                    return line.starts_with(head);
-                }) != 0) {
+            if (RemoveLines(SZF_GROUP,
+                            [&](std::string_view, const std::string &line) { return line.starts_with(head); }) != 0) {
                 QLIB_LOGERR("Remove %s failed from %s", name.c_str(), SZF_GROUP);
             }
             MIGRAccountDbRefresh(MIGR_ACCOUNT_DB_GROUPS);

@@ -50,8 +50,7 @@ int UpdateSmbpasswdRemoveSystemUsers()
 {
     MIGRREWRITE rewrite;
     int ret = MIGRRewriteLines(
-        SZF_SMBPASSWD, [](const std::string &line) { return IsSystemUserLine(line) ? std::string() : line; },
-        &rewrite);
+        SZF_SMBPASSWD, [](const std::string &line) { return IsSystemUserLine(line) ? std::string() : line; }, &rewrite);
     if (ret != 0) {
         errno = rewrite.err;
         switch (rewrite.step) {

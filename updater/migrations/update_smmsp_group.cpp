@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include <cstring>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,8 @@ std::string WithAdmin(const std::string &line)
         pos = third + 1;
     }
     std::string head = third == std::string::npos ? line + ":" : line.substr(0, third + 1);
-    std::string_view members = third == std::string::npos ? std::string_view() : std::string_view(line).substr(third + 1);
+    std::string_view members =
+        third == std::string::npos ? std::string_view() : std::string_view(line).substr(third + 1);
 
     std::vector<std::string_view> list;
     while (!members.empty()) {
@@ -76,8 +76,7 @@ int UpdateSmmspGroup()
     int ret = 0;
     char szLine[1024];
     if (QLIBCFileGetLine(SZF_GROUP, szKey, szLine, sizeof(szLine), QLIB_LINE_BEGIN) <= 0) {
-        QLIB_LOGERR("QLIBCFileGetLine() failed! file=[%s] key=[%s] errno=[0x%04X]", SZF_GROUP, szKey,
-                    QLIBCErrGet());
+        QLIB_LOGERR("QLIBCFileGetLine() failed! file=[%s] key=[%s] errno=[0x%04X]", SZF_GROUP, szKey, QLIBCErrGet());
     } else {
         std::string newLine = WithAdmin(szLine);
         if (!newLine.empty()) {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "qlib_fd.h"
 #include "mtd.h"
+#include "qlib_fd.h"
 
 int QORVMTDGetDeviceInfo(const char *szDevPath, void *pBuf, size_t cbBuf)
 {

@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "qlib_fd.h"
 #include "mtd.h"
+#include "qlib_fd.h"
 
-namespace {
+namespace
+{
 
 // Reads one whole entry; anything less (the device's end) is a short read.
 bool ReadEntry(int fd, FISDirectoryEntry &entry)
@@ -24,7 +25,7 @@ bool ReadEntry(int fd, FISDirectoryEntry &entry)
             continue;
         }
         if (cb == 0) {
-            errno = 0;  // the device's end: no error to report
+            errno = 0; // the device's end: no error to report
             return false;
         }
         if (cb < 0) {
@@ -35,7 +36,7 @@ bool ReadEntry(int fd, FISDirectoryEntry &entry)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int QORVMTDGetPartitionInfo(const char *szDevPath, void *pBuf, size_t cbBuf, size_t *pcbOut)
 {

@@ -19,8 +19,7 @@ bool MtdOpenWhole(const char *szFunc, const char *szDevPath, FdGuard &dev, mtd_i
     }
     info = mtd_info_user{};
     if (PLATIoctl(dev.fd, MEMGETINFO, &info) != 0) {
-        syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", szFunc, __LINE__, szDevPath,
-               errno);
+        syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", szFunc, __LINE__, szDevPath, errno);
         return false;
     }
     return true;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "qlib_fd.h"
 #include "mtd.h"
+#include "qlib_fd.h"
 
 int QORVMTDModifyFISEntry(const char *szDevPath, const FISEntryUpdate *pstEntry)
 {

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "qlib_fd.h"
 #include "mtd.h"
+#include "qlib_fd.h"
 
 int QORVMTDModifyPartitionSize(const char *szDevPath, uint32_t ulStart, uint32_t ulSize)
 {

@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "qlib_fd.h"
 #include "patch_plan.h"
+#include "qlib_fd.h"
 #include "updater_log.h"
 
-namespace {
+namespace
+{
 
 bool WriteAll(int fd, const unsigned char *p, size_t cb)
 {
@@ -111,7 +112,7 @@ void LogRow(const UPDTPatchInfo &row, int nBlocks)
            row.balance, row.fneedupdate);
 }
 
-}  // namespace
+} // namespace
 
 int UPDTInitPatchInfo(const FISDirectoryEntry *pEntries, int nEntries)
 {
@@ -160,8 +161,7 @@ int UPDTInitPatchInfo(const FISDirectoryEntry *pEntries, int nEntries)
         struct stat st;
         int64_t nBlocks = 0;
         if (stat(szImage.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            syslog(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", __FILE_NAME__, __LINE__,
-                   row.file);
+            syslog(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", __FILE_NAME__, __LINE__, row.file);
             UPDTPatchInfoFromFIS(&row, &entry);
         } else if (strcmp(row.file, UPDT_BOOT_LOADER_FILE) == 0 && BootLoaderOnFlash(szImage)) {
             syslog(LOG_ERR, "Skipping %s due to the checksum matches", row.file);

@@ -32,13 +32,12 @@ const UPDTPatchInfo gStandardPatchTable[8 + 1] = {
 };
 
 const PartitionDeviceEntry gJuniorPartitionDevices[6 + 1] = {
-    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},         {"rd.gz", "/dev/mtd2"},
-    {"vendor", "/dev/mtd3"},         {"RedBoot Config", "/dev/mtd4"}, {"FIS Directory", "/dev/mtd5"},
-    {nullptr, nullptr},
+    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},        {"rd.gz", "/dev/mtd2"}, {"vendor", "/dev/mtd3"},
+    {"RedBoot Config", "/dev/mtd4"}, {"FIS Directory", "/dev/mtd5"}, {nullptr, nullptr},
 };
 
 const PartitionDeviceEntry gStandardPartitionDevices[8 + 1] = {
-    {"RedBoot", "/dev/mtd0"},    {"zImage", "/dev/mtd1"},  {"rd.gz", "/dev/mtd2"},
-    {"AllLib.tgz", "/dev/mtd3"}, {"vendor", "/dev/mtd4"},  {"qorvcfg", "/dev/mtd5"},
+    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},        {"rd.gz", "/dev/mtd2"},
+    {"AllLib.tgz", "/dev/mtd3"},     {"vendor", "/dev/mtd4"},        {"qorvcfg", "/dev/mtd5"},
     {"RedBoot Config", "/dev/mtd6"}, {"FIS Directory", "/dev/mtd7"}, {nullptr, nullptr},
 };

@@ -20,7 +20,8 @@
 #include "updater_log.h"
 #include "version.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *kRootMount = "/tmpRoot";
 
@@ -41,8 +42,7 @@ void PrintUsage()
 bool CopyOption(int opt, char *szDst, size_t cbDst, const char *szArg)
 {
     if (strlen(szArg) >= cbDst) {
-        UPDT_MAIN_LOG("updater: argument of option [%c] is too long (%zu bytes at most): [%s]", opt, cbDst - 1,
-                      szArg);
+        UPDT_MAIN_LOG("updater: argument of option [%c] is too long (%zu bytes at most): [%s]", opt, cbDst - 1, szArg);
         return false;
     }
     snprintf(szDst, cbDst, "%s", szArg);
@@ -112,7 +112,7 @@ int ExitPath(UPDTRunContext &run)
     return run.code;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

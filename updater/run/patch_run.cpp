@@ -22,21 +22,21 @@
 #include "mtd.h"
 #include "patch_plan.h"
 #include "payload.h"
-#include "qlib_proc.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_proc.h"
 #include "qorv_net.h"
 #include "qorv_sysfacts.h"
 #include "updater.h"
 #include "updater_log.h"
 #include "version.h"
 
-namespace {
+namespace
+{
 
 // Copies a fixed layout into the run's tables, so the steps may change the copies.
-template <size_t N>
-void LoadPatchTable(const UPDTPatchInfo (&table)[N], int nEntries)
+template <size_t N> void LoadPatchTable(const UPDTPatchInfo (&table)[N], int nEntries)
 {
     for (size_t i = 0; i < N; ++i) {
         gPatchInfo[i] = table[i];
@@ -44,8 +44,7 @@ void LoadPatchTable(const UPDTPatchInfo (&table)[N], int nEntries)
     gnPatchEntries = nEntries;
 }
 
-template <size_t N>
-void LoadDeviceTable(const PartitionDeviceEntry (&table)[N])
+template <size_t N> void LoadDeviceTable(const PartitionDeviceEntry (&table)[N])
 {
     for (size_t i = 0; i < N; ++i) {
         gPartitionDevices[i] = table[i];
@@ -110,8 +109,8 @@ void MtuForTheRun(UPDTRunContext &run)
     }
     char szMtu[16] = "";
     if (QLIBCFileGetKeyValue("/etc/qorvinfo.conf", "eth0_mtu", szMtu, sizeof(szMtu), 0) <= 0) {
-        UPDT_MAIN_LOG("Failed to get MTU Value (eth0_mtu in /etc/qorvinfo.conf. QORV_ERR=[0x%04X %s:%d]",
-                      QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        UPDT_MAIN_LOG("Failed to get MTU Value (eth0_mtu in /etc/qorvinfo.conf. QORV_ERR=[0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return;
     }
     if (strcmp(szMtu, "1500") == 0) {
@@ -135,12 +134,11 @@ void Stage(UPDTRunContext &run, char chStage, int value)
     UPDTSetProgress(chStage, value);
 }
 
-
 // How the steps leave the run.
 enum class Route {
-    Next,      // go on with the next step
-    EarlyEnd,  // the exit path at once: no payload, migrations or rollback
-    Rollback,  // the rollback path, then the normal end
+    Next,     // go on with the next step
+    EarlyEnd, // the exit path at once: no payload, migrations or rollback
+    Rollback, // the rollback path, then the normal end
 };
 
 constexpr const char *kBootLoaderScript = "uboot_do_upd.sh";
@@ -327,7 +325,7 @@ void NormalEnd(bool fKeepBackup)
     }
 }
 
-}  // namespace
+} // namespace
 
 void UPDTPatchRun(UPDTRunContext *pRun)
 {

@@ -27,15 +27,15 @@ extern uint64_t gullProgressTotal;
 // One row of the patch-entry table: which image goes into which partition,
 // and the plan for it.
 struct UPDTPatchInfo {
-    const char *part;  // partition name, as in the FIS directory
-    const char *file;  // image file name in the patch folder
-    uint32_t start;    // flash offset of the partition
-    uint32_t datalen;  // bytes of the image
-    uint32_t size;     // partition size in bytes
-    int balance;       // whole erase blocks of the partition minus those the image needs
-    int delta;         // erase blocks gained (positive) or given away (negative) by the resize
-    int fneedupdate;   // 1 when the partition is to be written
-    int mandatory;     // 1 when the image must be present (boot layout)
+    const char *part; // partition name, as in the FIS directory
+    const char *file; // image file name in the patch folder
+    uint32_t start;   // flash offset of the partition
+    uint32_t datalen; // bytes of the image
+    uint32_t size;    // partition size in bytes
+    int balance;      // whole erase blocks of the partition minus those the image needs
+    int delta;        // erase blocks gained (positive) or given away (negative) by the resize
+    int fneedupdate;  // 1 when the partition is to be written
+    int mandatory;    // 1 when the image must be present (boot layout)
 };
 
 // Partition name to device path.
@@ -81,4 +81,3 @@ struct UPDTRunContext {
 // when the start folder could not be opened (the run then ends without the
 // exit path).
 void UPDTPatchRun(UPDTRunContext *pRun);
-

@@ -1,14 +1,16 @@
 // Entry of the configuration upgrade: checks the event and the build the
 // system is upgraded from, then walks the migration tables.
+#include "config_upgrade.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "config_upgrade.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
 
-namespace {
+namespace
+{
 
 struct EventName {
     const char *szName;
@@ -23,7 +25,7 @@ constexpr EventName kEvents[] = {
     {"all", CONFIG_UPDATE_ALL},
 };
 
-}  // namespace
+} // namespace
 
 int UPDTConfigUpgrade(const char *szVersionFile, const char *szEvent, int fSecondTable)
 {

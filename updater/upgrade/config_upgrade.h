@@ -15,9 +15,9 @@ enum ConfigUpdateEvent : int32_t {
 
 // One table row; a table ends with a row whose function is null.
 struct ConfigUpdateEntry {
-    uint32_t build;  // 0: every build
+    uint32_t build; // 0: every build
     int (*pfnUpdate)();
-    int32_t event;   // a ConfigUpdateEvent
+    int32_t event; // a ConfigUpdateEvent
 };
 
 // The two tables the runner walks; they point at the program's fixed tables

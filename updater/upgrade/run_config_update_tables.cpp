@@ -3,7 +3,8 @@
 // chance, and the run reports the failure at the end.
 #include "config_upgrade.h"
 
-namespace {
+namespace
+{
 
 int WalkTable(const ConfigUpdateEntry *pTable, uint32_t prevBuild, int32_t event)
 {
@@ -16,7 +17,7 @@ int WalkTable(const ConfigUpdateEntry *pTable, uint32_t prevBuild, int32_t event
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int UPDTRunConfigUpdateTables(uint32_t prevBuild, int32_t event, int fSecondTable)
 {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "qlib_fd.h"
 #include "platform.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_lock.h"
 #include "qorv_disk.h"
 #include "version.h"

@@ -62,15 +62,15 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
         if (nPairs == 0) {
             QLIB_ERR_SET(ERR_NO_SECTION);
         }
-        QLIB_LOGERR("QLIBCFileGetSection(%s, %s) fail (%m)[0x%04X %s:%d]", QORV_SMB_CONF_FILE, "global",
-                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("QLIBCFileGetSection(%s, %s) fail (%m)[0x%04X %s:%d]", QORV_SMB_CONF_FILE, "global", QLIBCErrGet(),
+                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     const char *szSecurity = QLIBCSzHashGetValue(*ppsh, "security");
     if (!szSecurity) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
-        QLIB_LOGERR("QLIBCSzHashGetValue(security) fail[0x%04X %s:%d]",
-                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("QLIBCSzHashGetValue(security) fail[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         return -1;
     }
     std::string value;
@@ -78,23 +78,24 @@ int AddAdminGroups(PQLIBSZHASH *ppsh)
         const char *szWorkgroup = QLIBCSzHashGetValue(*ppsh, "workgroup");
         if (!szWorkgroup) {
             QLIB_ERR_SET(ERR_NOT_FOUND);
-            QLIB_LOGERR("QLIBCSzHashGetValue(workgroup) fail[0x%04X %s:%d]",
-                        QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("QLIBCSzHashGetValue(workgroup) fail[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                        QLIBCErrGetLine());
             return -1;
         }
-        struct stat st {};
+        struct stat st {
+        };
         if (stat("/var/run/winbindd.pid", &st) == 0) {
             if (!GroupsBySid(&value)) {
-                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]",
-                            QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]", QLIBCErrGet(),
+                            QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
                 return -1;
             }
         } else {
             std::string wg = szWorkgroup;
             if (2 * wg.size() + 36 > kMaxValue) {
                 QLIB_ERR_SET(ERR_BUFFER_SIZE);
-                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]",
-                            QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+                QLIB_LOGERR("QORVGroupGetDefaultDomainAdminGroup fail[0x%04X %s:%d]", QLIBCErrGet(),
+                            QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
                 return -1;
             }
             value = "@" + wg + "\\Enterprise Admins,@" + wg + "\\Domain Admins";
@@ -125,14 +126,14 @@ int QORVGroupAddDomainAdminGrp()
 {
     PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
     if (!psh) {
-        QLIB_LOGERR("Failed to alloc hash, (%m)[0x%04X %s:%d]",
-                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to alloc hash, (%m)[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         return -1;
     }
     if (QLIBCFileLock(QLIB_LOCK_SMB | QLIB_LOCK_EXCLUSIVE, 10) != 0) {
         QLIBCSzHashFree(psh);
-        QLIB_LOGERR("Failed to lock share configuration[0x%04X %s:%d]",
-                    QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to lock share configuration[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         return -1;
     }
     int ret = AddAdminGroups(&psh);

@@ -55,7 +55,8 @@ int ListChanged(int iList)
 int Refresh(int iList, int fForce, bool blChild)
 {
     const ListDb &db = kDbs[iList];
-    struct stat st {};
+    struct stat st {
+    };
     if (!blChild && (fForce || QORVWinIsDomainListExpired(db.szList))) {
         // Only a fetch that ran in this process can have failed here.
         bool blFetchChild = false;

@@ -38,7 +38,8 @@ bool Run(accounts::ToolRun *pRun, const std::string &out)
     if (accounts::RunTool(pRun) != 0) {
         return false;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(out.c_str(), &st) != 0 || st.st_size <= 0) {
         QLIB_LOGERR("get domain user or group fail, get empty list");
         return false;
@@ -59,7 +60,8 @@ int TakeMarker(const char *szMarker)
         if (errno != EEXIST) {
             return -1;
         }
-        struct stat st {};
+        struct stat st {
+        };
         int pid = -1;
         if (lstat(szMarker, &st) == 0 && S_ISREG(st.st_mode)) {
             pid = QLIBCProcPidFileRead(szMarker);
@@ -159,8 +161,8 @@ int WINIDomainUGByNet(int iList, const char *szServers)
     const char *szMethod = blAds ? "ads" : "rpc";
     const char *szObject = iList == 0 ? "user" : "group";
     char szDomain[129] = {}, szUser[1025] = {}, szPass[1025] = {};
-    bool blAuth = QORVWinGetWbinfoAuthUser(szDomain, sizeof(szDomain), szUser, sizeof(szUser), szPass,
-                                           sizeof(szPass)) == 0;
+    bool blAuth =
+        QORVWinGetWbinfoAuthUser(szDomain, sizeof(szDomain), szUser, sizeof(szUser), szPass, sizeof(szPass)) == 0;
     std::vector<std::string> targets = accounts::ServerTargets(szServers);
     if (szServers[0] == '\0') {
         targets.clear();

@@ -24,8 +24,7 @@ bool CopyPart(const std::string &part, char *szBuf, size_t cbBuf, const char *sz
 
 } // namespace
 
-int QORVWinGetWbinfoAuthUser(char *szDomain, size_t cbDomain, char *szUser, size_t cbUser, char *szPass,
-                             size_t cbPass)
+int QORVWinGetWbinfoAuthUser(char *szDomain, size_t cbDomain, char *szUser, size_t cbUser, char *szPass, size_t cbPass)
 {
     if (!szDomain || !szUser || !szPass || !cbDomain || !cbUser || !cbPass) {
         QLIB_LOGERR("get auth user parameter fail");

@@ -8,7 +8,8 @@
 
 int QORVWinIsDomainListExpired(const char *szListPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (!szListPath || stat(szListPath, &st) != 0) {
         return 1;
     }

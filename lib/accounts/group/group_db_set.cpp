@@ -160,8 +160,8 @@ int QORVGroupDBSet(PQORVGROUPDB pGroupDB, const char *szOldKey, int cbOldKeyLen,
     }
     const std::string gidKey = GroupGidKey(pGroup->gid);
     const bool blChange = szOldKey != nullptr;
-    const std::string oldKey = blChange ? std::string(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen)))
-                                        : std::string();
+    const std::string oldKey =
+        blChange ? std::string(szOldKey, strnlen(szOldKey, static_cast<size_t>(cbOldKeyLen))) : std::string();
     accounts::RecordSnapshot before;
     std::optional<std::string> oldDesc;
     if (!TakeSnapshot(pGroupDB, oldKey, blChange, newKey, gidKey, &before, &oldDesc)) {

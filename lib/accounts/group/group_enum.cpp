@@ -45,7 +45,8 @@ int QORVGroupEnum(PQLIBSZLIST *ppList, int iMask)
             continue;
         }
         size_t third = line.find(':', second + 1);
-        std::string gidText = line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+        std::string gidText =
+            line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
         gid_t gid = 0;
         if (!GroupParseGid(gidText.c_str(), &gid)) {
             QLIB_ERR_SET(ERR_BAD_FORMAT);

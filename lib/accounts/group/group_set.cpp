@@ -115,7 +115,8 @@ int SetLocked(const char *szOldName, PQORVGROUP pGroup)
         QLIB_ERR_SET(ERR_BAD_GROUP_NAME);
         return -1;
     }
-    bool bNewExists = QORVGroupDBCheckExists(pGroupDB, newKey.c_str(), static_cast<int>(newKey.size()), nullptr, 0) == 1;
+    bool bNewExists =
+        QORVGroupDBCheckExists(pGroupDB, newKey.c_str(), static_cast<int>(newKey.size()), nullptr, 0) == 1;
     char szOldStored[QORV_GROUP_KEY_SIZE] = {};
     std::string oldKey;
     if (!szOldName) {
@@ -146,8 +147,7 @@ int SetLocked(const char *szOldName, PQORVGROUP pGroup)
             return -1;
         }
     }
-    if (QORVGroupDBSet(pGroupDB, szOldName ? oldKey.c_str() : nullptr, static_cast<int>(oldKey.size()), pGroup) !=
-        0) {
+    if (QORVGroupDBSet(pGroupDB, szOldName ? oldKey.c_str() : nullptr, static_cast<int>(oldKey.size()), pGroup) != 0) {
         QLIB_LOGERR("QORVGroupDBSet failed. qorverr=0x%04X", QLIBCErrGet());
         return -1;
     }

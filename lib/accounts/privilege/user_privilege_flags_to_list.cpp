@@ -8,7 +8,7 @@ PQLIBSZLIST QLIBUserPrivilegeFlagsToList(int iFlags)
         int bit;
         const char *szId;
     } rgBits[] = {
-        {0x1, QORV_PRIV_FTP},      {0x4, QORV_PRIV_MELODY}, {0x8, QORV_PRIV_HARVEST},
+        {0x1, QORV_PRIV_FTP},     {0x4, QORV_PRIV_MELODY},  {0x8, QORV_PRIV_HARVEST},
         {0x10, QORV_PRIV_WARDEN}, {0x20, QORV_PRIV_WEBDAV},
     };
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);

@@ -139,8 +139,8 @@ int UserDBAppPrivBuild(PQLIBBDB pPrivDb)
         PQLIBSZLIST pslFields = QLIBCSzListAlloc(0);
         PQLIBSZLIST pslIds = QLIBCSzListAlloc(0);
         // A line without a name names no user.
-        bool blOk = pslFields && pslIds && QLIBCStrSep(pLine, ":", &pslFields) >= 1 &&
-                    *QLIBCSzListGet(pslFields, 0) != '\0';
+        bool blOk =
+            pslFields && pslIds && QLIBCStrSep(pLine, ":", &pslFields) >= 1 && *QLIBCSzListGet(pslFields, 0) != '\0';
         for (int i = 1; blOk && i < static_cast<int>(pslFields->nItem); ++i) {
             const char *szField = QLIBCSzListGet(pslFields, i);
             decoded.assign(strlen(szField) + 1, '\0');
@@ -301,8 +301,8 @@ int UserDbForEachListed(PQORVUSERDB pUserDB, int iMask, bool blGid,
         size_t cchLine = strnlen(szLine, static_cast<size_t>(cbValue));
         const char *pEndLine = szLine + cchLine;
         const char *pColon1 = static_cast<const char *>(memchr(szLine, ':', cchLine));
-        const char *pColon2 = pColon1 ? static_cast<const char *>(memchr(pColon1 + 1, ':', pEndLine - pColon1 - 1))
-                                      : nullptr;
+        const char *pColon2 =
+            pColon1 ? static_cast<const char *>(memchr(pColon1 + 1, ':', pEndLine - pColon1 - 1)) : nullptr;
         const char *pUid = pColon2 ? pColon2 + 1 : nullptr;
         const char *pColon3 = pUid ? static_cast<const char *>(memchr(pUid, ':', pEndLine - pUid)) : nullptr;
         int32_t uid = 0;

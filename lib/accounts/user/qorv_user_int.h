@@ -49,8 +49,9 @@ int UserGrowBlock(void **ppBlock, int *pcbBlock, size_t cbNeed);
 
 // Holds "/tmp/lock/lock_pw" shared and the live user database for one
 // lookup; what it holds is given back when it ends.
-class UserDbRead {
-public:
+class UserDbRead
+{
+  public:
     // Takes the lock (5 seconds; 0x0400) and opens the database (0x0900):
     // Db() is null when either failed.
     UserDbRead();
@@ -63,7 +64,7 @@ public:
     // own error record.
     int Finish(int ret);
 
-private:
+  private:
     PQORVUSERDB pUserDB_ = nullptr;
     bool blLocked_ = false;
 };

@@ -24,9 +24,8 @@ bool InsideBlock(const char *sz, const QORVUSER *pUser)
 
 } // namespace
 
-int QORVUserAlloc(PQORVUSER *ppUser, const char *szName, const char *szPasswd, int uid, int gid,
-                  const char *szGecos, const char *szDir, const char *szShell, int iExpireDay, int iChangeLocked,
-                  const char *szMail)
+int QORVUserAlloc(PQORVUSER *ppUser, const char *szName, const char *szPasswd, int uid, int gid, const char *szGecos,
+                  const char *szDir, const char *szShell, int iExpireDay, int iChangeLocked, const char *szMail)
 {
     if (!ppUser || !szName || !*szName) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);

@@ -33,9 +33,9 @@ int QORVUserDBCheckAndRebuild(PQORVUSERDB *ppUserDB)
         {QORV_SHADOW_FILE, pUserDB->pPWDShadow},
         {QORV_APPPRIV_FILE, pUserDB->pPWDAppPrivilege},
     };
-    int ret = QLIBCBdbPartsCheckAndRebuild(QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, rgpPart, USER_DB_NPARTS,
-                                           rgSources, static_cast<int>(sizeof rgSources / sizeof rgSources[0]),
-                                           QORVUserDBRebuild, "QORVUserDBRebuild");
+    int ret = QLIBCBdbPartsCheckAndRebuild(QORV_USER_DB_PREFIX, g_rgszUserDbSuffix, rgpPart, USER_DB_NPARTS, rgSources,
+                                           static_cast<int>(sizeof rgSources / sizeof rgSources[0]), QORVUserDBRebuild,
+                                           "QORVUserDBRebuild");
     if (ret <= 0) {
         return ret;
     }

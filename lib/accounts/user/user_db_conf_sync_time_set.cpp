@@ -18,10 +18,8 @@ int UserDbConfSyncTimeSet(PQORVUSERDB pUserDB)
         const char *szFile;
         PQLIBBDB rgpDb[2];
     } rgFiles[] = {
-        {QORV_PASSWD_FILE, {pUserDB->pPWDName, pUserDB->pPWDUID}},
-        {QORV_SHADOW_FILE, {pUserDB->pPWDShadow, nullptr}},
-        {QORV_USER_CONF_FILE, {pUserDB->pPWDQorvser, nullptr}},
-        {QORV_SMBPASSWD_FILE, {pUserDB->pPWDSMB, nullptr}},
+        {QORV_PASSWD_FILE, {pUserDB->pPWDName, pUserDB->pPWDUID}}, {QORV_SHADOW_FILE, {pUserDB->pPWDShadow, nullptr}},
+        {QORV_USER_CONF_FILE, {pUserDB->pPWDQorvser, nullptr}},    {QORV_SMBPASSWD_FILE, {pUserDB->pPWDSMB, nullptr}},
         {QORV_APPPRIV_FILE, {pUserDB->pPWDAppPrivilege, nullptr}},
     };
     for (const auto &f : rgFiles) {

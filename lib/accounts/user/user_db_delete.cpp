@@ -1,9 +1,8 @@
 // Removes a local user's records from every part. System accounts stay:
 // every uid up to 1024 (1025 with the guest account) but 1022.
 #include <cstdlib>
-#include <string>
-
 #include <initializer_list>
+#include <string>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
@@ -12,8 +11,8 @@
 
 int QORVUserDBDelete(PQORVUSERDB pUserDB, const char *szKey)
 {
-    if (!pUserDB || !szKey || !pUserDB->pPWDName || !pUserDB->pPWDUID || !pUserDB->pPWDSMB ||
-        !pUserDB->pPWDQorvser || !pUserDB->pPWDShadow || !pUserDB->pPWDAppPrivilege) {
+    if (!pUserDB || !szKey || !pUserDB->pPWDName || !pUserDB->pPWDUID || !pUserDB->pPWDSMB || !pUserDB->pPWDQorvser ||
+        !pUserDB->pPWDShadow || !pUserDB->pPWDAppPrivilege) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
@@ -45,8 +44,8 @@ int QORVUserDBDelete(PQORVUSERDB pUserDB, const char *szKey)
     if (accounts::DeleteText(pUserDB->pPWDUID, UserUidKey(uid)) != 0) {
         return -1;
     }
-    for (PQLIBBDB pPart : {pUserDB->pPWDName, pUserDB->pPWDSMB, pUserDB->pPWDQorvser, pUserDB->pPWDShadow,
-                           pUserDB->pPWDAppPrivilege}) {
+    for (PQLIBBDB pPart :
+         {pUserDB->pPWDName, pUserDB->pPWDSMB, pUserDB->pPWDQorvser, pUserDB->pPWDShadow, pUserDB->pPWDAppPrivilege}) {
         if (accounts::DeleteText(pPart, key) != 0) {
             return -1;
         }

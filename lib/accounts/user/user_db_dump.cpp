@@ -49,8 +49,9 @@ std::string MemberWorkgroup()
 
 // The lines of the local users in the order of their uid records (rising
 // uid), gathered by one cursor walk over each of the four line parts.
-class UserLines {
-public:
+class UserLines
+{
+  public:
     enum { PART_NAME, PART_SHADOW, PART_MISC, PART_SMB, PART_COUNT };
 
     // Lists the users from the uid part. False on a walk failure (logged).
@@ -111,13 +112,14 @@ public:
         }
     }
 
-private:
+  private:
     accounts::IdOrderKeys users_{true};
     // The parts' lines one after the other in blocks of a megabyte, so a
     // dump of many users makes no allocation per line and never moves the
     // lines already gathered; and where each user's line is.
-    class Blocks {
-    public:
+    class Blocks
+    {
+      public:
         const char *Append(const char *p, size_t cb)
         {
             if (blocks_.empty() || cbBlock_ - cbUsed_ < cb) {
@@ -133,7 +135,7 @@ private:
             return pDst;
         }
 
-    private:
+      private:
         std::vector<std::unique_ptr<char[]>> blocks_;
         size_t cbBlock_ = 0;
         size_t cbUsed_ = 0;

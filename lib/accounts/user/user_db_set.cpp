@@ -31,8 +31,9 @@ struct UserFree {
 
 // What the records of a few keys were before the change, the privilege
 // lists besides the text and uid records.
-class Snapshot : public accounts::RecordSnapshot {
-public:
+class Snapshot : public accounts::RecordSnapshot
+{
+  public:
     explicit Snapshot(PQORVUSERDB pUserDB) : db_(pUserDB) {}
 
     // Remembers a user's privilege list (taken over when given).
@@ -71,7 +72,7 @@ public:
         RestoreIds("uid");
     }
 
-private:
+  private:
     struct PrivRecord {
         std::string key;
         ListPtr list;
@@ -102,9 +103,8 @@ const char *TextOr(const char *sz, const char *szDefault)
 // may have, and a field that would break its line.
 bool CheckRecord(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, PQORVUSER pUser)
 {
-    if (!pUserDB || !pUser || !pUserDB->pPWDName || !pUserDB->pPWDUID || !pUserDB->pPWDSMB ||
-        !pUserDB->pPWDQorvser || !pUserDB->pPWDShadow || !pUserDB->pPWDAppPrivilege ||
-        (szOldKey && cbOldKeyLen < 0)) {
+    if (!pUserDB || !pUser || !pUserDB->pPWDName || !pUserDB->pPWDUID || !pUserDB->pPWDSMB || !pUserDB->pPWDQorvser ||
+        !pUserDB->pPWDShadow || !pUserDB->pPWDAppPrivilege || (szOldKey && cbOldKeyLen < 0)) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return false;
     }
@@ -144,8 +144,7 @@ struct OldUser {
 
 // A new user must not exist yet; a changed one must, and its Samba line
 // and privileges are read for what the change keeps.
-bool ReadOldUser(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, const std::string &newKey,
-                 OldUser *pOld)
+bool ReadOldUser(PQORVUSERDB pUserDB, const char *szOldKey, int cbOldKeyLen, const std::string &newKey, OldUser *pOld)
 {
     if (!szOldKey) {
         if (QORVUserDBCheckExists(pUserDB, newKey.c_str(), static_cast<int>(newKey.size()), nullptr, 0) == 1) {
@@ -254,12 +253,11 @@ bool BuildRecords(const QORVUSER &user, const OldUser &old, NewRecords *pNew)
 
     time_t now = time(nullptr);
     long nMinDays = user.iChangeLocked == 1 ? 100000 : 0;
-    pNew->shadowLine =
-        user.iExpireDay >= 0
-            ? Format("%s:%s:%ld:%ld:%d:7::%ld:", name.c_str(), hash.c_str(), static_cast<long>(now / 86400), nMinDays,
-                     99999, static_cast<long>(user.iExpireDay))
-            : Format("%s:%s:%ld:%ld:%d:7:::", name.c_str(), hash.c_str(), static_cast<long>(now / 86400), nMinDays,
-                     99999);
+    pNew->shadowLine = user.iExpireDay >= 0
+                           ? Format("%s:%s:%ld:%ld:%d:7::%ld:", name.c_str(), hash.c_str(),
+                                    static_cast<long>(now / 86400), nMinDays, 99999, static_cast<long>(user.iExpireDay))
+                           : Format("%s:%s:%ld:%ld:%d:7:::", name.c_str(), hash.c_str(), static_cast<long>(now / 86400),
+                                    nMinDays, 99999);
 
     // A kept password keeps its LM and NT fields. Without them they cannot
     // be made (the stored hash is no password): Samba's "no hash" then.
@@ -275,8 +273,8 @@ bool BuildRecords(const QORVUSER &user, const OldUser &old, NewRecords *pNew)
         UserDBLMHashHexGet(passwd.c_str(), szLM);
         UserDBNTHashHexGet(passwd.c_str(), szNT);
     }
-    pNew->smbLine = Format("%s:%d:%s:%s:[U          ]:LCT-%08X:", name.c_str(), user.uid, szLM, szNT,
-                           static_cast<unsigned>(now));
+    pNew->smbLine =
+        Format("%s:%d:%s:%s:[U          ]:LCT-%08X:", name.c_str(), user.uid, szLM, szNT, static_cast<unsigned>(now));
     explicit_bzero(szLM, sizeof(szLM));
     explicit_bzero(szNT, sizeof(szNT));
     pNew->miscLine = name + ":0:" + mail;
@@ -317,8 +315,7 @@ bool TakeSnapshot(Snapshot *pBefore, PQORVUSERDB pUserDB, OldUser *pOld, const s
             return false;
         }
     }
-    return !(blChange && !pBefore->Uid(UserUidKey(static_cast<unsigned>(pOld->pUser->uid)))) &&
-           pBefore->Uid(uidKey);
+    return !(blChange && !pBefore->Uid(UserUidKey(static_cast<unsigned>(pOld->pUser->uid)))) && pBefore->Uid(uidKey);
 }
 
 // Replaces the old records by the new ones; any failed write puts back

@@ -15,10 +15,8 @@ int USERIRenameTmpFiles()
         const char *szFile;
         bool blKeepMode;
     } rgFiles[] = {
-        {QORV_APPPRIV_TMP_FILE, QORV_APPPRIV_FILE, false},
-        {QORV_SMBPASSWD_TMP_FILE, QORV_SMBPASSWD_FILE, true},
-        {QORV_SHADOW_TMP_FILE, QORV_SHADOW_FILE, true},
-        {QORV_PASSWD_TMP_FILE, QORV_PASSWD_FILE, false},
+        {QORV_APPPRIV_TMP_FILE, QORV_APPPRIV_FILE, false},     {QORV_SMBPASSWD_TMP_FILE, QORV_SMBPASSWD_FILE, true},
+        {QORV_SHADOW_TMP_FILE, QORV_SHADOW_FILE, true},        {QORV_PASSWD_TMP_FILE, QORV_PASSWD_FILE, false},
         {QORV_USER_CONF_TMP_FILE, QORV_USER_CONF_FILE, false},
     };
     for (const auto &f : rgFiles) {

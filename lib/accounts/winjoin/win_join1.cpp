@@ -46,7 +46,8 @@ constexpr Backup kBackups[] = {
 
 bool Exists(const char *szPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(szPath, &st) == 0;
 }
 
@@ -66,8 +67,7 @@ bool BackUp()
         if (first || Exists(b.szFile)) {
             int rc = QLIBCProcExec("/bin/cp", "-f", b.szFile, b.szBackup);
             if (rc != 0) {
-                QLIB_LOGERR("run system [/bin/cp -f %s %s] failed! return value is [%d]\n", b.szFile, b.szBackup,
-                            rc);
+                QLIB_LOGERR("run system [/bin/cp -f %s %s] failed! return value is [%d]\n", b.szFile, b.szBackup, rc);
                 return false;
             }
         }
@@ -101,7 +101,8 @@ int Restore(bool blRestart)
 // is left for the caller to wait for.
 int Detach()
 {
-    struct sigaction dfl {}, old {};
+    struct sigaction dfl {
+    }, old{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGCHLD, &dfl, &old);

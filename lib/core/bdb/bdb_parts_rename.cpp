@@ -8,8 +8,7 @@
 #include "qlib_bdb.h"
 #include "qlib_err.h"
 
-int QLIBCBdbPartsRename(const char *szTmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix,
-                        int nSuffix)
+int QLIBCBdbPartsRename(const char *szTmpPrefix, const char *szLivePrefix, const char *const *rgszSuffix, int nSuffix)
 {
     for (int i = 0; i < nSuffix; ++i) {
         std::string from = std::string(szTmpPrefix) + rgszSuffix[i];

@@ -332,7 +332,6 @@ int CopyOut(std::string_view value, char *szBuf, int cbBuf)
     return 0;
 }
 
-
 bool StaysOnLine(std::string_view text)
 {
     return text.find_first_of("\n\r") == std::string_view::npos;

@@ -138,7 +138,7 @@ class SafeRewrite
   private:
     std::string path_;
     std::string tmpPath_;
-    StreamBuffer buf_;  // before fpTmp_: the stream is closed first
+    StreamBuffer buf_; // before fpTmp_: the stream is closed first
     FILE *fpTmp_ = nullptr;
     size_t cbOld_ = 0;
     uid_t uid_ = 0;

@@ -3,12 +3,12 @@
 #include "qlib_szlist_int.h"
 
 #include <unicode/uchar.h>
-#include <unicode/uloc.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,5 @@
 // Restart of the service announcer after the Time Machine share changed.
 #include "qorv_afp_int.h"
-
 #include "qorv_daemon.h"
 
 int AfpITimeMachineAnnounce()

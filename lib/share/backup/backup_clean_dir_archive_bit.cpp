@@ -22,7 +22,8 @@ int QORVBackupCleanDirArchiveBit(const char *szDir)
     }
     int fd = dirfd(pDir);
     if (fd < 0) {
-        QLIB_LOGERR("Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]", szDir, errno);
+        QLIB_LOGERR("Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]", szDir,
+                    errno);
         closedir(pDir);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;

@@ -21,8 +21,8 @@ int QORVBackupS2SWatchedShareDelete(const QORVSHARE *pShare)
     const char *szEnc = (pShare->status & QORV_SHARE_STATUS_ENCRYPTED) ? "1" : "0";
     int ret = QLIBCProcExec(QORV_S2S_RM_TOOL, pShare->szName, pShare->szPath, szEnc, "1");
     if (ret < 0) {
-        QLIB_LOGERR("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]",
-               pShare->szName ? pShare->szName : "", ret);
+        QLIB_LOGERR("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", pShare->szName ? pShare->szName : "",
+                    ret);
         return -1;
     }
     return 0;

@@ -35,7 +35,8 @@ int QORVBkpFolderListToShares(const char *szFolders, PQLIBSZLIST *ppsl)
             continue;
         }
         size_t second = item.find('/', first + 1);
-        std::string share = item.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        std::string share =
+            item.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         if (QLIBCSzListFind(*ppsl, share.c_str()) < 0 && QLIBCSzListPush(ppsl, share.c_str()) < 0) {
             QLIB_LOGERR("Out of memory!!");
             ret = -1;

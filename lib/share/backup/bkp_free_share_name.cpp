@@ -23,8 +23,7 @@ char *QORVBkpFreeShareName(const char *szName)
             continue;
         }
         if (QLIBCErrGet() != 0x1400) {
-            QLIB_LOGERR("QORVShareGet() failed!! szShare=[%s], qorverr=[0x%04X]", candidate.c_str(),
-                   QLIBCErrGet());
+            QLIB_LOGERR("QORVShareGet() failed!! szShare=[%s], qorverr=[0x%04X]", candidate.c_str(), QLIBCErrGet());
             return nullptr;
         }
         return strdup(candidate.c_str());

@@ -1,6 +1,8 @@
 // Remounts an encrypted shared folder's eCryptfs mount after a restore
 // wrote below it. When that fails the folder is locked rather than left
 // half mounted, and the event log says so.
+#include <cstdio>
+
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
@@ -8,8 +10,6 @@
 #include "qorv_log.h"
 #include "qorv_share.h"
 #include "qorv_shareenc.h"
-
-#include <cstdio>
 
 int QORVBkpRemountEncryptShare(const char *szShare, const char *szSource, const char *szTarget)
 {

@@ -29,8 +29,7 @@ std::string NetbiosName(const char *szAddr)
 {
     char szOut[8192] = "";
     const char *argv[] = {"nmblookup", "-A", szAddr, nullptr};
-    int rc = QLIBCProcExecPipe("/usr/bin/nmblookup", const_cast<char *const *>(argv), nullptr, 0, szOut,
-                               sizeof(szOut));
+    int rc = QLIBCProcExecPipe("/usr/bin/nmblookup", const_cast<char *const *>(argv), nullptr, 0, szOut, sizeof(szOut));
     if (rc < 0 || rc == 255) {
         QLIB_LOGERR("nmblookup_r: popen error");
         return "";

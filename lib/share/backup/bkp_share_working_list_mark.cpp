@@ -75,8 +75,7 @@ int MarkOne(const char *szShare, const char *szState)
     bool exists = cPairs > 0;
     std::string pid = std::to_string(getpid());
     if (QLIBCSzHashSetValue(&section.p, pid.c_str(), szState) < 0) {
-        QLIB_LOGERR("QLIBCSzHashSetValue() failed. key=[%s], value=[%s]", pid.c_str(),
-                     szState);
+        QLIB_LOGERR("QLIBCSzHashSetValue() failed. key=[%s], value=[%s]", pid.c_str(), szState);
         return -1;
     }
     if (exists) {

@@ -1,4 +1,3 @@
-#include "qlib_err.h"
 #include "qorv_backup_int.h"
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "qlib_err.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_shareenc.h"
@@ -61,7 +61,10 @@ WorkingListHold::WorkingListHold()
     held_ = true;
 }
 
-WorkingListHold::~WorkingListHold() { Release(); }
+WorkingListHold::~WorkingListHold()
+{
+    Release();
+}
 
 bool WorkingListHold::Release()
 {

@@ -61,8 +61,8 @@ struct Reader {
         }
         void *rec = AllocOne(type, curName.c_str(), psh);
         if (!rec) {
-            QLIB_LOGERR("%s failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]",
-                         AllocName(type), curName.c_str(), iCount, QLIBCErrGet());
+            QLIB_LOGERR("%s failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]", AllocName(type), curName.c_str(),
+                        iCount, QLIBCErrGet());
             return false;
         }
         array[iCount++] = rec;
@@ -97,9 +97,8 @@ int QORVBackupConfGetAll(void ***out, int type)
     r.array = static_cast<void **>(calloc(static_cast<size_t>(cBkpset), sizeof(void *)));
     std::unique_ptr<QLIBSZLIST, void (*)(PQLIBSZLIST)> list(QLIBCSzListAlloc(512), QLIBCSzListFree);
     PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
-    std::unique_ptr<PQLIBSZHASH, void (*)(PQLIBSZHASH *)> hashGuard(&psh, [](PQLIBSZHASH *pp) {
-        QLIBCSzHashFree(*pp);
-    });
+    std::unique_ptr<PQLIBSZHASH, void (*)(PQLIBSZHASH *)> hashGuard(&psh,
+                                                                    [](PQLIBSZHASH *pp) { QLIBCSzHashFree(*pp); });
     auto fail = [&]() {
         QORVBackupConfFreeAll(r.array, r.iCount, type);
         if (r.iCount < 1) {
@@ -135,8 +134,7 @@ int QORVBackupConfGetAll(void ***out, int type)
             r.curName.clear();
             QLIBCSzHashClear(psh);
             if (QORVShareParseSectionName(szLine, szName, sizeof(szName)) < 0) {
-                QLIB_LOGERR("Failed to parse section name[%s], errno=[0x%04X]", szLine,
-                             QLIBCErrGet());
+                QLIB_LOGERR("Failed to parse section name[%s], errno=[0x%04X]", szLine, QLIBCErrGet());
                 continue;
             }
             r.curName = szName;
@@ -146,8 +144,7 @@ int QORVBackupConfGetAll(void ***out, int type)
             continue;
         }
         if (QLIBCStrTrimSpace(szLine, nullptr) < 0) {
-            QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", szLine,
-                         QLIBCErrGet());
+            QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", szLine, QLIBCErrGet());
             ok = false;
             break;
         }

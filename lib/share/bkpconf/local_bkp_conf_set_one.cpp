@@ -19,6 +19,5 @@ int QORVLocalBkpConfSetOne(const char *old_section, const QORVLOCALBKPCONF *rec)
                   Put(&psh, "last_bkp_result", rec->szLastBkpResult);
         return ok;
     };
-    return bkpconf::StoreRecord(QORV_LOCALBKP_CONF, old_section, rec ? rec->szSetName : nullptr,
-                                fill);
+    return bkpconf::StoreRecord(QORV_LOCALBKP_CONF, old_section, rec ? rec->szSetName : nullptr, fill);
 }

@@ -55,7 +55,7 @@ QORVNETBKPCONF *QORVNetBkpConfAlloc(const char *szName, PQLIBSZHASH psh)
     rec->blSsh = bkpconf::IntValue(psh, "ssh", 0);
     // The writer stores the flag as "data_compression"; older files have "compression".
     rec->blCompression = QLIBCSzHashGetValue(psh, "data_compression") ? bkpconf::IntValue(psh, "data_compression", 0)
-                                                                        : bkpconf::IntValue(psh, "compression", 0);
+                                                                      : bkpconf::IntValue(psh, "compression", 0);
     rec->blBlockBkp = bkpconf::IntValue(psh, "blockbkp", 0);
     rec->blIncrBkp = bkpconf::IntValue(psh, "incrbkp", 0);
     rec->blMetadataBkp = bkpconf::IntValue(psh, "metadatabkp", 1);
@@ -83,8 +83,8 @@ QORVNETBKPCONF *QORVNetBkpConfAlloc(const char *szName, PQLIBSZHASH psh)
     rec->szLastBkpUser = bkpconf::DupValue(psh, "last_bkp_user");
     rec->szDestDirectory = bkpconf::DupValue(psh, "dest_directory", hostId.c_str());
     rec->szTaskId = bkpconf::DupValue(psh, "task_id", taskId.c_str());
-    char *rgsz[] = {rec->szSetName,    rec->szBkpServer,   rec->szBkpIP,        rec->szBkpAuthUser, rec->szServerPass,
-                    rec->szLastBkpTime, rec->szBkpModule,  rec->szServerPass2,  rec->szBkpFolders,  rec->szBkpApps,
+    char *rgsz[] = {rec->szSetName,     rec->szBkpServer,   rec->szBkpIP,         rec->szBkpAuthUser, rec->szServerPass,
+                    rec->szLastBkpTime, rec->szBkpModule,   rec->szServerPass2,   rec->szBkpFolders,  rec->szBkpApps,
                     rec->szPlainPass,   rec->szLastBkpUser, rec->szDestDirectory, rec->szTaskId};
     for (char *sz : rgsz) {
         if (!sz) {

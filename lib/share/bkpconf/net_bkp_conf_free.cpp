@@ -8,8 +8,8 @@ void QORVNetBkpConfFree(QORVNETBKPCONF *rec)
     if (!rec) {
         return;
     }
-    char *rgsz[] = {rec->szSetName,    rec->szBkpServer,   rec->szBkpIP,        rec->szBkpAuthUser, rec->szServerPass,
-                    rec->szLastBkpTime, rec->szBkpModule,  rec->szServerPass2,  rec->szBkpFolders,  rec->szBkpApps,
+    char *rgsz[] = {rec->szSetName,     rec->szBkpServer,   rec->szBkpIP,         rec->szBkpAuthUser, rec->szServerPass,
+                    rec->szLastBkpTime, rec->szBkpModule,   rec->szServerPass2,   rec->szBkpFolders,  rec->szBkpApps,
                     rec->szPlainPass,   rec->szLastBkpUser, rec->szDestDirectory, rec->szTaskId};
     for (char *sz : rgsz) {
         free(sz);

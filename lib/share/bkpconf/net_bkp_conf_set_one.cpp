@@ -11,9 +11,9 @@ int QORVNetBkpConfSetOne(const char *old_section, const QORVNETBKPCONF *rec)
         using bkpconf::Put;
         using bkpconf::PutInt;
         bool ok = PutInt(&psh, "last_bkp_status", rec->iLastBkpStatus) && PutInt(&psh, "ssh", rec->blSsh) &&
-                  PutInt(&psh, "data_compression", rec->blCompression) && PutInt(&psh, "server_type", rec->iServerType) &&
-                  PutInt(&psh, "blockbkp", rec->blBlockBkp) && PutInt(&psh, "incrbkp", rec->blIncrBkp) &&
-                  PutInt(&psh, "maxConfVersion", rec->nMaxConfVersion) &&
+                  PutInt(&psh, "data_compression", rec->blCompression) &&
+                  PutInt(&psh, "server_type", rec->iServerType) && PutInt(&psh, "blockbkp", rec->blBlockBkp) &&
+                  PutInt(&psh, "incrbkp", rec->blIncrBkp) && PutInt(&psh, "maxConfVersion", rec->nMaxConfVersion) &&
                   PutInt(&psh, "bandwidthlimit", rec->nBandwidthLimit) && Put(&psh, "bkp_server", rec->szBkpServer) &&
                   Put(&psh, "bkp_ip", rec->szBkpIP) && Put(&psh, "bkp_auth_user", rec->szBkpAuthUser) &&
                   Put(&psh, "server_pass", rec->szServerPass) && Put(&psh, "last_bkp_time", rec->szLastBkpTime) &&

@@ -121,8 +121,8 @@ int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIB
     if (bReplace) {
         if (QLIBCFileSetSection(szFile, szOld, szName, psh, kPairFormat) < 0) {
             QLIB_LOGERR("QLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], new_section=[%s], "
-                         "errno=[0x%04X]",
-                         szFile, szOld, szName, QLIBCErrGet());
+                        "errno=[0x%04X]",
+                        szFile, szOld, szName, QLIBCErrGet());
             return -1;
         }
         return 0;
@@ -144,8 +144,8 @@ int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIB
         close(fd);
     }
     if (QLIBCFileAddSection(szFile, szName, psh, kPairFormat) <= 0) {
-        QLIB_LOGERR("QLIBCFileAddSection() failed!! szFile=[%s], section=[%s], errno=[0x%04X]", szFile,
-                     szName, QLIBCErrGet());
+        QLIB_LOGERR("QLIBCFileAddSection() failed!! szFile=[%s], section=[%s], errno=[0x%04X]", szFile, szName,
+                    QLIBCErrGet());
         return -1;
     }
     return 0;

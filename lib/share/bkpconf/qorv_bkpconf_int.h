@@ -30,8 +30,7 @@ int StoreSet(const char *szFile, const char *szOld, const char *szName, PQLIBSZH
 int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace);
 int ReadOld(const char *szFile, const char *szOld, PQLIBSZHASH *ppsh);
 
-template <typename F>
-int StoreSet(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH *ppsh, F fill)
+template <typename F> int StoreSet(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH *ppsh, F fill)
 {
     int nOld = ReadOld(szFile, szOld, ppsh);
     if (nOld < 0) {

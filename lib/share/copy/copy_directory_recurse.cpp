@@ -52,8 +52,7 @@ int MoveWhole(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt, i
         if (opt.pfnProgress) {
             opt.pfnProgress(static_cast<int64_t>(QORVFSGetDirSize(szDst)), 0);
         }
-        QORVEACopy(szSrc, szDst, opt.blMove, opt.blKeepEADir, iSrcType, iDstType, blFileIndex,
-                   opt.blNoMediaIndex != 1);
+        QORVEACopy(szSrc, szDst, opt.blMove, opt.blKeepEADir, iSrcType, iDstType, blFileIndex, opt.blNoMediaIndex != 1);
         return 1;
     }
     int err = errno;
@@ -147,7 +146,8 @@ struct FolderCopy {
     int blFileIndex;
     DirPtr src{};
     std::string dst{};
-    struct stat stSrc {};
+    struct stat stSrc {
+    };
     // A move must leave the source folder: the destination was there already.
     bool bKeepSource = false;
     // A move left something behind (cancelled, or an entry it cannot carry).
@@ -173,7 +173,10 @@ int OpenSource(FolderCopy &fc)
         if (err != EACCES && err != ENOENT) {
             QLIB_LOGERR("failed to opendir: source dir name = %s, reason=[(%d)%s]", fc.szSrc, err, strerror(err));
         }
-        return Fail(fc.opt, fc.szSrc, err == EACCES ? ERR_ACCESS : err == ENOENT ? ERR_NOT_EXIST : ERR_EXTERNAL,
+        return Fail(fc.opt, fc.szSrc,
+                    err == EACCES   ? ERR_ACCESS
+                    : err == ENOENT ? ERR_NOT_EXIST
+                                    : ERR_EXTERNAL,
                     __LINE__);
     }
     return 0;
@@ -256,8 +259,7 @@ int CopyEntry(FolderCopy &fc, const struct dirent *pEnt)
         }
     }
     if (opt.blClearArchiveBit && QORVBackupCleanDirArchiveBit(fc.szSrc) != 0) {
-        QLIB_LOGERR("QORVBackupCleanDirArchiveBit() failed!! szDir=[%s], qorverr=[0x%04X]", fc.szSrc,
-                    QLIBCErrGet());
+        QLIB_LOGERR("QORVBackupCleanDirArchiveBit() failed!! szDir=[%s], qorverr=[0x%04X]", fc.szSrc, QLIBCErrGet());
     }
     return 0;
 }
@@ -314,7 +316,9 @@ int FinishFolder(const FolderCopy &fc)
         if (err != EACCES && err != ENOENT) {
             QLIB_LOGERR("failed to open dest path = %s, reason=[(%d)%s]", fc.dst.c_str(), err, strerror(err));
         }
-        QLIB_ERR_SET(err == EACCES ? static_cast<int>(ERR_ACCESS) : err == ENOENT ? static_cast<int>(ERR_NO_DEVICE) : static_cast<int>(ERR_EXTERNAL));
+        QLIB_ERR_SET(err == EACCES   ? static_cast<int>(ERR_ACCESS)
+                     : err == ENOENT ? static_cast<int>(ERR_NO_DEVICE)
+                                     : static_cast<int>(ERR_EXTERNAL));
         return -1;
     }
     if (opt.blCopyACL) {

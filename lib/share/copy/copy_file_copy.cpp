@@ -103,7 +103,7 @@ void DstOpenFailed(const char *szDst, int err)
 }
 
 struct CopyState {
-    std::string dst;    // the destination actually written
+    std::string dst; // the destination actually written
     bool created = false;
     bool cancelled = false;
 };
@@ -188,8 +188,7 @@ void RemoveCreated(const CopyState &state)
 
 // Refuses a file FAT cannot hold or a volume without room for it before
 // a byte is written; Skipped when both paths name the same file.
-Outcome CheckRoom(const struct stat &stSrc, const struct stat &stDst, int fdOut, int iDstType,
-                  const CopyState &state)
+Outcome CheckRoom(const struct stat &stSrc, const struct stat &stDst, int fdOut, int iDstType, const CopyState &state)
 {
     if (iDstType == FS_TYPE_VFAT && stSrc.st_size >= QORV_COPY_FAT_LIMIT) {
         RemoveCreated(state);

@@ -47,8 +47,8 @@ int AdPath(const char *szPath, char *szBuf)
 // follow-ups; a failure to reach either folder, or to list the source,
 // ends the whole copy there with the caller's provisional result. szLast
 // gets the path that the follow-ups' EA folder clean-up needs.
-bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex,
-                     int bMediaIndex, std::string &szLast)
+bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex, int bMediaIndex,
+                     std::string &szLast)
 {
     char szSrcDir[4096];
     if (QORVEADirPath(0, szSrc, szSrcDir, sizeof(szSrcDir)) != 0) {
@@ -134,14 +134,13 @@ int ResolveTypes(const char *szSrc, const char *szDst, int &iSrcType, int &iDstT
     if (iDstType < 0) {
         std::string folder = ea::ParentFolder(szDst);
         if (folder.empty()) {
-            syslog(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n", kFile, __LINE__, "QORVEACopy",
-                   szDst, strerror(EINVAL));
+            syslog(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n", kFile, __LINE__, "QORVEACopy", szDst,
+                   strerror(EINVAL));
             return -1;
         }
         iDstType = QORVGetFSType(folder.c_str(), 0);
         if (iDstType < 0) {
-            syslog(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", kFile, __LINE__, "QORVEACopy",
-                   folder.c_str());
+            syslog(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", kFile, __LINE__, "QORVEACopy", folder.c_str());
             return -1;
         }
     }

@@ -29,7 +29,10 @@ uint32_t Be32(const unsigned char *p)
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-int ReadFailure(int err) { return err == EIO ? QORV_AD_ERR_IO : QORV_AD_ERR_RW; }
+int ReadFailure(int err)
+{
+    return err == EIO ? QORV_AD_ERR_IO : QORV_AD_ERR_RW;
+}
 int WriteFailure(int err)
 {
     if (err == EIO) {
@@ -74,15 +77,16 @@ ssize_t PreadAll(int fd, void *pBuf, size_t cb, off_t off)
 // The source's entry table, cut at the 13 entries the format defines.
 // An entry past the end of the file is skipped, unless it is one the
 // conversion carries, which fails it. 0, -1 or a QORV_AD_ERR_* code.
-int ReadEntries(const char *szSrc, int fdSrc, const unsigned char *pHeader, off_t cbSrc,
-                std::vector<QORVADDESC> &descs, const QORVADDESC *&pFinder, const QORVADDESC *&pResource)
+int ReadEntries(const char *szSrc, int fdSrc, const unsigned char *pHeader, off_t cbSrc, std::vector<QORVADDESC> &descs,
+                const QORVADDESC *&pFinder, const QORVADDESC *&pResource)
 {
     unsigned nDesc = (static_cast<unsigned>(pHeader[24]) << 8) | pHeader[25];
     if (nDesc > 13) {
         nDesc = 13;
     }
     std::vector<unsigned char> raw(static_cast<size_t>(nDesc) * 12);
-    if (!raw.empty() && PreadAll(fdSrc, raw.data(), raw.size(), QORV_AD_HEADER_SIZE) != static_cast<ssize_t>(raw.size())) {
+    if (!raw.empty() &&
+        PreadAll(fdSrc, raw.data(), raw.size(), QORV_AD_HEADER_SIZE) != static_cast<ssize_t>(raw.size())) {
         int err = errno;
         syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__, __LINE__,
                "EACopyAdoubleV2", szSrc, 0, static_cast<int>(raw.size()), strerror(err));
@@ -143,15 +147,15 @@ int WriteFinder(const char *szSrc, const char *szDst, int fdSrc, int fdOut, cons
         size_t cb = pFinder->length < sizeof(finder) ? pFinder->length : sizeof(finder);
         if (PreadAll(fdSrc, finder, cb, pFinder->offset) != static_cast<ssize_t>(cb)) {
             int err = errno;
-            syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__,
-                   __LINE__, "EACopyAdoubleV2", szSrc, 0, static_cast<int>(cb), strerror(err));
+            syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__, __LINE__,
+                   "EACopyAdoubleV2", szSrc, 0, static_cast<int>(cb), strerror(err));
             return ReadFailure(err);
         }
     }
     if (write(fdOut, finder, sizeof(finder)) != static_cast<ssize_t>(sizeof(finder))) {
         int err = errno;
-        syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
-               szDst, strerror(err));
+        syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2", szDst,
+               strerror(err));
         return WriteFailure(err);
     }
     static_assert(QORV_AD_FINDER_SIZE == 32);
@@ -169,15 +173,14 @@ int CopyResource(const char *szSrc, const char *szDst, int fdSrc, int fdOut, con
         ssize_t cbRead = PreadAll(fdSrc, chunk, cbToRead, static_cast<off_t>(pResource->offset + done));
         if (cbRead != static_cast<ssize_t>(cbToRead)) {
             int err = errno;
-            syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__,
-                   __LINE__, "EACopyAdoubleV2", szSrc, static_cast<int>(cbRead), static_cast<int>(cbToRead),
-                   strerror(err));
+            syslog(LOG_ERR, "%s:%d(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__, __LINE__,
+                   "EACopyAdoubleV2", szSrc, static_cast<int>(cbRead), static_cast<int>(cbToRead), strerror(err));
             return cbRead < 0 ? ReadFailure(err) : QORV_AD_ERR_RW;
         }
         if (write(fdOut, chunk, cbToRead) != static_cast<ssize_t>(cbToRead)) {
             int err = errno;
-            syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__,
-                   "EACopyAdoubleV2", szDst, strerror(err));
+            syslog(LOG_ERR, "%s:%d(%s) failed to write %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
+                   szDst, strerror(err));
             return WriteFailure(err);
         }
         done += cbToRead;
@@ -198,8 +201,8 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
     }
     FdGuard out(open(szDst, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.fd < 0) {
-        syslog(LOG_ERR, "%s:%d(%s) failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2",
-               szDst, strerror(errno));
+        syslog(LOG_ERR, "%s:%d(%s) failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2", szDst,
+               strerror(errno));
         return QORV_AD_ERR_OPEN;
     }
     uint32_t cbResource = 0;

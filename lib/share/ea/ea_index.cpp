@@ -39,8 +39,7 @@ void RunIndexer(const char *szPath, const char *szOldPath, int mode)
     default:
         return;
     }
-    const char *argv[] = {QORV_INDEX_TOOL, szOpt, szPath, mode == QORV_EA_INDEX_RENAME ? szOldPath : nullptr,
-                          nullptr};
+    const char *argv[] = {QORV_INDEX_TOOL, szOpt, szPath, mode == QORV_EA_INDEX_RENAME ? szOldPath : nullptr, nullptr};
     if (QLIBCProcExecv(QORV_INDEX_TOOL, const_cast<char *const *>(argv), 1) < 0) {
         syslog(LOG_ERR, "%s (%d) Failed to run exec. (%s)", __FILE_NAME__, __LINE__, strerror(errno));
     }

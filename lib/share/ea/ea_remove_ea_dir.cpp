@@ -27,8 +27,8 @@ int EARemoveEADir(const char *szPath)
     DirPtr dir(opendir(folder.c_str()));
     if (!dir) {
         if (errno != ENOENT) {
-            syslog(LOG_ERR, "%s:%d(%s) failed to opendir %s, reason=%s.", __FILE_NAME__, __LINE__,
-                   "EARemoveEADir", folder.c_str(), strerror(errno));
+            syslog(LOG_ERR, "%s:%d(%s) failed to opendir %s, reason=%s.", __FILE_NAME__, __LINE__, "EARemoveEADir",
+                   folder.c_str(), strerror(errno));
         }
         return -1;
     }

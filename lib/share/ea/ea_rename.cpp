@@ -43,8 +43,8 @@ int QORVEARename(const char *szOld, const char *szNew, int iFSType, const int *p
         char szOldAd[4096];
         char szNewAd[4096];
         struct stat stOld;
-        if (QORVEAADPath(szOld, szOldAd, sizeof(szOldAd)) == 0 &&
-            QORVEAADPath(szNew, szNewAd, sizeof(szNewAd)) == 0 && lstat(szOldAd, &stOld) == 0) {
+        if (QORVEAADPath(szOld, szOldAd, sizeof(szOldAd)) == 0 && QORVEAADPath(szNew, szNewAd, sizeof(szNewAd)) == 0 &&
+            lstat(szOldAd, &stOld) == 0) {
             struct stat stNew;
             bool ok = true;
             if (lstat(szNewAd, &stNew) == 0 && (stNew.st_dev != stOld.st_dev || stNew.st_ino != stOld.st_ino)) {

@@ -97,8 +97,8 @@ int MergeAttributes(const char *szPath, const std::string &stream, DIR *pDir)
             QLIB_ERR_SET(ERR_READ);
             continue;
         }
-        if (QORVEASWrite(pEas, name.c_str(), value.data(), static_cast<uint32_t>(value.size()), 0,
-                         QORV_EAS_REPLACE) < 0) {
+        if (QORVEASWrite(pEas, name.c_str(), value.data(), static_cast<uint32_t>(value.size()), 0, QORV_EAS_REPLACE) <
+            0) {
             QLIB_LOGERR("QORVEASWrite error, QorvErr=[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                         QLIBCErrGetLine());
             continue;
@@ -166,8 +166,14 @@ int UpgradeStream(const char *szPath)
     return RemoveEntryFolder(dir) == 0 ? ret : -1;
 }
 
-uint16_t Get16(const unsigned char *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Get32(const unsigned char *p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
+uint16_t Get16(const unsigned char *p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint32_t Get32(const unsigned char *p)
+{
+    return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2);
+}
 
 // The AFP attributes (entry 14) and Finder flags (entry 9) of an AppleDouble
 // resource file; false with the error record set when it has neither.

@@ -27,8 +27,7 @@ bool ReadTable(PQORVEAS pEas, uint64_t cbFile)
     ea::HeaderFromDisk(raw, hdr);
     uint64_t dataEnd = static_cast<uint64_t>(hdr.dataStart) + hdr.dataLength;
     // Each entry takes at least 12 bytes of the table.
-    if (static_cast<uint64_t>(hdr.nAttr) * 12 > cbFile || hdr.dataStart < QORV_EAS_HEADER_SIZE ||
-        dataEnd > cbFile) {
+    if (static_cast<uint64_t>(hdr.nAttr) * 12 > cbFile || hdr.dataStart < QORV_EAS_HEADER_SIZE || dataEnd > cbFile) {
         QLIB_ERR_SET(ERR_BAD_FORMAT);
         return false;
     }

@@ -12,8 +12,7 @@
 #include "qorv_ea.h"
 #include "qorv_ea_int.h"
 
-int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t cbValue, uint32_t uOffset,
-                 int flags)
+int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t cbValue, uint32_t uOffset, int flags)
 {
     if (!pEas || !szName || pEas->fd < 0 || (cbValue > 0 && !pValue)) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);

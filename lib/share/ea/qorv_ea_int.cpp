@@ -5,15 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qlib_proc.h"
-
 #include "qorv_ea.h"
 
 namespace ea

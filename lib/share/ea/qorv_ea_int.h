@@ -27,7 +27,10 @@ bool PutResult(const std::string &text, char *szBuf, int cbBuf);
 
 // Size of an attribute entry in the table: 11 bytes and the name with its
 // NUL, rounded up to a multiple of 4.
-inline uint32_t EntrySize(uint32_t cbName) { return (cbName + 14) & ~3u; }
+inline uint32_t EntrySize(uint32_t cbName)
+{
+    return (cbName + 14) & ~3u;
+}
 // The 120-byte header in file order, big-endian, and back.
 void HeaderToDisk(const QORVEASHEADER &hdr, unsigned char *pOut);
 void HeaderFromDisk(const unsigned char *pIn, QORVEASHEADER &hdr);
@@ -47,7 +50,10 @@ bool GrowTable(PQORVEAS pEas);
 
 // 1 for the file-system codes whose files keep their streams in a "._"
 // companion (FAT, NTFS and FUSE).
-inline bool IsCompanionType(int type) { return type == 1 || type == 4; }
+inline bool IsCompanionType(int type)
+{
+    return type == 1 || type == 4;
+}
 // Copies the file's bytes over dst (created with src's mode, truncated),
 // following no link on either side; false with errno set.
 bool CopyPlainFile(const std::string &src, const std::string &dst);
@@ -55,8 +61,14 @@ bool CopyPlainFile(const std::string &src, const std::string &dst);
 // a path directly below the root).
 std::string ParentFolder(const std::string &path);
 // The index options of the caller: file index, media indexer.
-inline bool WantFileIndex(const int *pOpt) { return !pOpt || pOpt[0]; }
-inline bool WantMediaIndex(const int *pOpt) { return !pOpt || pOpt[1]; }
+inline bool WantFileIndex(const int *pOpt)
+{
+    return !pOpt || pOpt[0];
+}
+inline bool WantMediaIndex(const int *pOpt)
+{
+    return !pOpt || pOpt[1];
+}
 // Runs a tool with up to three arguments and waits: true when it exited 0.
 bool RunTool(const char *szTool, const char *szArg1, const char *szArg2 = nullptr, const char *szArg3 = nullptr);
 

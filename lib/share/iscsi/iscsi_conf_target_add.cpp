@@ -39,9 +39,12 @@ static bool FillTarget(PQLIBSZHASH *ppsh, const void *pArg)
 static bool TargetOk(const ISCSI_TARGET *t)
 {
     const std::pair<const char *, size_t> fields[] = {
-        {t->szName, sizeof(t->szName)},         {t->szIQN, sizeof(t->szIQN)},
-        {t->szUser, sizeof(t->szUser)},         {t->szPassword, sizeof(t->szPassword)},
-        {t->szMutualUser, sizeof(t->szMutualUser)}, {t->szMutualPassword, sizeof(t->szMutualPassword)},
+        {t->szName, sizeof(t->szName)},
+        {t->szIQN, sizeof(t->szIQN)},
+        {t->szUser, sizeof(t->szUser)},
+        {t->szPassword, sizeof(t->szPassword)},
+        {t->szMutualUser, sizeof(t->szMutualUser)},
+        {t->szMutualPassword, sizeof(t->szMutualPassword)},
     };
     for (const auto &f : fields) {
         if (strnlen(f.first, f.second) == f.second || !iscsiconf::ValueOk(f.first)) {

@@ -59,9 +59,15 @@ bool TextEq(const char *szWant, PQLIBSZHASH psh, const char *szKey)
 
 // A full load, alone or with the relation filter, leaves out what is
 // marked as a backup object; narrower requests do not look at the mark.
-bool BackupRule(int flags) { return (flags & ~ISCSI_FILTER_RELATED) == ISCSI_FILTER_ALL; }
+bool BackupRule(int flags)
+{
+    return (flags & ~ISCSI_FILTER_RELATED) == ISCSI_FILTER_ALL;
+}
 
-bool IsYes(const char *sz) { return sz && strcasecmp(sz, "yes") == 0; }
+bool IsYes(const char *sz)
+{
+    return sz && strcasecmp(sz, "yes") == 0;
+}
 
 // A required key: logged with the file when absent.
 const char *Required(PQLIBSZHASH psh, const char *szKey, const char *szFile)
@@ -128,11 +134,11 @@ Lock::Lock(int nId)
     m_semId = QORVSpaceLock(nId, 10);
     if (m_semId < 0) {
         if (nId == SPACE_LOCK_ISCSI_TRG_CONF) {
-            QLIB_LOGERR("failed to lock iscsi target, qorverr=[0x%04X %s:%d]", QLIBCErrGet(),
-                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("failed to lock iscsi target, qorverr=[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                        QLIBCErrGetLine());
         } else {
-            QLIB_LOGERR("failed to lock iscsi action, qorverr=[0x%04X %s:%d]", QLIBCErrGet(),
-                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("failed to lock iscsi action, qorverr=[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                        QLIBCErrGetLine());
         }
     }
 }
@@ -186,8 +192,8 @@ bool NamePartOk(const char *sz)
     return ValueOk(sz) && !strpbrk(sz, "]=");
 }
 
-int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh, bool (*fill)(PQLIBSZHASH *, const void *),
-                 const void *pArg, unsigned mode)
+int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh,
+                 bool (*fill)(PQLIBSZHASH *, const void *), const void *pArg, unsigned mode)
 {
     int nOld = 0;
     bool bRegular = IsRegular(szFile);
@@ -294,11 +300,20 @@ int TargetLoad(const ISCSI_FILTER *pFilter, ISCSI_CONF *pConf)
                 return 0;
             }
         }
-        static const char *const rgszKey[] = {"tid",          "name",           "iqn",
-                                              "enabled",      "authen",         "username",
-                                              "password",     "mutual",         "mutual_username",
-                                              "mutual_password", "hdr_chksum",  "data_chksum",
-                                              "send_seg_bytes", "recv_seg_bytes"};
+        static const char *const rgszKey[] = {"tid",
+                                              "name",
+                                              "iqn",
+                                              "enabled",
+                                              "authen",
+                                              "username",
+                                              "password",
+                                              "mutual",
+                                              "mutual_username",
+                                              "mutual_password",
+                                              "hdr_chksum",
+                                              "data_chksum",
+                                              "send_seg_bytes",
+                                              "recv_seg_bytes"};
         for (const char *szKey : rgszKey) {
             if (!Required(psh, szKey, ISCSI_TARGET_CONF)) {
                 QLIB_LOGERR("Failed to create target structure, tid:%d", tid);
@@ -325,8 +340,7 @@ int TargetLoad(const ISCSI_FILTER *pFilter, ISCSI_CONF *pConf)
         if (ok && strcasecmp(QLIBCSzHashGetValue(psh, "authen"), "no") != 0) {
             rec->iAuthType = ISCSI_AUTH_CHAP;
             ok = CopyField(rec->szUser, sizeof(rec->szUser), QLIBCSzHashGetValue(psh, "username"), "username") &&
-                 CopyField(rec->szPassword, sizeof(rec->szPassword), QLIBCSzHashGetValue(psh, "password"),
-                           "password");
+                 CopyField(rec->szPassword, sizeof(rec->szPassword), QLIBCSzHashGetValue(psh, "password"), "password");
             if (ok && strcasecmp(QLIBCSzHashGetValue(psh, "mutual"), "no") != 0) {
                 rec->iAuthType = ISCSI_AUTH_MUTUAL_CHAP;
                 ok = CopyField(rec->szMutualUser, sizeof(rec->szMutualUser),
@@ -517,8 +531,7 @@ void Filter(ISCSI_CONF *pConf)
     };
     RemoveIf(pConf->pLunList, pConf->nLunCount, pointedAt([](ISCSI_MAPPING *m) { return m->pLun; }));
     RemoveIf(pConf->pTargetList, pConf->nTargetCount, pointedAt([](ISCSI_MAPPING *m) { return m->pTarget; }));
-    RemoveIf(pConf->pMappingList, pConf->nMappingCount,
-             [](ISCSI_MAPPING *m) { return !m->pLun || !m->pTarget; });
+    RemoveIf(pConf->pMappingList, pConf->nMappingCount, [](ISCSI_MAPPING *m) { return !m->pLun || !m->pTarget; });
 }
 
 } // namespace iscsiconf

@@ -75,8 +75,8 @@ bool ValueOk(const char *sz);
 bool NamePartOk(const char *sz);
 // Adds or replaces a section with the pairs fill puts; keys of an existing
 // section that fill does not set stay. A new file is created with mode.
-int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh, bool (*fill)(PQLIBSZHASH *, const void *),
-                 const void *pArg, unsigned mode);
+int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh,
+                 bool (*fill)(PQLIBSZHASH *, const void *), const void *pArg, unsigned mode);
 // WriteSection under the file's lock (nLockId) in a hash of its own. 0 or -1.
 int LockedWriteSection(int nLockId, const char *szFile, const char *szSection,
                        bool (*fill)(PQLIBSZHASH *, const void *), const void *pArg, unsigned mode);

@@ -22,7 +22,7 @@ int NetBackupDelSecret(const char *szName)
     std::string key = std::string(szName) + ":";
     if (QLIBCFileSetLine(QORV_NETBKP_SECRETS_FILE, key.c_str(), nullptr, QLIB_LINE_BEGIN) < 0) {
         QLIB_LOGERR("QLIBCFileSetLine(szFile=[%s], szKey=[%s]) failed (Delete Failed)", QORV_NETBKP_SECRETS_FILE,
-                      key.c_str());
+                    key.c_str());
         return -1;
     }
     return 0;

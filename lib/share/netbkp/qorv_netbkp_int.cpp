@@ -72,8 +72,8 @@ long FindNoCase(const std::vector<std::string> &items, const std::string &name)
 // the secret is never readable by anyone else, then writes its line.
 int CreateSecrets(const std::string &line)
 {
-    FdGuard fd(open(QORV_NETBKP_SECRETS_FILE, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           NETBKP_SECRETS_MODE));
+    FdGuard fd(
+        open(QORV_NETBKP_SECRETS_FILE, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NETBKP_SECRETS_MODE));
     if (fd.fd < 0) {
         QLIB_LOGERR("fopen(%s, \"w\") failed! error_code[%d]=[%m]", QORV_NETBKP_SECRETS_FILE, errno);
         return -1;
@@ -129,8 +129,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
         }
         std::string added = kAuthPrefix + newName;
         if (QLIBCFileAddLine(QORV_NETBKP_CONF_FILE, nullptr, added.c_str(), QLIB_LINE_AFTER) <= 0) {
-            QLIB_LOGERR("QLIBCFileAddLine(szStrFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE,
-                          added.c_str());
+            QLIB_LOGERR("QLIBCFileAddLine(szStrFile=[%s], szLine=[%s]) failed", QORV_NETBKP_CONF_FILE, added.c_str());
             return -1;
         }
         return 0;
@@ -222,7 +221,8 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
         if (set < 0) {
             QLIB_LOGERR("can not set %s's password", szNewName);
             ret = -1;
-        } else if (set == 0 && QLIBCFileAddLine(QORV_NETBKP_SECRETS_FILE, nullptr, line.c_str(), QLIB_LINE_AFTER) <= 0) {
+        } else if (set == 0 &&
+                   QLIBCFileAddLine(QORV_NETBKP_SECRETS_FILE, nullptr, line.c_str(), QLIB_LINE_AFTER) <= 0) {
             QLIB_LOGERR("can not add %s's password", szNewName);
             ret = -1;
         }

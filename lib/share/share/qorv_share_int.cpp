@@ -2,7 +2,6 @@
 // rules, and the guards of the lock and the account databases.
 #include "qorv_share_int.h"
 
-
 #include <cstring>
 
 #include "qlib_err.h"

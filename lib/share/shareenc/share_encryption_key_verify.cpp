@@ -51,8 +51,8 @@ int KeySaveAgain(PQORVSHAREENCACTION pAction, int iMode)
 
 int ShareEncryptionKeyVerify(PQORVSHAREENCACTION pAction)
 {
-    if (!pAction || !shareenc::NameValid(pAction->szName, sizeof(pAction->szName)) || pAction->iKeyMode < QORV_ENC_KEY_BY_SHARE ||
-        pAction->iKeyMode > QORV_ENC_KEY_EXPORT) {
+    if (!pAction || !shareenc::NameValid(pAction->szName, sizeof(pAction->szName)) ||
+        pAction->iKeyMode < QORV_ENC_KEY_BY_SHARE || pAction->iKeyMode > QORV_ENC_KEY_EXPORT) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -57,8 +57,11 @@ std::vector<std::string> MountKeySigs(const char *szPath)
 void KeyUnlink(const std::string &sig)
 {
     char szId[64] = "";
-    char *argvSearch[] = {const_cast<char *>(QORV_ENC_KEYCTL_TOOL), const_cast<char *>("search"),
-                          const_cast<char *>("@u"), const_cast<char *>("user"), const_cast<char *>(sig.c_str()),
+    char *argvSearch[] = {const_cast<char *>(QORV_ENC_KEYCTL_TOOL),
+                          const_cast<char *>("search"),
+                          const_cast<char *>("@u"),
+                          const_cast<char *>("user"),
+                          const_cast<char *>(sig.c_str()),
                           nullptr};
     if (QLIBCProcExecPipe(QORV_ENC_KEYCTL_TOOL, argvSearch, "", 0, szId, sizeof(szId)) != 0) {
         QLIB_LOGERR("encrypt(%s) failed. errno=%d/%m", sig.c_str(), errno);

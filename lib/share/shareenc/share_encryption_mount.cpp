@@ -53,8 +53,12 @@ int MountRun(PQORVSHAREENCACTION pAction, PQORVSHARE pShare)
              "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
              pShare->cbEncKey);
     std::string input = std::string("passphrase_passwd=") + pAction->szPassphrase + "\n";
-    char *argv[] = {const_cast<char *>(QORV_ENC_MOUNT_TOOL), pAction->szEncPath, pShare->szPath,
-                    const_cast<char *>("-o"), szOptions, nullptr};
+    char *argv[] = {const_cast<char *>(QORV_ENC_MOUNT_TOOL),
+                    pAction->szEncPath,
+                    pShare->szPath,
+                    const_cast<char *>("-o"),
+                    szOptions,
+                    nullptr};
     ret = QLIBCProcExecPipe(QORV_ENC_MOUNT_TOOL, argv, input.data(), input.size(), nullptr, 0);
     explicit_bzero(input.data(), input.size());
     if (ret != 0) {

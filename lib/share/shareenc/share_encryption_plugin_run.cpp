@@ -13,8 +13,8 @@ int ShareEncryptionPluginRun(int nRunCode, SHAREENC_PLUGIN_DATA *pData)
     if (nRunCode == QORV_PLUGIN_PRE) {
         if (QORVPluginSetArg(pPlugin, "SHARE_NAME", pData->pAction->szName) != 0 ||
             QORVPluginSetArg(pPlugin, "SHARE_PATH", pData->szPath) != 0 ||
-            QORVPluginSetArg(pPlugin, "ENC_ACTION",
-                             pData->iAction == QORV_ENC_ACTION_LOCK ? "encrypt" : "decrypt") != 0) {
+            QORVPluginSetArg(pPlugin, "ENC_ACTION", pData->iAction == QORV_ENC_ACTION_LOCK ? "encrypt" : "decrypt") !=
+                0) {
             return -1;
         }
     }

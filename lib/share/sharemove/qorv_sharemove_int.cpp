@@ -83,7 +83,8 @@ int ShareMoveDestVolCheck(const char *szDestPath)
 
 int ShareMoveTargetClear(const char *szPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(szPath, &st) != 0) {
         return errno == ENOENT ? 0 : -1;
     }

@@ -34,8 +34,8 @@ int MoveDirect(const char *szSrcPath, const char *szDestPath, QORVCOPYOPTION *pC
         if (!blDestWasThere && SHAREIRemoveDir(szDestPath, 0) != 1) {
             QLIB_LOGERR("Failed to remove the dir which path=%s and type = [0]", szDestPath);
         }
-        QLIB_LOGERR("Failed to copy share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", szSrcPath,
-                    szDestPath, QLIBCErrGet());
+        QLIB_LOGERR("Failed to copy share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", szSrcPath, szDestPath,
+                    QLIBCErrGet());
         QLIB_ERR_SET(ERR_COPY);
         return -1;
     }
@@ -66,8 +66,8 @@ int QORVShareMove(const char *szSrcPath, const char *szDestPath, int iStep, QORV
         }
         if (ShareMoveFromTmp(szSrcPath, szDestPath) != 0) {
             int err = QLIBCErrGet();
-            QLIB_LOGERR("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
-                        szSrcPath, szDestPath, err);
+            QLIB_LOGERR("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szSrcPath,
+                        szDestPath, err);
             ShareMoveTmpClean(szDestPath);
             QLIBCErrSetCode(err);
             return -1;

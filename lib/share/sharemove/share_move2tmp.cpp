@@ -35,7 +35,8 @@ int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf)
     std::string tmpDir = std::string(szVol) + "/@tmp";
     // "@tmp" must be a real folder: a link there would carry the folder,
     // and its later removal, off the volume.
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(tmpDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (lstat(tmpDir.c_str(), &st) == 0) {
             unlink(tmpDir.c_str());

@@ -35,7 +35,8 @@ int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath)
     bool blDb = ShareMoveIsDbShare(szDestPath) == 1;
     if (blDb) {
         std::string parent(szDestPath, strrchr(szDestPath, '/') - szDestPath);
-        struct stat st {};
+        struct stat st {
+        };
         if (lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             if (lstat(parent.c_str(), &st) == 0) {
                 QLIBCProcExec("/bin/rm", "-Rf", parent.c_str());
@@ -50,8 +51,8 @@ int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath)
         }
     }
     if (rename(target.c_str(), szDestPath) != 0) {
-        QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", target.c_str(),
-                    szDestPath, errno);
+        QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", target.c_str(), szDestPath,
+                    errno);
         ShareMoveTargetClear(target.c_str());
         QLIB_ERR_SET(ERR_MOVE_VOLUME);
         return -1;

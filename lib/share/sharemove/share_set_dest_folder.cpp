@@ -41,7 +41,8 @@ int QORVShareSetDestFolder(const char *szPath, int blKeep, int mode)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(szPath, &st) == 0) {
         if (S_ISDIR(st.st_mode) && blKeep) {
             return 0;

@@ -47,12 +47,14 @@ int ShareSetIFolderMake(const char *szPath)
     }
     // A link is replaced even when it leads to a folder: a share must not
     // lead its clients off its volume.
-    struct stat stLink {};
+    struct stat stLink {
+    };
     if (state == 1 && lstat(szPath, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
         state = 0;
     }
     if (state == 0) {
-        struct stat st {};
+        struct stat st {
+        };
         if (lstat(szPath, &st) == 0) {
             if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
                 QLIB_LOGERR("Failed to mkdir , path=%s\n", szPath);
@@ -77,8 +79,7 @@ int ShareSetIFolderMake(const char *szPath)
     return 0;
 }
 
-int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QORVSHARE *pShare, char *szOut,
-                       int cbOut)
+int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QORVSHARE *pShare, char *szOut, int cbOut)
 {
     if (!pShare) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);

@@ -7,7 +7,6 @@
 #include <syslog.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,7 +72,7 @@ struct Deletion {
     std::vector<std::string> asides; // folders renamed aside, by index
     SHAREDELETEPLUGIN plugin{};
     bool blPlugin = false;
-    PQLIBSZLIST pslRm = nullptr;     // the one rm command after the lock
+    PQLIBSZLIST pslRm = nullptr; // the one rm command after the lock
     bool blNfs = false;
     char szSdDest[492] = {};
     char szUsbDest[492] = {};
@@ -183,8 +182,7 @@ int HooksStart(Deletion &d)
     d.plugin.result = 0;
     d.blPlugin = true;
     if (QORVPluginInit("share", "share_delete", &d.plugin.common) != 0) {
-        QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     if (ShareDeletePluginRun(QORV_PLUGIN_PRE, &d.plugin) != 0) {
@@ -206,8 +204,7 @@ void HooksEnd(Deletion &d, int result)
         QLIB_LOGERR("Fail to execute share plugin (POST)");
     }
     if (QORVPluginExit(&d.plugin.common) != 0) {
-        QLIB_LOGERR("Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
     }
     QLIBCErrSetCode(err);
 }
@@ -222,8 +219,7 @@ int Prepare(Deletion &d)
         return -1;
     }
     d.blNfs = QLIBCConfIsYes("supportNFS");
-    if (QLIBCConfIsYes("sdcopy") &&
-        USBCopyGetDestFolder(QORV_USBCOPY_KIND_SD, d.szSdDest, sizeof(d.szSdDest)) != 0) {
+    if (QLIBCConfIsYes("sdcopy") && USBCopyGetDestFolder(QORV_USBCOPY_KIND_SD, d.szSdDest, sizeof(d.szSdDest)) != 0) {
         QLIB_LOGERR("Failed to get SDCopy destination folder");
         return -1;
     }
@@ -264,8 +260,8 @@ bool DeleteOne(Deletion &d, int i, bool blMap)
     QORVIndexIndexAdd(szPath, 2);
     // The key files of an encrypted share go only with its data.
     if (blEnc) {
-        ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, d.blCleanData == 1 ? 0 : SHARESET_ENC_KEEP_KEY, szName, pS,
-                           nullptr, 0);
+        ShareSetIEncAction(QORV_ENC_ACTION_REMOVE, d.blCleanData == 1 ? 0 : SHARESET_ENC_KEEP_KEY, szName, pS, nullptr,
+                           0);
     }
     if (d.blCleanData == 1) {
         char szAside[4095];

@@ -121,8 +121,7 @@ int FollowInfoKeys(const char *szOldName, const char *szNewName)
 
 // A copy destination of one kind follows a renamed share, where the model
 // has that kind.
-int FollowCopyDest(const char *szModelKey, int iKind, const char *szOldName, const QORVSHARE *pNew,
-                   const char *szLog)
+int FollowCopyDest(const char *szModelKey, int iKind, const char *szOldName, const QORVSHARE *pNew, const char *szLog)
 {
     if (!QLIBCConfIsYes(szModelKey)) {
         return 0;
@@ -142,16 +141,16 @@ int FollowCopyDest(const char *szModelKey, int iKind, const char *szOldName, con
 struct Change {
     PQORVSHAREDB pDb = nullptr;
     const char *szOldName = nullptr;
-    PQORVSHARE pOld = nullptr;   // O as read under the lock
-    PQORVSHARE pNew = nullptr;   // N, the working copy
+    PQORVSHARE pOld = nullptr; // O as read under the lock
+    PQORVSHARE pNew = nullptr; // N, the working copy
     Kind kind = KIND_OTHER;
     Plan plan = PLAN_NONE;
-    bool blOldEnc = false;       // O is encrypted
-    bool blPinned = false;       // a mount on O's folder keeps its data in place
-    bool blBlocked = false;      // O was stored blocked
-    bool blStored = false;       // N replaced O in the database
-    std::string bkpPath;         // encrypt: O's folder moved aside
-    std::string srcPath;         // data source of the move
+    bool blOldEnc = false;  // O is encrypted
+    bool blPinned = false;  // a mount on O's folder keeps its data in place
+    bool blBlocked = false; // O was stored blocked
+    bool blStored = false;  // N replaced O in the database
+    std::string bkpPath;    // encrypt: O's folder moved aside
+    std::string srcPath;    // data source of the move
 };
 
 // Puts O back as it was before the change: under its own name, unblocked,
@@ -336,8 +335,8 @@ int StoreAndFollow(Change &c)
     }
     if (FollowCopyDest("sdcopy", QORV_USBCOPY_KIND_SD, pO->szName, pN, "Failed to get SDCopy destination folder") !=
             0 ||
-        FollowCopyDest("usbcopy", QORV_USBCOPY_KIND_USB, pO->szName, pN,
-                       "Failed to get USBCopy destination folder") != 0 ||
+        FollowCopyDest("usbcopy", QORV_USBCOPY_KIND_USB, pO->szName, pN, "Failed to get USBCopy destination folder") !=
+            0 ||
         FollowInfoKeys(pO->szName, pN->szName) != 0) {
         return -1;
     }
@@ -418,8 +417,7 @@ int Finish(Change &c)
     }
     if (c.plan == PLAN_COPY && c.kind != KIND_ENCRYPT &&
         QORVShareMove(c.srcPath.c_str(), pN->szPath, QORV_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
-        QLIB_LOGERR("Failed to Move tmp data to new share: old path: %s, new path: %s", c.srcPath.c_str(),
-                    pN->szPath);
+        QLIB_LOGERR("Failed to Move tmp data to new share: old path: %s, new path: %s", c.srcPath.c_str(), pN->szPath);
         return -1;
     }
     if (c.plan == PLAN_RENAME) {
@@ -485,7 +483,7 @@ struct SetCall {
     bool blRecreateIdx = false; // the index was dropped for the change
     bool blNotifyBack = false;  // the index was paused for the change
     SHARESETPLUGIN plugin{};
-    bool blHooks = false;       // the hooks own pPre
+    bool blHooks = false; // the hooks own pPre
 
     SetCall() = default;
     SetCall(const SetCall &) = delete;
@@ -546,8 +544,7 @@ int HooksStart(SetCall &s)
     s.plugin.pNew = s.pN;
     s.blHooks = true;
     if (QORVPluginInit("share", "share_set", &s.plugin.common) != 0) {
-        QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         s.plugin.common.blInit = 0;
         return -1;
     }
@@ -625,8 +622,8 @@ int ApplyOpen(SetCall &s, PQORVSHAREDB pDb, QORVCOPYOPTION *pCopyOpt)
                         pN->szName, QLIBCErrGet());
         }
         if (QORVAfpUtilTimeMachineSet(szOldName, pN->szName) != 0) {
-            QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
-                        szOldName, pN->szName, QLIBCErrGet());
+            QLIB_LOGERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X", szOldName,
+                        pN->szName, QLIBCErrGet());
         }
     }
     QORVShareFree(c.pOld);
@@ -667,8 +664,7 @@ void FollowUps(const SetCall &s)
     PQORVSHARE pN = s.pN;
     int err = QLIBCErrGet();
     if (pPre && QORVBackupS2SWatchedShareUpdate(pPre, pN) != 0) {
-        QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName,
-                    pN->szName);
+        QLIB_LOGERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pPre->szName, pN->szName);
     }
     bool blIdx = (pN->status & QORV_SHARE_STATUS_FILEINDEX) && !ShareStatusIsLocked(pN->status);
     if (blIdx && !s.blOldIdx) {

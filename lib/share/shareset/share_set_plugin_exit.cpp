@@ -13,8 +13,7 @@ int ShareSetPluginExit(SHARESETPLUGIN *pPlugin)
     QORVShareFree(pPlugin->pOld);
     pPlugin->pOld = nullptr;
     if (QORVPluginExit(&pPlugin->common) != 0) {
-        QLIB_LOGERR("Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     return 0;

@@ -44,8 +44,10 @@ int USBCopySetDestFolder(int iKind, const QORVSHARE *pShare)
         !szDevPath[0]) {
         return 0;
     }
-    struct statfs stShare {};
-    struct statfs stDev {};
+    struct statfs stShare {
+    };
+    struct statfs stDev {
+    };
     if (!pShare->szPath || statfs(pShare->szPath, &stShare) != 0 || statfs(szDevPath, &stDev) != 0) {
         return 0;
     }

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t *pullTotalMiB)
 {

@@ -5,11 +5,12 @@
 #include "qlib_file.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 constexpr int kGuidSize = 256;
 
-}  // namespace
+} // namespace
 
 int QORVDiskDevGetPostfixNumber(const char *szDevName, int *pnNumber, DISK_PORT_TYPE type)
 {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskDevicePartitionNameGet(const char *szDisk, int nPartition, char *szBuf, size_t cbBuf)
 {

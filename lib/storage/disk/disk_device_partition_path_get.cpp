@@ -1,8 +1,8 @@
 // The "/dev/" path of a disk's numbered partition ("sdb" and 5 give
 // "/dev/sdb5").
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskDevicePartitionPathGet(const char *szDisk, int nPartition, char *szBuf, size_t cbBuf)
 {

@@ -8,7 +8,8 @@
 #include "qlib_szhash.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 struct HashGuard {
     PQLIBSZHASH psh;
@@ -20,7 +21,7 @@ struct ListGuard {
     ~ListGuard() { QLIBCSzListFree(psl); }
 };
 
-}  // namespace
+} // namespace
 
 int QORVDiskGuidGetPostfixNumber(const char *szGuid, int *pnNumber, DISK_PORT_TYPE type)
 {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
 #include "qorv_smart.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskInfoGet(const char *szPath, DISK_INFO **ppstInfo)
 {

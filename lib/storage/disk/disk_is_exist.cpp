@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskIsExist(const char *szDevPath)
 {

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "qorv_disk.h"
 #include "../qorv_storage_int.h"
+#include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kLineSize = 256;
 
-}  // namespace
+} // namespace
 
 uint64_t QORVDiskPartitionGet(int nPartition, const char *szDisk, uint64_t *pullStart, int *pnType)
 {

@@ -7,7 +7,8 @@
 #include "qlib_err.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 int TypeFlag(DISK_PORT_TYPE port)
 {
@@ -28,7 +29,7 @@ int TypeFlag(DISK_PORT_TYPE port)
     }
 }
 
-}  // namespace
+} // namespace
 
 int QORVDiskPathParse(const char *szDevPath, DISK_PATH_INFO *pstInfo)
 {

@@ -1,9 +1,9 @@
 // The device of the system (root) partition: the system RAID array on a
 // model with RAID, else the first partition of the first disk.
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskSysDevicePathGet(char *szDevPath, size_t cbDevPath)
 {

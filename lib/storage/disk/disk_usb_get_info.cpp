@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVDiskUSBGetInfo(const char *szDevName, uint64_t *pullMiB)
 {

@@ -16,7 +16,8 @@
 #include "qlib_file.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 constexpr const char kHostDir[] = "/sys/class/scsi_host/";
 constexpr int kListSize = 256;
@@ -43,7 +44,7 @@ bool OpensReadWrite(const std::string &szName)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int QORVExternalDiskPMDevListGet(int blOpenRW, char *szBuf, size_t cbBuf)
 {

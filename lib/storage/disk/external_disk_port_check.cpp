@@ -12,7 +12,8 @@
 #include "qorv_disk.h"
 #include "qorv_disk_int.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kNameSize = 32;
 constexpr int kMaskChars = 64;
@@ -49,7 +50,7 @@ bool BehindPortMultiplier(const char *szName)
     return QORVExternalDiskPMDevListGet(0, szList, sizeof(szList)) == 0 && strstr(szList, szName) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 DISK_PORT_TYPE QORVExternalDiskPortCheck(const char *szDevPath)
 {
@@ -75,8 +76,7 @@ DISK_PORT_TYPE QORVExternalDiskPortCheck(const char *szDevPath)
     // The third letter chooses the mask bit; a name without one names no bay.
     int nBit = strncmp(szName, "sd", 2) == 0 ? szName[2] - 'a' : -1;
     if (nBit < 0 || nBit >= 64) {
-        QLIB_LOG(LOG_DEBUG, "expected sdx or /dev/sdx, not %s, not match any port type",
-               szName);
+        QLIB_LOG(LOG_DEBUG, "expected sdx or /dev/sdx, not %s, not match any port type", szName);
         return DISK_PORT_UNKNOWN;
     }
     uint64_t bit = 1ULL << nBit;

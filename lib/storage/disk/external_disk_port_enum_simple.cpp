@@ -1,9 +1,9 @@
 // Lists the disks of one port as text, each name followed by one space.
 // A list that does not fit fails rather than handing out a cut name.
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
 #include "qorv_disk_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVExternalDiskPortEnumSimple(DISK_PORT_TYPE type, char *szBuf, size_t cbBuf)
 {

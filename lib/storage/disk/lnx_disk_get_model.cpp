@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVLnxDiskGetModel(const char *szDevPath, char *szModel, size_t cbModel)
 {

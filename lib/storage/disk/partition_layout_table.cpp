@@ -3,7 +3,8 @@
 // the end of the disk, so its start and size are not fixed.
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kOpen = DISK_PARTITION_NONE;
 
@@ -16,7 +17,7 @@ constexpr DISK_PART_LAYOUT Row(uint32_t uVersion, uint32_t uRaid, uint64_t ullSt
         ullSize2, ullReserved, {{ullStart1, ullSize1, uType12}, {ullStart2, ullSize2, uType2}, {kOpen, kOpen, uType3}}};
 }
 
-}  // namespace
+} // namespace
 
 const DISK_PART_LAYOUT gQorvPartLayouts[DISK_PART_LAYOUT_COUNT] = {
     Row(1, 0, 63, 273042, 273105, 787185, 273042, 0x83, 0x82, 0x83),

@@ -4,11 +4,12 @@
 
 #include <glob.h>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
-#include "../qorv_storage_int.h"
 
-namespace disk {
+namespace disk
+{
 
 PortMasks gPortMasks{};
 
@@ -55,4 +56,4 @@ int PortDisks(DISK_PORT_TYPE type, std::vector<std::string> &names)
     return 0;
 }
 
-}  // namespace disk
+} // namespace disk

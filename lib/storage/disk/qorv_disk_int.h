@@ -8,7 +8,8 @@
 
 #include "qorv_disk.h"
 
-namespace disk {
+namespace disk
+{
 
 // The four port masks of the model; bit n is the disk whose third name
 // letter is n places after 'a'. Read again while the USB mask is 0.
@@ -24,4 +25,4 @@ extern PortMasks gPortMasks;
 // 0, or -1 after logging (an unknown port, a read error, no memory).
 int PortDisks(DISK_PORT_TYPE type, std::vector<std::string> &names);
 
-}  // namespace disk
+} // namespace disk

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_disk.h"
-#include "../qorv_storage_int.h"
 
 int QORVReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned char *pBuf)
 {

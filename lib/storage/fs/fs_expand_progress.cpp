@@ -7,18 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 constexpr int kLooksWhileNotRunning = 4;
 constexpr size_t kPercentChars = 7;
 
-}  // namespace
+} // namespace
 
 int QORVFSExpandProgress(const char *szDevPath, float *pfPercent)
 {

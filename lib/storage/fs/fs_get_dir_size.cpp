@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kLineSize = 4128;
 
-}  // namespace
+} // namespace
 
 uint64_t QORVFSGetDirSize(const char *szPath)
 {

@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 constexpr off_t kSuperBlock = 1024;
 constexpr size_t kSuperBlockRead = 256;
@@ -20,7 +21,7 @@ constexpr int kIncompatOffset = 96;
 constexpr uint32_t kExtMagic = 0xEF53;
 constexpr uint32_t kIncompatExtents = 0x40;
 
-}  // namespace
+} // namespace
 
 int QORVFSGetExtType(const char *szDevPath)
 {

@@ -14,7 +14,8 @@
 #include "qlib_err.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
@@ -57,7 +58,7 @@ uint64_t WalkFolder(int fdDir, Visited &visited)
     return ullSum;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t QORVFSGetFullDirSize(const char *szPath)
 {

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 // Frees the slot array and its records unless handed over.
 struct Slots {
@@ -35,7 +36,7 @@ void CopyText(char *szDst, const char *szSrc)
     szDst[FS_PATH_SIZE - 1] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 int FSInfoGetAll(PQLIBSZLIST pslMountPoints, FS_INFO ***prgpFSInfo)
 {
@@ -96,7 +97,7 @@ int FSInfoGetAll(PQLIBSZLIST pslMountPoints, FS_INFO ***prgpFSInfo)
         pInfo->ullAvailBytes = static_cast<uint64_t>(st.f_bsize) * st.f_bavail;
         pInfo->ullTotalBytes = static_cast<uint64_t>(st.f_bsize) * st.f_blocks;
         pInfo->nFSType = strcmp(ent->mnt_type, "ext4") == 0 ? FS_TYPE_EXT4
-                                                             : fs::TypeFromMagic(static_cast<unsigned long>(st.f_type));
+                                                            : fs::TypeFromMagic(static_cast<unsigned long>(st.f_type));
         if (pInfo->nFSType < 0) {
             FSInfoFree(pInfo);
             slots.rgp[iFound] = nullptr;

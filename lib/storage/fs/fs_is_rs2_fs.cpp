@@ -5,13 +5,14 @@
 #include "qorv_disk.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kSignatureSector = 128;
 constexpr size_t kSignatureOffset = 52;
 constexpr char kSignature[] = "QoRvRs2Fs";
 
-}  // namespace
+} // namespace
 
 int QORVFSIsRs2Fs(const char *szPart)
 {

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
-#include "../qorv_storage_int.h"
 
-namespace {
+namespace
+{
 
 constexpr int kMaxFolder = 4094;
 
-}  // namespace
+} // namespace
 
 int QORVFSIsoRemoteUnmount(const char *szFolder, int typeMask, int nMode)
 {

@@ -11,7 +11,8 @@
 #include "qlib_err.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 struct UmaskGuard {
     bool blSet;
@@ -25,7 +26,7 @@ struct UmaskGuard {
     }
 };
 
-}  // namespace
+} // namespace
 
 int QORVFSMkdirP(const char *szPath, const char **ppEnd, int blReplace, uid_t uid, gid_t gid, int mode)
 {

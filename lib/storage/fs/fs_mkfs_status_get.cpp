@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
 int QORVFSMkfsStatusGet(const char *szDevPath, uint64_t *pullDone, uint64_t *pullTotal)
 {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
 int QORVFSPathEnum(const FS_PATH_FILTER *pFilter, PQLIBSZLIST *ppslPaths)
 {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_fs.h"
-#include "../qorv_storage_int.h"
 
 int QORVFSProgressKeyGet(const char *szDevPath, char *szKey, size_t cbKey)
 {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qorv_fs.h"
 #include "qorv_fs_int.h"
-#include "../qorv_storage_int.h"
 
 int QORVFSVolPathToDevPath(const char *szPath, char *szDevPath, size_t cbDevPath)
 {

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
-namespace fs {
+namespace fs
+{
 
-const char kTypeNames[FS_TYPE_COUNT][10] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs",
+const char kTypeNames[FS_TYPE_COUNT][10] = {"reiserfs", "vfat",    "ext3",    "ext4", "ntfs",
                                             "cifs",     "hfsplus", "iso9660", "udf"};
 
 int TypeFromMagic(unsigned long magic)
@@ -15,12 +16,12 @@ int TypeFromMagic(unsigned long magic)
         return FS_TYPE_REISERFS;
     case 0x4D44:
         return FS_TYPE_VFAT;
-    case 0xEF53:      // ext2, ext3 and ext4
-    case 0x6969:      // NFS
-    case 0x01021994:  // tmpfs
+    case 0xEF53:     // ext2, ext3 and ext4
+    case 0x6969:     // NFS
+    case 0x01021994: // tmpfs
         return FS_TYPE_EXT3;
-    case 0x5346544E:  // NTFS
-    case 0x65735546:  // FUSE
+    case 0x5346544E: // NTFS
+    case 0x65735546: // FUSE
         return FS_TYPE_NTFS;
     case 0xFF534D42:
         return FS_TYPE_CIFS;
@@ -44,4 +45,4 @@ bool AtOrBelow(const char *szMount, const char *szFolder)
     return strncmp(szMount, szFolder, cch) == 0 && (szMount[cch] == '\0' || szMount[cch] == '/');
 }
 
-}  // namespace fs
+} // namespace fs

@@ -6,7 +6,8 @@
 
 #include "qorv_fs.h"
 
-namespace fs {
+namespace fs
+{
 
 // The type names in code order, slots of 10 characters.
 extern const char kTypeNames[FS_TYPE_COUNT][10];
@@ -18,4 +19,4 @@ int TypeFromMagic(unsigned long magic);
 // trailing '/' is a leading part of szMount followed by its end or '/'.
 bool AtOrBelow(const char *szMount, const char *szFolder);
 
-}  // namespace fs
+} // namespace fs

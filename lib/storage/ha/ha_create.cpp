@@ -16,8 +16,8 @@ int HA_Create(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
         QLIB_LOGERR("failed to create drbd %s", pArg->pSpace->szPath);
         return -1;
     }
-    if (QORVHADrbdCheckDl(pArg->pSpace, szDev, static_cast<int>(cbDev < size_t{VSPACE_DEV_SIZE} ? cbDev : size_t{VSPACE_DEV_SIZE})) <
-        0) {
+    if (QORVHADrbdCheckDl(pArg->pSpace, szDev,
+                          static_cast<int>(cbDev < size_t{VSPACE_DEV_SIZE} ? cbDev : size_t{VSPACE_DEV_SIZE})) < 0) {
         QLIB_LOGERR("failed to get drbd dev name for %s", pArg->pSpace->szPath);
         return -1;
     }

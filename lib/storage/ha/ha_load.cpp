@@ -12,8 +12,8 @@ int HA_Load(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
         QLIB_LOGERR("bad parameters");
         return -1;
     }
-    if (QORVHADrbdCheckDl(pArg->pSpace, szDev, static_cast<int>(cbDev < size_t{VSPACE_DEV_SIZE} ? cbDev : size_t{VSPACE_DEV_SIZE})) <
-        0) {
+    if (QORVHADrbdCheckDl(pArg->pSpace, szDev,
+                          static_cast<int>(cbDev < size_t{VSPACE_DEV_SIZE} ? cbDev : size_t{VSPACE_DEV_SIZE})) < 0) {
         QLIB_LOGERR("failed to get drbd dev name for %s", pArg->pSpace->szPath);
         return -1;
     }

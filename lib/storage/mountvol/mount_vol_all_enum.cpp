@@ -16,7 +16,8 @@
 #include "qorv_mountvol.h"
 #include "qorv_mountvol_int.h"
 
-namespace {
+namespace
+{
 
 // Node of a disk mounted whole (no partitions in its record).
 QORVVOLINFOLIST *WholeDiskNode(const EXT_VOL_INFO &vol, bool writable)

@@ -38,7 +38,8 @@ QORVVOLINFOLIST *QORVMountVolInfoEnum(int blFirstOnly)
         pNode->nKind = volPath.nKind;
         pNode->nContainer = pSpace->nContainerType;
         mountvol::CopyCut(pNode->szVolPath, sizeof(pNode->szVolPath), pSpace->szReference);
-        mountvol::CopyCut(pNode->szDevice, sizeof(pNode->szDevice), pSpace->szTopDevice[0] ? pSpace->szTopDevice : pSpace->szPath);
+        mountvol::CopyCut(pNode->szDevice, sizeof(pNode->szDevice),
+                          pSpace->szTopDevice[0] ? pSpace->szTopDevice : pSpace->szPath);
         FS_INFO *pFS = nullptr;
         // A file system whose facts cannot be read is not taken for a
         // mounted one: it is listed as not mounted and not writable.

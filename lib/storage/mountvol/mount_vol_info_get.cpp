@@ -12,7 +12,8 @@
 
 int QORVMountVolInfoGet(const char *szPath, QORVVOLINFOLIST *pVolInfo)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (!szPath || !pVolInfo || szPath[0] != '/' || stat(szPath, &st) != 0) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-namespace mountvol {
+namespace mountvol
+{
 
 // Copies a path into a node's 32-byte field, cut to fit.
 inline void CopyCut(char *szDst, size_t cbDst, const char *szSrc)

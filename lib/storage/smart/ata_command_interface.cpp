@@ -48,7 +48,7 @@ int ata_command_interface(int fd, int nCommand, char *pData)
         return -1;
     }
     if (nCommand == SMART_CMD_CHECK_POWER_MODE) {
-        pData[0] = static_cast<char>(buff[2]);  // the count register comes back in byte 2
+        pData[0] = static_cast<char>(buff[2]); // the count register comes back in byte 2
     } else if (regs.cbData > 0) {
         memcpy(pData, buff + HDIO_DRIVE_CMD_HDR_SIZE, regs.cbData);
     }

@@ -5,11 +5,12 @@
 
 #include "qorv_smart.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kLongestField = 64;
 
-}  // namespace
+} // namespace
 
 int AtaIdentifyStringGet(char *szOut, size_t cbOut, const unsigned char *pField, size_t cbField)
 {

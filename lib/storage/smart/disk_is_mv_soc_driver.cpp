@@ -13,12 +13,13 @@
 #include "qorv_smart.h"
 #include "qorv_smart_cmd.h"
 
-namespace {
+namespace
+{
 
 constexpr const char kMvSata[] = "mvSata\n";
 constexpr int kNameChars = 15;
 
-}  // namespace
+} // namespace
 
 int QORVDiskIsMvSocDriver(const char *szDevPath)
 {

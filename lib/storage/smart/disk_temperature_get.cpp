@@ -4,11 +4,12 @@
 #include "qlib_err.h"
 #include "qorv_smart.h"
 
-namespace {
+namespace
+{
 
 constexpr int kHighestPlausible = 200;
 
-}  // namespace
+} // namespace
 
 int QORVDiskTemperatureGet(const char *szDevPath)
 {

@@ -11,7 +11,8 @@
 #include "qorv_smart.h"
 #include "qorv_smart_cmd.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kMvTransferLength = 540;
 
@@ -23,7 +24,7 @@ struct MvSataCommand {
     unsigned char cmd[12 + kMvTransferLength];
 };
 
-}  // namespace
+} // namespace
 
 int marvell_command_interface(int fd, int nCommand, char *pData)
 {
@@ -45,8 +46,8 @@ int marvell_command_interface(int fd, int nCommand, char *pData)
     MvSataCommand stCmd{};
     stCmd.inlen = kMvTransferLength;
     stCmd.outlen = kMvTransferLength;
-    stCmd.cmd[0] = 0x0C;  // vendor-specific operation code
-    stCmd.cmd[4] = 6;     // length of the ATA part
+    stCmd.cmd[0] = 0x0C; // vendor-specific operation code
+    stCmd.cmd[4] = 6;    // length of the ATA part
     stCmd.cmd[6] = regs.command;
     stCmd.cmd[7] = regs.sector;
     stCmd.cmd[8] = regs.feature;

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "qorv_smart.h"
 #include "qlib_fd.h"
+#include "qorv_smart.h"
 
-namespace smart {
+namespace smart
+{
 
 // ATA command codes.
 enum : uint8_t {
@@ -36,12 +37,12 @@ struct AtaRegs {
 inline bool CommandRegs(int nCommand, AtaRegs &regs)
 {
     static const AtaRegs kTable[] = {
-        {ATA_SMART, 1, 0xD8, 0, 0},                // enable SMART
-        {ATA_SMART, 0, 0xD0, 1, SMART_PAGE_SIZE},  // read values
-        {ATA_SMART, 1, 0xD1, 1, SMART_PAGE_SIZE},  // read thresholds
-        {ATA_SMART, 6, 0xD5, 1, SMART_PAGE_SIZE},  // read log 6
-        {ATA_CHECK_POWER_MODE, 0, 0, 0, 1},        // the returned count register
-        {ATA_IDLE, 0, 0, 0, 0},                    // count from the caller
+        {ATA_SMART, 1, 0xD8, 0, 0},               // enable SMART
+        {ATA_SMART, 0, 0xD0, 1, SMART_PAGE_SIZE}, // read values
+        {ATA_SMART, 1, 0xD1, 1, SMART_PAGE_SIZE}, // read thresholds
+        {ATA_SMART, 6, 0xD5, 1, SMART_PAGE_SIZE}, // read log 6
+        {ATA_CHECK_POWER_MODE, 0, 0, 0, 1},       // the returned count register
+        {ATA_IDLE, 0, 0, 0, 0},                   // count from the caller
         {ATA_STANDBY_IMMEDIATE, 0, 0, 0, 0},
         {ATA_IDENTIFY_DEVICE, 0, 0, 1, SMART_PAGE_SIZE},
         {ATA_IDENTIFY_PACKET_DEVICE, 0, 0, 1, SMART_PAGE_SIZE},
@@ -62,4 +63,4 @@ inline const char *DevName(const char *szDevPath)
     return slash ? slash + 1 : szDevPath;
 }
 
-}  // namespace smart
+} // namespace smart

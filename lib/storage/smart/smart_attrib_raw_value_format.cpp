@@ -10,7 +10,8 @@
 #include "qlib_err.h"
 #include "qorv_smart.h"
 
-namespace {
+namespace
+{
 
 const char *ByteOrder(const char *szFormat)
 {
@@ -37,7 +38,7 @@ uint8_t EntryByte(const SMART_ATTRIBUTE &stAttr, char letter)
     }
 }
 
-}  // namespace
+} // namespace
 
 long long SmartAttribRawValueFormat(char *szOut, size_t cbOut, const SMART_ATTRIBUTE *pstAttr, const char *szFormat)
 {

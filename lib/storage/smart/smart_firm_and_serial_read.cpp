@@ -7,14 +7,15 @@
 #include "qorv_smart.h"
 #include "qorv_smart_cmd.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kSerialOffset = 20, kSerialLength = 20;
 constexpr size_t kFirmwareOffset = 46, kFirmwareLength = 8;
 constexpr size_t kSignatureOffset = 510;
 constexpr unsigned char kIntegritySignature = 0xA5;
 
-}  // namespace
+} // namespace
 
 int SmartFirmAndSerialRead(const char *szDevPath, char *szFirmware, size_t cbFirmware, char *szSerial, size_t cbSerial)
 {

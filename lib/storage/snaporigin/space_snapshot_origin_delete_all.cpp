@@ -14,8 +14,8 @@ int QORVSpaceSnapshotOriginDeleteAll()
     }
     for (SPACE_INFO *pSpace = pList; pSpace; pSpace = pSpace->pNext) {
         if (QORVVirtualSpaceDelete(pSpace, VSPACE_ID_SNAPSHOT_ORG, nullptr, 0) != 0) {
-            QLIB_LOGERR("failed to delete snapshot_origin on [%s] [0x%04X %s:%d]", pSpace->szReference,
-                        QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("failed to delete snapshot_origin on [%s] [0x%04X %s:%d]", pSpace->szReference, QLIBCErrGet(),
+                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         }
     }
     QORVSpaceInfoFree(pList);

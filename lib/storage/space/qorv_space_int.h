@@ -52,8 +52,7 @@ struct SpaceMapWriter {
 };
 // Writes one element of a logical volume ("volume" or "iscsitrg" lines) at
 // a depth with its reference and path.
-typedef void (*SpaceMapElementWriter)(SpaceMapWriter *pWriter, int nDepth, const char *szReference,
-                                      const char *szPath);
+typedef void (*SpaceMapElementWriter)(SpaceMapWriter *pWriter, int nDepth, const char *szReference, const char *szPath);
 // Calls pfnWrite with the reference and path of every logical volume of
 // the chain whose kind is nKind, in chain order.
 void SpaceLvForEachKind(SpaceMapWriter *pWriter, int nDepth, int nKind, SpaceMapElementWriter pfnWrite,

@@ -17,8 +17,7 @@ SPACE_BUILD_TASK *QORVSpaceBuildFileObjectAlloc()
     pTask->pslBuildingDevices = QLIBCSzListAlloc(64);
     pTask->pslDisks = QLIBCSzListAlloc(64);
     if (!pTask->pslBuildingDevices || !pTask->pslDisks) {
-        QLIB_LOG(LOG_DEBUG, "Failed to alloc space building device, errno=0x%X",
-               QLIBCErrGet());
+        QLIB_LOG(LOG_DEBUG, "Failed to alloc space building device, errno=0x%X", QLIBCErrGet());
         QORVSpaceBuildFileObjectFree(pTask);
         return nullptr;
     }

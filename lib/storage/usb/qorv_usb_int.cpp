@@ -13,9 +13,11 @@
 #include "qlib_guard.h"
 #include "qlib_str.h"
 
-namespace qorvusb {
+namespace qorvusb
+{
 
-namespace {
+namespace
+{
 
 // What the device list says of the device being read.
 struct Kept {
@@ -64,8 +66,7 @@ void Fill(const char *szName, const Kept &kept, USB_DEV_INFO *pInfo)
     QORVUSBDevLookup(kept.lVendor, pInfo->szManufacturer, sizeof(pInfo->szManufacturer), kept.lProduct,
                      pInfo->szProduct, sizeof(pInfo->szProduct));
     if (kept.haveVendor && kept.haveProduct && !kept.serial.empty()) {
-        snprintf(pInfo->szId, sizeof(pInfo->szId), "%04lx:%04lx:%s", kept.lVendor, kept.lProduct,
-                 kept.serial.c_str());
+        snprintf(pInfo->szId, sizeof(pInfo->szId), "%04lx:%04lx:%s", kept.lVendor, kept.lProduct, kept.serial.c_str());
     }
 }
 
@@ -109,11 +110,16 @@ void KeepTokens(char kind, QLIBSZLIST *psl, Kept *pKept)
 {
     const char *szValue;
     if (kind == 'T') {
-        if ((szValue = USBDevTokenValueGet(psl, "Bus"))) pKept->nBus = atoi(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "Lev"))) pKept->nLevel = atoi(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "Port"))) pKept->nPort = atoi(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "Dev#"))) pKept->nDevNum = atoi(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "Spd"))) pKept->nSpeed = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Bus")))
+            pKept->nBus = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Lev")))
+            pKept->nLevel = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Port")))
+            pKept->nPort = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Dev#")))
+            pKept->nDevNum = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Spd")))
+            pKept->nSpeed = atoi(szValue);
     } else if (kind == 'P') {
         if ((szValue = USBDevTokenValueGet(psl, "Vendor"))) {
             pKept->lVendor = strtol(szValue, nullptr, 16) & 0xffff;
@@ -124,11 +130,15 @@ void KeepTokens(char kind, QLIBSZLIST *psl, Kept *pKept)
             pKept->haveProduct = true;
         }
     } else if (kind == 'C') {
-        if ((szValue = USBDevTokenValueGet(psl, "#Ifs"))) pKept->nInterfaces = atoi(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "#Ifs")))
+            pKept->nInterfaces = atoi(szValue);
     } else if (kind == 'S') {
-        if ((szValue = USBDevTokenValueGet(psl, "Product"))) pKept->product = Limited(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "Manufacturer"))) pKept->manufacturer = Limited(szValue);
-        if ((szValue = USBDevTokenValueGet(psl, "SerialNumber"))) pKept->serial = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Product")))
+            pKept->product = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Manufacturer")))
+            pKept->manufacturer = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "SerialNumber")))
+            pKept->serial = Limited(szValue);
     } else if (kind == 'I') {
         if ((szValue = USBDevTokenValueGet(psl, "Cls"))) {
             char szClass[3] = {szValue[0], szValue[0] ? szValue[1] : '\0', '\0'};
@@ -137,7 +147,8 @@ void KeepTokens(char kind, QLIBSZLIST *psl, Kept *pKept)
         if ((szValue = USBDevTokenValueGet(psl, "Sub"))) {
             pKept->nSubClass = static_cast<int>(strtol(szValue, nullptr, 16));
         }
-        if ((szValue = USBDevTokenValueGet(psl, "Driver"))) pKept->driver = Limited(szValue);
+        if ((szValue = USBDevTokenValueGet(psl, "Driver")))
+            pKept->driver = Limited(szValue);
     }
 }
 
@@ -272,7 +283,8 @@ int LookupStream(FILE *fp, long lVendorId, char *szVendor, int cbVendor, long lP
 
 #include "qlib_file.h"
 
-namespace qorvusb {
+namespace qorvusb
+{
 
 bool ParseMountLine(const char *szLine, MountLine *pLine)
 {
@@ -344,7 +356,8 @@ std::string ShownFsType(const std::string &type)
 
 void FillSizes(const MountLine &line, EXT_VOL_INFO *pVol)
 {
-    struct statfs st {};
+    struct statfs st {
+    };
     if (statfs(line.path.c_str(), &st) == 0) {
         unsigned long long bsize = static_cast<unsigned long long>(st.f_bsize);
         pVol->ullTotalMB = static_cast<unsigned long long>(st.f_blocks) * bsize / 1048576;
@@ -402,7 +415,8 @@ std::string ShareKey(const char *szGuidTab, const char *szName, const std::strin
 
 } // namespace qorvusb
 
-namespace qorvusb {
+namespace qorvusb
+{
 
 std::string NumberAfter(const std::string &path, const char *szWord)
 {
@@ -422,7 +436,8 @@ std::string NumberAfter(const std::string &path, const char *szWord)
 
 #include "qorv_disk.h"
 
-namespace qorvusb {
+namespace qorvusb
+{
 
 int VolInfoStart(const char *szName, EXT_VOL_INFO *pVol)
 {

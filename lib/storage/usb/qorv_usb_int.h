@@ -17,7 +17,8 @@
 #define QORV_USB_MAP "/usr/qorv/etc.defaults/usb.map"
 #define QORV_USB_CARDREADER "/tmp/cardreader"
 
-namespace qorvusb {
+namespace qorvusb
+{
 
 // USBDevProcParse on an open device list. 0 or -1.
 int ProcParseStream(FILE *fp, const char *szName, USB_DEV_INFO *pInfo, int nBus, int nDevNum);
@@ -38,7 +39,8 @@ using SharePtr = std::unique_ptr<QORVSHARE, ShareFreer>;
 #define QORV_USB_GUID_TAB "/tmp/usbguidtab"
 #define QORV_ESATA_GUID_TAB "/tmp/esataguidtab"
 
-namespace qorvusb {
+namespace qorvusb
+{
 
 // The fields of one "/proc/mounts" line that counts: exactly six fields
 // split at blanks and tabs, of any type but "aufs".
@@ -69,13 +71,15 @@ std::string ShareKey(const char *szGuidTab, const char *szName, const std::strin
 
 } // namespace qorvusb
 
-namespace qorvusb {
+namespace qorvusb
+{
 // The whole number that follows szWord ("/volumeUSB", "/volumeSATA") in a
 // mount path, as text; "" when none.
 std::string NumberAfter(const std::string &path, const char *szWord);
 } // namespace qorvusb
 
-namespace qorvusb {
+namespace qorvusb
+{
 // Starts a volume record of an external disk: 0 with *pVol emptied and
 // marked unreadable when the disk cannot be sized or its first sector read,
 // or -1 with ERR_BAD_PARAMETER.

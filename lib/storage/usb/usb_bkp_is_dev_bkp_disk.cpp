@@ -12,7 +12,8 @@
 #include "qorv_fs.h"
 #include "qorv_usb_int.h"
 
-namespace {
+namespace
+{
 
 const uint32_t kBackupPartStart = 16065;
 

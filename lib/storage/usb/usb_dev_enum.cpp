@@ -15,7 +15,8 @@
 #include "qlib_err.h"
 #include "qorv_usb_int.h"
 
-namespace {
+namespace
+{
 
 bool Begins(const std::string &name, const char *szPrefix)
 {
@@ -63,8 +64,8 @@ int QORVUSBDevEnum(int kinds, char *buf, int cbBuf, int *pcbNeeded)
         if (name.size() < 2 || (Begins(name, "ip") && !(kinds & QORV_USB_KIND_IP))) {
             continue;
         }
-        bool disk = sata ? Begins(name, "sd")
-                         : (kinds & QORV_USB_KIND_DISK) && (Begins(name, "sd") || Begins(name, "usb"));
+        bool disk =
+            sata ? Begins(name, "sd") : (kinds & QORV_USB_KIND_DISK) && (Begins(name, "sd") || Begins(name, "usb"));
         bool listed;
         if (disk) {
             listed = NodeOpens(name);

@@ -4,8 +4,7 @@
 #include "qlib_file.h"
 #include "qorv_usb_int.h"
 
-int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProductId, char *szProduct,
-                     int cbProduct)
+int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProductId, char *szProduct, int cbProduct)
 {
     if (!szVendor || !szProduct || cbVendor < 0 || cbProduct < 0) {
         return -1;

@@ -11,7 +11,8 @@
 #include "qorv_share.h"
 #include "qorv_usb_int.h"
 
-namespace {
+namespace
+{
 
 // How the disk is named to users and which words its mount paths use.
 struct DiskKind {
@@ -57,8 +58,7 @@ DiskKind StartRecord(const char *szName, DISK_VOL_INFO *pDisk, bool blUsb)
     }
 
     int nDispNum = -1;
-    if (QORVDiskDevGetPostfixNumber(szName, &nDispNum, blUsb ? DISK_PORT_USB : DISK_PORT_ESATA) == 0 &&
-        nDispNum >= 0) {
+    if (QORVDiskDevGetPostfixNumber(szName, &nDispNum, blUsb ? DISK_PORT_USB : DISK_PORT_ESATA) == 0 && nDispNum >= 0) {
         pDisk->nDispNum = nDispNum;
     } else {
         pDisk->nDispNum = -1;
@@ -84,8 +84,7 @@ Share ShareOfMount(const char *szName, const DiskKind &kind, const qorvusb::Moun
 {
     Share share;
     bool blNumbered = false;
-    std::string key =
-        qorvusb::ShareKey(kind.blUsb ? QORV_USB_GUID_TAB : QORV_ESATA_GUID_TAB, szName, line.path, 1024);
+    std::string key = qorvusb::ShareKey(kind.blUsb ? QORV_USB_GUID_TAB : QORV_ESATA_GUID_TAB, szName, line.path, 1024);
     QORVSHARE *pShareRaw = nullptr;
     int nMap = key.empty() ? 0 : QORVShareMapGet(key.c_str(), &pShareRaw);
     qorvusb::SharePtr pShare(pShareRaw);
@@ -125,8 +124,7 @@ Share ShareOfMount(const char *szName, const DiskKind &kind, const qorvusb::Moun
 
 // Adds one mounted partition to the record; false (0x0100) when its path
 // or share does not fit the record's fields.
-bool AddPart(const char *szName, const DiskKind &kind, const qorvusb::MountLine &line, int nPart,
-             DISK_VOL_INFO *pDisk)
+bool AddPart(const char *szName, const DiskKind &kind, const qorvusb::MountLine &line, int nPart, DISK_VOL_INFO *pDisk)
 {
     PART_VOL_INFO *pPart = &pDisk->aParts[pDisk->nParts];
     EXT_VOL_INFO *pVol = &pPart->stVol;
@@ -140,8 +138,7 @@ bool AddPart(const char *szName, const DiskKind &kind, const qorvusb::MountLine 
     if (nPart == -1) {
         snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d", kind.szBase, kind.nShownNum);
     } else {
-        snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d Partition %d", kind.szBase, kind.nShownNum,
-                 nPart);
+        snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d Partition %d", kind.szBase, kind.nShownNum, nPart);
     }
     qorvusb::FillSizes(line, pVol);
     pVol->blMounted = 1;

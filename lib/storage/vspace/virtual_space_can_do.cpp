@@ -50,8 +50,8 @@ int QORVVirtualSpaceCanDo(SPACE_INFO *pSpace, int nAction, int nId, int *pnFlag)
     }
     char *szUuid = nullptr;
     if (QORVVirtualSpaceCommonInputGet(pSpace, &szUuid, nullptr) != 0) {
-        QLIB_LOG(LOG_DEBUG, "Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(),
-               QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOG(LOG_DEBUG, "Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                 QLIBCErrGetLine());
         QLIB_ERR_SET(ERR_STEP_FAILED);
         return 0;
     }

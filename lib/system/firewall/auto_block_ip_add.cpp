@@ -34,8 +34,8 @@ int LockList()
             return -1;
         }
         struct stat stOpen, stName;
-        if (fstat(fd, &stOpen) == 0 && stat(QORV_AUTOBLOCK_DENY_FILE, &stName) == 0 &&
-            stOpen.st_dev == stName.st_dev && stOpen.st_ino == stName.st_ino) {
+        if (fstat(fd, &stOpen) == 0 && stat(QORV_AUTOBLOCK_DENY_FILE, &stName) == 0 && stOpen.st_dev == stName.st_dev &&
+            stOpen.st_ino == stName.st_ino) {
             return fd;
         }
         QORVAutoBlockFileClose(fd);

@@ -176,8 +176,8 @@ struct Window {
 };
 
 // Takes cRecs records at llOff; 0, or -1 with the record set.
-int TakeWindow(const QORVAUTOBLOCKWALK *pWalk, int fd, AutoBlockIWindows windows,
-               std::vector<QORVAUTOBLOCKREC> *pBuf, int64_t llOff, int64_t cRecs, Window *pWin)
+int TakeWindow(const QORVAUTOBLOCKWALK *pWalk, int fd, AutoBlockIWindows windows, std::vector<QORVAUTOBLOCKREC> *pBuf,
+               int64_t llOff, int64_t cRecs, Window *pWin)
 {
     const int64_t cbRec = QORV_AUTOBLOCK_REC_SIZE;
     if (windows == AutoBlockIWindows::Read) {

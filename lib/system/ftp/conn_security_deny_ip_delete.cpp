@@ -88,7 +88,8 @@ int ConnSecurityDenyIPDelete(PQLIBSZLIST pslIPs)
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
     }
-    if (ret >= 0 && (fchown(fileno(out.get()), st.st_uid, st.st_gid) != 0 || fchmod(fileno(out.get()), st.st_mode & 07777) != 0)) {
+    if (ret >= 0 &&
+        (fchown(fileno(out.get()), st.st_uid, st.st_gid) != 0 || fchmod(fileno(out.get()), st.st_mode & 07777) != 0)) {
         QLIB_ERR_SET(ERR_WRITE);
         ret = -1;
     }

@@ -28,8 +28,8 @@ int ConnSecurityDenyIPEnum(PQLIBSZLIST *ppslIPs)
             continue;
         }
         if (QLIBCSzListPush(ppslIPs, address.c_str()) < 0) {
-            syslog(LOG_ERR, "%s: %s(%d) - QLIBCSzListPush(%s) failed!! err=[%d]\n", __FILE_NAME__, __func__,
-                   __LINE__, address.c_str(), QLIBCErrGet());
+            syslog(LOG_ERR, "%s: %s(%d) - QLIBCSzListPush(%s) failed!! err=[%d]\n", __FILE_NAME__, __func__, __LINE__,
+                   address.c_str(), QLIBCErrGet());
             return -1;
         }
     }

@@ -21,8 +21,8 @@ int GetSettings(QORVSFTPCONF *pSftp)
     }
     std::string port;
     if (FtpIInfoGet("sftpPort", 16, &port) < 0) {
-        QLIB_LOGERR("Failed to get sftpPort of qorvinfo.conf. [0x%04X %s:%d]", QLIBCErrGet(),
-                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to get sftpPort of qorvinfo.conf. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         return -1;
     }
     std::string run;

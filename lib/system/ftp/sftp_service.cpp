@@ -68,8 +68,7 @@ int Reload()
     QORVSFTPConfigFree(&sftp);
     if (nPort == 22) {
         if (Run("/usr/qorv/bin/qorvsshdutils", "--hup", "sftpd") < 0) {
-            QLIB_LOGERR("Failed hup SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                        QLIBCErrGetLine());
+            QLIB_LOGERR("Failed hup SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
             return -1;
         }
         return 0;
@@ -100,8 +99,7 @@ int QORVSFTPService(int action)
         return -1;
     }
     if (Run("/usr/qorv/etc/rc.d/S99sftpd.sh", szWord) < 0) {
-        QLIB_LOGERR("Failed restart SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("Failed restart SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     return 0;

@@ -56,8 +56,8 @@ int LogIConfDefaultWrite()
         return -1;
     }
     fd.fd = -1; // the stream owns it now
-    bool ok = fputs(text.c_str(), fp) >= 0 && fflush(fp) == 0 && fchmod(fileno(fp), 0600) == 0 &&
-              fsync(fileno(fp)) == 0;
+    bool ok =
+        fputs(text.c_str(), fp) >= 0 && fflush(fp) == 0 && fchmod(fileno(fp), 0600) == 0 && fsync(fileno(fp)) == 0;
     ok = fclose(fp) == 0 && ok;
     if (!ok) {
         QLIB_LOGERR("cannot write %s, errno=%m", szTmp);

@@ -54,7 +54,7 @@ const char *LogIEventTextLookup(uint32_t ulEventId, const char *szLang)
     if (!gpshEventText) {
         gpshEventText = QLIBCSzHashAlloc(2048);
         PQLIBSZHASH &gpshEventText = LogIEventTextCache();
-    if (!gpshEventText) {
+        if (!gpshEventText) {
             syslog(LOG_ERR, "malloc event hash failed");
             return nullptr;
         }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "qorv_log_int.h"
 #include "../qorv_system_int.h"
+#include "qorv_log_int.h"
 
 namespace
 {

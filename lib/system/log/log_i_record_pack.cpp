@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "../qorv_system_int.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
-#include "../qorv_system_int.h"
 
 namespace
 {

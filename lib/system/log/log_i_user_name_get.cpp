@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "../qorv_system_int.h"
 #include "qlib_err.h"
 #include "qorv_log_int.h"
-#include "../qorv_system_int.h"
 #include "qorv_user.h"
 
 namespace

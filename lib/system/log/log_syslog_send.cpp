@@ -18,8 +18,8 @@ namespace
 
 const char *ClassName(int iClass)
 {
-    static const char *const rgszName[] = {"System",    "System",  "Connection",   "CurrentConnection",
-                                           "Backup",    "UsbCopy", "NetworkBackup"};
+    static const char *const rgszName[] = {"System", "System",  "Connection",   "CurrentConnection",
+                                           "Backup", "UsbCopy", "NetworkBackup"};
     return iClass >= 1 && iClass <= 7 ? rgszName[iClass - 1] : "";
 }
 

@@ -3,16 +3,16 @@
 #include "qorv_log_int.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -250,9 +250,7 @@ bool InFolder(const std::string &path, const std::string &dir)
 // whose watch ended, everything after an overflow).
 void Forget(const std::string *pDir, const std::string *pPath, uint32_t mask)
 {
-    auto names = [&](const std::string &path) {
-        return !pDir || (pPath ? path == *pPath : InFolder(path, *pDir));
-    };
+    auto names = [&](const std::string &path) { return !pDir || (pPath ? path == *pPath : InFolder(path, *pDir)); };
     if (!pPath || (mask & kNameEvents)) {
         for (auto it = gHeld.begin(); it != gHeld.end();) {
             if (names(it->first)) {

@@ -176,8 +176,8 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
 
 } // namespace
 
-void QORVMailSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo,
-                         QORVMAILSETTING *pstMailSetting, int bBlock)
+void QORVMailSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAILSETTING *pstMailSetting,
+                         int bBlock)
 {
     if (Empty(szTag)) {
         return;

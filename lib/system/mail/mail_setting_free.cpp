@@ -13,8 +13,8 @@ void QORVMailSettingFree(QORVMAILSETTING *pstMailSetting)
     if (pstMailSetting->szPassword) {
         explicit_bzero(pstMailSetting->szPassword, strlen(pstMailSetting->szPassword));
     }
-    char **rgpsz[] = {&pstMailSetting->szSMTPServer, &pstMailSetting->szUser,          &pstMailSetting->szPassword,
-                      &pstMailSetting->szMail1,      &pstMailSetting->szMail2,         &pstMailSetting->szSubjectPrefix,
+    char **rgpsz[] = {&pstMailSetting->szSMTPServer, &pstMailSetting->szUser,  &pstMailSetting->szPassword,
+                      &pstMailSetting->szMail1,      &pstMailSetting->szMail2, &pstMailSetting->szSubjectPrefix,
                       &pstMailSetting->szTemplateDir};
     for (char **psz : rgpsz) {
         free(*psz);

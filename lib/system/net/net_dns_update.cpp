@@ -100,8 +100,7 @@ int Update()
         return 0;
     }
     if (QLIBCFileLock(QLIB_LOCK_HOST | QLIB_LOCK_EXCLUSIVE, 5) != 0) {
-        QLIB_LOGERR("QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
-                    QLIBCErrGetLine());
+        QLIB_LOGERR("QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return -1;
     }
     int ret = Install(szSource);

@@ -29,9 +29,10 @@ void Fill(QORVHOSTADDR *pRec, int family, const std::string &text)
 std::string AddrText(const struct addrinfo *pai)
 {
     char szText[INET6_ADDRSTRLEN] = "";
-    const void *pAddr = pai->ai_family == AF_INET
-                            ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(pai->ai_addr)->sin_addr)
-                            : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(pai->ai_addr)->sin6_addr);
+    const void *pAddr =
+        pai->ai_family == AF_INET
+            ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(pai->ai_addr)->sin_addr)
+            : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(pai->ai_addr)->sin6_addr);
     inet_ntop(pai->ai_family, pAddr, szText, sizeof(szText));
     return szText;
 }

@@ -98,8 +98,8 @@ int QORVNetLinkAggrSet(const QORVLINKAGGR *pLinkAggr)
         } else {
             HookArgs(&plugin, action, req, 0);
             if (QORVPluginAction(QORV_PLUGIN_PRE, &plugin) != 0) {
-                QLIB_LOGERR("Fail to execute net plugin (PRE) [0x%04X %s:%d]", QLIBCErrGet(),
-                            QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+                QLIB_LOGERR("Fail to execute net plugin (PRE) [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                            QLIBCErrGetLine());
             }
         }
     }

@@ -410,9 +410,9 @@ bool FilesSnapshot::Restore() const
             ok = false;
             continue;
         }
-        bool written = write(fd.fd, entry.content.data(), entry.content.size()) ==
-                           static_cast<ssize_t>(entry.content.size()) &&
-                       fchmod(fd.fd, entry.mode) == 0 && fsync(fd.fd) == 0 && fd.Close() == 0;
+        bool written =
+            write(fd.fd, entry.content.data(), entry.content.size()) == static_cast<ssize_t>(entry.content.size()) &&
+            fchmod(fd.fd, entry.mode) == 0 && fsync(fd.fd) == 0 && fd.Close() == 0;
         if (!written || rename(tmp.c_str(), entry.path.c_str()) != 0) {
             unlink(tmp.c_str());
             ok = false;

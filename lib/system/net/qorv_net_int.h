@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
-
 #include <sys/types.h>
 
 #include <cstdint>
@@ -169,5 +168,4 @@ bool PapSecretsLine(std::string_view line, std::string *pUser, std::string *pPas
 // Logs a line with the source file and line in front as "%s (%d) ": the
 // PPPoE settings' lines have always had this form, and readers of the log
 // look for it, so they do not take QLIB_LOGERR's "%s:%d ".
-#define QORV_NET_LOG_AT(fmt, ...) \
-    syslog(LOG_ERR, "%s (%d) " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define QORV_NET_LOG_AT(fmt, ...) syslog(LOG_ERR, "%s (%d) " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -89,8 +89,8 @@ int QORVServicePPPoESet(PPPoEConf conf)
     std::string user = Field(conf.szUser, sizeof(conf.szUser));
     std::string password = Field(conf.szPassword, sizeof(conf.szPassword));
     // A name that fills its field has no end: it is not what the caller meant.
-    if (user.size() >= sizeof(conf.szUser) || HasControl(eth) || HasControl(user) || HasControl(password) || HasShellCharacter(eth) ||
-        HasShellCharacter(user)) {
+    if (user.size() >= sizeof(conf.szUser) || HasControl(eth) || HasControl(user) || HasControl(password) ||
+        HasShellCharacter(eth) || HasShellCharacter(user)) {
         QLIB_LOGERR("Refused PPPoE setting: a name holds a character the PPPoE scripts would act on");
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;

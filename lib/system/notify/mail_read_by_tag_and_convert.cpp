@@ -83,8 +83,7 @@ int Split(const char *szWork, char *szSubject, int cbSubject, char *szContent, i
         return -1;
     }
     const size_t cchTag = strlen("Subject:");
-    NotifyICopyOut(std::string_view(text).substr(subject + cchTag, lineEnd - subject - cchTag), szSubject,
-                   cbSubject);
+    NotifyICopyOut(std::string_view(text).substr(subject + cchTag, lineEnd - subject - cchTag), szSubject, cbSubject);
     size_t body = text.find_first_not_of("\r\n ", lineEnd + 1);
     body = body == std::string::npos ? text.size() : body;
     // A "Category:" line before the subject goes with it.
@@ -96,8 +95,8 @@ int Split(const char *szWork, char *szSubject, int cbSubject, char *szContent, i
 
 } // namespace
 
-int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szSubject, int cbSubject,
-                                char *szContent, int cbContent, PQLIBSZHASH *ppshMacros, const char *szTemplateDir)
+int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szSubject, int cbSubject, char *szContent,
+                                int cbContent, PQLIBSZHASH *ppshMacros, const char *szTemplateDir)
 {
     SzHashOwner own;
     PQLIBSZHASH *ppsh = NotifyIMacroHash(ppshMacros, &own);
@@ -108,8 +107,7 @@ int QORVMailReadByTagAndConvert(const char *szLang, const char *szTag, char *szS
     }
     NotifyIWorkFile work;
     int found = 0;
-    if (!szTag || (!szLang && !szTemplateDir) ||
-        (!szLang && strcmp(szTemplateDir, QORV_NOTIFY_CUSTOM_DIR) != 0)) {
+    if (!szTag || (!szLang && !szTemplateDir) || (!szLang && strcmp(szTemplateDir, QORV_NOTIFY_CUSTOM_DIR) != 0)) {
         NOTIFY_LOG_FN("bad parameter.");
     } else {
         found = CopySection(TemplatePath(szLang, szTemplateDir).c_str(), szTag, &work);

@@ -70,5 +70,4 @@ int SmsIConvertMacros(const char *szFile, PQLIBSZHASH *ppshMacros, const char *s
 // The mail reader's log form, the function's name and line in front
 // ("%s (%d) "): readers of the log know the mail lines by it, so they do
 // not take QLIB_LOGERR's file and line.
-#define NOTIFY_LOG_FN(fmt, ...) \
-    syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define NOTIFY_LOG_FN(fmt, ...) syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -76,8 +76,8 @@ int CopyText(const char *szWork, char *szText, int cbText)
 
 } // namespace
 
-int QORVSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char *szSepChar, char *szText,
-                               int cbText, PQLIBSZHASH *ppshMacros, const char *szTemplateDir)
+int QORVSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char *szSepChar, char *szText, int cbText,
+                               PQLIBSZHASH *ppshMacros, const char *szTemplateDir)
 {
     if (!szLang || !szTag) {
         QLIB_LOGERR("Bad parameter.");

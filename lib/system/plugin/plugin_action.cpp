@@ -70,13 +70,13 @@ bool SetEnvironment(PQLIBSZHASH pshArg)
         int err = PluginICheckFile(szPath);
         if (err != 0) {
             QLIB_ERR_SET(err);
-            QLIB_LOGERR("Fail to execute service plugin script (%s %d) [0x%04X %s:%d]", szPath, nAction,
-                        QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("Fail to execute service plugin script (%s %d) [0x%04X %s:%d]", szPath, nAction, QLIBCErrGet(),
+                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
             continue;
         }
         if (QLIBCProcTimedExecWithEnv(QORV_PLUGIN_TIME_LIMIT, szPath, szArg, static_cast<char *>(nullptr)) < 0) {
-            QLIB_LOGERR("Fail to execute service plugin script (%s %d) [0x%04X %s:%d]", szPath, nAction,
-                        QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+            QLIB_LOGERR("Fail to execute service plugin script (%s %d) [0x%04X %s:%d]", szPath, nAction, QLIBCErrGet(),
+                        QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         }
     }
     _exit(0);

@@ -11,8 +11,8 @@ int QORVPluginSetArg(PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szName
         return -1;
     }
     if (QLIBCSzHashSetValue(&pstPluginCommonData->pshArg, szName, szValue) < 0) {
-        QLIB_LOGERR("Failed to set plugin argument %s [0x%04X %s:%d]", szName, QLIBCErrGet(),
-                    QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        QLIB_LOGERR("Failed to set plugin argument %s [0x%04X %s:%d]", szName, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
         return -1;
     }
     return 0;

@@ -239,4 +239,3 @@ PluginIErrKeeper::~PluginIErrKeeper()
 {
     QLIBCErrSet(code, szFile, line);
 }
-

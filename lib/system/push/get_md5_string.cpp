@@ -19,8 +19,8 @@ int GetMd5String(const char *szText, char *szDigest, int cbDigest)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    char *rgszArgv[] = {const_cast<char *>(QORV_PUSH_OPENSSL), const_cast<char *>("md5"),
-                        const_cast<char *>("-hex"), nullptr};
+    char *rgszArgv[] = {const_cast<char *>(QORV_PUSH_OPENSSL), const_cast<char *>("md5"), const_cast<char *>("-hex"),
+                        nullptr};
     char szAnswer[256];
     int ret = QLIBCProcExecPipe(QORV_PUSH_OPENSSL, rgszArgv, szText, strlen(szText), szAnswer, sizeof(szAnswer));
     if (ret == 255 || ret < 0) {

@@ -87,8 +87,7 @@ void Post(const char *szCategory, const char *szTag, const char *szTemplateFile,
           PQLIBSZHASH pshMacros, PQLIBSZHASH pshExtra)
 {
     char szReply[QORV_PUSH_REPLY_SIZE] = {};
-    if (!PushIInfoIsYes(QORV_PUSH_KEY_KX_INFO_UPDATED) &&
-        QORVPushserviceUpdateKxInfo(szReply, sizeof(szReply)) != 0) {
+    if (!PushIInfoIsYes(QORV_PUSH_KEY_KX_INFO_UPDATED) && QORVPushserviceUpdateKxInfo(szReply, sizeof(szReply)) != 0) {
         return;
     }
     if (!AccountReady(szTargets, "msn", QORV_PUSH_KEY_MSN_UPDATED, QORV_PUSH_KEY_MSN_ACCOUNT, szCategory) ||

@@ -198,7 +198,6 @@ int PushIStatusJudge(const char *szStatusLine)
         return -2;
     }
     size_t secondEnd = line.find_first_of(szSeps, second);
-    return line.substr(second, secondEnd == std::string::npos ? std::string::npos : secondEnd - second) == "200"
-               ? 0
-               : -1;
+    return line.substr(second, secondEnd == std::string::npos ? std::string::npos : secondEnd - second) == "200" ? 0
+                                                                                                                 : -1;
 }

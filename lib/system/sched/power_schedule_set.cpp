@@ -95,7 +95,8 @@ int QORVPowerScheduleSet(int bOff, int nEntries, const QORVPOWERSCHEDULE *pEntri
     const QORVPOWERSCHEDULE *pOff = bOff ? pEntries : rgKept;
     int nOn = bOff ? nKept : nEntries;
     int nOff = bOff ? nEntries : nKept;
-    if (PowerSchedISectionWrite(out.get(), 0, nOn, pOn) != 0 || PowerSchedISectionWrite(out.get(), 1, nOff, pOff) != 0) {
+    if (PowerSchedISectionWrite(out.get(), 0, nOn, pOn) != 0 ||
+        PowerSchedISectionWrite(out.get(), 1, nOff, pOff) != 0) {
         QLIB_LOGERR("Failed to write %s (%m)", tmp.path.c_str());
         return -1;
     }

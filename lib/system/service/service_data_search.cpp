@@ -7,8 +7,7 @@
 #include "qorv_service.h"
 #include "qorv_service_int.h"
 
-int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume,
-                          int cbVolume)
+int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *pstService, char *szVolume, int cbVolume)
 {
     if (!pstService) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
@@ -36,8 +35,8 @@ int QORVServiceDataSearch(const QORVVOLINFOLIST *pVolList, const QORVSERVICE *ps
         }
         return ret;
     default:
-        syslog(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __func__, __LINE__,
-               QLIBCErrGet(), pstService->iShareType, pstService->szName);
+        syslog(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __func__, __LINE__, QLIBCErrGet(),
+               pstService->iShareType, pstService->szName);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }

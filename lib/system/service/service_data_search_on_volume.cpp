@@ -7,8 +7,8 @@
 #include "qlib_err.h"
 #include "qorv_mountvol.h"
 #include "qorv_service.h"
-#include "qorv_share.h"
 #include "qorv_service_int.h"
+#include "qorv_share.h"
 
 int ServiceIDataSearchOnVolume(const QORVVOLINFOLIST *pVolList, const char *szFolder, char *szVolume, int cbVolume,
                                int iKindMask, int iFsExcludeMask)

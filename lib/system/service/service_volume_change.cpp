@@ -16,8 +16,8 @@
 
 int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolume)
 {
-    const char *szFailed = !pstService    ? "((void *)0) != pServ"
-                           : !szNewVolume ? "((void *)0) != szNewVolume"
+    const char *szFailed = !pstService     ? "((void *)0) != pServ"
+                           : !szNewVolume  ? "((void *)0) != szNewVolume"
                            : !*szNewVolume ? "0 != *szNewVolume"
                                            : nullptr;
     if (szFailed) {
@@ -75,8 +75,8 @@ int QORVServiceVolumeChange(const QORVSERVICE *pstService, const char *szNewVolu
         return ret < 0 ? -1 : 0;
     }
     const char *szEnd = nullptr;
-    if (QORVFSMkdirP(newPath.c_str(), &szEnd, 1, static_cast<uid_t>(-1), static_cast<gid_t>(-1), -1) != 0 ||
-        !szEnd || *szEnd) {
+    if (QORVFSMkdirP(newPath.c_str(), &szEnd, 1, static_cast<uid_t>(-1), static_cast<gid_t>(-1), -1) != 0 || !szEnd ||
+        *szEnd) {
         return -1;
     }
     return 0;

@@ -50,8 +50,7 @@ int QORVSmsGet(QORVSMSSETTING *pstSmsSetting)
     s.iNeedSSL = provider->iNeedSSL;
     s.iInterval = conf->iInterval;
     s.iIntervalOn = conf->iInterval > 0;
-    if (!s.szProvider || !s.szUrlTemplate || !s.szSepChar || !s.szUser || !s.szPassword || !s.szPhone1 ||
-        !s.szPhone2) {
+    if (!s.szProvider || !s.szUrlTemplate || !s.szSepChar || !s.szUser || !s.szPassword || !s.szPhone1 || !s.szPhone2) {
         QORVSmsSettingFree(pstSmsSetting);
         return -1;
     }

@@ -26,8 +26,8 @@ struct Setting {
 bool CopySetting(const QORVSMSSETTING &from, QORVSMSSETTING *pTo)
 {
     *pTo = from;
-    char **rgpsz[] = {&pTo->szProvider, &pTo->szUrlTemplate, &pTo->szSepChar, &pTo->szUser, &pTo->szPassword,
-                      &pTo->szPhone1,   &pTo->szPhone2,      &pTo->szTemplateDir};
+    char **rgpsz[] = {&pTo->szProvider, &pTo->szUrlTemplate, &pTo->szSepChar, &pTo->szUser,
+                      &pTo->szPassword, &pTo->szPhone1,      &pTo->szPhone2,  &pTo->szTemplateDir};
     bool ok = true;
     for (char **psz : rgpsz) {
         if (*psz) {
@@ -62,8 +62,13 @@ std::string PhoneField(const char *szPhone, int iPrefixMode, const char *szPrefi
 // Fetches the URL and discards the document.
 void Fetch(const std::string &url, const std::string &logUrl, const char *szWhich)
 {
-    char *rgszArgv[] = {const_cast<char *>(QORV_SMS_WGET), const_cast<char *>("-q"), const_cast<char *>("-O"),
-                        const_cast<char *>("-"), const_cast<char *>("-i"), const_cast<char *>("-"), nullptr};
+    char *rgszArgv[] = {const_cast<char *>(QORV_SMS_WGET),
+                        const_cast<char *>("-q"),
+                        const_cast<char *>("-O"),
+                        const_cast<char *>("-"),
+                        const_cast<char *>("-i"),
+                        const_cast<char *>("-"),
+                        nullptr};
     std::string input = url + "\n";
     (void)QLIBCProcExecPipe(QORV_SMS_WGET, rgszArgv, input.data(), input.size(), nullptr, 0);
     QLIB_LOG(LOG_DEBUG, "%s phone cmd: %s -q -O - -i - <<< %s", szWhich, QORV_SMS_WGET, logUrl.c_str());
@@ -106,10 +111,9 @@ void QORVSmsSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const QORVSM
     std::string logUrl = url;
     std::string text = SmsIUrlEncodeKeeping(szText, s.szSepChar);
     if (!SmsIReplaceField(&url, "@@USER@@", SmsIUrlEncode(s.szUser)) ||
-        !SmsIReplaceField(&url, "@@PASS@@", SmsIUrlEncode(s.szPassword)) ||
-        !SmsIReplaceField(&url, "@@TEXT@@", text) || !SmsIReplaceField(&logUrl, "@@USER@@", "") ||
-        !SmsIReplaceField(&logUrl, "@@PASS@@", "") || !SmsIReplaceField(&logUrl, "@@TEXT@@", text) ||
-        url.size() > QORV_SMS_URL_SIZE - 1) {
+        !SmsIReplaceField(&url, "@@PASS@@", SmsIUrlEncode(s.szPassword)) || !SmsIReplaceField(&url, "@@TEXT@@", text) ||
+        !SmsIReplaceField(&logUrl, "@@USER@@", "") || !SmsIReplaceField(&logUrl, "@@PASS@@", "") ||
+        !SmsIReplaceField(&logUrl, "@@TEXT@@", text) || url.size() > QORV_SMS_URL_SIZE - 1) {
         QLIB_LOGERR("Failed to replace URL template.");
         explicit_bzero(url.data(), url.size());
         return;

@@ -34,11 +34,13 @@ struct SmsSetting {
 bool IsYes(const char *szKey)
 {
     char szValue[16] = {};
-    return QLIBCFileGetKeyValue(QLIB_INFO_FILE, szKey, szValue, sizeof(szValue), 0) > 0 &&
-           strcmp(szValue, "yes") == 0;
+    return QLIBCFileGetKeyValue(QLIB_INFO_FILE, szKey, szValue, sizeof(szValue), 0) > 0 && strcmp(szValue, "yes") == 0;
 }
 
-bool NotEmpty(const char *sz) { return sz && sz[0] != '\0'; }
+bool NotEmpty(const char *sz)
+{
+    return sz && sz[0] != '\0';
+}
 
 // The language of the notice: "def", an absent key or an unreadable file
 // mean English; a language longer than 7 characters is no language code.

@@ -16,8 +16,7 @@ int QORVTimeUpdateConf(const char *szKey, const char *szLine)
     }
     if (!szLine) {
         if (QLIBCFileSetLine(QORV_NTP_CONF, szKey, nullptr, 0) < 0) {
-            syslog(LOG_ERR, "%s (%d) Failed to remove line in ntp.conf (0x%x)", __FILE_NAME__, __LINE__,
-                   QLIBCErrGet());
+            syslog(LOG_ERR, "%s (%d) Failed to remove line in ntp.conf (0x%x)", __FILE_NAME__, __LINE__, QLIBCErrGet());
             return -1;
         }
         return 0;
@@ -35,8 +34,7 @@ int QORVTimeUpdateConf(const char *szKey, const char *szLine)
     }
     if (ret > 0) {
         if (QLIBCFileSetLine(QORV_NTP_CONF, szKey, szLine, 0) < 0) {
-            syslog(LOG_ERR, "%s (%d) Failed to set line in ntp.conf (0x%x)", __FILE_NAME__, __LINE__,
-                   QLIBCErrGet());
+            syslog(LOG_ERR, "%s (%d) Failed to set line in ntp.conf (0x%x)", __FILE_NAME__, __LINE__, QLIBCErrGet());
             return -1;
         }
         return 0;

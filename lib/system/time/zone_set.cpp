@@ -86,8 +86,9 @@ int WriteClockTmp(const char *szZone, bool bDaylight)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    bool ok = fprintf(fp, bDaylight ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n" : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
-                      szZone) >= 0;
+    bool ok =
+        fprintf(fp, bDaylight ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n" : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
+                szZone) >= 0;
     if (!ok || fflush(fp) != 0) {
         syslog(LOG_ERR, "%s(%d): fflush failed", __func__, __LINE__);
         QLIB_ERR_SET(ERR_WRITE);
@@ -126,8 +127,7 @@ int QORVZoneSet(const char *szZone)
     }
     std::string szZoneFile = std::string(QORV_ZONE_DIR) + szZone;
     struct stat st;
-    if (!IsZoneName(szZone) || szZoneFile.size() >= 256 || stat(szZoneFile.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (!IsZoneName(szZone) || szZoneFile.size() >= 256 || stat(szZoneFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         syslog(LOG_ERR, "%s(%d): stat [%s] failed", __func__, __LINE__, szZoneFile.c_str());
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;

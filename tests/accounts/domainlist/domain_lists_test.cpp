@@ -101,7 +101,9 @@ TEST(DomainFetch, ServerSources)
         std::vector<std::vector<std::string>> calls;
     } cases[] = {
         // ADS without a password server: the KDCs, then the domain itself.
-        {"\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n", "10.0.0.5:389\n10.0.0.6:389\n", nullptr,
+        {"\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n",
+         "10.0.0.5:389\n10.0.0.6:389\n",
+         nullptr,
          {{"ads", "group", "-U", "joiner"},
           {"ads", "group", "-P"},
           {"ads", "group", "-S", "10.0.0.5", "-U", "joiner"},
@@ -109,14 +111,17 @@ TEST(DomainFetch, ServerSources)
           {"ads", "group", "-S", "10.0.0.5", "-P"},
           {"ads", "group", "-S", "10.0.0.6", "-P"}}},
         // ADS with "*": listed servers, then the domain without "-S".
-        {"\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n\tpassword server=10.0.0.1, *\n", nullptr,
+        {"\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n\tpassword server=10.0.0.1, *\n",
+         nullptr,
          nullptr,
          {{"ads", "group", "-S", "10.0.0.1", "-U", "joiner"},
           {"ads", "group", "-S", "10.0.0.1", "-P"},
           {"ads", "group", "-U", "joiner"},
           {"ads", "group", "-P"}}},
         // NT4-style domain with "*": the PDC.
-        {"\tsecurity=domain\n\tworkgroup=NT4DOM\n\tpassword server=*\n", nullptr, "10.0.0.7:445\n",
+        {"\tsecurity=domain\n\tworkgroup=NT4DOM\n\tpassword server=*\n",
+         nullptr,
+         "10.0.0.7:445\n",
          {{"rpc", "group", "-S", "10.0.0.7", "-U", "joiner"}, {"rpc", "group", "-S", "10.0.0.7", "-P"}}},
     };
     for (const auto &c : cases) {
@@ -137,7 +142,8 @@ TEST(DomainFetch, ServerSources)
         auto calls = ListingCalls();
         EXPECT_EQ(calls, c.calls) << c.global;
         EXPECT_FALSE(fixture::Exists("/tmp/domain_group.pid"));
-        struct stat st {};
+        struct stat st {
+        };
         EXPECT_NE(stat(("/usr/qorv/etc/private/domain_group.tmp." + std::to_string(getpid())).c_str(), &st), 0);
     }
 }
@@ -317,10 +323,11 @@ TEST(DomainAdmins, AdminUsersOfGlobal)
         unlink("/var/run/winbindd.pid");
         if (c.winbind) {
             fixture::WriteFile("/var/run/winbindd.pid", "1\n");
-            fixture::DomainTool(fixture::kWbinfo,
-                                {{"-D EXAMPLE.COM", "Name              : EXAMPLE\nSID               : S-1-5-21-1-2-3\n", 0},
-                                 {"-s S-1-5-21-1-2-3-512", "EXAMPLE\\domain admins 2\n", 0},
-                                 {"-s S-1-5-21-1-2-3-519", "EXAMPLE\\enterprise admins 2\n", 0}});
+            fixture::DomainTool(
+                fixture::kWbinfo,
+                {{"-D EXAMPLE.COM", "Name              : EXAMPLE\nSID               : S-1-5-21-1-2-3\n", 0},
+                 {"-s S-1-5-21-1-2-3-512", "EXAMPLE\\domain admins 2\n", 0},
+                 {"-s S-1-5-21-1-2-3-519", "EXAMPLE\\enterprise admins 2\n", 0}});
         }
         std::string before = fixture::ReadFile(kSmbConf);
         EXPECT_EQ(QORVGroupAddDomainAdminGrp(), c.ret) << c.global;
@@ -356,11 +363,13 @@ TEST(DomainAdmins, AValueInPlaceLeavesTheFileUntouched)
         ASSERT_EQ(QORVGroupAddDomainAdminGrp(), 0);
         const std::string first = fixture::ReadFile(kSmbConf);
         EXPECT_EQ(first, std::string("[global]\n") + c.after + "[public]\n\tpath=/volume1/public\n");
-        struct stat before {};
+        struct stat before {
+        };
         ASSERT_EQ(stat(kSmbConf, &before), 0);
         usleep(20000);
         ASSERT_EQ(QORVGroupAddDomainAdminGrp(), 0);
-        struct stat after {};
+        struct stat after {
+        };
         ASSERT_EQ(stat(kSmbConf, &after), 0);
         EXPECT_EQ(fixture::ReadFile(kSmbConf), first);
         EXPECT_EQ(after.st_ino, before.st_ino) << "smb.conf was replaced";
@@ -384,7 +393,8 @@ TEST(DomainAdmins, RefusedGroupNameAndHeldShareLock)
     unlink("/var/run/winbindd.pid");
     {
         locktest::Holder holder(QLIB_LOCK_SMB | QLIB_LOCK_SHARED, 1000000);
-        struct timespec t0 {}, t1 {};
+        struct timespec t0 {
+        }, t1{};
         clock_gettime(CLOCK_MONOTONIC, &t0);
         EXPECT_EQ(QORVGroupAddDomainAdminGrp(), 0);
         clock_gettime(CLOCK_MONOTONIC, &t1);

@@ -1,7 +1,6 @@
 // The web file manager's cached domain share lists: every entry of its
 // folder naming one goes, nothing else does.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>

@@ -2,7 +2,6 @@
 // users through "admin users" of the share configuration, and the cache of
 // domain decisions, which only a private file of root's may feed.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +38,7 @@ class GroupAdmin : public testing::Test
         fixture::WriteSmbConf(SmbConf("@CORP\\domain admins,CORP\\boss,,CORP\\x=y"));
         unlink(kCache);
     }
-    static std::string Entry(int answer, long long when)
-    {
-        return std::to_string(answer) + "," + std::to_string(when);
-    }
+    static std::string Entry(int answer, long long when) { return std::to_string(answer) + "," + std::to_string(when); }
     static void PlantCache(const std::string &text, uid_t uid, mode_t mode)
     {
         unlink(kCache);

@@ -25,9 +25,9 @@ namespace
 using Records = bdbtest::Records;
 using bdbtest::Bytes4;
 using bdbtest::Inode;
-using fixture::Key;
 using bdbtest::SetMtime;
 using bdbtest::ValueOf;
+using fixture::Key;
 
 const char *const kSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
 

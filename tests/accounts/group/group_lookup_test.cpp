@@ -24,10 +24,7 @@ namespace
 class GroupLookup : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        fixture::LayOutDefaultAccounts();
-    }
+    void SetUp() override { fixture::LayOutDefaultAccounts(); }
     static std::vector<std::string> Members(const char *szGroup, int *pRet)
     {
         PQLIBSZLIST psl = QLIBCSzListAlloc(0);

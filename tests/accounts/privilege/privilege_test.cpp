@@ -2,7 +2,6 @@
 // cleared under the user-database lock and written to the privilege file,
 // and the old privilege bits.
 #include <gtest/gtest.h>
-
 #include <utime.h>
 
 #include <string>

@@ -117,8 +117,8 @@ TEST(SmbHash, MatchesSmbpasswd)
 {
     CodePage("enu");
     const char *passwords[] = {
-        "MiXeD cAsE!", "exactly14chars", "Passwört", "ÄÖÜäöü", "pass:word;with,punct",
-        "sixty-four characters are quite a lot for a password you know!!",
+        "MiXeD cAsE!", "exactly14chars",       "Passwört",
+        "ÄÖÜäöü",      "pass:word;with,punct", "sixty-four characters are quite a lot for a password you know!!",
     };
     for (const char *pw : passwords) {
         auto [lm, nt] = fixture::SmbpasswdHashes(pw);
@@ -134,7 +134,9 @@ TEST(SmbHash, MatchesSmbpasswd)
 TEST(SmbHash, FourByteCharactersHashAsSurrogatePairs)
 {
     CodePage("enu");
-    for (const char *pw : {"\xF0\x9F\x98\x80" "abc", "ab\xF0\x9F\x98\x80", "\xF0\x9D\x84\x9E"}) {
+    for (const char *pw : {"\xF0\x9F\x98\x80"
+                           "abc",
+                           "ab\xF0\x9F\x98\x80", "\xF0\x9D\x84\x9E"}) {
         EXPECT_EQ(NT(pw), fixture::SmbpasswdHashes(pw).second) << "NT of a password with a character beyond the BMP";
         EXPECT_NE(NT(pw), NT("")) << "such a password must not hash as the empty one";
     }

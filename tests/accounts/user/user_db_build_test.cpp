@@ -2,8 +2,8 @@
 // five files and the domain and directory lists, the checks that decide on
 // a rebuild, a rebuild while another process holds the database, and the
 // dump back into the files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +30,8 @@ using bdbtest::Inode;
 using bdbtest::SetMtime;
 using bdbtest::ValueOf;
 
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
-                                 ".appprivilege.2668"};
+const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
+                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
 
 ino_t NamePart()
 {
@@ -73,7 +73,8 @@ class UserDbBuild : public testing::Test
     void Domain(const std::string &security, const std::string &runsamba)
     {
         fixture::WriteFile("/usr/qorv/etc/smb.conf", "[global]\n\tworkgroup = DOM\n\trealm = DOM.EXAMPLE.COM\n"
-                                                     "\tsecurity = " + security + "\n");
+                                                     "\tsecurity = " +
+                                                         security + "\n");
         fixture::Appliance a;
         a.info = {{"codepage", "enu"}, {"runsamba", runsamba}};
         fixture::LayOut(a);
@@ -104,8 +105,12 @@ TEST_F(UserDbBuild, LoadsEveryAccountFile)
     const struct {
         int part;
         const char *file;
-    } times[] = {{0, "/etc/passwd"}, {4, "/etc/passwd"}, {2, "/etc/shadow"}, {1, "/etc/qorvuser.conf"},
-                 {3, "/usr/qorv/etc/private/smbpasswd"}, {5, "/etc/qorvappprivilege.conf"}};
+    } times[] = {{0, "/etc/passwd"},
+                 {4, "/etc/passwd"},
+                 {2, "/etc/shadow"},
+                 {1, "/etc/qorvuser.conf"},
+                 {3, "/usr/qorv/etc/private/smbpasswd"},
+                 {5, "/etc/qorvappprivilege.conf"}};
     for (const auto &t : times) {
         struct stat st;
         ASSERT_EQ(stat(t.file, &st), 0);
@@ -166,7 +171,9 @@ TEST_F(UserDbBuild, DomainUsersOnlyWhileAMemberWithSambaRunning)
         const char *security, *runsamba, *ldap;
         bool domain, directory;
     } cases[] = {
-        {"ads", "yes", "no", true, false}, {"domain", "yes", "yes", true, true}, {"ads", "no", "no", false, false},
+        {"ads", "yes", "no", true, false},
+        {"domain", "yes", "yes", true, true},
+        {"ads", "no", "no", false, false},
         {"user", "yes", "YES", false, true},
     };
     for (const auto &c : cases) {
@@ -235,15 +242,15 @@ TEST_F(UserDbBuild, PartSizeTriggersARebuild)
         input += hex(key) + "\n" + hex(bdbtest::Scrambled(value)) + "\n";
     }
     unlink("/tmp/.db.user.misc.2668");
-    auto load = fixture::Run({"db5.3_load", "-T", "-t", "btree", "-c", "db_pagesize=512", "/tmp/.db.user.misc.2668"},
-                             input);
+    auto load =
+        fixture::Run({"db5.3_load", "-T", "-t", "btree", "-c", "db_pagesize=512", "/tmp/.db.user.misc.2668"}, input);
     ASSERT_EQ(load.exitCode, 0) << load.err;
     ASSERT_EQ(stat("/tmp/.db.user.misc.2668", &st), 0);
     ASSERT_LT(st.st_size, 8192);
     Open();
     EXPECT_NE(NamePart(), built);
-    EXPECT_TRUE(fixture::SyslogHas("st_size(/tmp/.db.user.misc.2668)=" + std::to_string(st.st_size) +
-                                   ", so rebuild db."));
+    EXPECT_TRUE(
+        fixture::SyslogHas("st_size(/tmp/.db.user.misc.2668)=" + std::to_string(st.st_size) + ", so rebuild db."));
     Close();
 
     built = NamePart();

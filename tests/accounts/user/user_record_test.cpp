@@ -69,18 +69,17 @@ TEST(UserRecord, MissingStringsAreEmptyTexts)
 TEST(UserRecord, RefillsInPlaceAndGrowsWhenNeeded)
 {
     UserPtr u;
-    ASSERT_EQ(QORVUserAlloc(&u.p, "a-rather-long-user-name", "pw", 1, 1, "description", nullptr, nullptr, -1, 0,
-                            nullptr),
-              0);
+    ASSERT_EQ(
+        QORVUserAlloc(&u.p, "a-rather-long-user-name", "pw", 1, 1, "description", nullptr, nullptr, -1, 0, nullptr), 0);
     PQORVUSER pFirst = u.p;
     uint32_t cbFirst = u.p->cbAlloc;
     ASSERT_EQ(QORVUserAlloc(&u.p, "x", nullptr, 2, 2, nullptr, nullptr, nullptr, -1, 0, nullptr), 0);
     EXPECT_EQ(u.p, pFirst) << "a block large enough is reused";
     EXPECT_EQ(u.p->cbAlloc, cbFirst) << "and keeps its size";
     EXPECT_STREQ(u.p->szName, "x");
-    ASSERT_EQ(QORVUserAlloc(&u.p, std::string(300, 'n').c_str(), nullptr, 3, 3, nullptr, nullptr, nullptr, -1, 0,
-                            nullptr),
-              0);
+    ASSERT_EQ(
+        QORVUserAlloc(&u.p, std::string(300, 'n').c_str(), nullptr, 3, 3, nullptr, nullptr, nullptr, -1, 0, nullptr),
+        0);
     EXPECT_EQ(u.p->cbAlloc, sizeof(QORVUSER) + 301);
     EXPECT_EQ(u.p->uid, 3);
 }
@@ -90,7 +89,8 @@ TEST(UserRecord, RefusesStringsFromTheBlockItRefills)
     UserPtr u;
     ASSERT_EQ(QORVUserAlloc(&u.p, "carol", "pw", 7, 7, "gecos", nullptr, nullptr, -1, 0, nullptr), 0);
     const char *szEnd = reinterpret_cast<const char *>(u.p) + u.p->cbAlloc;
-    for (const char *szInside : {static_cast<const char *>(u.p->szName), static_cast<const char *>(u.p->szGecos), szEnd}) {
+    for (const char *szInside :
+         {static_cast<const char *>(u.p->szName), static_cast<const char *>(u.p->szGecos), szEnd}) {
         QLIBCErrSetCode(0);
         EXPECT_EQ(QORVUserAlloc(&u.p, "dave", szInside, 8, 8, nullptr, nullptr, nullptr, -1, 0, nullptr), -1);
         EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
@@ -161,9 +161,9 @@ TEST(UserName, Rule)
 TEST(UserLines, PackWritesThePasswdLine)
 {
     UserPtr u;
-    ASSERT_EQ(QORVUserAlloc(&u.p, "alice", "pw", 1026, 100, "A;,B", "/var/services/homes/alice", "/bin/sh", -1, 0,
-                            nullptr),
-              0);
+    ASSERT_EQ(
+        QORVUserAlloc(&u.p, "alice", "pw", 1026, 100, "A;,B", "/var/services/homes/alice", "/bin/sh", -1, 0, nullptr),
+        0);
     char *pBuf = nullptr;
     int cbBuf = 0;
     int cb = QORVUserDBPack(u.p, &pBuf, &cbBuf);
@@ -171,9 +171,9 @@ TEST(UserLines, PackWritesThePasswdLine)
     EXPECT_STREQ(pBuf, "alice:x:1026:100:A;,B:/var/services/homes/alice:/bin/sh");
     EXPECT_EQ(cb, static_cast<int>(strlen(pBuf)) + 1);
     // The buffer is reused and grown.
-    ASSERT_EQ(QORVUserAlloc(&u.p, std::string(200, 'z').c_str(), nullptr, -1, -1, nullptr, nullptr, nullptr, -1, 0,
-                            nullptr),
-              0);
+    ASSERT_EQ(
+        QORVUserAlloc(&u.p, std::string(200, 'z').c_str(), nullptr, -1, -1, nullptr, nullptr, nullptr, -1, 0, nullptr),
+        0);
     cb = QORVUserDBPack(u.p, &pBuf, &cbBuf);
     EXPECT_EQ(std::string(pBuf), std::string(200, 'z') + ":x:-1:-1:::");
     EXPECT_GE(cbBuf, cb);

@@ -23,8 +23,8 @@ namespace
 
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668", ".smb.2668", ".uid.2668",
-                                 ".appprivilege.2668"};
+const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
+                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
 
 struct UserPtr {
     PQORVUSER p = nullptr;
@@ -318,7 +318,7 @@ TEST_F(UserStore, SystemAccountsStay)
         int ret;
     } cases[] = {
         {"ADMIN", "yes", -1}, {"NOBODY", "yes", -1}, {"ROOT", "yes", -1},
-        {"GUEST", "yes", -1}, {"GUEST", "no", 0},     {"SSHD", "yes", 0},
+        {"GUEST", "yes", -1}, {"GUEST", "no", 0},    {"SSHD", "yes", 0},
     };
     for (const auto &c : cases) {
         Close();

@@ -1,7 +1,6 @@
 // Whether the SMB service is on: the info file's switch, read under the
 // info lock, with every failure answering "off".
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -19,7 +18,13 @@ TEST(WinSambaEnabled, FollowsRunsambaWithoutRegardToCase)
         const char *value; // null: key absent
         int expected;
     } cases[] = {
-        {"yes", 1}, {"YES", 1}, {"Yes", 1}, {"no", 0}, {"", 0}, {"yes please", 0}, {nullptr, 0},
+        {"yes", 1},
+        {"YES", 1},
+        {"Yes", 1},
+        {"no", 0},
+        {"", 0},
+        {"yes please", 0},
+        {nullptr, 0},
         // longer than the 20-byte read: refused by the reader, so "off"
         {"yesyesyesyesyesyesyesyes", 0},
     };

@@ -1,8 +1,8 @@
 // The domain and directory queries: [global] of the share configuration,
 // the domain info file and its cached controller, the expiry record of the
 // account databases, the name-service switch edit and the base DN.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
@@ -107,8 +107,8 @@ TEST(WinDomainInfo, KeysAndTheCachedController)
     time_t now = time(nullptr);
     fixture::WriteFile("/usr/qorv/etc/private/domain_info",
                        "ads:dc_name=dc1.example.com\nrpc:desthost=pdc\nrpc:mtime=" + std::to_string(now - 31) +
-                           "\nother:dc=fresh\nother:mtime=" + std::to_string(now - 30) + "\nfuture:dc=f\nfuture:mtime=" +
-                           std::to_string(now + 1000) + "\n");
+                           "\nother:dc=fresh\nother:mtime=" + std::to_string(now - 30) +
+                           "\nfuture:dc=f\nfuture:mtime=" + std::to_string(now + 1000) + "\n");
     char dc[64];
     EXPECT_EQ(QORVWinDomainInfoGet("ads:dc_name", dc, sizeof(dc)), static_cast<int>(strlen("dc1.example.com")) + 1);
     EXPECT_STREQ(dc, "dc1.example.com");
@@ -167,7 +167,8 @@ TEST(WinNss, WinbindOnAndOff)
               "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\nhosts: files dns\n")
         << "a second add changes nothing";
     ASSERT_EQ(WINIWinbindNssSet(0), 0);
-    EXPECT_EQ(fixture::ReadFile("/etc/nsswitch.conf"), "passwd: files\nshadow: files\ngroup: files\nhosts: files dns\n");
+    EXPECT_EQ(fixture::ReadFile("/etc/nsswitch.conf"),
+              "passwd: files\nshadow: files\ngroup: files\nhosts: files dns\n");
 }
 
 TEST(WinNss, LineEdits)
@@ -239,7 +240,8 @@ TEST(WinLdap, DistinguishedNames)
 
 TEST(WinLdap, BaseDnAndLoginSuffix)
 {
-    fixture::WriteFile("/usr/qorv/etc/nslcd.conf", "# base dc=commented,dc=out\nuri ldap://x\nbase \t dc=Corp,dc=Example\n");
+    fixture::WriteFile("/usr/qorv/etc/nslcd.conf",
+                       "# base dc=commented,dc=out\nuri ldap://x\nbase \t dc=Corp,dc=Example\n");
     char buf[64];
     ASSERT_EQ(QORVLDAPBaseDNGet(buf, sizeof(buf)), 0);
     EXPECT_STREQ(buf, "dc=Corp,dc=Example");

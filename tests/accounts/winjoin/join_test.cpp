@@ -39,8 +39,8 @@ void Appliance(const std::string &global = kWorkgroupGlobal)
     fixture::LayOut(a);
     fixture::RemoveTree("/usr/qorv/etc/private");
     fixture::RemoveTree("/run/fake");
-    for (const char *path : {"/var/log/winlock.state", "/usr/qorv/etc/smb.conf.bak", "/etc/krb5.conf.bak",
-                             "/etc/nsswitch.conf.bak"}) {
+    for (const char *path :
+         {"/var/log/winlock.state", "/usr/qorv/etc/smb.conf.bak", "/etc/krb5.conf.bak", "/etc/nsswitch.conf.bak"}) {
         unlink(path);
     }
     fixture::WriteFile(kSmbConf, global + kShares);
@@ -67,15 +67,16 @@ void Domain(std::vector<ToolAnswer> extra = {})
     net.push_back({"setauthuser *", "", 0});
     fixture::DomainTool(fixture::kNet, net);
     fixture::DomainTool(fixture::kNmblookup,
-                        {{"-A *", "Looking up status of host\n\tEXAMPLE-DC      <00> -         B <ACTIVE>\n"
-                                  "\t_EXAMPLE       #1c$ - #GROUP$ B <ACTIVE>\n",
+                        {{"-A *",
+                          "Looking up status of host\n\tEXAMPLE-DC      <00> -         B <ACTIVE>\n"
+                          "\t_EXAMPLE       #1c$ - #GROUP$ B <ACTIVE>\n",
                           0}});
 }
 
 QORVWINJOIN Request(int mode, const char *name, const char *server = "", const char *realm = "",
                     const char *netbios = "")
 {
-    QORVWINJOIN join {};
+    QORVWINJOIN join{};
     join.iMode = mode;
     join.szName = name;
     join.szUser = "administrator";
@@ -211,9 +212,7 @@ TEST(WinJoin, KerberosLoginRetriedWithoutKdcsForDiscovery)
     // The first two logins (with the listed KDCs) fail; each attempt keeps
     // the configuration it was given.
     fixture::DomainTool(fixture::kKinit,
-                        {{"*",
-                          "",
-                          0,
+                        {{"*", "", 0,
                           "n=$(cat /run/kinit.n 2>/dev/null || echo 0); n=$((n+1)); echo $n > /run/kinit.n; "
                           "cp /etc/krb5.conf /run/krb5.$n; "
                           "if [ $n -lt 3 ]; then echo 'Cannot contact any KDC for realm' >&2; exit 1; fi"}});
@@ -229,8 +228,7 @@ TEST(WinJoin, KerberosLoginRetriedWithoutKdcsForDiscovery)
     EXPECT_EQ(without.find("\t\tkdc ="), std::string::npos) << without;
     EXPECT_NE(without.find("dns_lookup_kdc = true"), std::string::npos);
     EXPECT_EQ(Global("security"), "ADS");
-    EXPECT_EQ(fixture::ToolInput(fixture::kKinit), std::string(kPassword) + "\n" + kPassword + "\n" + kPassword +
-                                                       "\n");
+    EXPECT_EQ(fixture::ToolInput(fixture::kKinit), std::string(kPassword) + "\n" + kPassword + "\n" + kPassword + "\n");
 }
 
 TEST(WinJoin, KerberosFailureFallsBackToRpcJoin)

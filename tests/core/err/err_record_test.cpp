@@ -97,6 +97,6 @@ TEST(ErrorLog, LogLinesCarryTheSourcePlace)
 {
     QLIB_LOGERR("failed to open [%s], errno=%d", "/etc/x", 2);
     int line = __LINE__ - 1;
-    EXPECT_TRUE(fixture::SyslogHas("err_record_test.cpp:" + std::to_string(line) +
-                                   " failed to open [/etc/x], errno=2"));
+    EXPECT_TRUE(
+        fixture::SyslogHas("err_record_test.cpp:" + std::to_string(line) + " failed to open [/etc/x], errno=2"));
 }

@@ -51,15 +51,18 @@ const Writer kWriters[] = {
      [](const std::string &h) { return QLIBCFileSetKeyValue(kFile, "new", h.c_str(), QLIB_INFO_FORMAT); }},
     {"SetKeys value",
      [](const std::string &h) {
-         return WithHash({{"a", "2"}, {"b", h.c_str()}}, [](PQLIBSZHASH p) { return QLIBCFileSetKeys(kFile, p, nullptr, nullptr); });
+         return WithHash({{"a", "2"}, {"b", h.c_str()}},
+                         [](PQLIBSZHASH p) { return QLIBCFileSetKeys(kFile, p, nullptr, nullptr); });
      }},
     {"SetKeys key",
      [](const std::string &h) {
-         return WithHash({{h.c_str(), "2"}}, [](PQLIBSZHASH p) { return QLIBCFileSetKeys(kFile, p, nullptr, nullptr); });
+         return WithHash({{h.c_str(), "2"}},
+                         [](PQLIBSZHASH p) { return QLIBCFileSetKeys(kFile, p, nullptr, nullptr); });
      }},
     {"AddSection name",
      [](const std::string &h) {
-         return WithHash({{"k", "v"}}, [&h](PQLIBSZHASH p) { return QLIBCFileAddSection(kFile, h.c_str(), p, nullptr); });
+         return WithHash({{"k", "v"}},
+                         [&h](PQLIBSZHASH p) { return QLIBCFileAddSection(kFile, h.c_str(), p, nullptr); });
      }},
     {"AddSection value",
      [](const std::string &h) {
@@ -67,11 +70,13 @@ const Writer kWriters[] = {
      }},
     {"SetSection new name",
      [](const std::string &h) {
-         return WithHash({{"k", "v"}}, [&h](PQLIBSZHASH p) { return QLIBCFileSetSection(kFile, "s", h.c_str(), p, nullptr); });
+         return WithHash({{"k", "v"}},
+                         [&h](PQLIBSZHASH p) { return QLIBCFileSetSection(kFile, "s", h.c_str(), p, nullptr); });
      }},
     {"SetSection key",
      [](const std::string &h) {
-         return WithHash({{h.c_str(), "v"}}, [](PQLIBSZHASH p) { return QLIBCFileSetSection(kFile, "s", nullptr, p, nullptr); });
+         return WithHash({{h.c_str(), "v"}},
+                         [](PQLIBSZHASH p) { return QLIBCFileSetSection(kFile, "s", nullptr, p, nullptr); });
      }},
     {"ModifySection value",
      [](const std::string &h) {
@@ -112,7 +117,8 @@ TEST(LineBreakRefusal, EveryWriterRefusesATextThatWouldEndItsLine)
             EXPECT_EQ(fixture::ReadFile(kFile), kBefore) << w.name << " with " << szHostile;
             struct stat after = StatOf(kFile);
             EXPECT_EQ(after.st_ino, before.st_ino) << w.name << ": the file was replaced";
-            EXPECT_TRUE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+            EXPECT_TRUE(after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                        after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
                 << w.name << ": the file was changed";
         }
     }

@@ -85,13 +85,13 @@ TEST(LockFile, EightProcessesTakingTheirFirstLockAtOnceAllGetIt)
             pids.push_back(pid);
         }
         close(go[0]);
-        close(go[1]);  // every child starts now
+        close(go[1]); // every child starts now
         for (pid_t pid : pids) {
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": a process failed with error 0x"
-                                              << std::hex << (WEXITSTATUS(status) << 8);
+            EXPECT_EQ(WEXITSTATUS(status), 0)
+                << "round " << round << ": a process failed with error 0x" << std::hex << (WEXITSTATUS(status) << 8);
         }
         struct stat st;
         ASSERT_EQ(stat("/tmp/lock", &st), 0);

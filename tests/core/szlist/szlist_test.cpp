@@ -1,6 +1,7 @@
 // The string list: one block, its byte accounting, growth, holes, the sort
 // modes and the searches.
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +11,6 @@
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
-
-#include <unicode/ustring.h>
 
 namespace
 {
@@ -246,8 +245,7 @@ void ExpectSearchesAgreeWithTheCollator(const Texts &names, const Texts &absent)
         ASSERT_GE(QLIBCSzListPush(&psl, name.c_str()), 0) << name;
     }
     for (uint32_t i = 1; i < psl->nItem; ++i) {
-        EXPECT_LE(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i) - 1), QLIBCSzListGet(psl, static_cast<int>(i))),
-                  0)
+        EXPECT_LE(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i) - 1), QLIBCSzListGet(psl, static_cast<int>(i))), 0)
             << "items " << QLIBCSzListGet(psl, static_cast<int>(i) - 1) << " and "
             << QLIBCSzListGet(psl, static_cast<int>(i));
     }
@@ -282,8 +280,7 @@ void ExpectSearchesAgreeWithTheCollator(const Texts &names, const Texts &absent)
     }
     QLIBCSzListSort(pslSorted, QLIBSZLIST_SORT_NOCASE);
     for (uint32_t i = 0; i < psl->nItem; ++i) {
-        EXPECT_EQ(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i)),
-                                             QLIBCSzListGet(pslSorted, static_cast<int>(i))),
+        EXPECT_EQ(ListOrder(QLIBCSzListGet(psl, static_cast<int>(i)), QLIBCSzListGet(pslSorted, static_cast<int>(i))),
                   0)
             << "item " << i;
     }
@@ -300,11 +297,10 @@ void ExpectSearchesAgreeWithTheCollator(const Texts &names, const Texts &absent)
 TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
 {
     ExpectSearchesAgreeWithTheCollator(
-        {"admin",  "Admin_2",  "admin-2", "admin 2", "admin.2", "ADMIN2", "admin10", "admin9",
-         "a",      "A_",       "_a",      "-a",      "~",       "{x}",    "x@y",     "user_01",
-         "User01", "user-1",   "us",      "usé",     "Émile",   "emile",  "zoë",     "zoe_1",
-         "Z",      "0",        "00",      "9lives",  "a'b",     "a\"b",   "a`b",     "a|b",
-         "straße", "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"},
+        {"admin", "Admin_2", "admin-2", "admin 2",  "admin.2", "ADMIN2",  "admin10", "admin9", "a",       "A_",
+         "_a",    "-a",      "~",       "{x}",      "x@y",     "user_01", "User01",  "user-1", "us",      "usé",
+         "Émile", "emile",   "zoë",     "zoe_1",    "Z",       "0",       "00",      "9lives", "a'b",     "a\"b",
+         "a`b",   "a|b",     "straße",  "STRASSE1", "Ödön",    "odon",    "東京",    "q\x7f",  "ab\x01c", "abc"},
         {"admin3", "admin_", "b", "", "zz", "user_0", "a b", "~~", "emil"});
 }
 
@@ -315,8 +311,9 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorOnAsciiTexts)
 // characters, in every combination of three pieces.
 TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAfterSharedNonAsciiText)
 {
-    const Texts pieces = {"É", "e\xCC\x81", "ß", "SS", "東京", "σ", "Σ", "ǆ", "_1", "a", "B", "\xFF", "\x01", "İ", "-",
-                          "L", "\xC2\xB7", "\xEF\xB7\x91", "4"};
+    const Texts pieces = {"É", "e\xCC\x81", "ß",    "SS",   "東京", "σ", "Σ", "ǆ",        "_1",
+                          "a", "B",         "\xFF", "\x01", "İ",    "-", "L", "\xC2\xB7", "\xEF\xB7\x91",
+                          "4"};
     Texts names;
     for (const std::string &a : pieces) {
         for (const std::string &b : pieces) {
@@ -328,7 +325,10 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAfterSharedNonAsciiText)
     // Pieces of three put together can repeat a text: once each.
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    ExpectSearchesAgreeWithTheCollator(names, {"ÉÉ", "東京東京_2", "ß_", "e\xCC\x81" "a", "Σσ-x", "\xFF\xFE"});
+    ExpectSearchesAgreeWithTheCollator(names, {"ÉÉ", "東京東京_2", "ß_",
+                                               "e\xCC\x81"
+                                               "a",
+                                               "Σσ-x", "\xFF\xFE"});
 }
 
 TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)

@@ -1,7 +1,6 @@
 // AFP: the transports of the daemon's configuration, read under the AFP
 // lock, and whether the daemon is switched on and running.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -72,8 +71,8 @@ TEST(AfpIsRunning, SwitchAndDaemon)
         bool daemon;
         int expected;
     } cases[] = {
-        {"yes", true, 1}, {"YES", true, 1}, {"on", true, 1},  {"", true, 1},   {"no", true, 0},
-        {"No", true, 0},  {nullptr, true, 0}, {"yes", false, 0},
+        {"yes", true, 1}, {"YES", true, 1}, {"on", true, 1},    {"", true, 1},
+        {"no", true, 0},  {"No", true, 0},  {nullptr, true, 0}, {"yes", false, 0},
     };
     for (const auto &c : cases) {
         fixture::Appliance a;

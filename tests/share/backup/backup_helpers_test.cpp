@@ -50,9 +50,8 @@ TEST(ShareWorkingList, LiveRestoreBlocksADeadOneDoesNot)
         pause();
         _exit(0);
     }
-    fixture::WriteFile("/tmp/backup/share_working.list",
-                       "[photo]\n" + std::to_string(dead) + "=restoring\n[music]\n" + std::to_string(live) +
-                           "=restoring\n");
+    fixture::WriteFile("/tmp/backup/share_working.list", "[photo]\n" + std::to_string(dead) + "=restoring\n[music]\n" +
+                                                             std::to_string(live) + "=restoring\n");
     List photo;
     photo.Add("photo");
     EXPECT_EQ(QORVBkpShareWorkingListMark(photo.p, "backingup", "restoring"), 0);

@@ -44,8 +44,7 @@ std::string PrepareHost(const char *szHost = "store.local")
 }
 
 // Reads all sets of a kind and hands them to check, then frees them.
-template <typename T, typename F>
-void ReadAll(int type, int expected, F check)
+template <typename T, typename F> void ReadAll(int type, int expected, F check)
 {
     void **array = nullptr;
     ASSERT_EQ(QORVBackupConfGetAll(&array, type), expected) << "errno 0x" << std::hex << QLIBCErrGet();
@@ -147,14 +146,10 @@ TEST(NetBkpConfAlloc, CompressionBandwidthAndDataVersion)
         const char *value;
         int compression, limit, inForce, version;
     } cases[] = {
-        {nullptr, nullptr, 0, 0, 0, 1},
-        {"compression", "1", 1, 0, 0, 1},
-        {"data_compression", "1", 1, 0, 0, 1},
-        {"bandwidthlimit", "0", 0, 0, 0, 1},
-        {"bandwidthlimit", "", 0, 0, 0, 1},
-        {"bandwidthlimit", "512", 0, 512, 1, 1},
-        {"data_version", "kxm_3_1", 0, 0, 0, 2},
-        {"data_version", "kxm_3_2", 0, 0, 0, 1},
+        {nullptr, nullptr, 0, 0, 0, 1},          {"compression", "1", 1, 0, 0, 1},
+        {"data_compression", "1", 1, 0, 0, 1},   {"bandwidthlimit", "0", 0, 0, 0, 1},
+        {"bandwidthlimit", "", 0, 0, 0, 1},      {"bandwidthlimit", "512", 0, 512, 1, 1},
+        {"data_version", "kxm_3_1", 0, 0, 0, 2}, {"data_version", "kxm_3_2", 0, 0, 0, 1},
     };
     for (const auto &c : cases) {
         PQLIBSZHASH psh = Hash({});
@@ -260,12 +255,11 @@ TEST(NetBkpConfSetOne, WrittenAndReadBackFieldByField)
             EXPECT_EQ(r->nMaxConfVersion, 3);
             EXPECT_EQ(r->nBandwidthLimit, 512);
             EXPECT_EQ(r->blBandwidthLimit, 1);
-            const char *const rgszField[][2] = {{r->szBkpIP, "10.0.0.9"},        {r->szBkpServer, "srv"},
-                                                {r->szBkpAuthUser, "admin"},     {r->szServerPass, "p1"},
-                                                {r->szServerPass2, "cDI="},      {r->szBkpModule, "mod"},
-                                                {r->szBkpFolders, "Public,Web"}, {r->szBkpApps, "app"},
-                                                {r->szLastBkpTime, "2020/01/01 10:00:00"},
-                                                {r->szLastBkpUser, "admin"}};
+            const char *const rgszField[][2] = {
+                {r->szBkpIP, "10.0.0.9"},        {r->szBkpServer, "srv"},    {r->szBkpAuthUser, "admin"},
+                {r->szServerPass, "p1"},         {r->szServerPass2, "cDI="}, {r->szBkpModule, "mod"},
+                {r->szBkpFolders, "Public,Web"}, {r->szBkpApps, "app"},      {r->szLastBkpTime, "2020/01/01 10:00:00"},
+                {r->szLastBkpUser, "admin"}};
             for (const auto &f : rgszField) {
                 EXPECT_STREQ(f[0], f[1]);
             }
@@ -277,8 +271,9 @@ TEST(NetBkpConfSetOne, WrittenAndReadBackFieldByField)
 TEST(NetBkpConfSetOne, RenameKeepsUnwrittenKeysAndExistingNameRefused)
 {
     PrepareHost();
-    fixture::WriteFile(QORV_NETBKP_CONF, "[old]\n\ttask_id=\"T9\"\n\tdest_directory=\"/d\"\n\tmetadatabkp=\"0\"\n"
-                                         "\tssh=\"0\"\n[other]\n\tssh=\"1\"\n",
+    fixture::WriteFile(QORV_NETBKP_CONF,
+                       "[old]\n\ttask_id=\"T9\"\n\tdest_directory=\"/d\"\n\tmetadatabkp=\"0\"\n"
+                       "\tssh=\"0\"\n[other]\n\tssh=\"1\"\n",
                        0600);
     QORVNETBKPCONF *rec = NetRecord("new", 7);
     ASSERT_EQ(QORVNetBkpConfSetOne("old", rec), 0);
@@ -300,7 +295,8 @@ TEST(NetBkpConfSetOne, RenameKeepsUnwrittenKeysAndExistingNameRefused)
     free(rec->szSetName);
     rec->szSetName = strdup("third");
     EXPECT_EQ(QORVNetBkpConfSetOne("gone", rec), 0);
-    ReadAll<QORVNETBKPCONF>(QORV_BKP_TYPE_NET, 3, [&](QORVNETBKPCONF **rg) { EXPECT_STREQ(rg[2]->szSetName, "third"); });
+    ReadAll<QORVNETBKPCONF>(QORV_BKP_TYPE_NET, 3,
+                            [&](QORVNETBKPCONF **rg) { EXPECT_STREQ(rg[2]->szSetName, "third"); });
     EXPECT_EQ(QORVNetBkpConfSetOne(nullptr, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QORVNetBkpConfFree(rec);
@@ -527,9 +523,9 @@ std::vector<std::string> SetNames(int type)
     int n = QORVBackupConfGetAll(&array, type);
     for (int i = 0; i < n; ++i) {
         // The set name is the first string field of each record kind.
-        const char *szName = type == QORV_BKP_TYPE_NET     ? static_cast<QORVNETBKPCONF *>(array[i])->szSetName
-                             : type == QORV_BKP_TYPE_S3    ? static_cast<QORVNETBKPS3CONF *>(array[i])->szSetName
-                                                           : static_cast<QORVLOCALBKPCONF *>(array[i])->szSetName;
+        const char *szName = type == QORV_BKP_TYPE_NET  ? static_cast<QORVNETBKPCONF *>(array[i])->szSetName
+                             : type == QORV_BKP_TYPE_S3 ? static_cast<QORVNETBKPS3CONF *>(array[i])->szSetName
+                                                        : static_cast<QORVLOCALBKPCONF *>(array[i])->szSetName;
         names.push_back(szName);
     }
     QORVBackupConfFreeAll(array, n, type);

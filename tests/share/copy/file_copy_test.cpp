@@ -111,8 +111,7 @@ TEST(FileCopy, CopiesAndMovesCarryEverythingAcrossVolumePairs)
                 s_steps->push_back(cbStep);
                 return 0;
             };
-            ASSERT_EQ(QORVCopyFileCopy(src.c_str(), dst.c_str(), &opt, -1, 0), 0)
-                << std::hex << QLIBCErrGet();
+            ASSERT_EQ(QORVCopyFileCopy(src.c_str(), dst.c_str(), &opt, -1, 0), 0) << std::hex << QLIBCErrGet();
             struct stat st;
             ASSERT_EQ(stat(dst.c_str(), &st), 0);
             EXPECT_EQ(fixture::ReadFile(dst), content);
@@ -124,8 +123,7 @@ TEST(FileCopy, CopiesAndMovesCarryEverythingAcrossVolumePairs)
             }
             EXPECT_EQ(st.st_mtime, 1100000000);
             EXPECT_EQ(st.st_atime, 1000000000);
-            EXPECT_EQ(fixture::SmbBits(dst) & (PLAT_SMB_ARCHIVE | PLAT_SMB_HIDDEN),
-                      PLAT_SMB_ARCHIVE | PLAT_SMB_HIDDEN);
+            EXPECT_EQ(fixture::SmbBits(dst) & (PLAT_SMB_ARCHIVE | PLAT_SMB_HIDDEN), PLAT_SMB_ARCHIVE | PLAT_SMB_HIDDEN);
             EXPECT_EQ(fixture::FurtherTime(dst), 900000000);
             bool sameVolume = std::string(p.name) == "same volume";
             if (move && sameVolume) {
@@ -369,8 +367,7 @@ TEST(FileCopyAndFinish, ClearsTheArchiveBitAndEnforcesInheritance)
     EXPECT_EQ(umask(old), 022u);
     EXPECT_EQ(fixture::SmbBits("/volume1/s/f") & PLAT_SMB_ARCHIVE, 0);
     EXPECT_EQ(fixture::SmbBits("/volume1/d/f") & PLAT_SMB_ARCHIVE, PLAT_SMB_ARCHIVE);
-    EXPECT_EQ(fixture::ToolCalls(QORV_ACL_TOOL).back(),
-              (std::vector<std::string>{"-enforce-inherit", "/volume1/d/f"}));
+    EXPECT_EQ(fixture::ToolCalls(QORV_ACL_TOOL).back(), (std::vector<std::string>{"-enforce-inherit", "/volume1/d/f"}));
 }
 
 } // namespace

@@ -251,9 +251,8 @@ std::vector<std::vector<std::string>> IndexerCalls(size_t want)
 void MediaShare()
 {
     fixture::Mount("tmpfs", "/volume1");
-    fixture::LayOutShareUnit(fixture::SmbGlobal() +
-                                 "[photo]\n\tcomment=photo\n\tpath=/volume1/photo\n\twriteable=yes\n"
-                                 "\tfileindex=yes\n\tmediaindex=yes\n",
+    fixture::LayOutShareUnit(fixture::SmbGlobal() + "[photo]\n\tcomment=photo\n\tpath=/volume1/photo\n\twriteable=yes\n"
+                                                    "\tfileindex=yes\n\tmediaindex=yes\n",
                              {{"supportfileindex", "yes"}, {"supportphoto", "yes"}});
     fixture::MakeDirs("/volume1/photo/#recycle");
     fixture::MakeDirs("/volume1/photo/trip");

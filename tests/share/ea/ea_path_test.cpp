@@ -139,8 +139,7 @@ TEST(EAPaths, TooLongOrBadArgumentsFailWithoutACutPath)
         {"stream 4096", EAPath(0, deep.c_str(), "x", szBuf, sizeof(szBuf)), ERR_NAME_TOO_LONG},
         {"ad null", QORVEAADPath(nullptr, szBuf, sizeof(szBuf)), ERR_BAD_PARAMETER},
         {"ad zero", QORVEAADPath("/a", szBuf, 0), ERR_BAD_PARAMETER},
-        {"ad name 254", QORVEAADPath(("/v/" + std::string(254, 'n')).c_str(), szBuf, sizeof(szBuf)),
-         ERR_NAME_TOO_LONG},
+        {"ad name 254", QORVEAADPath(("/v/" + std::string(254, 'n')).c_str(), szBuf, sizeof(szBuf)), ERR_NAME_TOO_LONG},
         // Cut to the buffer the companion would name another file.
         {"ad small", QORVEAADPath("/volume1/photo/a.jpg", szBuf, 22), ERR_NAME_TOO_LONG},
     };
@@ -170,10 +169,20 @@ TEST(EAHiddenNames, WorkingFoldersMatchAsAWholeIgnoringCase)
         const char *name;
         int hidden;
     } cases[] = {
-        {"@eaDir", 1},        {"@EADIR", 1},         {"@tmp", 1},      {"/volume1/@tmp/", 1},
-        {"/volume1/@eaDir", 1}, {".QuorvaneWorkingDirectory", 1}, {".quorvaneworkingdirectory", 1},
-        {"@eaDir2", 0},       {"eaDir", 0},          {"tmp", 0},       {"/volume1/tmp", 0},
-        {"", 0},              {"/", 0},              {".hidden", 0},
+        {"@eaDir", 1},
+        {"@EADIR", 1},
+        {"@tmp", 1},
+        {"/volume1/@tmp/", 1},
+        {"/volume1/@eaDir", 1},
+        {".QuorvaneWorkingDirectory", 1},
+        {".quorvaneworkingdirectory", 1},
+        {"@eaDir2", 0},
+        {"eaDir", 0},
+        {"tmp", 0},
+        {"/volume1/tmp", 0},
+        {"", 0},
+        {"/", 0},
+        {".hidden", 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(QORVEAIsHiddenDir(c.name), c.hidden) << c.name;

@@ -21,7 +21,10 @@ std::string Be32(uint32_t v)
 {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
-std::string Be16(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string Be16(uint16_t v)
+{
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
 
 struct Attr {
     std::string name;
@@ -47,8 +50,8 @@ std::string StreamFile(const std::vector<Attr> &attrs, const std::string &finder
     f += std::string(12, '\0') + Be16(0) + Be16(static_cast<uint16_t>(attrs.size()));
     uint32_t off = start;
     for (const auto &a : attrs) {
-        std::string e = Be32(off) + Be32(a.value.size()) + Be16(a.flags) +
-                        static_cast<char>(a.name.size() + 1) + a.name + '\0';
+        std::string e =
+            Be32(off) + Be32(a.value.size()) + Be16(a.flags) + static_cast<char>(a.name.size() + 1) + a.name + '\0';
         e.resize((a.name.size() + 1 + 14) & ~3u, '\0');
         f += e;
         off += a.value.size();
@@ -145,8 +148,8 @@ TEST(EAStream, PartialWritesKeepTheRestAndGrowWithZeros)
     EXPECT_EQ(fixture::ReadFile(kFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"}}));
     // A new attribute written at an offset starts with zeros.
     ASSERT_EQ(s.Write("w", "q", 3), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile),
-              StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"}, {"w", std::string(3, '\0') + "q"}}));
+    EXPECT_EQ(fixture::ReadFile(kFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"},
+                                                    {"w", std::string(3, '\0') + "q"}}));
     // Many attributes grow the table past its first five entries.
     for (int i = 0; i < 12; ++i) {
         std::string name = std::to_string(i);

@@ -21,7 +21,10 @@ std::string Be32(uint32_t v)
 {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
-std::string Be16(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string Be16(uint16_t v)
+{
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
 
 void SetAtime(const std::string &path, time_t t)
 {
@@ -77,8 +80,8 @@ TEST(EAUpgradeStream, AttributeFilesBecomeTheStreamFile)
     SetAtime(kEntry + "/user.tag", 2000);
     SetAtime(kEntry + "/com.apple.FinderInfo", 1500);
     EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 0);
-    EXPECT_EQ(Attributes(kStream), (std::map<std::string, std::string>{{"user.tag", "red"},
-                                                                       {"com.apple.FinderInfo", std::string(32, 'f')}}));
+    EXPECT_EQ(Attributes(kStream), (std::map<std::string, std::string>{
+                                       {"user.tag", "red"}, {"com.apple.FinderInfo", std::string(32, 'f')}}));
     // Only what reached the stream file is gone; the folder stays for the rest.
     EXPECT_FALSE(fixture::Exists(kEntry + "/user.tag"));
     EXPECT_FALSE(fixture::Exists(kEntry + "/com.apple.FinderInfo"));
@@ -178,8 +181,8 @@ TEST(EAUpgradeResource, TheResourceFileMovesAndItsFlagsReachTheFile)
         mode_t mode, modeAfter;
         const char *request;
     } cases[] = {
-        {"plain", 0, 0, 0664, 0664, "518"},                // writable keeps its own bits
-        {"write-inhibit", 0, 0x0020, 0664, 0444, "518"},   // read-only
+        {"plain", 0, 0, 0664, 0664, "518"},              // writable keeps its own bits
+        {"write-inhibit", 0, 0x0020, 0664, 0444, "518"}, // read-only
         {"no write bit", 0, 0, 0444, 0444, "518"},
         {"afp invisible", 0, 0x0001, 0640, 0640, "515"},
         {"finder invisible", 0x4000, 0, 0600, 0600, "515"},

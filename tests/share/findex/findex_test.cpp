@@ -34,20 +34,24 @@ const char kDb[] = "/volume1/@eaDir/photo/QORV@.fileindexdb";
 
 void LayOut(const std::map<std::string, std::string> &flags = {{"supportfileindex", "yes"}, {"supportphoto", "yes"}})
 {
-    fixture::LayOutShareUnit(fixture::SmbGlobal() + Section("photo", "/volume1/photo", "\tfileindex=yes\n\tmediaindex=yes\n") +
-                                 Section("docs", "/volume1/docs") +
-                                 Section("homes", "/volume1/homes") +
+    fixture::LayOutShareUnit(fixture::SmbGlobal() +
+                                 Section("photo", "/volume1/photo", "\tfileindex=yes\n\tmediaindex=yes\n") +
+                                 Section("docs", "/volume1/docs") + Section("homes", "/volume1/homes") +
                                  Section("usb", "/volumeUSB1/usbshare/usb", "\tfileindex=yes\n"),
                              flags);
-    for (const char *dir : {"/volume1/photo/#recycle", "/volume1/photo/trip", "/volume1/docs", "/volume1/homes/bob/photo",
-                            "/volume1/homes/bob/music", "/volumeUSB1/usbshare/usb", "/volume1/@eaDir/photo"}) {
+    for (const char *dir :
+         {"/volume1/photo/#recycle", "/volume1/photo/trip", "/volume1/docs", "/volume1/homes/bob/photo",
+          "/volume1/homes/bob/music", "/volumeUSB1/usbshare/usb", "/volume1/@eaDir/photo"}) {
         fixture::MakeDirs(dir);
     }
     fixture::FakeTool(QORV_ACL_TOOL);
     fixture::FakeTool(QORV_INDEX_TOOL);
 }
 
-std::string Queue() { return fixture::Exists(kQueue) ? fixture::ReadFile(kQueue) : ""; }
+std::string Queue()
+{
+    return fixture::Exists(kQueue) ? fixture::ReadFile(kQueue) : "";
+}
 
 TEST(FindexQueue, EachModeQueuesItsLineRelativeToTheShare)
 {
@@ -249,8 +253,8 @@ TEST(FindexDatabase, SqliteBuildsTheDatabaseAndTheDaemonIsTold)
     std::string requests = fixture::ReadFile("/tmp/requests");
     ASSERT_EQ(requests.size(), 1000u);
     EXPECT_EQ(requests[500], 1);
-    for (std::string path : {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue),
-                             std::string(kQueue) + ".tmp"}) {
+    for (std::string path :
+         {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue), std::string(kQueue) + ".tmp"}) {
         EXPECT_FALSE(fixture::Exists(path)) << path;
     }
     EXPECT_TRUE(fixture::Exists("/volume1/@eaDir/photo"));
@@ -297,9 +301,9 @@ TEST(FindexMedia, TheIndexerRunsForMediaPlacesOnly)
     QORVIndexIndexAdd("/volume1/homes/bob/photo/c.jpg", 1);
     // The "homes" share indexes its media by its name anyway.
     QORVIndexIndexAdd("/volume1/homes/bob/music/d.mp3", 1);
-    QORVIndexIndexAdd("/volume1/docs/f.jpg", 1);             // not media-indexed
-    QORVIndexIndexAdd("/volume1/photo/#recycle/g.jpg", 1);   // recycle bin
-    QORVIndexIndexAdd("/volume1/photo/trip/h.jpg", 4);       // no such mode
+    QORVIndexIndexAdd("/volume1/docs/f.jpg", 1);           // not media-indexed
+    QORVIndexIndexAdd("/volume1/photo/#recycle/g.jpg", 1); // recycle bin
+    QORVIndexIndexAdd("/volume1/photo/trip/h.jpg", 4);     // no such mode
     QORVIndexIndexAdd("anything", 8);
     QORVIndexIndexAdd("as given", 9);
     auto calls = fixture::ToolCalls(QORV_INDEX_TOOL);

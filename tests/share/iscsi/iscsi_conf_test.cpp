@@ -28,8 +28,8 @@ std::string Target(int tid, const char *name, const char *iqn, const char *authe
                    const char *bkp = nullptr)
 {
     std::string s = "[iSCSI_T" + std::to_string(tid) + "]\n\ttid=" + std::to_string(tid) + "\n\tname=" + name +
-                    "\n\tiqn=" + iqn + "\n\tenabled=Yes\n\tauthen=" + authen + "\n\tusername=u" +
-                    std::to_string(tid) + "\n\tpassword=p" + std::to_string(tid) + "\n\tmutual=" + mutual +
+                    "\n\tiqn=" + iqn + "\n\tenabled=Yes\n\tauthen=" + authen + "\n\tusername=u" + std::to_string(tid) +
+                    "\n\tpassword=p" + std::to_string(tid) + "\n\tmutual=" + mutual +
                     "\n\tmutual_username=mu\n\tmutual_password=mp\n\thdr_chksum=no\n\tdata_chksum=yes\n"
                     "\tsend_seg_bytes=262144\n\trecv_seg_bytes=131072\n";
     if (bkp) {
@@ -58,15 +58,13 @@ std::string Mapping(int tid, int lid, int lun)
 // object, 4 unmapped), and a mapping to LUN 9 that does not exist.
 void LayOutConfiguration()
 {
-    fixture::WriteFile(ISCSI_TARGET_CONF, Target(1, "alpha", "iqn.a", "no", "no") +
-                                              Target(2, "beta", "iqn.b", "yes", "no", "1") +
-                                              Target(3, "gamma", "iqn.c", "Yes", "yes", "0") +
-                                              Target(4, "delta", "iqn.d", "NO", "yes"),
+    fixture::WriteFile(ISCSI_TARGET_CONF,
+                       Target(1, "alpha", "iqn.a", "no", "no") + Target(2, "beta", "iqn.b", "yes", "no", "1") +
+                           Target(3, "gamma", "iqn.c", "Yes", "yes", "0") + Target(4, "delta", "iqn.d", "NO", "yes"),
                        0600);
     fixture::WriteFile(ISCSI_LUN_CONF, Lun(1, "l1", "/volume/v1/l1.img") + Lun(2, "l2", "/dev/sdb", "1") +
                                            Lun(3, "l3", "") + Lun(4, "l4", "/volume/v1/l4.img"));
-    fixture::WriteFile(ISCSI_MAPPING_CONF,
-                       Mapping(1, 1, 0) + Mapping(2, 2, 1) + Mapping(3, 3, 2) + Mapping(3, 9, 3));
+    fixture::WriteFile(ISCSI_MAPPING_CONF, Mapping(1, 1, 0) + Mapping(2, 2, 1) + Mapping(3, 3, 2) + Mapping(3, 9, 3));
     fixture::WriteFile(ISCSI_ACL_CONF, "[iSCSI_ACL_T3_iqn.x]\n\tauthority=3\n[iSCSI_ACL_T30_x]\n\tauthority=1\n"
                                        "[iSCSI_ACL_T1_iqn.y]\n\tauthority=0\n");
 }
@@ -127,10 +125,22 @@ TEST(iSCSIConfGet, FilterFlagsOverOneConfiguration)
         std::vector<int> expTids, expLids;
         std::vector<std::pair<int, int>> expMaps;
     } cases[] = {
-        {0x7000, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {1, 3, 4}, {1, 3, 4},
+        {0x7000,
+         0,
+         0,
+         0,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {1, 3, 4},
+         {1, 3, 4},
          {{1, 1}, {2, 2}, {3, 3}, {3, 9}}},
-        {0x7200, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {1, 3}, {1, 3},
-         {{1, 1}, {3, 3}}},
+        {0x7200, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {1, 3}, {1, 3}, {{1, 1}, {3, 3}}},
         {0x7200 | 0x1, 3, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {3}, {3}, {{3, 3}}},
         {0x1001, 3, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {3}, {}, {}},
         {0x1004, 0, 0, 0, nullptr, "gamma", nullptr, nullptr, nullptr, 0, nullptr, 0, {3}, {}, {}},
@@ -149,7 +159,8 @@ TEST(iSCSIConfGet, FilterFlagsOverOneConfiguration)
         {0x4020, 0, 2, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, {}, {}, {{2, 2}}},
     };
     for (const auto &c : cases) {
-        ISCSI_FILTER f = {c.flags, c.tid, c.lid, c.lun, c.root, c.tname, c.lname, c.iqn, c.tids, c.lids, c.nTid, c.nLid};
+        ISCSI_FILTER f = {c.flags, c.tid, c.lid,  c.lun,  c.root, c.tname,
+                          c.lname, c.iqn, c.tids, c.lids, c.nTid, c.nLid};
         ISCSI_CONF conf = {};
         ASSERT_EQ(QORViSCSIConfGet(&f, &conf), 0) << std::hex << c.flags;
         EXPECT_EQ(Tids(conf), c.expTids) << std::hex << "flags 0x" << c.flags;
@@ -231,14 +242,14 @@ TEST(iSCSIConfGet, BadSectionsFailTheWholeLoad)
     } cases[] = {
         {ISCSI_LUN_CONF, Lun(1, "l1", "/volume/a") + Lun(2, "x", "/tmp/x"), ERR_BAD_FORMAT,
          "unknown device type: [/tmp/x]"},
-        {ISCSI_TARGET_CONF, "[iSCSI_T5]\n\ttid=5\n\tname=n\n\tiqn=i\n\tenabled=no\n\tauthen=no\n\tusername=\n"
-                            "\tpassword=\n\tmutual=no\n\tmutual_username=\n\thdr_chksum=no\n\tdata_chksum=no\n"
-                            "\tsend_seg_bytes=1\n\trecv_seg_bytes=1\n",
+        {ISCSI_TARGET_CONF,
+         "[iSCSI_T5]\n\ttid=5\n\tname=n\n\tiqn=i\n\tenabled=no\n\tauthen=no\n\tusername=\n"
+         "\tpassword=\n\tmutual=no\n\tmutual_username=\n\thdr_chksum=no\n\tdata_chksum=no\n"
+         "\tsend_seg_bytes=1\n\trecv_seg_bytes=1\n",
          ERR_NOT_FOUND, "Failed to get mutual_password in /usr/qorv/etc/iscsi_target.conf"},
         // A cut secret would silently differ from what the initiator sends.
-        {ISCSI_TARGET_CONF,
-         Target(1, "a", "iqn", "yes", "no") + "\tpassword=" + std::string(64, 'p') + "\n", ERR_BAD_FORMAT,
-         "Failed to create target structure, tid:1"},
+        {ISCSI_TARGET_CONF, Target(1, "a", "iqn", "yes", "no") + "\tpassword=" + std::string(64, 'p') + "\n",
+         ERR_BAD_FORMAT, "Failed to create target structure, tid:1"},
         {ISCSI_TARGET_CONF, Target(1, std::string(256, 'n').c_str(), "iqn", "no", "no"), ERR_BAD_FORMAT,
          "Value of name too long"},
         {ISCSI_MAPPING_CONF, "[iSCSI_MAP_T1_L1]\n\ttid=1\n\tlid=1\n", ERR_NOT_FOUND,
@@ -439,12 +450,13 @@ TEST(iSCSIConfWriters, GoldenWrittenForms)
     ASSERT_EQ(QORViSCSIConfMappingAdd(1, 1, 0), 0);
     ASSERT_EQ(QORViSCSIConfACLAdd(1, "iqn.x", 2), 0);
     // The target daemon reads these files: a tab, key=value, no quotes.
-    EXPECT_EQ(fixture::ReadFile(ISCSI_TARGET_CONF), "\n[iSCSI_T1]\n\tauthen=yes\n\tmax_sessions=-1\n\ttid=1\n"
-                                                    "\tdata_chksum=yes\n\trecv_seg_bytes=262144\n\tenabled=yes\n"
-                                                    "\tmutual_password=msecret12345\n\tusername=user\n\tmutual=yes\n"
-                                                    "\tiqn=iqn.2004-04.com.qorv:store:iscsi.t\n\tmutual_username=muser\n"
-                                                    "\tname=t1\n\thdr_chksum=no\n\tsend_seg_bytes=65536\n\tbkp_obj=1\n"
-                                                    "\tpassword=secret123456\n");
+    EXPECT_EQ(fixture::ReadFile(ISCSI_TARGET_CONF),
+              "\n[iSCSI_T1]\n\tauthen=yes\n\tmax_sessions=-1\n\ttid=1\n"
+              "\tdata_chksum=yes\n\trecv_seg_bytes=262144\n\tenabled=yes\n"
+              "\tmutual_password=msecret12345\n\tusername=user\n\tmutual=yes\n"
+              "\tiqn=iqn.2004-04.com.qorv:store:iscsi.t\n\tmutual_username=muser\n"
+              "\tname=t1\n\thdr_chksum=no\n\tsend_seg_bytes=65536\n\tbkp_obj=1\n"
+              "\tpassword=secret123456\n");
     EXPECT_EQ(fixture::ReadFile(ISCSI_LUN_CONF), "\n[iSCSI_L1]\n\tlid=1\n\tpre_alloc=no\n\trootpath=/dev/sdc\n"
                                                  "\tbytes=1024\n\tname=l1\n\tvaai_support=no\n\tbkp_obj=0\n");
     EXPECT_EQ(fixture::ReadFile(ISCSI_MAPPING_CONF), "\n[iSCSI_MAP_T1_L1]\n\tlid=1\n\ttid=1\n\tlun=0\n");

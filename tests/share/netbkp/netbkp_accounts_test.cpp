@@ -2,7 +2,6 @@
 // kind of change, read back whole; the daemon bracketing a change; stored
 // secrets read back; the password hash and the reserved names.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +60,8 @@ TEST(NetBackupSetServerPasswd, ChangesBothFiles)
          Conf("auth users = bob\n"), "jim:j\nBOB:s\n"},
         {"adding again replaces the secret", Conf("auth users = bob,jim\n"), "bob:old\njim:j\n", 1, nullptr, "bob",
          "new", 0, Conf("auth users = bob,jim\n"), "bob:new\njim:j\n"},
-        {"a longer name's line is not the account's", Conf("auth users = bobby\n"), "bobby:x\n", 1, nullptr, "bob",
-         "s", 0, Conf("auth users = bobby,bob\n"), "bobby:x\nbob:s\n"},
+        {"a longer name's line is not the account's", Conf("auth users = bobby\n"), "bobby:x\n", 1, nullptr, "bob", "s",
+         0, Conf("auth users = bobby,bob\n"), "bobby:x\nbob:s\n"},
         {"rename in place", Conf("auth users = ann,Bob,cy\n"), "ann:a\nbob:b\ncy:c\n", 2, "bob", "jim", "s", 0,
          Conf("auth users = ann,jim,cy\n"), "ann:a\njim:s\ncy:c\n"},
         {"rename of an unlisted account appends", Conf("auth users = ann\n"), "ann:a\n", 2, "bob", "jim", "s", 0,
@@ -91,12 +90,12 @@ TEST(NetBackupSetServerPasswd, ChangesBothFiles)
          Conf("#auth users = x\nauth users = a,c\n"), "c:s\n"},
         {"a list past 127 characters is kept whole", Conf("auth users = " + longList + "\n"), "", 1, nullptr, "bob",
          "s", 0, Conf("auth users = " + longList + ",bob\n"), "bob:s\n"},
-        {"add without a secret", Conf("auth users = a\n"), "", 1, nullptr, "bob", nullptr, -1,
-         Conf("auth users = a\n"), ""},
+        {"add without a secret", Conf("auth users = a\n"), "", 1, nullptr, "bob", nullptr, -1, Conf("auth users = a\n"),
+         ""},
         {"rename without the old name", Conf("auth users = a\n"), "", 2, nullptr, "bob", "s", -1,
          Conf("auth users = a\n"), ""},
-        {"remove without a name", Conf("auth users = a\n"), "", 3, nullptr, "a", nullptr, -1,
-         Conf("auth users = a\n"), ""},
+        {"remove without a name", Conf("auth users = a\n"), "", 3, nullptr, "a", nullptr, -1, Conf("auth users = a\n"),
+         ""},
         {"unknown operation", Conf("auth users = a\n"), "", 4, "a", "b", "s", -1, Conf("auth users = a\n"), ""},
     };
     for (const auto &c : cases) {
@@ -221,8 +220,12 @@ TEST(NetBackupGetServerPasswd, ReadsTheAccountsLine)
         int expected;
         const char *out;
     } cases[] = {
-        {"bob", 64, 0, "hash|c2VjcmV0"}, {"admin", 64, 0, "r00t"}, {"root", 64, 0, "r00t"},
-        {"bob", 5, 0, "hash"},           {"ann", 64, -1, ""},      {"jim", 64, -1, ""},
+        {"bob", 64, 0, "hash|c2VjcmV0"},
+        {"admin", 64, 0, "r00t"},
+        {"root", 64, 0, "r00t"},
+        {"bob", 5, 0, "hash"},
+        {"ann", 64, -1, ""},
+        {"jim", 64, -1, ""},
         {"bob", -1, -1, ""},
     };
     for (const auto &c : cases) {
@@ -281,8 +284,8 @@ TEST(NetBkpIsReservedName, AnyCaseOfTheThreeNames)
     const struct {
         const char *name;
         int expected;
-    } cases[] = {{"root", 1},  {"Admin", 1}, {"RSYNC", 1}, {"rsyncd", 0}, {"adm", 0},
-                 {"", 0},      {nullptr, 0}, {"bob", 0},   {"ROOT", 1}};
+    } cases[] = {{"root", 1}, {"Admin", 1}, {"RSYNC", 1}, {"rsyncd", 0}, {"adm", 0},
+                 {"", 0},     {nullptr, 0}, {"bob", 0},   {"ROOT", 1}};
     for (const auto &c : cases) {
         EXPECT_EQ(QORVNetBkpIsReservedName(c.name), c.expected) << (c.name ? c.name : "(null)");
     }

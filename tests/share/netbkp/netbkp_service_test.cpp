@@ -55,7 +55,12 @@ TEST(NetBkpService, RunsTheDaemonsInOrder)
         {2, "yes", {{"start", 1}}, {}, {}, 0, {"S84rsyncd.sh start", "S85qorvnetbkpd.sh start", "S95sshd.sh start"}},
         {2, "yes", {{"start", -1}}, {}, {}, -1, {"S84rsyncd.sh start"}},
         {1, "yes", {}, {{"stop", -1}}, {}, -1, {"S84rsyncd.sh stop", "S85qorvnetbkpd.sh stop"}},
-        {1, "yes", {}, {}, {{"restart", -1}}, -1,
+        {1,
+         "yes",
+         {},
+         {},
+         {{"restart", -1}},
+         -1,
          {"S84rsyncd.sh stop", "S85qorvnetbkpd.sh stop", "S95sshd.sh restart"}},
     };
     for (const auto &c : cases) {

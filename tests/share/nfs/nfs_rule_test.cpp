@@ -215,9 +215,8 @@ TEST_F(NfsRule, HostsThatWouldChangeWhatIsExported)
 {
     fixture::WriteFile(QORV_EXPORTS_FILE, "/volume1/other 10.0.0.1(rw)\n");
     const std::string before = fixture::ReadFile(QORV_EXPORTS_FILE);
-    for (const char *host :
-         {"x\n/ *(rw,no_root_squash) y", "a b", "a\tb", "a(rw)", "a)", "a\"b", "a#b", "a,b", "", "a\x7f", "-rw",
-          "a\\040b", "a\rb"}) {
+    for (const char *host : {"x\n/ *(rw,no_root_squash) y", "a b", "a\tb", "a(rw)", "a)", "a\"b", "a#b", "a,b", "",
+                             "a\x7f", "-rw", "a\\040b", "a\rb"}) {
         Rule rule("/volume1/share", {{"10.0.0.9", 1, 0, 1}, {host, 1, 0, 1}});
         QLIBCErrSet(0, nullptr, 0);
         EXPECT_EQ(QORVNFSRuleSet(QORV_EXPORTS_FILE, "/volume1/share", rule.p), -1) << "[" << host << "]";

@@ -1,7 +1,6 @@
 // Share data move steps, the move aside into "@tmp", guarded folder removal
 // and destination folders, on real tmpfs volumes.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,14 +24,16 @@ void TwoVolumes()
 
 mode_t ModeOf(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
 
 bool IsLink(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -52,10 +53,8 @@ TEST(ShareRemoveDir, KeepsWhatIsNotAShareFolder)
         {"/volume1/missing", 0, 1, 0},      // nothing there
         {"/volume1/../etc", 0, -1, 0x0D00}, // climbs out of the volume
         {"/volume1", 0, -1, 0x0D00},        // the volume itself
-        {"/volume1//photo", 0, -1, 0x0D00},
-        {"/volume1/./photo", 0, -1, 0x0D00},
-        {nullptr, 0, -1, 0x0D00},
-        {"/volume1/photo", -1, -1, 0x0D00},
+        {"/volume1//photo", 0, -1, 0x0D00}, {"/volume1/./photo", 0, -1, 0x0D00},
+        {nullptr, 0, -1, 0x0D00},           {"/volume1/photo", -1, -1, 0x0D00},
     };
     for (const auto &c : cases) {
         QLIBCErrSetCode(0);
@@ -178,8 +177,7 @@ TEST(ShareMove, DatabaseFolderIsPrivateWithoutAcl)
     TwoVolumes();
     fixture::MakeDirs("/volume1/@database/mysql");
     fixture::WriteFile("/volume2/@tmp/mysql/ibdata", "db");
-    ASSERT_EQ(QORVShareMove("/volume1/@database/mysql", "/volume2/@database/mysql", QORV_SHARE_MOVE_FROM_TMP,
-                            nullptr),
+    ASSERT_EQ(QORVShareMove("/volume1/@database/mysql", "/volume2/@database/mysql", QORV_SHARE_MOVE_FROM_TMP, nullptr),
               0);
     EXPECT_EQ(ModeOf("/volume2/@database"), 0700u);
     EXPECT_EQ(ModeOf("/volume2/@database/mysql"), 0700u);

@@ -117,7 +117,9 @@ TEST(ShareDelete, FailedDumpBringsTheSharesBackWhole)
 
 TEST(ShareDelete, SettingsFollowTheDeletedShare)
 {
-    Unit({{"ftpanonymousroot", "PHOTO"}, {"ftpanonymouschroot", "yes"}, {"usbcopyfolder", "photo"},
+    Unit({{"ftpanonymousroot", "PHOTO"},
+          {"ftpanonymouschroot", "yes"},
+          {"usbcopyfolder", "photo"},
           {"time_machine_share", "photo"}},
          {{"usbcopy", "yes"}});
     fixture::EventDaemon();

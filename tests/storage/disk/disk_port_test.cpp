@@ -12,7 +12,8 @@
 #include "qlib_szlist.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
 class DiskPort : public ::testing::Test
 {
@@ -34,7 +35,7 @@ std::vector<std::string> Items(PQLIBSZLIST psl)
     return items;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DiskPort, NamesMapToTheirPortsByMask)
 {

@@ -11,9 +11,10 @@
 #include "qlib_err.h"
 #include "qorv_disk.h"
 
-namespace {
+namespace
+{
 
-constexpr unsigned long long kTB = 1000204886016ULL;  // 1953525168 sectors
+constexpr unsigned long long kTB = 1000204886016ULL; // 1953525168 sectors
 
 class DiskSector : public ::testing::Test
 {
@@ -54,7 +55,7 @@ void PartitionLike(const std::string &devPath, const Layout &layout)
     fixture::WritePartitionTable(devPath, {layout.p1, layout.p2, {dataStart, kTB / 512 - dataStart, layout.p1.type}});
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DiskSector, SizeExistenceAndUsbSizeOfADisk)
 {
@@ -268,7 +269,7 @@ TEST_F(DiskSector, ExtendedChainThatLoopsEndsAtTheLoop)
     // The second record's link points back at itself.
     std::string link(16, '\0');
     link[4] = 0x05;
-    link[8] = 100;  // relative to the extended partition: sector 200
+    link[8] = 100; // relative to the extended partition: sector 200
     link[12] = 10;
     fixture::WriteAt("/dev/sdb", 200 * 512 + 462, link);
     uint64_t ullStart = 0;

@@ -16,7 +16,8 @@
 #include "qlib_szlist.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Paths(const FS_PATH_FILTER *pFilter)
 {
@@ -43,12 +44,13 @@ std::vector<std::string> VolumesOnly(const std::vector<std::string> &paths)
 
 struct statfs StatFs(const char *szPath)
 {
-    struct statfs st {};
+    struct statfs st {
+    };
     EXPECT_EQ(statfs(szPath, &st), 0) << szPath;
     return st;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FSInfo, RecordsOfTheMountedItemsOfAList)
 {

@@ -16,7 +16,8 @@
 #include "qorv_disk.h"
 #include "qorv_fs.h"
 
-namespace {
+namespace
+{
 
 // A file whose blocks are all written, so du counts them.
 void DataFile(const std::string &path, size_t cb)
@@ -30,7 +31,7 @@ std::string Cwd()
     return getcwd(szCwd, sizeof(szCwd)) ? szCwd : "";
 }
 
-}  // namespace
+} // namespace
 
 TEST(FSDirSize, DuCountsHardLinksEachTime)
 {

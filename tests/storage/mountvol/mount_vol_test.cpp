@@ -178,12 +178,8 @@ TEST(MountVolPathPrefix, FirstComponents)
         int result;
         const char *prefix;
     } cases[] = {
-        {"/a/b/c", 2, 64, 0, "/a/b"},
-        {"/a/b/c", 1, 64, 0, "/a"},
-        {"/a/b/c", 3, 64, 0, "/a/b/c"},
-        {"/a/b/c", 4, 64, -1, ""},
-        {"a/b", 1, 64, -1, ""},
-        {"/abc/d", 1, 4, -1, ""},
+        {"/a/b/c", 2, 64, 0, "/a/b"}, {"/a/b/c", 1, 64, 0, "/a"}, {"/a/b/c", 3, 64, 0, "/a/b/c"},
+        {"/a/b/c", 4, 64, -1, ""},    {"a/b", 1, 64, -1, ""},     {"/abc/d", 1, 4, -1, ""},
         {"/abc/d", 1, 5, 0, "/abc"},
     };
     for (const Case &c : cases) {

@@ -13,7 +13,8 @@
 #include "fixture.h"
 #include "qorv_smart.h"
 
-namespace {
+namespace
+{
 
 using Commands = std::vector<std::string>;
 
@@ -64,7 +65,7 @@ fixture::Disk OnDriver(fixture::Disk disk, const std::string &driver)
 // Both controllers that take ATA commands.
 const char *const kAtaDrivers[] = {"ahci", "mvSata"};
 
-}  // namespace
+} // namespace
 
 TEST(SmartDataRead, HealthyDiskGivesItsPagesWithoutEnabling)
 {
@@ -206,13 +207,13 @@ TEST(SmartFirmAndSerial, IdentifyChecksumCountsOnlyWithItsSignature)
     char szFirmware[16], szSerial[32];
     fixture::Disk disk = fixture::HealthyDisk("sda");
     disk.identify = fixture::IdentifyPage("S1ABC23", "CC43", "QV1000DM003");
-    disk.identify[300] = 'x';  // breaks the checksum
+    disk.identify[300] = 'x'; // breaks the checksum
     fixture::AddDisk(disk);
     EXPECT_EQ(SmartFirmAndSerialRead("/dev/sda", szFirmware, sizeof(szFirmware), szSerial, sizeof(szSerial)), -1);
     EXPECT_TRUE(fixture::SyslogHas("Read identify failed"));
     EXPECT_TRUE(fixture::SyslogHas("AtaSmartFirmAndSerialRead fail"));
 
-    disk.identify[510] = 0;  // no signature: the checksum is not kept
+    disk.identify[510] = 0; // no signature: the checksum is not kept
     fixture::AddDisk(disk);
     EXPECT_EQ(SmartFirmAndSerialRead("/dev/sda", szFirmware, sizeof(szFirmware), szSerial, sizeof(szSerial)), 0);
     EXPECT_STREQ(szSerial, "S1ABC23");
@@ -344,17 +345,17 @@ TEST(SmartCommandInterfaces, SetTheRegistersOfEachCommand)
     // Marvell interface make of it on a plain healthy disk.
     struct Case {
         int command;
-        const char *registers;  // "" when nothing reaches the disk
+        const char *registers; // "" when nothing reaches the disk
         int ataRet, mvRet;
     } cases[] = {
         {SMART_CMD_ENABLE, "B0 01 D8 00", 0, 0},
         {SMART_CMD_READ_VALUES, "B0 00 D0 01", 0, 0},
         {SMART_CMD_READ_THRESHOLDS, "B0 01 D1 01", 0, 0},
-        {SMART_CMD_READ_LOG6, "B0 06 D5 01", -1, -1},  // the disk keeps no log 6
+        {SMART_CMD_READ_LOG6, "B0 06 D5 01", -1, -1}, // the disk keeps no log 6
         {SMART_CMD_CHECK_POWER_MODE, "E5 00 00 00", 0, 0},
         {SMART_CMD_STANDBY_IMMEDIATE, "E0 00 00 00", 0, 0},
         {SMART_CMD_IDENTIFY, "EC 00 00 01", 0, 0},
-        {SMART_CMD_IDENTIFY_PACKET, "A1 00 00 01", -1, -1},  // not a packet device
+        {SMART_CMD_IDENTIFY_PACKET, "A1 00 00 01", -1, -1}, // not a packet device
         {SMART_CMD_PROBE, "", 0, 0},
         {10, "", -1, -1},
         {-1, "", -1, -1},

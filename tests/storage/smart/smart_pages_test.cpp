@@ -8,7 +8,8 @@
 #include "fixture.h"
 #include "qorv_smart.h"
 
-namespace {
+namespace
+{
 
 SMART_VALUES Values(const std::vector<fixture::SmartAttr> &attrs)
 {
@@ -27,7 +28,7 @@ SMART_ATTRIBUTE Attr(unsigned char id, unsigned long long raw, unsigned char res
 // Bytes 0x11 to 0x66 in raw bytes 0 to 5, 0x77 reserved, 0x88 current, 0x99 worst.
 constexpr unsigned long long kDistinctRaw = 0x665544332211ULL;
 
-}  // namespace
+} // namespace
 
 TEST(SmartTemperatureAttributes, ComeFromTheFirstRawByte)
 {
@@ -128,7 +129,7 @@ TEST(AtaIdentifyString, SwapsBytePairsAndTrimsBlanks)
 {
     struct Case {
         const char *what;
-        std::string field;  // as text, before the disk swaps it
+        std::string field; // as text, before the disk swaps it
         size_t cbOut;
         int ret;
         const char *text;

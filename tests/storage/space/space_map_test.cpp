@@ -246,29 +246,45 @@ TEST(SpaceMap, SpacesAsTheMapDescribesThem)
         // A cut path would name another space, array or volume: an element
         // whose text does not fit its record is a damaged one.
         {"a space whose path does not fit is skipped",
-         "<space path=\"/dev/md" + std::string(128 - 7, '9') + "\" reference=\"/volume1\"/>"
-         "<space path=\"/dev/md" + std::string(127 - 7, '8') + "\" reference=\"/volume2\"/>",
+         "<space path=\"/dev/md" + std::string(128 - 7, '9') +
+             "\" reference=\"/volume1\"/>"
+             "<space path=\"/dev/md" +
+             std::string(127 - 7, '8') + "\" reference=\"/volume2\"/>",
          {{"/dev/md" + std::string(127 - 7, '8'), "/volume2", "/dev/md" + std::string(127 - 7, '8'), 1, {}, {}}},
          "too long for its field"},
         {"a space whose reference does not fit is skipped",
-         "<space path=\"/dev/md2\" reference=\"/volume" + std::string(257 - 7, '1') + "\"/>", {},
+         "<space path=\"/dev/md2\" reference=\"/volume" + std::string(257 - 7, '1') + "\"/>",
+         {},
          "too long for its field"},
         {"an array whose path does not fit is dropped",
          "<space path=\"/dev/md2\" reference=\"/volume1\"><device>"
-         "<raid path=\"/dev/md" + std::string(200, '2') + "\" level=\"raid1\"/><raid path=\"/dev/md3\" level=\"raid1\"/>"
-         "</device></space>",
+         "<raid path=\"/dev/md" +
+             std::string(200, '2') +
+             "\" level=\"raid1\"/><raid path=\"/dev/md3\" level=\"raid1\"/>"
+             "</device></space>",
          {{"/dev/md2", "/volume1", "/dev/md2", 1, {{"/dev/md3", 2, ""}}, {}}},
          "too long for its field"},
         {"a volume whose device path does not fit is skipped",
          "<space path=\"/dev/vg1\" reference=\"@storage_pool\"><device><lvm path=\"/dev/vg1\"/></device>"
-         "<reference><volumes><volume path=\"/volume1\" dev_path=\"/dev/vg1/" + std::string(128 - 9, 'v') + "\"/>"
-         "<volume path=\"/volume2\" dev_path=\"/dev/vg1/volume_2\"/></volumes></reference></space>",
+         "<reference><volumes><volume path=\"/volume1\" dev_path=\"/dev/vg1/" +
+             std::string(128 - 9, 'v') +
+             "\"/>"
+             "<volume path=\"/volume2\" dev_path=\"/dev/vg1/volume_2\"/></volumes></reference></space>",
          {{"/dev/vg1",
            "@storage_pool",
            "/dev/vg1",
            4,
            {},
-           {{"/dev/vg1", "vg1", "", 0, 0, 0, 0, 0, {}, {{"volume_2", "/dev/vg1/volume_2", "/dev/mapper/vg1-volume_2", "/volume2", 1}}}}}},
+           {{"/dev/vg1",
+             "vg1",
+             "",
+             0,
+             0,
+             0,
+             0,
+             0,
+             {},
+             {{"volume_2", "/dev/vg1/volume_2", "/dev/mapper/vg1-volume_2", "/volume2", 1}}}}}},
          "too long for its field"},
     };
     fixture::MakeDirs("/tmp/space");

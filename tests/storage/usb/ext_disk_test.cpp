@@ -131,11 +131,9 @@ TEST(ExtDiskRecord, BackupDiskTest)
         bool mark;
         int result;
     } cases[] = {
-        {0x07, 16065, true, 0},
-        {0x83, 16065, true, 0},
+        {0x07, 16065, true, 0},   {0x83, 16065, true, 0},
         {0x83, 2048, true, -1}, // a plain Linux disk, whatever its mark
-        {0x0B, 16065, false, -1},
-        {0x05, 16065, true, -1},
+        {0x0B, 16065, false, -1}, {0x05, 16065, true, -1},
     };
     fixture::ExternalDisk("sdq", true, 1, "GUID-B");
     for (const Case &c : cases) {

@@ -138,8 +138,8 @@ TEST(UsbDevLookup, ReadsTheRealIdMap)
         {0x046d, 0xc52b, 0, "Logitech, Inc.", "Unifying Receiver"},
         {0x0781, 0x5567, 0, "SanDisk Corp.", "Cruzer Blade"},
         {0x0781, 0xfffe, 0, "SanDisk Corp.", "(kept)"}, // product not listed
-        {0xfff0, 0x0001, -1, "(kept)", "(kept)"},      // vendor not listed
-        {0x1d6b, 0x0002, 0, "(kept)", "(kept)"},       // the kernel's root hubs
+        {0xfff0, 0x0001, -1, "(kept)", "(kept)"},       // vendor not listed
+        {0x1d6b, 0x0002, 0, "(kept)", "(kept)"},        // the kernel's root hubs
     };
     for (const Case &c : cases) {
         char szVendor[128] = "(kept)", szProduct[128] = "(kept)";

@@ -1,7 +1,6 @@
 // The small service functions: the DDNS daemon's control, the FTP switch
 // and state, and the kill of every process of a program.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 

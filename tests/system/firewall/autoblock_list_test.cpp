@@ -1,9 +1,8 @@
 // The deny list: adding and renewing addresses, expiry, record layout and
 // address lengths, the window-by-window walk in every mode, and adds from
 // several processes at once.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -316,9 +315,9 @@ TEST(AutoBlockWalk, WindowsAndTheStartOffset)
         std::string first;
     } cases[] = {
         {0, 4097, "ip0"},
-        {44, 4097, "ip0"},           // the first record ends at 44
+        {44, 4097, "ip0"}, // the first record ends at 44
         {45, 4096, "ip1"},
-        {4096 * 44, 2, "ip4095"},    // the last record of the full window ends there
+        {4096 * 44, 2, "ip4095"},     // the last record of the full window ends there
         {4096 * 44 + 1, 1, "ip4096"}, // only the last window
         {4097 * 44 + 1, 0, ""},
     };

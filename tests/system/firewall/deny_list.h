@@ -51,6 +51,9 @@ inline std::vector<Rec> Read()
     return recs;
 }
 
-inline std::ostream &operator<<(std::ostream &os, const Rec &r) { return os << "{" << r.time << ", " << r.ip << "}"; }
+inline std::ostream &operator<<(std::ostream &os, const Rec &r)
+{
+    return os << "{" << r.time << ", " << r.ip << "}";
+}
 
 } // namespace denylist

@@ -2,7 +2,6 @@
 // listing users, names compared without regard to case, Windows-domain
 // users counted only with the user-home service.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

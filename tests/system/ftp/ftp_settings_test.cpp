@@ -1,7 +1,6 @@
 // The FTP server's settings as the system settings file gives them, the
 // SFTP settings derived from them, the idle time-out and the FIPS switch.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,9 +155,9 @@ TEST(SftpConfig, PortSwitchAndBorrowedFtpSettings)
         int32_t expected;
     } ports[] = {{nullptr, 22}, {"", 22}, {"0", 22}, {"2222", 2222}};
     for (const auto &p : ports) {
-        fixture::KeyValues info = {{"runsftp", "Yes"},          {"ftpUserChroot", "yes"}, {"ftpanonymouslogin", "yes"},
-                                   {"ftpanonymouschroot", "yes"}, {"ftpxferlog", "yes"},
-                                   {"ftpanonymousroot", "/volume1/anon"}};
+        fixture::KeyValues info = {{"runsftp", "Yes"},           {"ftpUserChroot", "yes"},
+                                   {"ftpanonymouslogin", "yes"}, {"ftpanonymouschroot", "yes"},
+                                   {"ftpxferlog", "yes"},        {"ftpanonymousroot", "/volume1/anon"}};
         if (p.port) {
             info["sftpPort"] = p.port;
         }

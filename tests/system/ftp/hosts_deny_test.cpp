@@ -1,7 +1,6 @@
 // The addresses "/etc/hosts.deny" denies: listing the IPv4 ones and removing
 // the lines of given addresses, leaving everything else byte for byte.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +56,8 @@ TEST(HostsDeny, ListsOnlyUsableIPv4Addresses)
     fixture::WriteFile(kDeny, kDenyFile);
     List ips({"1.2.3.4"});
     ASSERT_EQ(ConnSecurityDenyIPEnum(&ips.p), 6);
-    EXPECT_EQ(ips.Items(), (std::vector<std::string>{"1.2.3.4", "192.168.1.7", "10.0.0.5", "172.16.0.9",
-                                                     "192.168.1.7", "8.8.8.8"}));
+    EXPECT_EQ(ips.Items(),
+              (std::vector<std::string>{"1.2.3.4", "192.168.1.7", "10.0.0.5", "172.16.0.9", "192.168.1.7", "8.8.8.8"}));
 }
 
 TEST(HostsDeny, AMissingFileOrListFails)

@@ -2,7 +2,6 @@
 // helper on port 22 and by SIGHUP to the internal-sftp servers on any other
 // port, and whether it runs.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 

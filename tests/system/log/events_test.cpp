@@ -1,7 +1,6 @@
 // The logging call, its settings, the event texts, the forwarding to the
 // syslog daemon and the export of a log as text.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,8 +45,8 @@ TEST(LogSettings, ClassFilesFromTheSettingsOrTheDefaults)
     const struct {
         int cls;
         const char *path;
-    } cases[] = {{1, "/var/log/qorvsys.log"},     {2, "/var/log/man.log"},        {3, "/volume1/conn.log"},
-                 {5, "/var/log/qorvbackup.log"},  {6, "/var/log/qorvcopy.log"},   {7, "/var/log/qorvnetbkp.log"},
+    } cases[] = {{1, "/var/log/qorvsys.log"},    {2, "/var/log/man.log"},      {3, "/volume1/conn.log"},
+                 {5, "/var/log/qorvbackup.log"}, {6, "/var/log/qorvcopy.log"}, {7, "/var/log/qorvnetbkp.log"},
                  {8, "/var/log/qorvsur.log"}};
     for (const auto &c : cases) {
         char szPath[256] = "";
@@ -73,21 +72,20 @@ TEST(LogSettings, AMissingSettingsFileIsWrittenWithItsDefaults)
     unlink("/etc/qorvlog.conf");
     setenv("USERNAME", "tester", 1);
     ASSERT_EQ(QORVLogSet1(QORV_LOG_BACKUP, QORV_LOG_INFO, kBackupDone, "daily", "", "", ""), 0);
-    EXPECT_EQ(fixture::ReadFile("/etc/qorvlog.conf"),
-              "syslogfile\t=\t\"/var/log/qorvsys.log\"\n"
-              "syslogfilesize_MAX\t=\t\"65536\"\n"
-              "manlogfile\t=\t\"/var/log/qorvman1.log\"\n"
-              "manlogfilesize_MAX\t=\t\"65536\"\n"
-              "connlogfile\t=\t\"/var/log/qorvconn.log\"\n"
-              "connlogfilesize_MAX\t=\t\"65536\"\n"
-              "bkplogfile\t=\t\"/var/log/qorvbackup.log\"\n"
-              "bkplogfilesize_MAX\t=\t\"65536\"\n"
-              "copylogfile\t=\t\"/var/log/qorvcopy.log\"\n"
-              "copylogfilesize_MAX\t=\t\"65536\"\n"
-              "netbkplogfile\t=\t\"/var/log/qorvnetbkp.log\"\n"
-              "netbkplogfilesize_MAX\t=\t\"65536\"\n"
-              "surlogfile\t=\t\"/var/log/qorvsur.log\"\n"
-              "surlogfilesize_MAX\t=\t\"65536\"\n");
+    EXPECT_EQ(fixture::ReadFile("/etc/qorvlog.conf"), "syslogfile\t=\t\"/var/log/qorvsys.log\"\n"
+                                                      "syslogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "manlogfile\t=\t\"/var/log/qorvman1.log\"\n"
+                                                      "manlogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "connlogfile\t=\t\"/var/log/qorvconn.log\"\n"
+                                                      "connlogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "bkplogfile\t=\t\"/var/log/qorvbackup.log\"\n"
+                                                      "bkplogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "copylogfile\t=\t\"/var/log/qorvcopy.log\"\n"
+                                                      "copylogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "netbkplogfile\t=\t\"/var/log/qorvnetbkp.log\"\n"
+                                                      "netbkplogfilesize_MAX\t=\t\"65536\"\n"
+                                                      "surlogfile\t=\t\"/var/log/qorvsur.log\"\n"
+                                                      "surlogfilesize_MAX\t=\t\"65536\"\n");
     struct stat st;
     ASSERT_EQ(stat("/etc/qorvlog.conf", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -298,8 +296,7 @@ TEST(LogExport, WritesOneLinePerRecordInEachLanguage)
 
 TEST(LogExport, LongLevelNamesAreCutAtElevenBytes)
 {
-    fixture::EventTexts("enu", {{"11000000", {{"11000001", "Informational"}}},
-                                {"11300000", {{"11300005", "x"}}}});
+    fixture::EventTexts("enu", {{"11000000", {{"11000001", "Informational"}}}, {"11300000", {{"11300005", "x"}}}});
     Settings("");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kDiskFull, "", "", "", ""), 0);
     ASSERT_EQ(QORVLogExport(QORV_LOG_SYSTEM, "/tmp/out", "enu"), 0);

@@ -3,7 +3,6 @@
 // marker lands, and what the header says afterwards; then the size change
 // and many writers at once.
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,8 +35,8 @@ size_t FixedSize()
 
 void Settings(long limit)
 {
-    fixture::WriteFile("/etc/qorvlog.conf", "syslogfile=\"/var/log/qorvsys.log\"\nsyslogfilesize_MAX=\"" +
-                                                std::to_string(limit) + "\"\n");
+    fixture::WriteFile("/etc/qorvlog.conf",
+                       "syslogfile=\"/var/log/qorvsys.log\"\nsyslogfilesize_MAX=\"" + std::to_string(limit) + "\"\n");
     unlink("/etc/qorvsyslog.conf");
     setenv("USERNAME", "tester", 1);
 }
@@ -80,8 +79,8 @@ std::string Zeros(size_t cb)
 int Append(size_t cb, uint32_t *pBefore, uint32_t *pAfter)
 {
     *pBefore = static_cast<uint32_t>(time(nullptr));
-    int ret = QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, kEventId,
-                          std::string(cb - FixedSize() - 3, 'n').c_str(), "", "", "");
+    int ret = QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, kEventId, std::string(cb - FixedSize() - 3, 'n').c_str(), "",
+                          "", "");
     *pAfter = static_cast<uint32_t>(time(nullptr));
     return ret;
 }
@@ -132,10 +131,10 @@ std::vector<RingCase> RingCases()
                          }});
         // 94 bytes: z's room is still not more than that, the ring turns
         // over, and the record fits behind 416 exactly.
-        cases.push_back({"wrapped turn-over with room behind the newest", 512, image, 94, 416,
-                         [=](const std::string &rec) {
-                             return fixture::LogHeader(16, 510) + a + b + c + d + rec + image.substr(510);
-                         }});
+        cases.push_back(
+            {"wrapped turn-over with room behind the newest", 512, image, 94, 416, [=](const std::string &rec) {
+                 return fixture::LogHeader(16, 510) + a + b + c + d + rec + image.substr(510);
+             }});
     }
     {
         std::string image = "XXXX" + std::string(300, 'g');
@@ -152,9 +151,8 @@ std::vector<RingCase> RingCases()
                              return fixture::LogHeader(16, 116) + rec + image.substr(116);
                          }});
         std::string low = fixture::LogHeader(16, 3) + a + b;
-        cases.push_back({"next offset below the header", 512, low, 100, 16, [=](const std::string &rec) {
-                             return fixture::LogHeader(16, 116) + rec + low.substr(116);
-                         }});
+        cases.push_back({"next offset below the header", 512, low, 100, 16,
+                         [=](const std::string &rec) { return fixture::LogHeader(16, 116) + rec + low.substr(116); }});
     }
     {
         // The record at the oldest offset claims 0 bytes: the drop cannot go
@@ -497,8 +495,7 @@ TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
     }
     EXPECT_FALSE(fixture::SyslogHas("the log starts anew"));
     for (const std::string &line : fixture::SyslogLines()) {
-        EXPECT_TRUE(line.find("logfile") == std::string::npos || line.find("not existed") != std::string::npos)
-            << line;
+        EXPECT_TRUE(line.find("logfile") == std::string::npos || line.find("not existed") != std::string::npos) << line;
     }
 }
 

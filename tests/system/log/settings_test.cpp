@@ -1,9 +1,8 @@
 // The log settings are read once and kept while the file stays the same:
 // every way of changing the file must be seen by the next event, even when
 // the change keeps the file's size and modification time.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

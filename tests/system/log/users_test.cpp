@@ -1,9 +1,8 @@
 // The user name an event record carries: "USERNAME" of the environment,
 // else the effective user's name, looked up in the user database first and
 // through the name service after it, with root shown as "SYSTEM".
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

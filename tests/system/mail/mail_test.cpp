@@ -1,7 +1,6 @@
 // Mail notification: the settings, the SMTP library's message record, and
 // sending a tag's mail through the recording stand-in of the library.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -40,15 +39,16 @@ void Unit(const fixture::KeyValues &info, const fixture::KeyValues &defaults = {
     ASSERT_EQ(sethostname("box7.example.com", 16), 0);
     unlink("/etc/qorvsyslog.conf");
     fixture::InstallSmtpLibrary();
-    fixture::WriteFile(kEnuMails, "[DiskFull]\nCategory: Storage\nSubject: Disk full on %HOSTNAME%\n\nVolume %VOL% is full.\n"
-                                  "[Long]\nSubject: %SUBJECT%\nbody\n");
+    fixture::WriteFile(kEnuMails,
+                       "[DiskFull]\nCategory: Storage\nSubject: Disk full on %HOSTNAME%\n\nVolume %VOL% is full.\n"
+                       "[Long]\nSubject: %SUBJECT%\nbody\n");
 }
 
 fixture::KeyValues Settings()
 {
     return {{"eventsmtp", "smtp.example.com"}, {"eventport", "587"},       {"eventauth", "YES"},
-            {"eventuser", "mailer"},            {"eventusessl", "yes"},     {"eventmail1", "one@example.com"},
-            {"eventmail2", "two@example.com"},  {"eventsubjectprefix", ""}, {"eventpasscrypted", Stored("s3cret!")}};
+            {"eventuser", "mailer"},           {"eventusessl", "yes"},     {"eventmail1", "one@example.com"},
+            {"eventmail2", "two@example.com"}, {"eventsubjectprefix", ""}, {"eventpasscrypted", Stored("s3cret!")}};
 }
 
 TEST(MailSettings, ReadFromTheInfoFile)
@@ -215,8 +215,8 @@ TEST(MailRecord, LoginOnlyWithAuthentication)
 }
 
 // Sends the mail of a tag and waits for it; with a caller hash for %VOL%.
-std::vector<fixture::SentMail> Send(const char *szTag, const char *szTo = nullptr,
-                                    QORVMAILSETTING *pSetting = nullptr, int bBlock = 1)
+std::vector<fixture::SentMail> Send(const char *szTag, const char *szTo = nullptr, QORVMAILSETTING *pSetting = nullptr,
+                                    int bBlock = 1)
 {
     PQLIBSZHASH psh = QLIBCSzHashAlloc(512);
     QLIBCSzHashSetValue(&psh, "%VOL%", "volume1");

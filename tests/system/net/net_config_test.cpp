@@ -263,8 +263,7 @@ TEST(NetDefaultGatewayGet, FailuresSayWhy)
         const char *szDir;
         int code;
     } cases[] = {
-        {"/tmp/net", ERR_BAD_FORMAT},
-        {"/tmp/nonet", ERR_OPEN}, // no routing table at all
+        {"/tmp/net", ERR_BAD_FORMAT}, {"/tmp/nonet", ERR_OPEN}, // no routing table at all
     };
     for (const auto &c : cases) {
         // The network folder of this process only: /proc/net is /proc/self/net.

@@ -60,7 +60,7 @@ TEST(NetDNS, AddressTexts)
         int family;
     } cases[] = {
         {"192.0.2.1", AF_INET}, {"2001:db8::53", AF_INET6}, {"::1", AF_INET6}, {"", 0},
-        {"dns.example.com", 0}, {"192.0.2.256", 0},        {" 192.0.2.1", 0}, {"192.0.2.1\n", 0},
+        {"dns.example.com", 0}, {"192.0.2.256", 0},         {" 192.0.2.1", 0}, {"192.0.2.1\n", 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(NetIAddrFamilyGet(c.szText), c.family) << c.szText;
@@ -86,7 +86,12 @@ TEST(NetDNS, UpdateInstallsTheChosenSource)
     const std::string kPppoeText = "nameserver 198.51.100.1\nnameserver 198.51.100.2\n";
     const std::string kDhcpText = "search example.net\nnameserver 203.0.113.7\n";
     const std::vector<UpdateCase> cases = {
-        {"static", {{"dns_mode", "static"}}, {{kStatic, kStaticText}, {kPppoe, kPppoeText}}, {}, kStaticText, {kStatic}},
+        {"static",
+         {{"dns_mode", "static"}},
+         {{kStatic, kStaticText}, {kPppoe, kPppoeText}},
+         {},
+         kStaticText,
+         {kStatic}},
         {"static spelled in capitals", {{"dns_mode", "STATIC"}}, {{kStatic, kStaticText}}, {}, kStaticText, {kStatic}},
         {"static without a staged server", {{"dns_mode", "static"}}, {{kDhcp, kDhcpText}}, {"/sbin/dhcpcd"}, kOld, {}},
         {"PPPoE link up",

@@ -123,9 +123,9 @@ TEST_F(PPPoE, NamesTheScriptsWouldRunAreRefused)
 {
     std::string before = fixture::ReadFile(kConf);
     const PPPoEConf bad[] = {
-        Conf("eth0", "user;reboot", "pw"),  Conf("eth0", "$(reboot)", "pw"), Conf("eth0", "a`b`", "pw"),
+        Conf("eth0", "user;reboot", "pw"),  Conf("eth0", "$(reboot)", "pw"),   Conf("eth0", "a`b`", "pw"),
         Conf("eth0", "two words", "pw"),    Conf("eth0", "back\\slash", "pw"), Conf("eth0", "q\"uote", "pw"),
-        Conf("eth0", "line\nUSER=x", "pw"), Conf("eth0;x", "user", "pw"),     Conf("eth0", "user", "pw\nx * y"),
+        Conf("eth0", "line\nUSER=x", "pw"), Conf("eth0;x", "user", "pw"),      Conf("eth0", "user", "pw\nx * y"),
         Conf("eth\t0", "user", "pw"),
     };
     for (const PPPoEConf &conf : bad) {

@@ -1,8 +1,7 @@
 // The notification templates: finding a tagged section, the three readers
 // (mail, SMS, plain notice) and the macros with the appliance's facts.
-#include <gtest/gtest.h>
-
 #include <glob.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <regex>
@@ -37,8 +36,8 @@ struct Mail {
     std::string body;
 };
 
-Mail ReadMail(const char *szTag, PQLIBSZHASH *ppsh = nullptr, const char *szLang = "enu",
-              const char *szDir = nullptr, int cbSubject = 512)
+Mail ReadMail(const char *szTag, PQLIBSZHASH *ppsh = nullptr, const char *szLang = "enu", const char *szDir = nullptr,
+              int cbSubject = 512)
 {
     std::vector<char> subject(static_cast<size_t>(cbSubject) + 1, '\0'), body(4096, '\0');
     int ret = QORVMailReadByTagAndConvert(szLang, szTag, subject.data(), cbSubject, body.data(), 4096, ppsh, szDir);
@@ -267,29 +266,29 @@ TEST(NotifyContent, PlainSubjectAndBody)
     fixture::WriteFile("/tmp/notice", "[N]\nignored before the subject\n  Subject: Hello there \t\r\n"
                                       "line one\n\n  line two  \n[M]\nSubject:\nnext\n[E]\nSubject:   \nrest\n");
     char szSubject[64], szBody[64];
-    ASSERT_EQ(QORVSysNotifyGetNotificationContent("/tmp/notice", "N", szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody)),
-              0);
+    ASSERT_EQ(
+        QORVSysNotifyGetNotificationContent("/tmp/notice", "N", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
+        0);
     EXPECT_STREQ(szSubject, "Hello there");
     EXPECT_STREQ(szBody, "line one\n\n  line two  \n");
     // "Subject:" without its blank is no subject line; "Subject: " with
     // only blanks after it is an empty subject.
-    ASSERT_EQ(QORVSysNotifyGetNotificationContent("/tmp/notice", "M", szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody)),
-              0);
+    ASSERT_EQ(
+        QORVSysNotifyGetNotificationContent("/tmp/notice", "M", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
+        0);
     EXPECT_STREQ(szSubject, "");
     EXPECT_STREQ(szBody, "");
-    ASSERT_EQ(QORVSysNotifyGetNotificationContent("/tmp/notice", "E", szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody)),
-              0);
+    ASSERT_EQ(
+        QORVSysNotifyGetNotificationContent("/tmp/notice", "E", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
+        0);
     EXPECT_STREQ(szSubject, "");
     EXPECT_STREQ(szBody, "rest\n");
-    EXPECT_EQ(QORVSysNotifyGetNotificationContent("/tmp/notice", "X", szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody)),
-              -1);
-    EXPECT_EQ(QORVSysNotifyGetNotificationContent("/tmp/none", "N", szSubject, sizeof(szSubject), szBody,
-                                                  sizeof(szBody)),
-              -1);
+    EXPECT_EQ(
+        QORVSysNotifyGetNotificationContent("/tmp/notice", "X", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
+        -1);
+    EXPECT_EQ(
+        QORVSysNotifyGetNotificationContent("/tmp/none", "N", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
+        -1);
     EXPECT_EQ(QORVSysNotifyGetNotificationContent(nullptr, "N", szSubject, sizeof(szSubject), szBody, sizeof(szBody)),
               -1);
 }

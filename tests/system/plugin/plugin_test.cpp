@@ -2,7 +2,6 @@
 // runs, the variables of a change, and the caller's error record, which no
 // plug-in call may change.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,8 +105,7 @@ TEST(PluginInit, TakesOnlyHooksThatFitTheModuleAndRootAlone_MayChange)
         PLUGIN_COMMON_DATA st;
         ASSERT_EQ(QORVPluginInit(c.module, event.c_str(), &st), 0) << c.label;
         EXPECT_EQ(st.blInit, 1) << c.label;
-        EXPECT_EQ(Hooks(st), c.accepted ? std::vector<std::string>{expected} : std::vector<std::string>{})
-            << c.label;
+        EXPECT_EQ(Hooks(st), c.accepted ? std::vector<std::string>{expected} : std::vector<std::string>{}) << c.label;
         QORVPluginExit(&st);
     }
     // Files root should not run are not even asked.
@@ -167,7 +165,7 @@ TEST(PluginInit, RefusesUnknownModulesAndNullArgumentsLeavingTheHandleClear)
         const char *event;
         PLUGIN_COMMON_DATA *handle;
     } cases[] = {
-        {"User", "user_set", &st}, {"disk", "user_set", &st}, {nullptr, "user_set", &st},
+        {"User", "user_set", &st}, {"disk", "user_set", &st},     {nullptr, "user_set", &st},
         {"user", nullptr, &st},    {"user", "user_set", nullptr},
     };
     for (const auto &c : cases) {

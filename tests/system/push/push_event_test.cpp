@@ -3,7 +3,6 @@
 // as the server receives them, the custom text, and the pause the reply
 // asks for.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <ctime>

@@ -2,9 +2,8 @@
 // transfer tool: the device token, the digest, the fallback server, the
 // registration of the unit and the accounts, the pause of a reply and the
 // wait it makes.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <ctime>

@@ -4,7 +4,6 @@
 // its "@tmp", what a failed move leaves, the choice of a volume, and the
 // removal of a service's share or folder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +23,9 @@
 namespace
 {
 
-const std::map<std::string, std::string> kSupport = {{"supportweb", "yes"},        {"support_download", "yes"},
-                                                      {"supportmysql", "yes"},      {"supportsurveillance", "yes"},
-                                                      {"supportphoto", "yes"},      {"supportmediaservice", "yes"}};
+const std::map<std::string, std::string> kSupport = {{"supportweb", "yes"},   {"support_download", "yes"},
+                                                     {"supportmysql", "yes"}, {"supportsurveillance", "yes"},
+                                                     {"supportphoto", "yes"}, {"supportmediaservice", "yes"}};
 
 // Volumes of an earlier case are unmounted, not hidden under new mounts.
 void UnmountVolumes()
@@ -69,14 +68,16 @@ std::string LinkOf(const std::string &link)
 
 ino_t InodeOf(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // "mode uid:gid" of a path.
 std::string ModeOwner(const std::string &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(path.c_str(), &st) != 0) {
         return "(none)";
     }
@@ -129,13 +130,13 @@ TEST(ServiceSet, WhatIsMadeMovedAndLinked)
         const char *szLinkedTo; // null: not linked
         const char *szOldData;  // a folder with data before the call, or null
         const char *szVolPath;
-        const char *szTarget;   // where the link points afterwards
-        bool blMoved;           // the old data now lies at the target
+        const char *szTarget; // where the link points afterwards
+        bool blMoved;         // the old data now lies at the target
     } cases[] = {
-        {"folder, not linked, made on the volume; data elsewhere stays", 4, nullptr, "/volume1/@download",
-         "/volume2", "/volume2/@download", false},
-        {"folder linked to the same volume is left alone", 4, "/volume2/@download", "/volume2/@download",
-         "/volume2", "/volume2/@download", false},
+        {"folder, not linked, made on the volume; data elsewhere stays", 4, nullptr, "/volume1/@download", "/volume2",
+         "/volume2/@download", false},
+        {"folder linked to the same volume is left alone", 4, "/volume2/@download", "/volume2/@download", "/volume2",
+         "/volume2/@download", false},
         {"folder linked to another volume moves", 4, "/volume1/@download", "/volume1/@download", "/volume2",
          "/volume2/@download", true},
         {"database folder, not linked, made", 7, nullptr, nullptr, "/volume1", "/volume1/@database/mysql", false},
@@ -429,8 +430,8 @@ TEST(ServiceIDataBitTest, CodesWithAndWithoutBits)
         int iFsType;
         int iMask;
         int expected;
-    } cases[] = {{2, 0, 0}, {3, 0, 0}, {2, 1 << 2, 1}, {2, 1 << 1, 0}, {6, 1 << 6, 1},
-                 {0, 1, 1},  {3, 1 << 3, -1}, {7, 0xFF, -1}, {-1, 1, -1}};
+    } cases[] = {{2, 0, 0}, {3, 0, 0},       {2, 1 << 2, 1}, {2, 1 << 1, 0}, {6, 1 << 6, 1},
+                 {0, 1, 1}, {3, 1 << 3, -1}, {7, 0xFF, -1},  {-1, 1, -1}};
     for (const auto &c : cases) {
         EXPECT_EQ(ServiceIDataBitTest(c.iFsType, c.iMask), c.expected) << c.iFsType << " " << c.iMask;
     }
@@ -500,12 +501,8 @@ TEST(ServiceShareRemove, OnlyTheServicesOwnFolderOnAVolume)
         const char *szTarget;
         bool blRemoved;
     } cases[] = {
-        {"/volume1/@download", true},
-        {"/volumeUSB1/usbshare/@download", true},
-        {"/tmp/precious", false},
-        {"/volume1/public/@download", false},
-        {"/volume1/../tmp/@download", false},
-        {"/volume1/@downloads", false},
+        {"/volume1/@download", true},         {"/volumeUSB1/usbshare/@download", true}, {"/tmp/precious", false},
+        {"/volume1/public/@download", false}, {"/volume1/../tmp/@download", false},     {"/volume1/@downloads", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.szTarget);

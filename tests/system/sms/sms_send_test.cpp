@@ -3,7 +3,6 @@
 // prefixes of the phone numbers, the rate limit, a template without a
 // field, the second phone, and sending from a detached child.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <ctime>
@@ -45,14 +44,12 @@ void LayOut(const fixture::HttpServer &server, const Gateway &g, const fixture::
     ASSERT_EQ(sethostname("box7.example.com", 16), 0);
     unlink("/tmp/LastSmsTime.Management");
     unlink("/tmp/LastSmsTime.Surveillance");
-    fixture::WriteFile("/usr/qorv/etc/qorvsms.conf", "[qorvsms]\nsms_enable=yes\nserver=gateway\nuser=" + g.user +
-                                                         "\npasswd=" + Stored(g.password) +
-                                                         "\nphone1code=" + g.phone1code + "\nphone1num=" +
-                                                         g.phone1num + "\nphone2code=" + g.phone2code +
-                                                         "\nphone2num=" + g.phone2num + "\ninterval=" + g.interval +
-                                                         "\n[gateway]\nport=80\nurl=" + server.Url() +
-                                                         "\ntemplate=" + server.Url() + g.templ +
-                                                         "\nsepchar=" + g.sepchar + "\nneedssl=no\n");
+    fixture::WriteFile("/usr/qorv/etc/qorvsms.conf",
+                       "[qorvsms]\nsms_enable=yes\nserver=gateway\nuser=" + g.user + "\npasswd=" + Stored(g.password) +
+                           "\nphone1code=" + g.phone1code + "\nphone1num=" + g.phone1num +
+                           "\nphone2code=" + g.phone2code + "\nphone2num=" + g.phone2num + "\ninterval=" + g.interval +
+                           "\n[gateway]\nport=80\nurl=" + server.Url() + "\ntemplate=" + server.Url() + g.templ +
+                           "\nsepchar=" + g.sepchar + "\nneedssl=no\n");
     fixture::WriteFile("/usr/qorv/qorvman/webman/texts/enu/mails",
                        "[DiskFull]\nCategory: Storage\nSubject: Alert %NOTE% on %HOSTNAME%\nbody line\n");
     // The real tool, behind a recorder of its arguments.

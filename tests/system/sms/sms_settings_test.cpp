@@ -1,7 +1,6 @@
 // The SMS configuration and provider sections as the sender sees them, and
 // the rate limit of each source.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,7 +134,10 @@ const char *TimeFile(int source)
     return source == QORV_SMS_SOURCE_SURVEILLANCE ? "/tmp/LastSmsTime.Surveillance" : "/tmp/LastSmsTime.Management";
 }
 
-void LastTime(int source, time_t t) { fixture::WriteFile(TimeFile(source), std::to_string(t)); }
+void LastTime(int source, time_t t)
+{
+    fixture::WriteFile(TimeFile(source), std::to_string(t));
+}
 
 void LayOutTimes()
 {

@@ -2,7 +2,6 @@
 // and the settings, which template is used, and the auto-block list's
 // notice of a newly blocked address reaching every channel.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <ctime>
@@ -12,9 +11,9 @@
 
 #include "fixture.h"
 #include "fixture_http.h"
-#include "fixture_notify.h"
 #include "fixture_log.h"
 #include "fixture_mail.h"
+#include "fixture_notify.h"
 #include "qlib_crypt.h"
 #include "qlib_szhash.h"
 #include "qorv_firewall.h"
@@ -73,11 +72,12 @@ struct Unit {
         fixture::FakeTool(kUtils);
         push.Answer("event.php", 200, "{\"interval\":0}\n");
         if (withSms) {
-            fixture::WriteFile("/usr/qorv/etc/qorvsms.conf",
-                               "[qorvsms]\nsms_enable=yes\nserver=gw\nuser=u\npasswd=" + Stored("p") +
-                                   "\nphone1code=49\nphone1num=170\nphone2code=\nphone2num=\ninterval=0\n[gw]\nport=80\n"
-                                   "url=x\ntemplate=" +
-                                   sms.Url() + "send?u=@@USER@@&p=@@PASS@@&to=@@PHONE@@&t=@@TEXT@@\nsepchar=+\nneedssl=no\n");
+            fixture::WriteFile(
+                "/usr/qorv/etc/qorvsms.conf",
+                "[qorvsms]\nsms_enable=yes\nserver=gw\nuser=u\npasswd=" + Stored("p") +
+                    "\nphone1code=49\nphone1num=170\nphone2code=\nphone2num=\ninterval=0\n[gw]\nport=80\n"
+                    "url=x\ntemplate=" +
+                    sms.Url() + "send?u=@@USER@@&p=@@PASS@@&to=@@PHONE@@&t=@@TEXT@@\nsepchar=+\nneedssl=no\n");
         } else {
             unlink("/usr/qorv/etc/qorvsms.conf");
         }
@@ -107,7 +107,7 @@ TEST(NotifyFilter, ChannelsAllowedByTag)
         const char *tag, *channel;
         int allowed;
     } cases[] = {
-        {"AutoBlockAdd", "mail", 1}, {"AutoBlockAdd", "sms", 1},  {"AutoBlockAdd", "mobile", 1},
+        {"AutoBlockAdd", "mail", 1}, {"AutoBlockAdd", "sms", 1},   {"AutoBlockAdd", "mobile", 1},
         {"AutoBlockAdd", "msn", 0},  {"AutoBlockAdd", "skype", 0}, {"Other", "msn", 1},
         {"Other", "skype", 1},       {"Other", "mail", 0},         {"Missing", "mail", 0},
         {"Empty", "mail", 0},        {"Quoted", "mail", 0},        {"autoblockadd", "mail", 0},

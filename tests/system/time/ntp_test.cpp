@@ -135,8 +135,8 @@ TEST_F(Ntp, ClientWithServerOffThenServerOn)
     fixture::LayOut(a);
     QORVNTPCONF conf = Conf(1, "time.example.com", 0, "time2.example.com");
     ASSERT_EQ(QORVNtpSetEx(&conf), QORV_NTP_OK);
-    EXPECT_EQ(fixture::ReadFile(kNtpConf), "driftfile /var/lib/ntp/drift\nserver time.example.com\n" +
-                                               kFixedRestricts + "restrict time.example.com\n");
+    EXPECT_EQ(fixture::ReadFile(kNtpConf), "driftfile /var/lib/ntp/drift\nserver time.example.com\n" + kFixedRestricts +
+                                               "restrict time.example.com\n");
     EXPECT_EQ(Info("run_ntp_client"), "yes");
     EXPECT_EQ(Info("run_ntp_server"), "no");
     EXPECT_EQ(Info("ntpdate_server"), "time.example.com");
@@ -145,8 +145,8 @@ TEST_F(Ntp, ClientWithServerOffThenServerOn)
 
     // Again with the same settings: nothing doubles.
     ASSERT_EQ(QORVNtpSet(&conf), QORV_NTP_OK);
-    EXPECT_EQ(fixture::ReadFile(kNtpConf), "driftfile /var/lib/ntp/drift\nserver time.example.com\n" +
-                                               kFixedRestricts + "restrict time.example.com\n");
+    EXPECT_EQ(fixture::ReadFile(kNtpConf), "driftfile /var/lib/ntp/drift\nserver time.example.com\n" + kFixedRestricts +
+                                               "restrict time.example.com\n");
 
     // The server switched on: every restrict line goes.
     conf = Conf(1, "ntp.example.org", 1);

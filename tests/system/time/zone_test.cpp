@@ -60,8 +60,8 @@ class Zone : public testing::Test
     };
     State Now()
     {
-        return {fixture::ReadFile("/etc/localtime"), Setting(), fixture::ReadFile("/etc/TZ"),
-                fixture::ReadFile(kClock), fixture::KernelTimeZone()};
+        return {fixture::ReadFile("/etc/localtime"), Setting(), fixture::ReadFile("/etc/TZ"), fixture::ReadFile(kClock),
+                fixture::KernelTimeZone()};
     }
 };
 
@@ -130,9 +130,9 @@ TEST_F(Zone, NamesWithoutAZoneFileOrOutsideTheFolderChangeNothing)
     fixture::WriteFile("/etc/shadow-test", "root:secret\n", 0600);
     fixture::MakeDirs(kZoneDir + "Europe/Empty");
     State before = Now();
-    for (const char *szZone : {"Mars/Olympus", "Europe", "Europe/Empty", "", "../../../../etc/shadow-test",
-                               "/etc/shadow-test", "Europe/../../../../../etc/shadow-test", "Europe/Berlin\n",
-                               "Europe/Ber\x01lin"}) {
+    for (const char *szZone :
+         {"Mars/Olympus", "Europe", "Europe/Empty", "", "../../../../etc/shadow-test", "/etc/shadow-test",
+          "Europe/../../../../../etc/shadow-test", "Europe/Berlin\n", "Europe/Ber\x01lin"}) {
         QLIBCErrSetCode(0);
         EXPECT_EQ(QORVZoneSet(szZone), -1) << szZone;
         EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER) << szZone;
@@ -159,7 +159,8 @@ TEST_F(Zone, FailedCopyOrClockFileFails)
     QLIBCErrSetCode(0);
     EXPECT_EQ(QORVZoneSet("Asia/Dubai"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_EXTERNAL);
-    EXPECT_TRUE(fixture::SyslogHas("call system[/bin/cp -f /usr/share/zoneinfo/Timezone/Asia/Dubai /etc/localtime] failed"));
+    EXPECT_TRUE(
+        fixture::SyslogHas("call system[/bin/cp -f /usr/share/zoneinfo/Timezone/Asia/Dubai /etc/localtime] failed"));
     EXPECT_EQ(Setting(), "UTC");
 
     // The clock file's folder gone: the zone's file and setting changed,
@@ -277,8 +278,8 @@ TEST(TimeDate, LocalDateAndTimeOfTheZone)
         matched = date.year == utc.tm_year + 1900 && date.month == utc.tm_mon + 1 && date.day == utc.tm_mday &&
                   date.hour == utc.tm_hour && date.minute == utc.tm_min && date.second == utc.tm_sec;
     }
-    EXPECT_TRUE(matched) << date.year << "-" << date.month << "-" << date.day << " " << date.hour << ":"
-                         << date.minute << ":" << date.second;
+    EXPECT_TRUE(matched) << date.year << "-" << date.month << "-" << date.day << " " << date.hour << ":" << date.minute
+                         << ":" << date.second;
     unsetenv("TZ");
     tzset();
     QLIBCErrSetCode(0);

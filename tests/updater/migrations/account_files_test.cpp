@@ -7,15 +7,15 @@
 // configuration folder with the hand-written tree it should leave; where
 // the accounts change, Debian's pwck and grpck read what was written.
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
-#include <grp.h>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -116,10 +116,10 @@ const std::string kSmbpasswd = "/usr/qorv/etc/private/smbpasswd";
 // the files say is judged.
 void ExpectAccountFilesClean()
 {
-    fixture::RunResult homes = fixture::Run(
-        {"sh", "-c",
-         "cut -d: -f6,7 /etc/passwd | while IFS=: read home shell; do mkdir -p \"$home\"; "
-         "[ -e \"$shell\" ] || { mkdir -p \"$(dirname \"$shell\")\"; ln -s /bin/sh \"$shell\"; }; done"});
+    fixture::RunResult homes =
+        fixture::Run({"sh", "-c",
+                      "cut -d: -f6,7 /etc/passwd | while IFS=: read home shell; do mkdir -p \"$home\"; "
+                      "[ -e \"$shell\" ] || { mkdir -p \"$(dirname \"$shell\")\"; ln -s /bin/sh \"$shell\"; }; done"});
     ASSERT_EQ(homes.exitCode, 0) << homes.err;
     fixture::RunResult pwck = fixture::Run({"pwck", "-r", "/etc/passwd", "/etc/shadow"});
     EXPECT_EQ(pwck.exitCode, 0) << "pwck -r: " << pwck.out << pwck.err;
@@ -397,7 +397,8 @@ TEST(AccountFileMigrations, PasswordFilesLoseTheAccessOfOthers)
 TEST(AccountFileMigrations, SambaPasswordFileLosesTheSystemUsers)
 {
     const std::string &users = kSmbUsers;
-    const std::string hash = ":AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-1:\n";
+    const std::string hash =
+        ":AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-1:\n";
     Check({
         {.name = "uids 0 to 1023 go; other numbers, bad uid fields and comments stay",
          .build = 2198,
@@ -720,10 +721,10 @@ TEST(AccountFileMigrations, WholeUpgradeOfAnOldUnit)
         "admin:1024:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n"
         "alice:1026:E52CAC67419A9A224A3B108F3FA6CB6D:8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:LCT-5F000000:\n"
         "bob:1O28:AAD3B435B51404EEAAD3B435B51404EE:31D6CFE0D16AE931B73C59D7E0C089C0:[U          ]:LCT-5F000000:\n";
-    const std::vector<std::string> accountFiles = {"/etc/passwd",          "/etc/shadow",
-                                                   "/etc/group",           "/etc/group_desc",
-                                                   "/etc/qorvuser.conf",   "/etc/qorvappprivilege.conf",
-                                                   kSmbpasswd,             "/etc/qorvlog.conf"};
+    const std::vector<std::string> accountFiles = {"/etc/passwd",        "/etc/shadow",
+                                                   "/etc/group",         "/etc/group_desc",
+                                                   "/etc/qorvuser.conf", "/etc/qorvappprivilege.conf",
+                                                   kSmbpasswd,           "/etc/qorvlog.conf"};
     // What every walk leaves, checked in the files it wrote; the files
     // then stand in the expected tree.
     auto converted = [accountFiles](bool fFromOld) {
@@ -740,8 +741,7 @@ TEST(AccountFileMigrations, WholeUpgradeOfAnOldUnit)
             EXPECT_EQ(after.at("/etc/group").data.find(":x:102:"), std::string::npos);
             if (fFromOld) {
                 EXPECT_EQ(passwd.find('\\'), std::string::npos) << passwd;
-                EXPECT_NE(passwd.find("alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"),
-                          std::string::npos);
+                EXPECT_NE(passwd.find("alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"), std::string::npos);
                 EXPECT_EQ(after.at("/etc/shadow").mode & 07, 0u);
                 EXPECT_EQ(after.at(kSmbpasswd).mode & 07, 0u);
                 EXPECT_NE(after.at("/etc/group").data.find("\nadministrators:x:101:admin\n"), std::string::npos);
@@ -787,10 +787,6 @@ TEST(AccountFileMigrations, WholeUpgradeOfAnOldUnit)
                       "jimbob:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n"
                       "sshd:QORV.FTP:QORV.QVK.HarvestWharf.Application:QORV.QVK.App.BinderWharf3.Instance\n",
          .chosen = converted(true)},
-        {.name = "from build 1869",
-         .build = 1869,
-         .old = old,
-         .afterRun = renewed,
-         .chosen = converted(false)},
+        {.name = "from build 1869", .build = 1869, .old = old, .afterRun = renewed, .chosen = converted(false)},
     });
 }

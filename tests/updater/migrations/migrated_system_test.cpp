@@ -25,9 +25,8 @@ TEST(MigratedSystem, AWalkOfEveryRowChangesNothing)
                    "UpdateForceEnableCurl, err=0", "Disable php extension [ZendGuardLoader.so]",
                    "Disable php extension [intl.so]", "UpdateNTPServer, err: 0", "UpdateCrondConf",
                    "update zoneinfo: Taipei", "updater: UpdateNtpToNtpd, err=0", "UpdateFirewallConf, err: 0",
-                   "UpdateRemoveALB, err: 0", "UpdateSNMPConfigforIPv6, err=0",
-                   "UpdateGenerateNewThumbnails, err: 0", "UpdateDropMediaDB, err: 0",
-                   "UpdateBackupPgSqlDB, err: 0", "UpdateSqueezeCenter, err: 0",
+                   "UpdateRemoveALB, err: 0", "UpdateSNMPConfigforIPv6, err=0", "UpdateGenerateNewThumbnails, err: 0",
+                   "UpdateDropMediaDB, err: 0", "UpdateBackupPgSqlDB, err: 0", "UpdateSqueezeCenter, err: 0",
                    "preserve old syslog file (endian: -1, align: -1)", "UpdateMovePgSQL, err=0"},
         .notLogged = {"failed to update config", "MigrateSetConfigureToNo"},
     });

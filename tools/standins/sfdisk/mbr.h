@@ -8,7 +8,8 @@
 #include <set>
 #include <vector>
 
-namespace mbr {
+namespace mbr
+{
 
 constexpr size_t kSector = 512;
 // A chain longer than this is taken as broken.
@@ -17,7 +18,7 @@ constexpr size_t kMaxLogical = 128;
 struct Entry {
     bool boot = false;
     uint8_t type = 0;   // 0: an unused entry
-    uint64_t start = 0;  // absolute first sector
+    uint64_t start = 0; // absolute first sector
     uint64_t size = 0;  // sectors
 };
 
@@ -88,4 +89,4 @@ template <class Reader> std::vector<Entry> Logicals(const Entry &ext, Reader rea
     return logicals;
 }
 
-}  // namespace mbr
+} // namespace mbr

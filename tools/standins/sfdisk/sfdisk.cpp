@@ -16,7 +16,8 @@
 
 #include "mbr.h"
 
-namespace {
+namespace
+{
 
 int Usage()
 {
@@ -61,7 +62,7 @@ std::string PartitionName(const std::string &disk, int n)
     return disk + (blDigitEnd ? "p" : "") + std::to_string(n);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
