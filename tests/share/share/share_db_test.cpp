@@ -62,17 +62,8 @@ std::string Key(const std::string &name)
     return name + std::string(1, '\0');
 }
 
-ino_t Inode(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-void SetMtime(const std::string &path, time_t mtime)
-{
-    struct utimbuf times = {mtime, mtime};
-    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
-}
+using bdbtest::Inode;
+using bdbtest::SetMtime;
 
 // The section headers of the share configuration, in file order.
 std::vector<std::string> Headers()
