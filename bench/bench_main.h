@@ -15,6 +15,14 @@
 
 #include "bench_ratio.h"
 
+// One timed call per repetition, by the wall clock, the side's time the
+// median of Reps repetitions: for work long enough to time on its own on a
+// machine that may be busy.
+template <int Reps> void MillisecondRounds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(Reps)->ReportAggregatesOnly(true);
+}
+
 inline bool InSandbox()
 {
     const char *mark = getenv("QORV_SANDBOX");

@@ -222,24 +222,9 @@ void BM_CpArchive(benchmark::State &state)
 
 // One round per repetition, compared by their medians: a round takes
 // seconds on a machine that may be busy with other work.
-BENCHMARK(BM_QORVCopyFileCopyDirectory)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReferenceCopy)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CpArchive)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_QORVCopyFileCopyDirectory)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_ReferenceCopy)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_CpArchive)->Apply(MillisecondRounds<9>);
 
 } // namespace
 

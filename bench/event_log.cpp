@@ -298,30 +298,10 @@ void BM_RingAppendReference(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_QORVLogSet1Record)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RingAppendReference)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_QORVLogSet1AndExport)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenFlockWriteCloseAndCat)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_QORVLogSet1Record)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_RingAppendReference)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_QORVLogSet1AndExport)->Apply(MillisecondRounds<5>);
+BENCHMARK(BM_OpenFlockWriteCloseAndCat)->Apply(MillisecondRounds<5>);
 
 } // namespace
 

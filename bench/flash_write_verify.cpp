@@ -193,24 +193,9 @@ void BM_DdAndCmp(benchmark::State &state)
 
 // One round per repetition, compared by their medians: the machine may be
 // busy with other work, and one round takes a good part of a second.
-BENCHMARK(BM_UPDTCopyAndVerify)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReferenceCopyAndVerify)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DdAndCmp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_UPDTCopyAndVerify)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_ReferenceCopyAndVerify)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_DdAndCmp)->Apply(MillisecondRounds<15>);
 
 } // namespace
 

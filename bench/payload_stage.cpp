@@ -133,18 +133,8 @@ void BM_XzAlone(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
-BENCHMARK(BM_UPDTPlacePayload)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_XzAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_UPDTPlacePayload)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_XzAlone)->Apply(MillisecondRounds<9>);
 
 } // namespace
 

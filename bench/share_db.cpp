@@ -261,24 +261,9 @@ void BM_Testparm(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ShareDbRebuild)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DirectBuild)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Testparm)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShareDbRebuild)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_DirectBuild)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_Testparm)->Apply(MillisecondRounds<9>);
 
 } // namespace
 

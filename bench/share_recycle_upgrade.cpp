@@ -83,18 +83,8 @@ void BM_ShareSet(benchmark::State &state)
     QORVShareFree(pShare);
 }
 
-BENCHMARK(BM_RecycleBinUpgrade)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ShareSet)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecycleBinUpgrade)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_ShareSet)->Apply(MillisecondRounds<9>);
 
 } // namespace
 

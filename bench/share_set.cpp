@@ -164,24 +164,9 @@ void BM_Testparm(benchmark::State &state)
 
 // The pair the goal is on gets more rounds than testparm, whose start-up
 // alone costs seconds on a busy machine.
-BENCHMARK(BM_ShareSet)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(21)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SectionRewrite)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(21)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Testparm)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShareSet)->Apply(MillisecondRounds<21>);
+BENCHMARK(BM_SectionRewrite)->Apply(MillisecondRounds<21>);
+BENCHMARK(BM_Testparm)->Apply(MillisecondRounds<5>);
 
 } // namespace
 

@@ -306,42 +306,12 @@ void BM_Db53Load(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_UserEnum)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReferenceEnum)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_GetentPasswd)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_GroupDbRebuild)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReferenceGroupRebuild)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Db53Load)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_UserEnum)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_ReferenceEnum)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_GetentPasswd)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_GroupDbRebuild)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_ReferenceGroupRebuild)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_Db53Load)->Apply(MillisecondRounds<9>);
 
 } // namespace
 
