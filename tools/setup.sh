@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 clang-tidy-14 python3
   libdb5.3-dev db5.3-util libicu-dev libxml2-dev zlib1g-dev libcrypt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux iproute2 e2fsprogs dosfstools xz-utils tar procps coreutils

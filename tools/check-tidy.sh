@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over every source that the
+# library, the updater and the project's tools are built from, and fails on
+# any finding. Tests, benchmarks and fuzz targets are left out: they call
+# the code under test in ways these checks are not written for (results
+# ignored on purpose, deliberate misuse).
+#
+#   tools/check-tidy.sh [BUILD_DIR] [PATH_REGEX]
+#
+# BUILD_DIR holds the compile_commands.json of a configured build (default
+# build/asan, the one the test command builds); PATH_REGEX narrows the run
+# to the sources whose path below the tree matches it, e.g. '^lib/share/'.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/asan}
+filter=${2:-^(lib|updater|tools)/}
+
+tidy=clang-tidy-14
+command -v "$tidy" >/dev/null || tidy=clang-tidy
+db=$build/compile_commands.json
+if [[ ! -f $db ]]; then
+  echo "check-tidy: no $db; configure that build first" >&2
+  exit 2
+fi
+
+# The sources as the build compiles them, so that each is read with its
+# own flags.
+mapfile -t files < <(python3 - "$db" "$root" "$filter" <<'EOF'
+import json, os, re, sys
+db, root, pattern = sys.argv[1], sys.argv[2], re.compile(sys.argv[3])
+seen = set()
+for entry in json.load(open(db)):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    rel = os.path.relpath(path, root)
+    if not rel.startswith("..") and "/_deps/" not in rel and pattern.search(rel) and rel not in seen:
+        seen.add(rel)
+        print(rel)
+EOF
+)
+if ((${#files[@]} == 0)); then
+  echo "check-tidy: no source matches '$filter'" >&2
+  exit 2
+fi
+
+# One clang-tidy per file; a file's report is printed in one piece once it
+# is done, so the parallel runs do not interleave.
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 sh -c '
+  out=$("$0" -p "$1" --quiet --warnings-as-errors="*" "$3" 2>&1) && exit 0
+  printf "%s\n" "$out" >>"$2"
+  exit 0' "$tidy" "$build" "$report" || true
+# clang-tidy prints a count of suppressed warnings even when quiet.
+if grep -q -E '(warning|error):' "$report"; then
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$report"
+  echo "check-tidy: findings above (.clang-tidy lists the checks)"
+  exit 1
+fi
+echo "check-tidy: ${#files[@]} sources without a finding"
