@@ -2,6 +2,8 @@
 // part of the system runs its tools. The child is clean: "/dev/null" as its
 // streams, no lock file of the caller, its own session, "/" as working
 // folder and only PATH of the environment.
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,23 +30,42 @@ int QLIBCProcExec(const char *szPath, const char *szArg1, const char *szArg2, co
         rgszArgv[cArgs++] = szArg;
     }
     rgszArgv[cArgs] = nullptr;
+    // Only PATH goes to the child, when the caller has one.
     const char *szEnvPath = getenv("PATH");
-    std::string path = szEnvPath ? szEnvPath : "";
+    std::string path = szEnvPath ? std::string("PATH=") + szEnvPath : "";
+    char *rgszEnv[2] = {szEnvPath ? path.data() : nullptr, nullptr};
 
-    ReapableChildren reapable;
-    pid_t pid = fork();
-    if (pid < 0) {
+    // posix_spawn lends the child the caller's memory until the exec, so a
+    // start costs the same whatever the caller's size, where fork() copies
+    // its page tables. The caller's lock files are close-on-exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
         QLIB_ERR_SET(ERR_EXEC);
         return -1;
     }
-    if (pid == 0) {
-        ProcICleanChild();
-        clearenv();
-        if (szEnvPath) {
-            setenv("PATH", path.c_str(), 1);
-        }
-        execv(szPath, const_cast<char *const *>(rgszArgv));
-        _exit(255);
+    if (posix_spawnattr_init(&attr) != 0) {
+        (void)posix_spawn_file_actions_destroy(&actions);
+        QLIB_ERR_SET(ERR_EXEC);
+        return -1;
+    }
+    bool ready = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO) == 0 &&
+                 posix_spawn_file_actions_addchdir_np(&actions, "/") == 0 &&
+                 posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID) == 0;
+    ReapableChildren reapable;
+    pid_t pid = -1;
+    int err = ready ? posix_spawn(&pid, szPath, &actions, &attr, const_cast<char *const *>(rgszArgv), rgszEnv)
+                    : ENOMEM;
+    (void)posix_spawnattr_destroy(&attr);
+    (void)posix_spawn_file_actions_destroy(&actions);
+    if (err == EAGAIN || err == ENOMEM) {
+        QLIB_ERR_SET(ERR_EXEC);
+        return -1;
+    }
+    if (err != 0) {
+        return 255; // the exit code of a child whose program cannot start
     }
 
     int status = 0;
