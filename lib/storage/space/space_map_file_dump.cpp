@@ -119,7 +119,7 @@ bool HighArrayBlock(DumpState &state, const RAID_INFO *pRaid, int nMd)
         return false;
     }
     if (ret == 0) {
-        snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volumeX%d", nMd - 100);
+        (void)snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volumeX%d", nMd - 100);
         return true;
     }
     int nVg = 0;
@@ -132,7 +132,7 @@ bool HighArrayBlock(DumpState &state, const RAID_INFO *pRaid, int nMd)
     Copy(pBlock->szVgPath, sizeof(pBlock->szVgPath), pVgSb->szPath);
     Copy(pBlock->szVgUuid, sizeof(pBlock->szVgUuid), pVgSb->szUuid);
     pBlock->nPvCount = pVgSb->pslPvNames ? pVgSb->pslPvNames->nItem : 0;
-    snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volume%d", nVg);
+    (void)snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volume%d", nVg);
     return true;
 }
 
