@@ -322,6 +322,18 @@ TEST_F(FlashCache, LoadFromTheSsdSpaceAndStatus)
               std::find(calls.begin(), calls.end(),
                         "Create ssd=/dev/md5 data=/dev/sdc size=" + std::to_string(md5KiB) + " settings=7,0,0,0"))
         << "loaded on the SSD space found by its UUID";
+
+    // A device the caller's buffer cannot take whole: the cache built is
+    // taken down again rather than its device handed up cut.
+    VSPACE_OP_ARG again = {"/dev/sdc", &space, static_cast<FLASHCACHE_CONF *>(pConf)};
+    char szShort[8] = {};
+    fixture::ClearFlashCacheCalls();
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(-1, FlashCache_Load(&again, szShort, sizeof(szShort)));
+    EXPECT_EQ(ERR_BUFFER_SIZE, QLIBCErrGet());
+    calls = fixture::FlashCacheCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(0u, calls.back().rfind("Delete dev=/dev/mapper/cachedev_", 0)) << calls.back();
     FlashCache_ConfFree(pConf);
 
     int blAlive = 0;
