@@ -323,7 +323,13 @@ void TaskArray(SPACE_INFO *pSpace, const SPACE_BUILD_TASK *pTask)
             QLIB_LOGERR("failed to alloc, errno=%m");
             continue;
         }
-        snprintf(pDisk->szName, sizeof(pDisk->szName), "%s", QLIBCSzListGet(pTask->pslDisks, i));
+        // A cut name would show another disk as a member.
+        const char *szDisk = QLIBCSzListGet(pTask->pslDisks, i);
+        if (QLIBCCopyOut(pDisk->szName, sizeof(pDisk->szName), szDisk ? szDisk : "") != 0) {
+            QLIB_LOGERR("disk name too long: %s", szDisk);
+            free(pDisk);
+            continue;
+        }
         bool blSpare = pTask->blAddSpare && i == nDisks - 1;
         pDisk->nState = blSpare ? RAID_DISK_SPARE : RAID_DISK_IN_SYNC;
         pDisk->nSlot = blSpare ? -1 : i;

@@ -18,6 +18,7 @@
 #include "qorv_disk.h"
 #include "qorv_flashcache.h"
 #include "qorv_raid.h"
+#include "qorv_spaceblock.h"
 #include "qorv_sysfacts.h"
 #include "qorv_vspace.h"
 
@@ -273,6 +274,7 @@ TEST_F(FlashCache, ChangeReKeysTheEntryAndTheSsdSuperBlock)
     EXPECT_EQ("/volume3", fixture::FlashCacheConf().at(0).reference);
     EXPECT_EQ("/dev/sdc", fixture::FlashCacheConf().at(0).raidUuid);
 
+    const std::string longUuid(QORV_BLOCK_REFERENCE_SIZE, 'u');
     struct Bad {
         const char *szName;
         VSPACE_CHANGE_ARG arg;
@@ -290,6 +292,10 @@ TEST_F(FlashCache, ChangeReKeysTheEntryAndTheSsdSuperBlock)
          -1,
          "please provide RAID UUID (old: /dev/sdc, new: )"},
         {"no entry", {VSPACE_CHANGE_RAID_UUID, &space, "gone", "new", nullptr}, -1, "Failed to get cache config"},
+        {"a new UUID the SSD super block cannot hold",
+         {VSPACE_CHANGE_RAID_UUID, &space, "/dev/sdc", longUuid.c_str(), nullptr},
+         -1,
+         "RAID UUID too long"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.szName);
