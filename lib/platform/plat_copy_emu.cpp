@@ -108,10 +108,9 @@ int PLATFstatfs(int fd, struct statfs *pst)
     if (marks.empty()) {
         return 0;
     }
-    char szLink[64];
-    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    std::string szLink = "/proc/self/fd/" + std::to_string(fd);
     char szReal[PATH_MAX];
-    ssize_t cch = readlink(szLink, szReal, sizeof(szReal) - 1);
+    ssize_t cch = readlink(szLink.c_str(), szReal, sizeof(szReal) - 1);
     if (cch > 0) {
         szReal[cch] = '\0';
         ApplyMark(marks, szReal, pst);

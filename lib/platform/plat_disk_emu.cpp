@@ -102,7 +102,7 @@ void SetPower(const std::string &szState, unsigned value)
 {
     if (ReadNumber(szState + "/power", 0xFF) != value) {
         char szValue[16];
-        snprintf(szValue, sizeof(szValue), "0x%02x\n", value);
+        (void)snprintf(szValue, sizeof(szValue), "0x%02x\n", value);
         WriteText(szState + "/power", szValue);
     }
 }
@@ -112,7 +112,7 @@ void SetPower(const std::string &szState, unsigned value)
 int AtaExecute(const std::string &szState, const AtaCommand &cmd, size_t cbDataIn, AtaAnswer &answer)
 {
     char szLine[32];
-    snprintf(szLine, sizeof(szLine), "%02X %02X %02X %02X", cmd.command, cmd.sector, cmd.feature, cmd.count);
+    (void)snprintf(szLine, sizeof(szLine), "%02X %02X %02X %02X", cmd.command, cmd.sector, cmd.feature, cmd.count);
     AppendLine(szState + "/ata.log", szLine);
 
     std::string page;

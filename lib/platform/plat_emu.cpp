@@ -55,10 +55,9 @@ std::string StandInPath(int fd, struct stat *pst)
             return gPathCache[i].szPath;
         }
     }
-    char szLink[64];
-    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    std::string szLink = "/proc/self/fd/" + std::to_string(fd);
     char szPath[4096];
-    ssize_t cb = readlink(szLink, szPath, sizeof(szPath) - 1);
+    ssize_t cb = readlink(szLink.c_str(), szPath, sizeof(szPath) - 1);
     if (cb <= 0) {
         return "";
     }

@@ -23,10 +23,14 @@ long PLATSyscall(long number, long arg1, long arg2, long arg3)
     }
     std::string szBase = std::string(PLAT_EMU_ROOT) + "/syscall/" + std::to_string(number);
     std::string answers = plat::ReadText(szBase);
+    // The system-call interface passes its pointer arguments as longs; these
+    // two calls take a path and, for the copy, a time record.
     if (answers.empty() && number == PLAT_SYS_EA_UPGRADE) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         return plat::SmbEaUpgrade(reinterpret_cast<const char *>(arg1), arg2);
     }
     if (answers.empty() && number == PLAT_SYS_COPY_TIMES) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         return plat::FurtherTimeSet(reinterpret_cast<const char *>(arg1), reinterpret_cast<const int32_t *>(arg2));
     }
     if (answers.empty()) {

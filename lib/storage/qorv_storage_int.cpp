@@ -42,7 +42,7 @@ namespace
 {
 
 // Output beyond this is drained but not kept: the callers read one line.
-constexpr size_t kMaxOutput = 64 * 1024;
+constexpr size_t kMaxOutput = size_t{64} * 1024;
 
 [[noreturn]] void ChildExec(const std::vector<std::string> &argv, int fdOut, const char *szPath)
 {
@@ -64,6 +64,7 @@ constexpr size_t kMaxOutput = 64 * 1024;
         _exit(255);
     }
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }

@@ -35,7 +35,10 @@ void SsdBlockRekey(const SPACE_INFO *pSpace, const char *szNewRaidUuid)
         QLIB_LOGERR("failed to get SSD qorvblock of SSD space path [%s]", pList->szPath);
         return;
     }
-    snprintf(block->szReference, sizeof(block->szReference), "%s", szNewRaidUuid);
+    if (QLIBCCopyOut(block->szReference, sizeof(block->szReference), szNewRaidUuid) != 0) {
+        QLIB_LOGERR("RAID UUID too long for the SSD qorvblock: %s", szNewRaidUuid);
+        return;
+    }
     if (QORVSpaceBlockSet(pList, block.get()) != 0) {
         QLIB_LOGERR("failed to set SSD qorvblock of SSD space path [%s]", pList->szPath);
     }
@@ -101,6 +104,13 @@ int FlashCache_Change(VSPACE_CHANGE_ARG *pArg)
         if (!pArg->szOldRaidUuid || !pArg->szNewRaidUuid) {
             QLIB_LOGERR("bad parameters, please provide RAID UUID (old: %s, new: %s)",
                         flashcache::Text(pArg->szOldRaidUuid), flashcache::Text(pArg->szNewRaidUuid));
+            QLIB_ERR_SET(ERR_BAD_PARAMETER);
+            return -1;
+        }
+        // The SSD space's super block names the UUID too: one it cannot
+        // hold whole would be stored cut there.
+        if (strlen(pArg->szNewRaidUuid) >= QORV_BLOCK_REFERENCE_SIZE) {
+            QLIB_LOGERR("RAID UUID too long: %s", pArg->szNewRaidUuid);
             QLIB_ERR_SET(ERR_BAD_PARAMETER);
             return -1;
         }

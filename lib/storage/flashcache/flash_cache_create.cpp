@@ -37,6 +37,11 @@ int FlashCache_Create(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
                           sizeof(szNew)) != 0) {
         return -1;
     }
+    // Before the entry is stored: a cache taken down for want of room
+    // leaves no entry behind.
+    if (!flashcache::RoomFor(lib, szNew, cbDev)) {
+        return -1;
+    }
     if (configSet(pEntry) < 0) {
         QLIB_LOGERR("failed to remove cache config %s", flashcache::Text(pEntry->szDataDevice));
         if (cacheDelete(szNew, nullptr) < 0) {
@@ -45,6 +50,6 @@ int FlashCache_Create(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
         }
         return -1;
     }
-    snprintf(szDev, cbDev, "%s", szNew);
+    flashcache::DevOut(szNew, szDev, cbDev);
     return 0;
 }

@@ -53,6 +53,9 @@ int FlashCache_Load(VSPACE_OP_ARG *pArg, char *szDev, size_t cbDev)
     if (flashcache::Build(cacheCreate, pSsd->szPath, pArg->szDev, ullSize, pEntry, szNew, sizeof(szNew)) != 0) {
         return -1;
     }
-    snprintf(szDev, cbDev, "%s", szNew);
+    if (!flashcache::RoomFor(lib, szNew, cbDev)) {
+        return -1;
+    }
+    flashcache::DevOut(szNew, szDev, cbDev);
     return 0;
 }

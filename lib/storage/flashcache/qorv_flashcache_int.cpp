@@ -50,4 +50,26 @@ int Build(FLASHCACHE_CREATE cacheCreate, const char *szSsd, const char *szData, 
     return cacheCreate(&req, szNew, cbNew) < 0 ? -1 : 0;
 }
 
+bool RoomFor(Library &lib, const char *szNew, size_t cbDev)
+{
+    if (cbDev == 0 || strnlen(szNew, cbDev) < cbDev) {
+        return true;
+    }
+    QLIB_LOGERR("no room for the cache device %s", szNew);
+    auto cacheDelete = lib.Get<FLASHCACHE_DELETE>("QORVFlashCacheDelete");
+    if (cacheDelete && cacheDelete(szNew, nullptr) < 0) {
+        QLIB_LOGERR("failed to remove flashcache %s [0x%04X %s:%d]", szNew, QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
+                    QLIBCErrGetLine());
+    }
+    QLIB_ERR_SET(ERR_BUFFER_SIZE);
+    return false;
+}
+
+void DevOut(const char *szNew, char *szDev, size_t cbDev)
+{
+    if (cbDev > 0) {
+        memcpy(szDev, szNew, strlen(szNew) + 1);
+    }
+}
+
 } // namespace flashcache

@@ -58,4 +58,12 @@ bool Replace(char **pszMember, const char *szValue);
 int Build(FLASHCACHE_CREATE cacheCreate, const char *szSsd, const char *szData, uint64_t ullSize,
           const FLASHCACHE_CONF *pEntry, char *szNew, int cbNew);
 
+// Whether the device of a cache just built fits the caller's buffer of
+// cbDev bytes (0: no device wanted). A cache whose device does not fit is
+// taken down again (its entry kept), so no device is left that the caller
+// was not told of; false (0x0100) then.
+bool RoomFor(Library &lib, const char *szNew, size_t cbDev);
+// Copies the device into a buffer RoomFor accepted.
+void DevOut(const char *szNew, char *szDev, size_t cbDev);
+
 } // namespace flashcache

@@ -50,7 +50,9 @@ int FSInfoGetAll(PQLIBSZLIST pslMountPoints, FS_INFO ***prgpFSInfo)
         return -1;
     }
     int nItems = static_cast<int>(pslMountPoints->nItem);
-    Slots slots{static_cast<FS_INFO **>(calloc(nItems > 0 ? nItems : 1, sizeof(FS_INFO *))), nItems};
+    // One heap block of pointer slots, one per list item, that the caller
+    // gives back with free().
+    Slots slots{static_cast<FS_INFO **>(calloc(nItems > 0 ? nItems : 1, sizeof(void *))), nItems};
     if (!slots.rgp) {
         QLIB_LOGERR("Failed to calloc for FS_INFO pointer array");
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);

@@ -45,8 +45,8 @@ int QORVLvmPathParse(const char *szPath, LVM_PATH *pstPath)
     }
     pstPath->nVg = static_cast<int>(llVg);
     std::string szVgName = "vg" + std::to_string(llVg);
-    snprintf(pstPath->szVgName, sizeof(pstPath->szVgName), "%s", szVgName.c_str());
-    snprintf(pstPath->szVgPath, sizeof(pstPath->szVgPath), "/dev/%s", szVgName.c_str());
-    snprintf(pstPath->szLvName, sizeof(pstPath->szLvName), "%s", szLvName);
+    (void)snprintf(pstPath->szVgName, sizeof(pstPath->szVgName), "%s", szVgName.c_str());
+    (void)snprintf(pstPath->szVgPath, sizeof(pstPath->szVgPath), "/dev/%s", szVgName.c_str());
+    (void)snprintf(pstPath->szLvName, sizeof(pstPath->szLvName), "%s", szLvName);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 
 namespace raid
@@ -194,7 +195,11 @@ int SuperblockLine(const char *szLine, RAID_SUPERBLOCK *pstSb)
         if (paren != std::string::npos) {
             szVal.resize(paren > 0 ? paren - 1 : 0);
         }
-        snprintf(pstSb->szUuid, sizeof(pstSb->szUuid), "%s", szVal.c_str());
+        // A cut UUID would name another array.
+        if (QLIBCCopyOut(pstSb->szUuid, sizeof(pstSb->szUuid), szVal) != 0) {
+            QLIB_LOGERR("bad uuid format: '%s'.", szVal.c_str());
+            return -1;
+        }
     } else if (szKey == "Raid Devices") {
         pstSb->nRaidDisks = LeadingInt(szVal.c_str());
     } else if (szKey == "Raid Level") {
@@ -202,7 +207,7 @@ int SuperblockLine(const char *szLine, RAID_SUPERBLOCK *pstSb)
     } else if (szKey == "Name" || szKey == "Preferred Minor") {
         size_t colon = szVal.rfind(':');
         const char *szNumber = szVal.c_str() + (colon == std::string::npos ? 0 : colon + 1);
-        snprintf(pstSb->szMdDevice, sizeof(pstSb->szMdDevice), "/dev/md%d", LeadingInt(szNumber));
+        (void)snprintf(pstSb->szMdDevice, sizeof(pstSb->szMdDevice), "/dev/md%d", LeadingInt(szNumber));
     } else if (szKey == "Device Role") {
         if (StartsWith(szVal.c_str(), "Active device ")) {
             pstSb->nRole = LeadingInt(szVal.c_str() + strlen("Active device "));

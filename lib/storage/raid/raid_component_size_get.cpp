@@ -41,7 +41,7 @@ void LookUpMdpMajor()
     std::string text;
     char buf[4096];
     ssize_t cb;
-    while ((cb = read(file.fd, buf, sizeof(buf))) > 0 && text.size() < 1024 * 1024) {
+    while ((cb = read(file.fd, buf, sizeof(buf))) > 0 && text.size() < size_t{1024} * 1024) {
         text.append(buf, static_cast<size_t>(cb));
     }
     raid::gnMdpMajor = raid::MdpMajor(text);

@@ -32,12 +32,13 @@ int QORVRaidDecideStatus(const mdu_array_info_t *pArray, RAID_DISK *pList, int *
     int nMayLose = QORVRaidParityDiskCount(nLevel, nRaidDisks);
     // Counted in 64 bits: the kernel's count is only an int.
     long long nMissing = static_cast<long long>(nRaidDisks) - nInSync;
-    if (nError > 0 || nMembers == 0) {
+    // A member in error, no member at all, or more members missing than the
+    // level can lose: the array's data is gone.
+    bool blLost = nError > 0 || nMembers == 0 || (nMissing > 0 && nMayLose < nMissing);
+    if (blLost) {
         *pnStatus = RAID_STATUS_CRASHED;
     } else if (nMissing <= 0) {
         *pnStatus = RAID_STATUS_NORMAL;
-    } else if (nMayLose < nMissing) {
-        *pnStatus = RAID_STATUS_CRASHED;
     } else {
         *pnStatus = RAID_STATUS_DEGRADED;
     }

@@ -13,6 +13,7 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qorv_raid.h"
 #include "qorv_raid_int.h"
 
@@ -36,12 +37,15 @@ int QORVRaidInfoGet(const char *szMdPath, RAID_INFO **ppInfo)
         return -1;
     }
     info->nMdNumber = nMd;
-    snprintf(info->szPath, sizeof(info->szPath), "%s", szMdPath);
 
     FdGuard dev(open(szMdPath, O_RDONLY | O_CLOEXEC));
     if (dev.fd < 0) {
         QLIB_LOGERR("Failed to open %s, errno=%m", szMdPath);
         QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    if (QLIBCCopyOut(info->szPath, sizeof(info->szPath), szMdPath) != 0) {
+        QLIB_LOGERR("path too long: %s", szMdPath);
         return -1;
     }
     mdu_array_info_t array{};

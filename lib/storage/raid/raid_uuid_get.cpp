@@ -38,6 +38,8 @@ int QORVRaidUuidGet(const char *szMdPath, char *szUuid, size_t cbUuid)
         }
         return -1;
     }
-    snprintf(szUuid, cbUuid, "%s", stSuperblock.szUuid);
+    // A buffer too short for the whole UUID takes its beginning, as callers
+    // have always had it.
+    (void)snprintf(szUuid, cbUuid, "%s", stSuperblock.szUuid);
     return 1;
 }

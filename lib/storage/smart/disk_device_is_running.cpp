@@ -19,6 +19,6 @@ int QORVDiskDeviceIsRunning(const char *szDevPath)
     }
     char szLine[64] = {};
     bool blRead = fgets(szLine, sizeof(szLine), fp) != nullptr;
-    fclose(fp);
+    (void)fclose(fp);
     return blRead && strncmp(szLine, "running", 7) == 0 ? 1 : 0;
 }

@@ -14,6 +14,6 @@ int SnapshotOriginDevCreate(SPACE_INFO *pSpace, const char *szUnder)
     if (SnapshotOriginDmCreate(szUnder, pSpace->szReference, szOrigin, sizeof(szOrigin)) != 0) {
         return -1;
     }
-    snprintf(pSpace->szSnapOrigin, sizeof(pSpace->szSnapOrigin), "%s", szOrigin);
+    (void)snprintf(pSpace->szSnapOrigin, sizeof(pSpace->szSnapOrigin), "%s", szOrigin);
     return 0;
 }

@@ -22,7 +22,7 @@ void SnapshotOriginPathFill(SPACE_INFO *pList)
         FdGuard fd(open(szPath, O_PATH | O_CLOEXEC));
         struct stat st;
         if (fd.fd >= 0 && PLATFstat(fd.fd, &st) == 0 && S_ISBLK(st.st_mode)) {
-            snprintf(pSpace->szSnapOrigin, sizeof(pSpace->szSnapOrigin), "%s", szPath);
+            (void)snprintf(pSpace->szSnapOrigin, sizeof(pSpace->szSnapOrigin), "%s", szPath);
         }
         QLIBCStrFree(szPath);
     }

@@ -148,12 +148,13 @@ void FillKind(SPACE_INFO *pCopy, const SPACE_INFO *pParsed)
         return;
     }
     const RAID_INFO *pFirst = FirstArray(pCopy);
-    if (StartsWith(pCopy->szPath, "/dev/md")) {
-        pCopy->nKind = SPACE_KIND_SIMPLE;
-    } else if (!StartsWith(pCopy->szPath, "/dev/vg")) {
+    // Only a space on a volume group can be of the group kinds; an md array
+    // on its own is simple, any other device a disk when on an external port.
+    const bool blGroup = StartsWith(pCopy->szPath, "/dev/vg");
+    if (!blGroup && !StartsWith(pCopy->szPath, "/dev/md")) {
         DISK_PORT_TYPE port = QORVExternalDiskPortCheck(pCopy->szPath);
         pCopy->nKind = port != DISK_PORT_UNKNOWN && port != DISK_PORT_BOOT ? SPACE_KIND_DISK : SPACE_KIND_SIMPLE;
-    } else if (pFirst && pFirst->pDisks && SpaceHasPartitionNum(pCopy, 5)) {
+    } else if (blGroup && pFirst && pFirst->pDisks && SpaceHasPartitionNum(pCopy, 5)) {
         pCopy->nKind = SPACE_KIND_VG_UNEQUAL;
         if (pFirst->nLevel == RAID_LEVEL_RAID6) {
             pCopy->nRedundancy = 2;
@@ -164,7 +165,7 @@ void FillKind(SPACE_INFO *pCopy, const SPACE_INFO *pParsed)
             pCopy->nRedundancy = 1;
         }
         return;
-    } else if (pParsed->pVgInfo && ArrayCount(pCopy) > 1 && SpaceHasPartitionNum(pCopy, 3)) {
+    } else if (blGroup && pParsed->pVgInfo && ArrayCount(pCopy) > 1 && SpaceHasPartitionNum(pCopy, 3)) {
         pCopy->nKind = SPACE_KIND_VG_MULTI;
     } else {
         pCopy->nKind = SPACE_KIND_SIMPLE;
@@ -322,7 +323,13 @@ void TaskArray(SPACE_INFO *pSpace, const SPACE_BUILD_TASK *pTask)
             QLIB_LOGERR("failed to alloc, errno=%m");
             continue;
         }
-        snprintf(pDisk->szName, sizeof(pDisk->szName), "%s", QLIBCSzListGet(pTask->pslDisks, i));
+        // A cut name would show another disk as a member.
+        const char *szDisk = QLIBCSzListGet(pTask->pslDisks, i);
+        if (QLIBCCopyOut(pDisk->szName, sizeof(pDisk->szName), szDisk ? szDisk : "") != 0) {
+            QLIB_LOGERR("disk name too long: %s", szDisk);
+            free(pDisk);
+            continue;
+        }
         bool blSpare = pTask->blAddSpare && i == nDisks - 1;
         pDisk->nState = blSpare ? RAID_DISK_SPARE : RAID_DISK_IN_SYNC;
         pDisk->nSlot = blSpare ? -1 : i;

@@ -249,9 +249,9 @@ std::string SpaceXmlEscape(const char *szText)
             // as character references, since a parser folds them into
             // blanks inside an attribute.
             if (*p == '\t' || *p == '\n' || *p == '\r') {
-                char szRef[8];
-                snprintf(szRef, sizeof(szRef), "&#%d;", *p);
-                out += szRef;
+                out += "&#";
+                out += std::to_string(static_cast<int>(*p));
+                out += ';';
             } else if (static_cast<unsigned char>(*p) >= 0x20) {
                 out += *p;
             }
@@ -334,9 +334,9 @@ int SpaceMapMetaCollect(const SPACE_INFO *pSpace, const QORV_BLOCK *pBlock, SPAC
         QLIB_LOGERR("failed to alloc space meta, errno=%m");
         return -1;
     }
-    snprintf(pMeta->szPath, sizeof(pMeta->szPath), "%s", pSpace->szPath);
-    snprintf(pMeta->szReuseSpaceId, sizeof(pMeta->szReuseSpaceId), "%s", pBlock->szReuseSpaceId);
-    snprintf(pMeta->szDesc, sizeof(pMeta->szDesc), "%s", pBlock->szDesc);
+    (void)snprintf(pMeta->szPath, sizeof(pMeta->szPath), "%s", pSpace->szPath);
+    (void)snprintf(pMeta->szReuseSpaceId, sizeof(pMeta->szReuseSpaceId), "%s", pBlock->szReuseSpaceId);
+    (void)snprintf(pMeta->szDesc, sizeof(pMeta->szDesc), "%s", pBlock->szDesc);
     return QORVSpaceMetaPush(ppMetaList, pMeta);
 }
 
@@ -369,7 +369,7 @@ int SpaceMapKnownSpaceTake(const RAID_INFO *pRaid, SPACE_INFO *pChain, SPACE_INF
     filter.szRaidPath = pRaid->szPath;
     SPACE_INFO *pFound = nullptr;
     if (QORVSpaceInfoSearch(pPools, &filter, &pFound) == 1 && !SpaceListContains(pChain, pFound->szPath)) {
-        snprintf(pFound->szReference, sizeof(pFound->szReference), "%s", "@storage_pool");
+        (void)snprintf(pFound->szReference, sizeof(pFound->szReference), "%s", "@storage_pool");
         *ppSpace = QORVSpaceSplitFromList(&pPools, pFound);
     } else if (QORVSpaceInfoSearch(pVolumes, &filter, &pFound) == 1 && strcmp(pFound->szDevice, pFound->szPath) == 0 &&
                !SpaceListContains(pChain, pFound->szPath)) {

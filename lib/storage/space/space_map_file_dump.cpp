@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qlib_szhash.h"
 #include "qorv_disk.h"
@@ -44,9 +45,11 @@ struct DumpState {
     }
 };
 
-void Copy(char *szDst, size_t cbDst, const char *szSrc)
+// False when the text does not fit: a cut path or reference would name
+// another space in the map, whose deletion acts on what the map names.
+[[nodiscard]] bool Copy(char *szDst, size_t cbDst, const char *szSrc)
 {
-    snprintf(szDst, cbDst, "%s", szSrc);
+    return QLIBCCopyOut(szDst, cbDst, szSrc) == 0;
 }
 
 // Appends at the tail, so a space lists its arrays in the order found.
@@ -93,10 +96,10 @@ int SingleVolumeAdd(DumpState &state)
         return -1;
     }
     pSpace->nType = SPACE_TYPE_VOLUME;
-    Copy(pSpace->szPath, sizeof(pSpace->szPath), szDev);
-    Copy(pSpace->szDevice, sizeof(pSpace->szDevice), szDev);
-    Copy(pSpace->szReference, sizeof(pSpace->szReference), "/volume1");
-    if (QORVSpaceInfoPush(&state.pChain, pSpace) != 0) {
+    if (!Copy(pSpace->szPath, sizeof(pSpace->szPath), szDev) ||
+        !Copy(pSpace->szDevice, sizeof(pSpace->szDevice), szDev) ||
+        !Copy(pSpace->szReference, sizeof(pSpace->szReference), "/volume1") ||
+        QORVSpaceInfoPush(&state.pChain, pSpace) != 0) {
         QLIB_LOGERR("Failed to push map object");
         QORVSpaceInfoFree(pSpace);
         return -1;
@@ -119,7 +122,7 @@ bool HighArrayBlock(DumpState &state, const RAID_INFO *pRaid, int nMd)
         return false;
     }
     if (ret == 0) {
-        snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volumeX%d", nMd - 100);
+        (void)snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volumeX%d", nMd - 100);
         return true;
     }
     int nVg = 0;
@@ -129,10 +132,13 @@ bool HighArrayBlock(DumpState &state, const RAID_INFO *pRaid, int nMd)
         return false;
     }
     pBlock->blHasLvm = 1;
-    Copy(pBlock->szVgPath, sizeof(pBlock->szVgPath), pVgSb->szPath);
-    Copy(pBlock->szVgUuid, sizeof(pBlock->szVgUuid), pVgSb->szUuid);
+    if (!Copy(pBlock->szVgPath, sizeof(pBlock->szVgPath), pVgSb->szPath) ||
+        !Copy(pBlock->szVgUuid, sizeof(pBlock->szVgUuid), pVgSb->szUuid)) {
+        QLIB_LOGERR("vg path or uuid too long: '%s'", pVgSb->szPath);
+        return false;
+    }
     pBlock->nPvCount = pVgSb->pslPvNames ? pVgSb->pslPvNames->nItem : 0;
-    snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volume%d", nVg);
+    (void)snprintf(pBlock->szReference, sizeof(pBlock->szReference), "/volume%d", nVg);
     return true;
 }
 
@@ -145,9 +151,14 @@ LVM_VG_INFO *GroupRecord(const QORV_BLOCK *pBlock, const LVM_VG_SB *pVgSb)
         QLIB_LOGERR("Failed to alloc LVM VG info, errno=%m");
         return nullptr;
     }
-    Copy(pVg->szPath, sizeof(pVg->szPath), pBlock->szVgPath);
-    Copy(pVg->szName, sizeof(pVg->szName), strncmp(pBlock->szVgPath, "/dev/", 5) == 0 ? pBlock->szVgPath + 5 : "");
-    Copy(pVg->szUuid, sizeof(pVg->szUuid), pBlock->szVgUuid);
+    if (!Copy(pVg->szPath, sizeof(pVg->szPath), pBlock->szVgPath) ||
+        !Copy(pVg->szName, sizeof(pVg->szName),
+              strncmp(pBlock->szVgPath, "/dev/", 5) == 0 ? pBlock->szVgPath + 5 : "") ||
+        !Copy(pVg->szUuid, sizeof(pVg->szUuid), pBlock->szVgUuid)) {
+        QLIB_LOGERR("vg path or uuid too long: '%s'", pBlock->szVgPath);
+        QORVLvmVgInfoFree(pVg);
+        return nullptr;
+    }
     pVg->nDesignedPvCount = static_cast<int>(pBlock->nPvCount);
     pVg->nStatus = LVM_VG_STATUS_CRASHED;
     if (!pVgSb) {
@@ -181,24 +192,29 @@ SPACE_INFO *SpaceMake(const QORV_BLOCK *pBlock, const RAID_INFO *pRaid, const LV
     }
     SPACE_INFO *pSpace = space.get();
     pSpace->nType = static_cast<int>(pBlock->nSpaceType);
+    std::string reference;
     switch (pSpace->nType) {
     case SPACE_TYPE_SSD_CACHE:
-        Copy(pSpace->szReference, sizeof(pSpace->szReference),
-             (std::string("@ssd_cache:") + pBlock->szReference).c_str());
+        reference = std::string("@ssd_cache:") + pBlock->szReference;
         break;
     case SPACE_TYPE_UNUSED:
-        Copy(pSpace->szReference, sizeof(pSpace->szReference), "@unused");
+        reference = "@unused";
         break;
     case SPACE_TYPE_POOL:
-        Copy(pSpace->szReference, sizeof(pSpace->szReference), "@storage_pool");
+        reference = "@storage_pool";
         break;
     default:
-        Copy(pSpace->szReference, sizeof(pSpace->szReference), pBlock->szReference);
+        reference = pBlock->szReference;
         break;
+    }
+    if (!Copy(pSpace->szReference, sizeof(pSpace->szReference), reference.c_str())) {
+        QLIB_LOGERR("reference too long: '%s'", reference.c_str());
+        return nullptr;
     }
     if (!RaidAppend(pSpace, pRaid)) {
         return nullptr;
     }
+    std::string path;
     if (pBlock->blHasLvm) {
         pSpace->pVgInfo = GroupRecord(pBlock, pVgSb);
         if (!pSpace->pVgInfo) {
@@ -206,22 +222,26 @@ SPACE_INFO *SpaceMake(const QORV_BLOCK *pBlock, const RAID_INFO *pRaid, const LV
         }
         switch (pSpace->nType) {
         case SPACE_TYPE_POOL:
-            Copy(pSpace->szPath, sizeof(pSpace->szPath), pBlock->szVgPath);
+            path = pBlock->szVgPath;
             break;
         case SPACE_TYPE_VOLUME:
         case SPACE_TYPE_ISCSI:
         case SPACE_TYPE_SSD_CACHE:
         case SPACE_TYPE_UNUSED:
-            Copy(pSpace->szPath, sizeof(pSpace->szPath), (std::string(pBlock->szVgPath) + "/lv").c_str());
+            path = std::string(pBlock->szVgPath) + "/lv";
             break;
         default:
             QLIB_LOGERR("unknown space type: %d", pSpace->nType);
             break;
         }
     } else {
-        Copy(pSpace->szPath, sizeof(pSpace->szPath), pRaid->szPath);
+        path = pRaid->szPath;
     }
-    Copy(pSpace->szDevice, sizeof(pSpace->szDevice), pSpace->szPath);
+    if (!Copy(pSpace->szPath, sizeof(pSpace->szPath), path.c_str()) ||
+        !Copy(pSpace->szDevice, sizeof(pSpace->szDevice), path.c_str())) {
+        QLIB_LOGERR("path too long: '%s'", path.c_str());
+        return nullptr;
+    }
     return space.release();
 }
 
@@ -251,8 +271,13 @@ void PoolVolumeMetaCollect(const SPACE_INFO *pSpace, SPACE_META **ppMeta)
                 QLIB_LOGERR("failed to alloc space meta, errno=%m");
                 break;
             }
-            Copy(pMeta->szPath, sizeof(pMeta->szPath), (std::string(pSpace->szPath) + "/" + szKey).c_str());
-            Copy(pMeta->szDesc, sizeof(pMeta->szDesc), QLIBCSzHashGetValue(pshMeta, szKey));
+            const char *szDesc = QLIBCSzHashGetValue(pshMeta, szKey);
+            if (!Copy(pMeta->szPath, sizeof(pMeta->szPath), (std::string(pSpace->szPath) + "/" + szKey).c_str()) ||
+                !Copy(pMeta->szDesc, sizeof(pMeta->szDesc), szDesc ? szDesc : "")) {
+                QLIB_LOGERR("meta of '%s/%s' does not fit", pSpace->szPath, szKey);
+                SpaceMetaFree(pMeta);
+                continue;
+            }
             QORVSpaceMetaPush(ppMeta, pMeta);
         }
     }
@@ -275,7 +300,9 @@ int ArrayPlace(DumpState &state, RAID_INFO *pRaid)
     if (QORVRaidUuidGet(pRaid->szPath, szUuid, sizeof(szUuid)) != 1) {
         return 0;
     }
-    Copy(pRaid->szUuid, sizeof(pRaid->szUuid), szUuid);
+    if (!Copy(pRaid->szUuid, sizeof(pRaid->szUuid), szUuid)) {
+        return 0;
+    }
     QORV_BLOCK *pBlock = state.pBlock;
     QORVSpaceBlockReset(pBlock);
     int nMd = 0;

@@ -43,8 +43,8 @@ void LvRemoveByHand(const char *szPoolPath, const char *szLvName)
     std::string output;
     storage::RunRead({"/sbin/dmsetup", "remove", mapper}, output);
     if (FILE *fp = fopen("/var/log/dmsetup_remove_log", "we")) {
-        fputs(output.c_str(), fp);
-        fclose(fp);
+        (void)fputs(output.c_str(), fp);
+        (void)fclose(fp);
     }
 }
 

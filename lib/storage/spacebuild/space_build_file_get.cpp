@@ -19,6 +19,7 @@
 
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qlib_str.h"
 #include "qorv_spacebuild.h"
@@ -71,10 +72,12 @@ int Number(PQLIBSZHASH psh, const char *szKey)
     return szValue ? atoi(szValue) : 0;
 }
 
-void Text(PQLIBSZHASH psh, const char *szKey, char *szField, size_t cbField)
+// False when the value does not fit the field: a cut path would show the
+// job as building another space.
+bool Text(PQLIBSZHASH psh, const char *szKey, char *szField, size_t cbField)
 {
     const char *szValue = QLIBCSzHashGetValue(psh, szKey);
-    snprintf(szField, cbField, "%s", szValue ? szValue : "");
+    return QLIBCCopyOut(szField, cbField, szValue ? szValue : "") == 0;
 }
 
 void Devices(PQLIBSZHASH psh, const char *szKey, PQLIBSZLIST *ppsl)
@@ -87,7 +90,8 @@ void Devices(PQLIBSZHASH psh, const char *szKey, PQLIBSZLIST *ppsl)
 }
 
 // Reads one task file of a running job. 1 with the new task, 0 when the
-// file holds nothing yet or is gone, -1 on failure.
+// file holds nothing yet, is gone or names a path its record cannot hold,
+// -1 on failure.
 int ReadTask(const std::string &szPath, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, SPACE_BUILD_TASK **ppTask)
 {
     QLIBCSzHashClear(*ppsh);
@@ -118,8 +122,12 @@ int ReadTask(const std::string &szPath, PQLIBSZLIST pslKeys, PQLIBSZHASH *ppsh, 
     pTask->nStep = Number(*ppsh, "step");
     pTask->nRaidLevel = Number(*ppsh, "raid_level");
     pTask->blAddSpare = Number(*ppsh, "is_add_spare");
-    Text(*ppsh, "path", pTask->szPath, sizeof(pTask->szPath));
-    Text(*ppsh, "pool_path", pTask->szPoolPath, sizeof(pTask->szPoolPath));
+    if (!Text(*ppsh, "path", pTask->szPath, sizeof(pTask->szPath)) ||
+        !Text(*ppsh, "pool_path", pTask->szPoolPath, sizeof(pTask->szPoolPath))) {
+        QLIB_LOGERR("a path in %s does not fit the task record", szPath.c_str());
+        QORVSpaceBuildFileObjectFree(pTask);
+        return 0;
+    }
     Devices(*ppsh, "building_devices", &pTask->pslBuildingDevices);
     Devices(*ppsh, "disks", &pTask->pslDisks);
     *ppTask = pTask;

@@ -25,10 +25,10 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
     if (!qorvusb::FirstMountOfDisk(lines, szName, &line)) {
         int nDispNum = -1;
         if (QORVDiskDevGetPostfixNumber(szName, &nDispNum, DISK_PORT_USB) == 0 && nDispNum >= 0) {
-            snprintf(pVol->szDispName, sizeof(pVol->szDispName), "USB Disk %d", nDispNum);
+            (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "USB Disk %d", nDispNum);
         } else {
             QLIB_LOGERR("Dev:%s cannot find PostfixNumber.\n", szName);
-            snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "USB Crashed disk");
+            (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "USB Crashed disk");
             pVol->nStatus = QORV_EXT_VOL_UNREADABLE;
         }
         return 0;
@@ -71,7 +71,7 @@ int QORVDiskUSBDevGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
         QLIB_LOGERR("Dev:%s the share %s does not fit the record.", szName, shareName.c_str());
         return -1;
     }
-    snprintf(pVol->szDispName, sizeof(pVol->szDispName), "USB Disk %d", atoi(number.c_str()));
+    (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "USB Disk %d", atoi(number.c_str()));
     qorvusb::FillSizes(line, pVol);
     return 0;
 }

@@ -65,8 +65,15 @@ void Fill(const char *szName, const Kept &kept, USB_DEV_INFO *pInfo)
     CopyText(pInfo->szSerial, sizeof(pInfo->szSerial), kept.serial);
     QORVUSBDevLookup(kept.lVendor, pInfo->szManufacturer, sizeof(pInfo->szManufacturer), kept.lProduct,
                      pInfo->szProduct, sizeof(pInfo->szProduct));
+    // The id tells one device from another: one that does not fit whole
+    // stays empty rather than cut to what another device's id may be.
     if (kept.haveVendor && kept.haveProduct && !kept.serial.empty()) {
-        snprintf(pInfo->szId, sizeof(pInfo->szId), "%04lx:%04lx:%s", kept.lVendor, kept.lProduct, kept.serial.c_str());
+        char szVendorProduct[40];
+        (void)snprintf(szVendorProduct, sizeof(szVendorProduct), "%04lx:%04lx:", kept.lVendor, kept.lProduct);
+        std::string id = szVendorProduct + kept.serial;
+        if (id.size() < sizeof(pInfo->szId)) {
+            memcpy(pInfo->szId, id.c_str(), id.size() + 1);
+        }
     }
 }
 
@@ -233,8 +240,8 @@ int LookupStream(FILE *fp, long lVendorId, char *szVendor, int cbVendor, long lP
                  int cbProduct)
 {
     char szVendorKey[32], szProductKey[32];
-    snprintf(szVendorKey, sizeof(szVendorKey), "%04lx", lVendorId);
-    snprintf(szProductKey, sizeof(szProductKey), "\t%04lx", lProductId);
+    (void)snprintf(szVendorKey, sizeof(szVendorKey), "%04lx", lVendorId);
+    (void)snprintf(szProductKey, sizeof(szProductKey), "\t%04lx", lProductId);
     auto copyRest = [](const std::string &line, size_t off, char *szDst, int cbDst) {
         std::string rest = line.substr(off);
         std::string trimmed(rest.size() + 1, '\0');
@@ -386,7 +393,7 @@ bool ReadMounts(std::vector<std::string> *pLines)
         pLines->emplace_back(szLine);
     }
     free(szLine);
-    fclose(fp);
+    (void)fclose(fp);
     return true;
 }
 

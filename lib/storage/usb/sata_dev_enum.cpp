@@ -24,6 +24,6 @@ int QORVSATADevEnum()
         QLIB_ERR_SET(ERR_READ);
     }
     free(szLine);
-    fclose(fp);
+    (void)fclose(fp);
     return found;
 }

@@ -17,7 +17,7 @@ int QORVSATAGetVolInfo(const char *szName, EXT_VOL_INFO *pVol)
     if (qorvusb::VolInfoStart(szName, pVol) != 0) {
         return -1;
     }
-    snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "External SATA Disk");
+    (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s", "External SATA Disk");
 
     std::vector<std::string> lines;
     if (!qorvusb::ReadMounts(&lines)) {

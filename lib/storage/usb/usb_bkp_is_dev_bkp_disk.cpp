@@ -21,7 +21,7 @@ int DefaultFsId()
 {
     char szDefault[16] = {};
     if (QLIBCFileGetKeyValue("/etc.defaults/qorvinfo.conf", "defaultfs", szDefault, sizeof(szDefault), 0) <= 0) {
-        snprintf(szDefault, sizeof(szDefault), "%s", "reiserfs");
+        (void)snprintf(szDefault, sizeof(szDefault), "%s", "reiserfs");
     }
     int nId = QORVFSGetFSIdByName(szDefault);
     return nId == FS_TYPE_REISERFS || nId == FS_TYPE_EXT3 || nId == FS_TYPE_EXT4 ? nId : -1;

@@ -101,7 +101,7 @@ int QORVUSBDevEnum(int kinds, char *buf, int cbBuf, int *pcbNeeded)
     }
     bool readError = ferror(fp) != 0;
     free(szLine);
-    fclose(fp);
+    (void)fclose(fp);
     if (ret == 0 && readError) {
         QLIB_ERR_SET(ERR_READ);
         return -1;

@@ -18,6 +18,6 @@ int QORVUSBDevLookup(long lVendorId, char *szVendor, int cbVendor, long lProduct
         return -1;
     }
     int ret = qorvusb::LookupStream(fp, lVendorId, szVendor, cbVendor, lProductId, szProduct, cbProduct);
-    fclose(fp);
+    (void)fclose(fp);
     return ret;
 }

@@ -15,6 +15,6 @@ int USBDevProcParse(const char *szName, USB_DEV_INFO *pInfo, int nBus, int nDevN
         return -1;
     }
     int ret = qorvusb::ProcParseStream(fp, szName, pInfo, nBus, nDevNum);
-    fclose(fp);
+    (void)fclose(fp);
     return ret;
 }

@@ -25,7 +25,7 @@ int QORVUSBIsCardReader(const char *szDisk)
     char *szLine = nullptr;
     size_t cbLine = 0;
     ssize_t cch = getline(&szLine, &cbLine, fp);
-    fclose(fp);
+    (void)fclose(fp);
     std::string line = cch > 0 ? std::string(szLine, static_cast<size_t>(cch)) : std::string();
     free(szLine);
     // Only a line feed is cut: a last line without one keeps its last

@@ -68,10 +68,10 @@ DiskKind StartRecord(const char *szName, DISK_VOL_INFO *pDisk, bool blUsb)
     // Display texts: cut to the field rather than leave the disk unnamed.
     if (pDisk->nDispNum < 0) {
         QLIB_LOGERR("Dev:%s cannot find PostfixNumber.", szName);
-        snprintf(pDisk->szName, sizeof(pDisk->szName), "%s", kind.szBase);
+        (void)snprintf(pDisk->szName, sizeof(pDisk->szName), "%s", kind.szBase);
         pDisk->nStatus = QORV_EXT_VOL_UNREADABLE;
     } else {
-        snprintf(pDisk->szName, sizeof(pDisk->szName), "%s%d", kind.szBase, kind.nShownNum);
+        (void)snprintf(pDisk->szName, sizeof(pDisk->szName), "%s%d", kind.szBase, kind.nShownNum);
     }
     return kind;
 }
@@ -136,9 +136,10 @@ bool AddPart(const char *szName, const DiskKind &kind, const qorvusb::MountLine 
     }
     pDisk->apszShareName[pDisk->nParts] = pVol->szShareName;
     if (nPart == -1) {
-        snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d", kind.szBase, kind.nShownNum);
+        (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d", kind.szBase, kind.nShownNum);
     } else {
-        snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d Partition %d", kind.szBase, kind.nShownNum, nPart);
+        (void)snprintf(pVol->szDispName, sizeof(pVol->szDispName), "%s%d Partition %d", kind.szBase, kind.nShownNum,
+                       nPart);
     }
     qorvusb::FillSizes(line, pVol);
     pVol->blMounted = 1;
@@ -158,7 +159,7 @@ void NoteUnmountedBackupDisk(const char *szName, DISK_VOL_INFO *pDisk)
     pDisk->blBackupDisk = 1;
     static const char *const kFsNames[] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs"};
     if (nFsId >= 0 && nFsId < 5) {
-        snprintf(pDisk->szFsName, sizeof(pDisk->szFsName), "%s", kFsNames[nFsId]);
+        (void)snprintf(pDisk->szFsName, sizeof(pDisk->szFsName), "%s", kFsNames[nFsId]);
     }
 }
 

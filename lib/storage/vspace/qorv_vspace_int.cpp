@@ -128,7 +128,7 @@ void DevOut(const char *szDev, char *szBuf, int cbBuf)
     if (!szBuf || cbBuf < 1) {
         return;
     }
-    snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szDev ? szDev : "");
+    (void)snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szDev ? szDev : "");
 }
 
 } // namespace vspace

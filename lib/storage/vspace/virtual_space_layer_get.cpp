@@ -59,7 +59,7 @@ bool FindBySpacePath(const char *szFile, const char *szSpacePath, std::string &v
         blFound = true;
     }
     free(szLine);
-    fclose(fp);
+    (void)fclose(fp);
     return blFound;
 }
 

@@ -44,6 +44,6 @@ int QORVVirtualSpaceLayerLock(int nOp, FILE **ppLock)
         QLIB_LOGERR("failed to lock %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
         usleep(kPauseUs);
     }
-    fclose(fp);
+    (void)fclose(fp);
     return -1;
 }

@@ -12,6 +12,6 @@ void QORVVirtualSpaceLayerUnlock(FILE **ppLock)
     if (flock(fileno(*ppLock), LOCK_UN) != 0) {
         QLIB_LOGERR("failed to unlock, errno=%m");
     }
-    fclose(*ppLock);
+    (void)fclose(*ppLock);
     *ppLock = nullptr;
 }

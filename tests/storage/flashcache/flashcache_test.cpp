@@ -18,6 +18,7 @@
 #include "qorv_disk.h"
 #include "qorv_flashcache.h"
 #include "qorv_raid.h"
+#include "qorv_spaceblock.h"
 #include "qorv_sysfacts.h"
 #include "qorv_vspace.h"
 
@@ -273,6 +274,7 @@ TEST_F(FlashCache, ChangeReKeysTheEntryAndTheSsdSuperBlock)
     EXPECT_EQ("/volume3", fixture::FlashCacheConf().at(0).reference);
     EXPECT_EQ("/dev/sdc", fixture::FlashCacheConf().at(0).raidUuid);
 
+    const std::string longUuid(QORV_BLOCK_REFERENCE_SIZE, 'u');
     struct Bad {
         const char *szName;
         VSPACE_CHANGE_ARG arg;
@@ -290,6 +292,10 @@ TEST_F(FlashCache, ChangeReKeysTheEntryAndTheSsdSuperBlock)
          -1,
          "please provide RAID UUID (old: /dev/sdc, new: )"},
         {"no entry", {VSPACE_CHANGE_RAID_UUID, &space, "gone", "new", nullptr}, -1, "Failed to get cache config"},
+        {"a new UUID the SSD super block cannot hold",
+         {VSPACE_CHANGE_RAID_UUID, &space, "/dev/sdc", longUuid.c_str(), nullptr},
+         -1,
+         "RAID UUID too long"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.szName);
@@ -322,6 +328,18 @@ TEST_F(FlashCache, LoadFromTheSsdSpaceAndStatus)
               std::find(calls.begin(), calls.end(),
                         "Create ssd=/dev/md5 data=/dev/sdc size=" + std::to_string(md5KiB) + " settings=7,0,0,0"))
         << "loaded on the SSD space found by its UUID";
+
+    // A device the caller's buffer cannot take whole: the cache built is
+    // taken down again rather than its device handed up cut.
+    VSPACE_OP_ARG again = {"/dev/sdc", &space, static_cast<FLASHCACHE_CONF *>(pConf)};
+    char szShort[8] = {};
+    fixture::ClearFlashCacheCalls();
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(-1, FlashCache_Load(&again, szShort, sizeof(szShort)));
+    EXPECT_EQ(ERR_BUFFER_SIZE, QLIBCErrGet());
+    calls = fixture::FlashCacheCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(0u, calls.back().rfind("Delete dev=/dev/mapper/cachedev_", 0)) << calls.back();
     FlashCache_ConfFree(pConf);
 
     int blAlive = 0;

@@ -198,6 +198,7 @@ TEST_F(RaidSuperblock, LinesTheRecordCannotTakeFailTheRead)
         {"an unknown level", "     Raid Level : multipath\n   Device Role : spare\n", 1},
         {"a line without a line end", "     Raid Devices : 6", 1},
         {"a blank line", "\n", 1},
+        {"a UUID longer than the record takes", "           UUID : " + std::string(70, 'a') + "\n", -1},
     };
     for (const Case &c : cases) {
         fixture::FakeTool("/sbin/mdadm", c.output);
@@ -214,6 +215,7 @@ TEST_F(RaidSuperblock, LinesTheRecordCannotTakeFailTheRead)
     }
     EXPECT_TRUE(fixture::SyslogHas("bad device order format: 'Replacement device 2'."));
     EXPECT_TRUE(fixture::SyslogHas("bad version format: '12'."));
+    EXPECT_TRUE(fixture::SyslogHas("bad uuid format: '" + std::string(70, 'a') + "'."));
 }
 
 TEST_F(RaidSuperblock, UuidOfARunningArray)

@@ -182,6 +182,26 @@ TEST_F(SnapOrigin, AFailedCreationLeavesNoRecord)
     EXPECT_TRUE(fixture::SyslogHas("Failed to create snapshot-origin of /dev/mapper/vg1-volume_1 is failed"));
 }
 
+TEST_F(SnapOrigin, AnOriginWhosePathTheBufferCannotTakeIsNotMade)
+{
+    SPACE_INFO space = Space("/dev/vg1/volume_1", "/volume1");
+    VSPACE_OP_ARG arg{"/dev/mapper/vg1-volume_1", &space, nullptr};
+    // "/dev/mapper/vol1-origin" is 23 characters and its terminator.
+    char szShort[23] = {};
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(-1, SnapshotOrigin_Create(&arg, szShort, sizeof(szShort)));
+    EXPECT_EQ(ERR_BUFFER_SIZE, QLIBCErrGet());
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(-1, SnapshotOriginDmCreate("/dev/mapper/vg1-volume_1", "/volume1", szShort, sizeof(szShort)));
+    EXPECT_EQ(ERR_BUFFER_SIZE, QLIBCErrGet());
+    EXPECT_STREQ("", space.szSnapOrigin);
+    EXPECT_TRUE(DmCalls().empty()) << "nothing is made that the caller could not be told of";
+
+    char szExact[24] = {};
+    ASSERT_EQ(0, SnapshotOrigin_Create(&arg, szExact, sizeof(szExact)));
+    EXPECT_STREQ("/dev/mapper/vol1-origin", szExact);
+}
+
 TEST_F(SnapOrigin, RemovedOnlyWhenTheRecordIsTheExpectedDevice)
 {
     Device("/dev/mapper/vol1-origin", 2 * kGiB);

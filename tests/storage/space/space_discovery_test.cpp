@@ -220,6 +220,25 @@ TEST_F(SpaceDiscovery, ATargetWithoutStoredNameGetsNoReference)
     EXPECT_EQ(Lvs(map.p->pNext->pNext), (std::vector<Lv>{{"volume_1", "/volume1", 1}}));
 }
 
+TEST_F(SpaceDiscovery, AVolumeMetaTooLongForItsRecordIsLeftOut)
+{
+    LayOutUnit();
+    // Cut to the record, the path of this volume's meta would be another's.
+    const std::string longKey = "volume_1" + std::string(SPACE_PATH_SIZE, '0');
+    fixture::PoolMeta meta;
+    meta.slots = {{"iscsi_0", "iqn.2000-01.com.qorv:box.t0"},
+                  {"volume_1", "office"},
+                  {longKey, "long"},
+                  {"volume_2", std::string(SPACE_META_DESC_SIZE, 'd')}};
+    fixture::WritePoolMeta("/dev/vg1", meta);
+    ASSERT_EQ(QORVSpaceMapFileDump(), 4);
+    std::string metaFile = fixture::ReadFile("/tmp/space/space_meta.status");
+    EXPECT_NE(metaFile.find("[/dev/vg1/volume_1]\n\t desc=\"office\"\n"), std::string::npos) << metaFile;
+    EXPECT_EQ(metaFile.find("[/dev/vg1/volume_10"), std::string::npos) << metaFile;
+    EXPECT_EQ(metaFile.find("[/dev/vg1/volume_2]"), std::string::npos) << "a description is not stored cut";
+    EXPECT_TRUE(fixture::SyslogHas("meta of '/dev/vg1/" + longKey + "' does not fit"));
+}
+
 TEST_F(SpaceDiscovery, LvNameParseByName)
 {
     fixture::PoolMeta meta;

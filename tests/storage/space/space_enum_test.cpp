@@ -286,6 +286,32 @@ TEST_F(SpaceEnum, BuildTaskForANewVolumeWithASpare)
     fixture::ChildEndSignal(job, 0);
 }
 
+TEST_F(SpaceEnum, BuildTaskDiskNameTooLongForTheMemberRecordIsLeftOut)
+{
+    pid_t job = fixture::DaemonChild({"storage-manager"});
+    const std::string longDisk = "/dev/sd" + std::string(RAID_DISK_NAME_SIZE, 'x');
+    fixture::WriteBuildTask(job, 1,
+                            {{"pid", std::to_string(job)},
+                             {"path", "/volume3"},
+                             {"space_type", "1"},
+                             {"device_type", "2"},
+                             {"build_task", "1"},
+                             {"step", "3"},
+                             {"disks", "/dev/sdb5," + longDisk},
+                             {"raid_level", "2"}});
+    Spaces spaces;
+    ASSERT_EQ(1, Enum(nullptr, spaces));
+    const SPACE_INFO *pNew = spaces.ByReference("/volume3");
+    ASSERT_NE(nullptr, pNew);
+    ASSERT_NE(nullptr, pNew->pRaidList);
+    std::vector<std::string> members;
+    for (const RAID_DISK *d = pNew->pRaidList->pInfo->pDisks; d; d = d->pNext) {
+        members.emplace_back(d->szName);
+    }
+    EXPECT_EQ(std::vector<std::string>{"/dev/sdb5"}, members) << "a cut name would show another disk";
+    fixture::ChildEndSignal(job, 0);
+}
+
 TEST_F(SpaceEnum, TaskOverAMapSpaceChangesThatSpaceOnly)
 {
     pid_t job = fixture::DaemonChild({"storage-manager"});

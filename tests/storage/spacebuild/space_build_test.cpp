@@ -133,6 +133,11 @@ TEST_F(BuildTasks, TasksOfRunningJobsAreRead)
     fixture::WriteFile(TaskFile(job_, 2), "step=6\nbuild_task=14\npath=/dev/vg2\nspace_type=4\npid=" + pid +
                                               "\ndevice_type=2\nbuilding_devices=/dev/vg2/volume_3\n");
     fixture::WriteFile(TaskFile(job_, 3), ""); // just created by the storage manager
+    // Paths longer than the record's fields: a cut one would name another
+    // space, so these tasks are passed over.
+    fixture::WriteFile(TaskFile(job_, 4), "pid=" + pid + "\npath=/volume" + std::string(300, '1') + "\n");
+    fixture::WriteFile(TaskFile(job_, 5),
+                       "pid=" + pid + "\npath=/dev/vg3\npool_path=/dev/vg" + std::string(200, '3') + "\n");
     Tasks tasks;
     ASSERT_EQ(0, QORVSpaceBuildFileGet(&tasks.p));
     std::vector<Task> seen = Seen(tasks.p);

@@ -62,6 +62,14 @@ TEST(UsbDevProcParse, FillsTheRecordOfTheWantedDevice)
     EXPECT_STREQ(info.szSerial, "4C530001");
     EXPECT_STREQ(info.szId, "0781:5567:4C530001");
 
+    // A serial as long as the record takes leaves no room for the whole
+    // id: it stays empty, never cut to what another device's id may be.
+    d.serial = std::string(127, 'S');
+    fixture::UsbProcDevices(kRootHub + fixture::UsbDeviceBlock(d));
+    info = Parse(1, 3);
+    EXPECT_EQ(std::string(info.szSerial), d.serial);
+    EXPECT_STREQ(info.szId, "");
+
     // The kernel's own root hub keeps its own names.
     info = Parse(1, 1);
     EXPECT_STREQ(info.szManufacturer, "Linux 5.10 ehci_hcd");
