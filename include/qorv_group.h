@@ -210,7 +210,8 @@ int QORVGroupDomainAdminListGet(PQLIBSZLIST *ppslGroups, PQLIBSZLIST *ppslUsers)
 
 // The group of an id: copies of its name and password field (optional
 // buffers) and its members appended to *ppslMembers (optional). 1 found,
-// or -1 (0x1800 not found, 0x2A00 a failed lookup, 0x0200 buffer limit).
+// or -1 (0x1800 not found, 0x2A00 a failed lookup, 0x0200 buffer limit,
+// 0x0100 a copy larger than its buffer, which is left empty).
 int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd, size_t cbPasswd,
                           PQLIBSZLIST *ppslMembers);
 // The group of a name: its id, a copy of its password field (optional

@@ -567,7 +567,7 @@ int IndexMarkerText(const char *szFile, const char *szMarker, std::string *pText
         // strtoul() ends where the callers' own number readers end.
         const char *szNumber = pHash + marker.size();
         char *pEnd = nullptr;
-        strtoul(szNumber, &pEnd, 10);
+        (void)strtoul(szNumber, &pEnd, 10);
         pText->assign(szNumber, static_cast<size_t>(pEnd - szNumber));
         found = 1;
         if (*pEnd == '$') {

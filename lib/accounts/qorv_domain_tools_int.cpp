@@ -311,7 +311,7 @@ bool ReadFirstLine(const char *szPath, std::string *pLine)
         pLine->pop_back();
     }
     free(buf);
-    fclose(fp);
+    (void)fclose(fp);
     return true;
 }
 

@@ -34,8 +34,8 @@ int QORVWinIGetKDCIP(char *szBuf, size_t cbBuf)
         }
     }
     free(line);
-    fclose(fp);
-    size_t cch = std::min(joined.size(), cbBuf - 1);
-    memcpy(szBuf, joined.data(), cch);
+    (void)fclose(fp);
+    // The buffer was zeroed above: what is copied stays terminated.
+    joined.copy(szBuf, cbBuf - 1);
     return nLines > 0 ? 1 : -1;
 }

@@ -192,7 +192,7 @@ int QORVGroupDBDump(PQORVGROUPDB pGroupDB)
         return fail();
     }
     char szIndex[64];
-    snprintf(szIndex, sizeof(szIndex), QORV_GROUP_GID_INDEX_FORMAT, QORV_GROUP_GID_INDEX_MARKER, gidCurrent);
+    (void)snprintf(szIndex, sizeof(szIndex), QORV_GROUP_GID_INDEX_FORMAT, QORV_GROUP_GID_INDEX_MARKER, gidCurrent);
     group.text = szIndex;
 
     if (!GatherGroups(pGroupDB, group, desc)) {

@@ -1,8 +1,8 @@
 // One group by id through the name service.
-#include <cstdio>
 #include <vector>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_group.h"
 #include "qorv_group_int.h"
 
@@ -14,8 +14,9 @@ int QORVGroupInfoGetgrgid(gid_t gid, char *szName, size_t cbName, char *szPasswd
     if (GroupNssGroup(nullptr, gid, &grp, &buf) != 1) {
         return -1;
     }
-    if (szName && cbName > 0) {
-        snprintf(szName, cbName, "%s", grp.gr_name);
+    // A cut name would name another group.
+    if (szName && cbName > 0 && QLIBCCopyOut(szName, cbName, grp.gr_name) != 0) {
+        return -1;
     }
     return GroupNssFactsOut(grp, szPasswd, cbPasswd, ppslMembers);
 }

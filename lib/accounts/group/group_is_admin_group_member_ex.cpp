@@ -50,7 +50,7 @@ int CacheLookup(const char *szUser)
     if (fd < 0) {
         return -1;
     }
-    FILE *fp = fdopen(fd, "r");
+    FilePtr fp(fdopen(fd, "r"));
     if (!fp) {
         close(fd);
         return -1;
@@ -61,7 +61,7 @@ int CacheLookup(const char *szUser)
         std::string prefix = std::string(szUser) + "=";
         char *szLine = nullptr;
         size_t cbLine = 0;
-        while (getline(&szLine, &cbLine, fp) >= 0) {
+        while (getline(&szLine, &cbLine, fp.get()) >= 0) {
             std::string line = szLine;
             if (!line.starts_with(prefix)) {
                 continue;
@@ -84,7 +84,6 @@ int CacheLookup(const char *szUser)
         }
         free(szLine);
     }
-    fclose(fp);
     return answer;
 }
 
@@ -114,9 +113,8 @@ void CacheStore(const char *szUser, int answer)
     if (now == static_cast<time_t>(-1)) {
         return;
     }
-    char szValue[64];
-    snprintf(szValue, sizeof(szValue), "%d,%lld", answer, static_cast<long long>(now));
-    QLIBCFileSetKeyValue(QORV_ADMIN_CACHE_FILE, szUser, szValue, nullptr);
+    const std::string value = std::to_string(answer) + "," + std::to_string(static_cast<long long>(now));
+    QLIBCFileSetKeyValue(QORV_ADMIN_CACHE_FILE, szUser, value.c_str(), nullptr);
 }
 
 int LocalDecision(const char *szUser)

@@ -51,6 +51,7 @@ int QORVSmmspGroupSet(const char *szUser, const char *szNewUser, int op)
         }
     }
     std::vector<const char *> rgsz;
+    rgsz.reserve(members.size() + 1);
     for (const std::string &m : members) {
         rgsz.push_back(m.c_str());
     }

@@ -39,7 +39,7 @@ PQLIBBDB *GroupDbPart(PQORVGROUPDB pGroupDB, int i)
 std::string GroupGidKey(unsigned gid)
 {
     char szKey[32];
-    snprintf(szKey, sizeof(szKey), "%016u", gid);
+    (void)snprintf(szKey, sizeof(szKey), "%016u", gid);
     return szKey;
 }
 
@@ -160,7 +160,7 @@ int GroupDbRead::Finish(int ret)
 int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf)
 {
     struct group *pResult = nullptr;
-    size_t cb = 64 * 1024;
+    size_t cb = size_t{64} * 1024;
     for (int i = 0;; ++i) {
         try {
             pBuf->resize(cb);
@@ -250,8 +250,8 @@ int GroupNssUserGidsFor(const char *szName, bool fOut, bool fOutSet, const char 
 
 int GroupNssFactsOut(const struct group &grp, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers)
 {
-    if (szPasswd && cbPasswd > 0) {
-        snprintf(szPasswd, cbPasswd, "%s", grp.gr_passwd ? grp.gr_passwd : "");
+    if (szPasswd && cbPasswd > 0 && QLIBCCopyOut(szPasswd, cbPasswd, grp.gr_passwd ? grp.gr_passwd : "") != 0) {
+        return -1;
     }
     if (ppslMembers && *ppslMembers) {
         for (char **pp = grp.gr_mem; pp && *pp; ++pp) {

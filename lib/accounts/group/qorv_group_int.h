@@ -67,8 +67,9 @@ class GroupDbRead
 // lookup, 0x0200 no memory or the buffer limit).
 int GroupNssGroup(const char *szName, gid_t gid, struct group *pGrp, std::vector<char> *pBuf);
 // Fills what a caller of a name-service group lookup asks for besides the
-// name or gid: the password (cut to cbPasswd) and the members pushed onto
-// *ppslMembers when the list is given. 1, or -1 when a push failed.
+// name or gid: the password and the members pushed onto *ppslMembers when
+// the list is given. 1, or -1 when the password does not fit (0x0100) or a
+// push failed.
 int GroupNssFactsOut(const struct group &grp, char *szPasswd, size_t cbPasswd, PQLIBSZLIST *ppslMembers);
 // The ids of a user's groups from the name service, primary group
 // included, in the order given. 0, or -1 (0x1D00 user unknown, 0x2A00 a

@@ -33,7 +33,8 @@ int QLIBUserPrivilegeDumpFp(FILE *fp, const char *szName, PQLIBSZLIST pList)
             QLIB_LOGERR("QLIBCStrEncodeColon failed. error[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                         QLIBCErrGetLine());
             line += '\n';
-            fputs(line.c_str(), fp);
+            // The line as far as it went; the failure is reported already.
+            (void)fputs(line.c_str(), fp);
             return -1;
         }
         if (i > 0) {

@@ -88,7 +88,7 @@ void RoundFunction(unsigned char *pOut32, const unsigned char *pR32, const unsig
     DESPermute(rgER, pR32, rgE, 48);
     DESXor(rgER, rgER, pKey48, 48);
     unsigned char rgSOut[32];
-    for (int box = 0; box < 8; ++box) {
+    for (size_t box = 0; box < 8; ++box) {
         const unsigned char *b = rgER + 6 * box;
         int row = b[0] << 1 | b[5];
         int col = b[1] << 3 | b[2] << 2 | b[3] << 1 | b[4];
@@ -109,7 +109,7 @@ void DESBlockEncrypt(unsigned char *pOut, const unsigned char *pIn, const unsign
     unsigned char rgKey56[56];
     DESBitsFromBytes(rgKey56, pKey7, 7);
     unsigned char rgKey64[64] = {};
-    for (int group = 0; group < 8; ++group) {
+    for (size_t group = 0; group < 8; ++group) {
         memcpy(rgKey64 + 8 * group, rgKey56 + 7 * group, 7);
     }
     unsigned char rgKeys[16][48];

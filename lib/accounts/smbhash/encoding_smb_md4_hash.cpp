@@ -92,7 +92,7 @@ int QORVEncodingSmbMD4Hash(const char *szPasswd, unsigned char *pHash, size_t cb
     }
 
     unsigned char rgBytes[2 * kUnits] = {};
-    for (int i = 0; i < nLen; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(nLen); ++i) {
         rgBytes[2 * i] = static_cast<unsigned char>(rgUnits[i]);
         rgBytes[2 * i + 1] = static_cast<unsigned char>(rgUnits[i] >> 8);
     }
@@ -115,7 +115,7 @@ int QORVEncodingSmbMD4Hash(const char *szPasswd, unsigned char *pHash, size_t cb
     if (cbPadded == 128) {
         MD4Transform(rgBlock + 64);
     }
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         MD4StoreLE32(pHash + 4 * i, g_rgMD4State[i]);
     }
 

@@ -72,7 +72,7 @@ inline uint32_t RotateLeft(uint32_t x, int s)
 // Copies the 16 words of a block out of their little-endian bytes.
 void CopyWords(uint32_t *pX, const unsigned char *pBlock)
 {
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
         pX[i] = static_cast<uint32_t>(pBlock[4 * i]) | static_cast<uint32_t>(pBlock[4 * i + 1]) << 8 |
                 static_cast<uint32_t>(pBlock[4 * i + 2]) << 16 | static_cast<uint32_t>(pBlock[4 * i + 3]) << 24;
     }

@@ -43,7 +43,7 @@ PQLIBBDB *UserDbPart(PQORVUSERDB pUserDB, int i)
 std::string UserUidKey(unsigned uid)
 {
     char szKey[32];
-    snprintf(szKey, sizeof(szKey), "%016u", uid);
+    (void)snprintf(szKey, sizeof(szKey), "%016u", uid);
     return szKey;
 }
 
@@ -470,9 +470,12 @@ int UserHashHex(int (*pfnHash)(const char *, unsigned char *, size_t), const cha
         UserNoHashHex(szHex);
         return -1;
     }
-    for (int i = 0; i < QORV_SMB_HASH_LEN; ++i) {
-        snprintf(szHex + 2 * i, 3, "%02X", rgHash[i]);
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < QORV_SMB_HASH_LEN; ++i) {
+        szHex[2 * i] = kDigits[rgHash[i] >> 4];
+        szHex[2 * i + 1] = kDigits[rgHash[i] & 0x0F];
     }
+    szHex[size_t{2} * QORV_SMB_HASH_LEN] = '\0';
     explicit_bzero(rgHash, sizeof(rgHash));
     return 0;
 }

@@ -85,14 +85,14 @@ class UserLines
     void Write(accounts::TempWriter *rgTmp) const
     {
         static const struct {
-            int iTmp;
             const char *szPart;
+            int iTmp;
             bool blLogAbsent;
         } rgParts[PART_COUNT] = {
-            {TMP_PASSWD, "pPWDName", true},
-            {TMP_SHADOW, "pPWDShadow", true},
-            {TMP_CONF, "pPWDQorvser", false},
-            {TMP_SMB, "pPWDSMB", false},
+            {"pPWDName", TMP_PASSWD, true},
+            {"pPWDShadow", TMP_SHADOW, true},
+            {"pPWDQorvser", TMP_CONF, false},
+            {"pPWDSMB", TMP_SMB, false},
         };
         for (size_t i = 0; i < users_.Count(); ++i) {
             if (!users_.Written(i)) {
@@ -252,7 +252,7 @@ int QORVUserDBDump(PQORVUSERDB pUserDB)
         return fail();
     }
     char szIndex[64];
-    snprintf(szIndex, sizeof(szIndex), QORV_USER_UID_INDEX_FORMAT, QORV_USER_UID_INDEX_MARKER, uidCurrent);
+    (void)snprintf(szIndex, sizeof(szIndex), QORV_USER_UID_INDEX_FORMAT, QORV_USER_UID_INDEX_MARKER, uidCurrent);
     rgTmp[TMP_CONF].Write(szIndex);
     rgTmp[TMP_CONF].Write(QORV_USER_CONF_COMMENT);
 

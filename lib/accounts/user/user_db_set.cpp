@@ -215,20 +215,15 @@ bool PasswdLine(const QORVUSER &user, std::string *pLine)
 // password keeps the old hash's salt. Sets *pblKept when the hash stayed.
 bool PasswordHash(const std::string &passwd, const OldUser &old, std::string *pHash, bool *pblKept)
 {
-    *pblKept = false;
-    const char *szHash = nullptr;
-    if (!old.pUser) {
-        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), "");
-    } else if (passwd == old.pUser->szPasswd) {
-        szHash = old.pUser->szPasswd;
-        *pblKept = true;
-    } else if (QORVUserIsPasswdMD5Encrypt(old.pUser->szPasswd)) {
-        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), old.pUser->szPasswd);
-    } else {
-        // An account that never had a password ("*", "!", ...) has no salt
-        // to keep: its first one is made as for a new account.
-        szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), "");
+    *pblKept = old.pUser && passwd == old.pUser->szPasswd;
+    if (*pblKept) {
+        *pHash = old.pUser->szPasswd;
+        return true;
     }
+    // A new account, or one that never had a password ("*", "!", ...), has
+    // no salt to keep: its first hash gets a new one.
+    const char *szSalt = old.pUser && QORVUserIsPasswdMD5Encrypt(old.pUser->szPasswd) ? old.pUser->szPasswd : "";
+    const char *szHash = SzSDKIWrapMD5Encrypt(passwd.c_str(), szSalt);
     if (!szHash) {
         QLIB_LOGERR("SzSDKIWrapMD5Encrypt failed. qorverr=0x%04X", QLIBCErrGet());
         return false;
@@ -264,8 +259,15 @@ bool BuildRecords(const QORVUSER &user, const OldUser &old, NewRecords *pNew)
     char szLM[QORV_USER_HASH_HEX_SIZE];
     char szNT[QORV_USER_HASH_HEX_SIZE];
     if (blHashKept && !old.smbFields.empty()) {
-        snprintf(szLM, sizeof(szLM), "%s", old.smbFields[2].c_str());
-        snprintf(szNT, sizeof(szNT), "%s", old.smbFields[3].c_str());
+        // A stored field longer than a hash is no hash of ours: cut to size
+        // it would become another one.
+        if (!UserCopyOut(old.smbFields[2].c_str(), szLM, sizeof(szLM)) ||
+            !UserCopyOut(old.smbFields[3].c_str(), szNT, sizeof(szNT))) {
+            explicit_bzero(szLM, sizeof(szLM));
+            QLIB_LOGERR("the Samba line of [%s] holds no hash", old.key.c_str());
+            QLIB_ERR_SET(ERR_BAD_FORMAT);
+            return false;
+        }
     } else if (blHashKept) {
         UserNoHashHex(szLM);
         memcpy(szNT, szLM, sizeof(szNT));

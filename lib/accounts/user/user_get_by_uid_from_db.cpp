@@ -1,13 +1,13 @@
 // The local user of a uid in the user database: the uid record names the
 // user, whose record is then read like any other. Domain and directory
 // users have no uid of their own here and are not given.
-#include <cstdio>
 #include <string>
 
 #include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qlib_lock.h"
 #include "qorv_user.h"
+#include "qorv_user_int.h"
 
 namespace
 {
@@ -54,11 +54,10 @@ int UserGetByUIDFromDB(uid_t uid, PQORVUSER *ppUser)
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    char szUidKey[32];
-    snprintf(szUidKey, sizeof(szUidKey), "%016u", static_cast<unsigned>(uid));
+    const std::string uidKey = UserUidKey(static_cast<unsigned>(uid));
     std::string name;
     int ret = 0;
-    if (accounts::GetText(read.pDb->pPWDUID, szUidKey, &name) != 0) {
+    if (accounts::GetText(read.pDb->pPWDUID, uidKey, &name) != 0) {
         QLIB_ERR_SET(ERR_NO_SUCH_USER);
         ret = -1;
     } else if (AccountTypeOfName(name.c_str()) != QORV_ACCOUNT_LOCAL) {

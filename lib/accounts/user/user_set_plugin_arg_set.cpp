@@ -31,7 +31,7 @@ int UserSetPluginArgSet(int nAction, USER_SET_PLUGIN_DATA *pCtx)
         const QORVUSER *pUser = pCtx->rgpUser[i];
         auto name = [i](const char *szBase) { return std::string(szBase) + "_" + std::to_string(i + 1); };
         char szCode[16];
-        snprintf(szCode, sizeof(szCode), "0x%04X", static_cast<unsigned>(pCtx->rgCoreError[i]));
+        (void)snprintf(szCode, sizeof(szCode), "0x%04X", static_cast<unsigned>(pCtx->rgCoreError[i]));
         if (QORVPluginSetArg(pData, name("USER_NAME").c_str(), pUser->szName) != 0 ||
             QORVPluginSetArg(pData, name("UID").c_str(), std::to_string(static_cast<uint32_t>(pUser->uid)).c_str()) !=
                 0 ||

@@ -327,7 +327,7 @@ int WINIReadADSWorkgroup(std::string *pName, size_t cbBuf)
     if (fgets(buf, sizeof(buf), fp)) {
         content = buf;
     }
-    fclose(fp);
+    (void)fclose(fp);
     int why = 0;
     if (accounts::ParseWorkgroupFile(content, pName, &why) != 0) {
         if (why == 1) {

@@ -199,7 +199,8 @@ int DomainJoin(WinJoinCopy *pJoin, PQORVWINJOIN pReq)
     }
     QLIB_LOGERR("Use ads join");
     bool blAds = WINIAdsJoin(&join) == 0;
-    snprintf(pReq->szDCList, sizeof(pReq->szDCList), "%s", join.dcList.c_str());
+    // The list came through a buffer of this size: it always fits.
+    (void)snprintf(pReq->szDCList, sizeof(pReq->szDCList), "%s", join.dcList.c_str());
     bool ok = blAds || WININt4Join(&join) == 0;
     if (ok) {
         char szDC[1024] = {};

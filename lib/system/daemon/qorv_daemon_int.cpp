@@ -63,16 +63,27 @@ enum class Reload { None, Restart, Hup, PidFile, Exportfs };
 struct Row;
 using Handler = Outcome (*)(const Row &row, int nAction);
 
+// The fields are laid out widest first; the constructor takes them in the
+// order the table below reads best, with the rarely set ones last.
 struct Row {
+    Handler pfnHandle;
+    const char *szScript;
+    const char *szPidFile;
     uint32_t uRequest;
     uint32_t uResult;
+    Restart restart;
+    Reload reload;
     bool blNotWithDatabase; // skipped when the database group is requested
-    Handler pfnHandle;
-    const char *szScript = nullptr;
-    Restart restart = Restart::Script;
-    Reload reload = Reload::None;
-    const char *szPidFile = nullptr;
-    bool blZeroOnly = false; // success is 0, not any exit code
+    bool blZeroOnly;        // success is 0, not any exit code
+
+    constexpr Row(uint32_t uRequestIn, uint32_t uResultIn, bool blNotWithDatabaseIn, Handler pfnHandleIn,
+                  const char *szScriptIn = nullptr, Restart restartIn = Restart::Script, Reload reloadIn = Reload::None,
+                  const char *szPidFileIn = nullptr, bool blZeroOnlyIn = false)
+        : pfnHandle(pfnHandleIn), szScript(szScriptIn), szPidFile(szPidFileIn), uRequest(uRequestIn),
+          uResult(uResultIn), restart(restartIn), reload(reloadIn), blNotWithDatabase(blNotWithDatabaseIn),
+          blZeroOnly(blZeroOnlyIn)
+    {
+    }
 };
 
 Outcome Plain(const Row &row, int nAction)

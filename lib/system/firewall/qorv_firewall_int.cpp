@@ -313,7 +313,8 @@ void AutoBlockINotifyNew(const char *szIP, uint32_t ulNow, const QORVAUTOBLOCKCO
     time_t tNow = static_cast<time_t>(ulNow);
     if (!ctime_r(&tNow, szTime) || QLIBCStrTrimSpace(szTime, nullptr) < 0) {
         QLIB_LOGERR("QLIBCStrTrimSpace() failed! szInput[%s], qorverr=[0x%04X]", szTime, QLIBCErrGet());
-        snprintf(szTime, sizeof(szTime), "00:00:00");
+        static const char kNoTime[] = "00:00:00";
+        memcpy(szTime, kNoTime, sizeof(kNoTime));
     }
     (void)QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, QORV_AUTOBLOCK_EVENT_ADD, szIP, szTime, "", "");
 

@@ -43,8 +43,8 @@ const char *LogIEventTextLookup(uint32_t ulEventId, const char *szLang)
         return nullptr;
     }
     char szKey[16], szSection[16];
-    snprintf(szKey, sizeof(szKey), "%X", ulEventId);
-    snprintf(szSection, sizeof(szSection), "%X", ulEventId & 0xFFF00000u);
+    (void)snprintf(szKey, sizeof(szKey), "%X", ulEventId);
+    (void)snprintf(szSection, sizeof(szSection), "%X", ulEventId & 0xFFF00000u);
     std::string path = std::string(QORV_LOG_TEXTS_DIR) + szLang + "/events";
     if (path.size() > LOGI_TEXT_PATH_MAX) {
         syslog(LOG_ERR, "event texts path too long for language %s", szLang);

@@ -81,7 +81,7 @@ int LogIRecordPack(char **ppRecord, int iLevel, uint32_t ulEventId, const char *
     p += program.size();
     memcpy(p, user.data(), user.size());
     p += user.size();
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         LogIPut16(pRecord + 16 + 2 * i, static_cast<uint16_t>(texts[i].size()));
         memcpy(p, texts[i].data(), texts[i].size());
         p += texts[i].size();

@@ -41,12 +41,10 @@ int LogIRecordToText(FILE *fp, const char *pRecord, const char *szLang, int cbRe
     char *szSentence = QORVLogEventTextGet(ulEventId, szLang, fields[2].c_str(), fields[3].c_str(), fields[4].c_str(),
                                            fields[5].c_str());
     if (!szSentence) {
-        char szId[16];
-        snprintf(szId, sizeof(szId), "%X", ulEventId);
         syslog(LOG_ERR,
-               "Can not get the log szEvent id = %s, szLang = %s, szArg1 = [%s], szArg2 = [%s], szArg3 = [%s], "
+               "Can not get the log szEvent id = %X, szLang = %s, szArg1 = [%s], szArg2 = [%s], szArg3 = [%s], "
                "szArg4 = [%s], szSource = %s",
-               szId, szLang, fields[2].c_str(), fields[3].c_str(), fields[4].c_str(), fields[5].c_str(),
+               ulEventId, szLang, fields[2].c_str(), fields[3].c_str(), fields[4].c_str(), fields[5].c_str(),
                fields[0].c_str());
         return 0;
     }

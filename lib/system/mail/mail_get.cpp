@@ -78,7 +78,7 @@ int QORVMailGet(QORVMAILSETTING *pstMailSetting)
     memset(&s, 0, sizeof(s));
     auto fail = [&](const char *szWhat) {
         if (szWhat) {
-            syslog(LOG_ERR, "%s (%d) %s", __func__, __LINE__, szWhat);
+            syslog(LOG_ERR, "%s (%d) %s", "QORVMailGet", __LINE__, szWhat);
         }
         QORVMailSettingFree(&s);
         return -1;

@@ -1,8 +1,8 @@
 // Writes the configured MTU of an interface, "<interface>_mtu", into
 // "/etc/qorvinfo.conf" under the info lock; a VLAN's real device gets the
 // same value, since the VLAN's MTU cannot exceed it.
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "qlib_file.h"
 #include "qlib_lock.h"
@@ -14,9 +14,8 @@ namespace
 // Writes one "<interface>_mtu" key; logs a failure.
 bool SetMtuKey(const char *szIfname, const char *szValue)
 {
-    char szKey[21];
-    snprintf(szKey, sizeof(szKey), "%s_mtu", szIfname);
-    if (QLIBCFileSetKeyValue(QLIB_INFO_FILE, szKey, szValue, QLIB_INFO_FORMAT) < 0) {
+    const std::string key = std::string(szIfname) + "_mtu";
+    if (QLIBCFileSetKeyValue(QLIB_INFO_FILE, key.c_str(), szValue, QLIB_INFO_FORMAT) < 0) {
         QLIB_LOGERR("Failed to set %s MTU config value[0x%04X %s:%d]", szIfname, QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         return false;

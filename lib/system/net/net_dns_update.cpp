@@ -83,7 +83,7 @@ int Install(const char *szSource)
     }
     if (ret != 0) {
         if (Exists(kResolvUpdate)) {
-            rename(kResolvUpdate, kResolv);
+            (void)rename(kResolvUpdate, kResolv);
         }
         return -1;
     }

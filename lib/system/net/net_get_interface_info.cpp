@@ -95,12 +95,13 @@ void FillRecord(const qnet::Socket &sock, QLIBNETIFINFO &rec, const std::string 
         memcpy(rec.hwaddr, ifr.ifr_hwaddr.sa_data, sizeof(rec.hwaddr));
     }
     ifr = qnet::IfreqFor(name.c_str());
+    // Dotted IPv4 text fits both fields.
     if (sock.Request(SIOCGIFADDR, ifr)) {
-        snprintf(rec.szIP, sizeof(rec.szIP), "%s", qnet::Ipv4Text(qnet::Ipv4Word(ifr.ifr_addr)).c_str());
+        (void)snprintf(rec.szIP, sizeof(rec.szIP), "%s", qnet::Ipv4Text(qnet::Ipv4Word(ifr.ifr_addr)).c_str());
     }
     ifr = qnet::IfreqFor(name.c_str());
     if (sock.Request(SIOCGIFNETMASK, ifr)) {
-        snprintf(rec.szMask, sizeof(rec.szMask), "%s", qnet::Ipv4Text(qnet::Ipv4Word(ifr.ifr_netmask)).c_str());
+        (void)snprintf(rec.szMask, sizeof(rec.szMask), "%s", qnet::Ipv4Text(qnet::Ipv4Word(ifr.ifr_netmask)).c_str());
     }
 }
 

@@ -30,8 +30,10 @@ int QORVNetLinkAggrOptSlaveAdd(QORVLINKAGGR *pLinkAggr, const char *szName)
         QLIB_ERR_SET(ERR_LIST_FULL);
         return -1;
     }
+    // The key is stored as a whole entry, zero-padded like the others (the
+    // name fits, as checked above).
     char szKey[16] = "";
-    memcpy(szKey, szName, strlen(szName));
+    memcpy(szKey, szName, strlen(szName) + 1);
     if (bsearch(szKey, pLinkAggr->rgszSlave, pLinkAggr->nSlave, sizeof(pLinkAggr->rgszSlave[0]), CompareNames)) {
         QLIB_ERR_SET(ERR_ITEM_EXISTS);
         return -1;

@@ -21,6 +21,7 @@ enum class Action { Create, Remove, Change };
 void HookArgs(PLUGIN_COMMON_DATA *pPlugin, Action action, const QORVLINKAGGR &agg, int nResult)
 {
     std::vector<const char *> slaves;
+    slaves.reserve(static_cast<size_t>(agg.nSlave));
     for (int i = 0; i < agg.nSlave; ++i) {
         slaves.push_back(agg.rgszSlave[i]);
     }

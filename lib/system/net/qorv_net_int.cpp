@@ -174,7 +174,7 @@ ToolOutput::ToolOutput(const char *szPath, const std::vector<std::string> &args)
 ToolOutput::~ToolOutput()
 {
     if (fp_) {
-        fclose(fp_);
+        (void)fclose(fp_);
     }
     if (pid_ > 0) {
         if (!eof_ || !fp_) {

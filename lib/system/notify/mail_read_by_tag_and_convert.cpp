@@ -5,6 +5,8 @@
 // its first non-blank on, after whatever stood before the "Category:" or
 // "Subject:" line). A mail that cannot be composed leaves an event-log
 // entry through the mail failure reporter.
+#include <syslog.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -44,7 +46,8 @@ int CopySection(const char *szTemplate, const char *szTag, NotifyIWorkFile *pWor
     int ret = NotifyISectionRead(fp.get(), szTag, [&](std::string_view line) {
         std::string text(NotifyITrimEnd(line, "\t \r\n"));
         if (fprintf(pWork->fp, "%s\n", text.c_str()) < 0) {
-            NOTIFY_LOG_FN("Failed to write [%s] to file. (%s)", text.c_str(), strerror(errno));
+            syslog(LOG_ERR, "%s (%d) Failed to write [%s] to file. (%s)", "CopySection", __LINE__, text.c_str(),
+                   strerror(errno));
             return false;
         }
         return true;

@@ -160,8 +160,9 @@ int NotifyISectionRead(FILE *fp, const char *szTag, const std::function<bool(std
 
 NotifyIWorkFile::~NotifyIWorkFile()
 {
+    // The file goes: how its stream closed does not matter.
     if (fp) {
-        fclose(fp);
+        (void)fclose(fp);
     }
     if (!path.empty()) {
         (void)unlink(path.c_str());
@@ -261,9 +262,10 @@ int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail)
     }
     std::vector<std::string> addresses = Addresses();
     std::vector<std::string> urls;
+    urls.reserve(addresses.size() + 1);
     std::string port = blMail ? AdminPort() : "5000";
     for (const std::string &address : addresses) {
-        urls.push_back("http://" + address + ":" + port + "/");
+        urls.push_back(std::string("http://").append(address).append(":").append(port).append("/"));
     }
     if (blMail) {
         std::string external = ExternalUrl();
@@ -277,8 +279,8 @@ int NotifyISystemMacrosSet(PQLIBSZHASH *ppsh, bool blMail)
         return -1;
     }
     char szDate[64], szTime[64];
-    snprintf(szDate, sizeof(szDate), "%d/%02d/%02d", tmNow.tm_year + 1900, tmNow.tm_mon + 1, tmNow.tm_mday);
-    snprintf(szTime, sizeof(szTime), "%02d:%02d:%02d", tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec);
+    (void)snprintf(szDate, sizeof(szDate), "%d/%02d/%02d", tmNow.tm_year + 1900, tmNow.tm_mon + 1, tmNow.tm_mday);
+    (void)snprintf(szTime, sizeof(szTime), "%02d:%02d:%02d", tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec);
 
     const std::pair<const char *, std::string> macros[] = {
         {"%COMPANY_NAME%", company},

@@ -43,7 +43,7 @@ int QORVSysNotifyGetNotificationContent(const char *szFile, const char *szTag, c
         }
         return true;
     });
-    fclose(fp);
+    (void)fclose(fp);
     if (found != 1) {
         QLIB_ERR_SET(found == 0 ? ERR_NOT_FOUND : ERR_READ);
         return -1;

@@ -51,7 +51,7 @@ int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szRep
     }
     char szStatus[256] = {};
     bool blRead = fgets(szStatus, sizeof(szStatus), fp) != nullptr;
-    fclose(fp);
+    (void)fclose(fp);
     if (!blRead) {
         QLIB_ERR_SET(ERR_READ);
         return -1;

@@ -68,7 +68,7 @@ std::string PushIJsonEscape(const std::string &text)
         default:
             if (c < 0x20) {
                 char sz[8];
-                snprintf(sz, sizeof(sz), "\\u%04x", c);
+                (void)snprintf(sz, sizeof(sz), "\\u%04x", c);
                 out += sz;
             } else {
                 out += static_cast<char>(c);

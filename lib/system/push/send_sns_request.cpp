@@ -37,6 +37,7 @@ int Post(const std::string &url, const std::vector<std::string> &fields, char *s
     }
     args.push_back(url);
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (std::string &arg : args) {
         argv.push_back(arg.data());
     }

@@ -26,11 +26,12 @@ int ServiceIDataSearchOnVolume(const QORVVOLINFOLIST *pVolList, const char *szFo
         if (QORVShareCheckFolderState(path.c_str()) != 1) {
             continue;
         }
-        if (strlen(pVol->szVolPath) >= static_cast<size_t>(cbVolume)) {
+        size_t cchPath = strlen(pVol->szVolPath);
+        if (cchPath >= static_cast<size_t>(cbVolume)) {
             QLIB_ERR_SET(ERR_BUFFER_SIZE);
             return -1;
         }
-        strcpy(szVolume, pVol->szVolPath);
+        memcpy(szVolume, pVol->szVolPath, cchPath + 1);
         return 1;
     }
     return 0;

@@ -27,11 +27,12 @@ int QORVServiceNewVolumeDecide(const QORVVOLINFOLIST *pVolList, const QORVSERVIC
         return 1;
     }
     for (const QORVVOLINFOLIST *pVol = pList; pVol; pVol = pVol->pNext) {
+        size_t cchPath = strlen(pVol->szVolPath);
         if (!qsvc::VolumeAllowed(pVol, iKindMask, iFsExcludeMask) || !ServiceIVolumeUsable(pVol) ||
-            strlen(pVol->szVolPath) >= static_cast<size_t>(cbVolume)) {
+            cchPath >= static_cast<size_t>(cbVolume)) {
             continue;
         }
-        strcpy(szVolume, pVol->szVolPath);
+        memcpy(szVolume, pVol->szVolPath, cchPath + 1);
         return 1;
     }
     QLIB_ERR_SET(ERR_NO_VOLUME);

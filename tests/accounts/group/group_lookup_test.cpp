@@ -215,6 +215,27 @@ TEST_F(GroupLookup, NameServiceQueries)
     QLIBCSzHashFree(psh);
 }
 
+// A name or password field larger than the caller's buffer is an error
+// (0x0100 and an empty buffer), never a cut copy: a cut name would name
+// another group.
+TEST_F(GroupLookup, ACopyThatDoesNotFitFails)
+{
+    char szName[8] = "old";
+    EXPECT_EQ(QORVGroupInfoGetgrgid(65536, szName, 5, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXPECT_STREQ(szName, "");
+    ASSERT_EQ(QORVGroupInfoGetgrgid(65536, szName, 6, nullptr, 0, nullptr), 1);
+    EXPECT_STREQ(szName, "sales");
+
+    char szPasswd[2] = "?";
+    EXPECT_EQ(QORVGroupInfoGetgrnam("sales", nullptr, szPasswd, 1, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXPECT_EQ(QORVGroupInfoGetgrgid(65536, szName, sizeof(szName), szPasswd, 1, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    ASSERT_EQ(QORVGroupInfoGetgrnam("sales", nullptr, szPasswd, sizeof(szPasswd), nullptr), 1);
+    EXPECT_STREQ(szPasswd, "x");
+}
+
 TEST(ReplaceGrpInString, RenamesTheFirstWholeGroupItem)
 {
     const struct {

@@ -262,6 +262,37 @@ TEST_F(UserStore, KeptPasswordWithoutSambaLineHasNoSambaHashes)
     EXPECT_EQ(Field(smb, 3), std::string(32, 'X'));
 }
 
+TEST_F(UserStore, AKeptPasswordWithAnOverlongSambaFieldIsRefused)
+{
+    // A field longer than a hash was not written by this system; cut down
+    // to a hash's length it would become another hash.
+    std::string smb = Text(db->pPWDSMB, "BOB");
+    const std::string lm = Field(smb, 2);
+    const struct {
+        int field;
+        std::string value;
+    } cases[] = {{2, lm + "00AB"}, {3, Field(smb, 3) + "0"}};
+    for (const auto &c : cases) {
+        std::string odd = smb;
+        size_t begin = 0;
+        for (int i = 0; i < c.field; ++i) {
+            begin = odd.find(':', begin) + 1;
+        }
+        odd.replace(begin, odd.find(':', begin) - begin, c.value);
+        ASSERT_EQ(bdbtest::Set(db->pPWDSMB, fixture::Key("BOB"), fixture::Key(odd)), 0);
+        std::string hash = Get("BOB")->szPasswd;
+        EXPECT_EQ(Store("BOB", "bob", hash.c_str(), 1027, "changed"), -1) << "field " << c.field;
+        EXPECT_EQ(QLIBCErrGet(), ERR_BAD_FORMAT);
+        EXPECT_EQ(Text(db->pPWDSMB, "BOB"), odd) << "the Samba line stays as it was";
+        EXPECT_STRNE(Get("BOB")->szGecos, "changed");
+    }
+    // A new password makes both hashes anew.
+    ASSERT_EQ(Store("BOB", "bob", "Fresh789", 1027), 0);
+    auto [lmNew, ntNew] = fixture::SmbpasswdHashes("Fresh789");
+    EXPECT_EQ(Field(Text(db->pPWDSMB, "BOB"), 2), lmNew);
+    EXPECT_EQ(Field(Text(db->pPWDSMB, "BOB"), 3), ntNew);
+}
+
 TEST_F(UserStore, ExpiryAndChangeLockTable)
 {
     const struct {

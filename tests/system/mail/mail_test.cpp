@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -99,6 +100,11 @@ TEST(MailSettings, PortAndSwitchDefaults)
     QORVMAILSETTING s;
     EXPECT_EQ(QORVMailGet(&s), -1);
     EXPECT_TRUE(fixture::SyslogHas("Failed to get SMTP server setting."));
+    const std::vector<std::string> lines = fixture::SyslogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.find("QORVMailGet (") != std::string::npos &&
+               line.find("Failed to get SMTP server setting.") != std::string::npos;
+    })) << "the line names the operation";
     EXPECT_EQ(QORVMailGet(nullptr), -1);
 }
 

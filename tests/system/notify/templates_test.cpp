@@ -2,8 +2,11 @@
 // (mail, SMS, plain notice) and the macros with the appliance's facts.
 #include <glob.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
@@ -216,6 +219,30 @@ TEST(NotifyMail, ALongSubjectIsCutAtACharacterBoundary)
     fixture::WriteFile(kEnuMails, "[T]\nSubject: 日日日日\nb\n");
     // 9 bytes of room: the blank and two three-byte characters.
     EXPECT_EQ(ReadMail("T", nullptr, "enu", nullptr, 9).subject, " 日日");
+}
+
+TEST(NotifyMail, AWorkFileThatCannotBeWrittenFailsAndTheLineNamesTheCopier)
+{
+    Unit();
+    // A line longer than the stream's buffer goes to the file at once, and
+    // the file may not grow past 1 KiB.
+    fixture::WriteFile(kEnuMails, "[T]\nSubject: s\n" + std::string(8192, 'a') + "\n");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    (void)signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {1024, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Mail m = ReadMail("T");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    (void)signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(m.ret, -1);
+    EXPECT_TRUE(WorkFiles().empty());
+    const std::vector<std::string> lines = fixture::SyslogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.find("CopySection (") != std::string::npos &&
+               line.find("Failed to write [aaaa") != std::string::npos;
+    })) << "the line names the function that copies, not its callback";
 }
 
 TEST(NotifyMail, WorkFilesAreNeverReachedThroughPlantedLinks)
