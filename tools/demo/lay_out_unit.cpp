@@ -16,7 +16,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 2 || !fixture::InSandbox()) {
-        fprintf(stderr, "usage (inside the sandbox): lay_out_unit standard|junior|boot [patch-model]\n");
+        (void)fprintf(stderr, "usage (inside the sandbox): lay_out_unit standard|junior|boot [patch-model]\n");
         return 2;
     }
     if (strcmp(argv[1], "build540") == 0) {
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     } else if (strcmp(argv[1], "boot") == 0) {
         layout = fixture::RunLayout::BootPartition;
     } else if (strcmp(argv[1], "standard") != 0) {
-        fprintf(stderr, "unknown layout %s\n", argv[1]);
+        (void)fprintf(stderr, "unknown layout %s\n", argv[1]);
         return 2;
     }
     fixture::RunUnit unit = fixture::RunUnitFor(layout);

@@ -63,15 +63,18 @@ bool gUserNs = false;
 
 [[noreturn]] void Die(const char *fmt, ...)
 {
+    // The cause is the errno of the failed call, not whatever writing the
+    // message may leave in it.
+    int err = errno;
     va_list ap;
     va_start(ap, fmt);
-    fputs("sandbox: ", stderr);
-    vfprintf(stderr, fmt, ap);
+    (void)fputs("sandbox: ", stderr);
+    (void)vfprintf(stderr, fmt, ap);
     va_end(ap);
-    if (errno) {
-        fprintf(stderr, ": %s", strerror(errno));
+    if (err) {
+        (void)fprintf(stderr, ": %s", strerror(err));
     }
-    fputc('\n', stderr);
+    (void)fputc('\n', stderr);
     _exit(125);
 }
 
@@ -326,9 +329,10 @@ void MakeDev(const std::string &root)
     // made for 64 of them, so a device the kernel adds while parallel tests
     // hold the first ones is there too (opening a node brings its device
     // into being); in a user namespace only the host's nodes can be bound.
+    const std::string devFolder = dev + "/";
     for (int i = 0; i < 64; ++i) {
         std::string name = "loop" + std::to_string(i);
-        if (gUserNs || mknod((dev + "/" + name).c_str(), S_IFBLK | 0660, makedev(7, i)) != 0) {
+        if (gUserNs || mknod((devFolder + name).c_str(), S_IFBLK | 0660, makedev(7, i)) != 0) {
             errno = 0;
             BindDevice(root, name.c_str());
         }
@@ -436,7 +440,7 @@ void LogLine(int fdLog, const char *msg, size_t cb)
         errno = 0;
     }
     if (gEchoSyslog) {
-        fputs(line.c_str(), stderr);
+        (void)fputs(line.c_str(), stderr);
     }
 }
 
@@ -548,7 +552,7 @@ void HandleDatagram(int sock, int fdLog)
         // nothing the command runs may set them.
         prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0);
         execvp(argv[0], argv);
-        fprintf(stderr, "sandbox: cannot run %s: %s\n", argv[0], strerror(errno));
+        (void)fprintf(stderr, "sandbox: cannot run %s: %s\n", argv[0], strerror(errno));
         _exit(127);
     }
 
@@ -590,6 +594,12 @@ void HandleDatagram(int sock, int fdLog)
     _exit(exitCode);
 }
 
+int Usage()
+{
+    (void)fprintf(stderr, "usage: sandbox [--echo-syslog] [--] command [argument...]\n");
+    return 125;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -602,13 +612,11 @@ int main(int argc, char **argv)
             ++first;
             break;
         } else {
-            fprintf(stderr, "usage: sandbox [--echo-syslog] [--] command [argument...]\n");
-            return 125;
+            return Usage();
         }
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: sandbox [--echo-syslog] [--] command [argument...]\n");
-        return 125;
+        return Usage();
     }
     char self[4096];
     ssize_t cbSelf = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -639,8 +647,8 @@ int main(int argc, char **argv)
         RunInit(argv + first, self);
     }
     // Signals meant for the run reach it through its first process.
-    signal(SIGINT, SIG_IGN);
-    signal(SIGQUIT, SIG_IGN);
+    (void)signal(SIGINT, SIG_IGN);
+    (void)signal(SIGQUIT, SIG_IGN);
     int status = 0;
     while (waitpid(init, &status, 0) < 0 && errno == EINTR) {
     }

@@ -56,8 +56,7 @@ int QORVBootBackupImages()
             fSaved = BootCopyReplace(szInstalled, szSaved) == 0;
         }
         if (!fSaved) {
-            std::string szCommand = "cp -f " + szInstalled + " " + szBackup;
-            UPDT_MAIN_LOG("fail to backup images. %s", szCommand.c_str());
+            UPDT_MAIN_LOG("fail to backup images. cp -f %s %s", szInstalled.c_str(), szBackup.c_str());
             return -1;
         }
     }

@@ -135,7 +135,8 @@ void BootRemoveStaleTemps(const std::string &szFolder)
             fTemp = fTemp || IsTempOf(szEntry, szName);
         }
         struct stat st;
-        std::string szPath = szFolder + "/" + szEntry;
+        std::string szPath = szFolder;
+        szPath.append("/").append(szEntry);
         if (!fTemp || lstat(szPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             continue;
         }

@@ -20,7 +20,7 @@ namespace
 int gnLastProgress = -1;
 
 // How far an image is read ahead, at least: a whole number of chunks.
-constexpr size_t kReadAhead = 128 * 1024;
+constexpr size_t kReadAhead = size_t{128} * 1024;
 
 } // namespace
 

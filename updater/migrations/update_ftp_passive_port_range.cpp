@@ -2,6 +2,7 @@
 // release keeps at most that many open for passive transfers.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "migrations.h"
 #include "qlib_err.h"
@@ -27,10 +28,9 @@ int UpdateFTPPassivePortRange()
         long low = strtol(szLow, nullptr, 10);
         long high = cbHigh > 0 ? strtol(szHigh, nullptr, 10) : 0;
         if (high - low > 127) {
-            char szBuf[32];
-            snprintf(szBuf, sizeof(szBuf), "%ld", low + 127);
-            if (QLIBCINFOSetKeyValue("ftphighport", szBuf) != 0) {
-                QLIB_LOGERR("QLIBCINFOSetKeyValue(SZK_FTP_HIGH_PORT, szBuf=[%s]) fail", szBuf);
+            std::string strHigh = std::to_string(low + 127);
+            if (QLIBCINFOSetKeyValue("ftphighport", strHigh.c_str()) != 0) {
+                QLIB_LOGERR("QLIBCINFOSetKeyValue(SZK_FTP_HIGH_PORT, szBuf=[%s]) fail", strHigh.c_str());
                 ret = -1;
             }
         }

@@ -1,7 +1,5 @@
 // Copies the web server's HTTPS switch from its old key "runHTTPS" to
 // "runWebHTTPS"; the old key stays for the programs that still read it.
-#include <cstdio>
-
 #include "migrations.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
@@ -11,12 +9,13 @@ int UpdateHttpsSetting()
 {
     int ret = 0;
     char szValue[4096] = "";
+    const char *szSwitch = szValue;
     if (QLIBCFileGetKeyValue(QLIB_INFO_FILE, "runHTTPS", szValue, sizeof(szValue), 0) <= 0) {
         QLIB_LOGERR("Not found [runHTTPS] in [/etc/qorvinfo.conf][0x%04X %s:%d]", QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-        snprintf(szValue, sizeof(szValue), "%s", "no");
+        szSwitch = "no";
     }
-    if (QLIBCINFOSetKeyValue("runWebHTTPS", szValue) != 0) {
+    if (QLIBCINFOSetKeyValue("runWebHTTPS", szSwitch) != 0) {
         QLIB_LOGERR("Failed to set SZK_RUN_WEB_HTTPS: qorverr=[0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(),
                     QLIBCErrGetLine());
         ret = -1;

@@ -44,6 +44,7 @@ void AllLocalShares(std::vector<char> &shares)
         return;
     }
     std::vector<const char *> items;
+    items.reserve(names.psl->nItem);
     for (int i = 0; i < static_cast<int>(names.psl->nItem); ++i) {
         items.push_back(QLIBCSzListGet(names.psl, i));
     }
@@ -69,7 +70,8 @@ void MoveSchedule()
     if (got == 0) {
         return;
     }
-    snprintf(sched.szCommand, sizeof(sched.szCommand), "%s -a \"%s\"", kNewCommand, kSetName);
+    // Both parts are fixed names, far shorter than the command field.
+    (void)snprintf(sched.szCommand, sizeof(sched.szCommand), "%s -a \"%s\"", kNewCommand, kSetName);
     if (QORVScheduleSet(&sched, 0) != 0) {
         QLIB_LOGERR("QORVScheduleSet() failed!! szCmd=[%s], errno=[0x%04X]", sched.szCommand, QLIBCErrGet());
     }
@@ -107,11 +109,12 @@ int ConvertUsbBackup()
         !ReadInfo(QLIB_INFO_FILE, "usbbkpresult", szResult, sizeof(szResult))) {
         return -1;
     }
+    // The identifier starts with the time of the run; one that does not
+    // leaves the last run unknown rather than dated "0000/00/00 00:00".
     char szTime[64] = {};
-    if (szId[0]) {
-        int year = 0, mon = 0, day = 0, hour = 0, min = 0, sec = 0;
-        sscanf(szId, "%04d%02d%02d%02d%02d%02d-", &year, &mon, &day, &hour, &min, &sec);
-        snprintf(szTime, sizeof(szTime), "%04d/%02d/%02d %02d:%02d", year, mon, day, hour, min);
+    int year = 0, mon = 0, day = 0, hour = 0, min = 0, sec = 0;
+    if (szId[0] && sscanf(szId, "%04d%02d%02d%02d%02d%02d-", &year, &mon, &day, &hour, &min, &sec) == 6) {
+        (void)snprintf(szTime, sizeof(szTime), "%04d/%02d/%02d %02d:%02d", year, mon, day, hour, min);
     }
     char szEmpty[1] = "";
     std::string strName = kSetName, strDestShare = "usbbackup";

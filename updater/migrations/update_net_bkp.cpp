@@ -95,33 +95,46 @@ void UpdateS3NetbkpConf()
     QLIB_LOGERR("%s, err: %d", "UpdateS3NetbkpConf", nFailed ? -1 : 0);
 }
 
+// Puts the password read from szFile ("got" is the read's result) into
+// the current stored form; 0, or -1 after logging what failed.
+int ConvertMySQLPass(const char *szFile, const char *szPass, int got)
+{
+    if (got < 0) {
+        QLIB_LOGERR("failed!! [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        return -1;
+    }
+    if (got == 0) {
+        // No password key: nothing stored to convert.
+        return 0;
+    }
+    char *szNew = nullptr;
+    if (UpdateEncryptPassCode(szPass, static_cast<int>(strlen(szPass)), &szNew) != 0) {
+        return -1; // logged by the conversion
+    }
+    if (!szNew[0]) {
+        QLIB_LOGERR("Get empty pass word!!\n");
+        return -1;
+    }
+    if (strcmp(szNew, szPass) == 0) {
+        return 0;
+    }
+    if (QLIBCFileSetKeyValue(szFile, "password", szNew, QLIB_INFO_FORMAT) < 0) {
+        QLIB_LOGERR("failed!! [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        return -1;
+    }
+    return 0;
+}
+
 void UpdateMySQLPass()
 {
     const char *szFile = "/etc/mysql.pass";
     char szPass[769] = {};
-    int ret = -1;
     int got = QLIBCFileGetKeyValue(szFile, "password", szPass, sizeof(szPass), 0);
     if (got < 0 && QLIBCErrGet() == ERR_OPEN && !QLIBCFileExist(szFile)) {
         QLIB_LOGERR("Not found /etc/mysql.pass");
         return;
     }
-    char *szNew = nullptr;
-    if (got < 0) {
-        QLIB_LOGERR("failed!! [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-    } else if (got == 0) {
-        // No password key: nothing stored to convert.
-        ret = 0;
-    } else if (UpdateEncryptPassCode(szPass, static_cast<int>(strlen(szPass)), &szNew) != 0) {
-        // logged by the conversion
-    } else if (!szNew[0]) {
-        QLIB_LOGERR("Get empty pass word!!\n");
-    } else if (strcmp(szNew, szPass) == 0) {
-        ret = 0;
-    } else if (QLIBCFileSetKeyValue(szFile, "password", szNew, QLIB_INFO_FORMAT) < 0) {
-        QLIB_LOGERR("failed!! [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-    } else {
-        ret = 0;
-    }
+    int ret = ConvertMySQLPass(szFile, szPass, got);
     explicit_bzero(szPass, sizeof(szPass));
     QLIB_LOGERR("%s, err=%d", "UpdateMySQLPass", ret);
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "migrations.h"
@@ -23,12 +22,13 @@ int UpdatePHPUserSettingSafeModeExecDir()
         return ret;
     }
     char szValue[4096] = "";
+    const char *szDir = szValue;
     if (QLIBCFileGetKeyValue(SZF_PHP_INI, szKey, szValue, sizeof(szValue), 0) <= 0) {
         QLIB_LOGERR("QLIBCFileGetKeyValue() failed!! szKey=[%s], qorverr=[0x%04X %s:%d]", szKey, QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
-        snprintf(szValue, sizeof(szValue), "%s", "/usr/qorv/bin");
+        szDir = "/usr/qorv/bin";
     }
-    if (QLIBCFileSetKeyValue(SZF_PHP_USER_SETTING, szKey, szValue, "%s = %s\n") < 0) {
+    if (QLIBCFileSetKeyValue(SZF_PHP_USER_SETTING, szKey, szDir, "%s = %s\n") < 0) {
         QLIB_LOGERR("Failed to set php configuration: [%s], qorverr=[0x%04X %s:%d]", szKey, QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
         ret = -1;

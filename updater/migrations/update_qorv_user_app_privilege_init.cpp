@@ -33,8 +33,10 @@ struct MemStream {
     FILE *fp = nullptr;
     ~MemStream()
     {
+        // Only the memory is written, and the text was taken after a
+        // checked flush: the close has nothing left to report.
         if (fp) {
-            fclose(fp);
+            (void)fclose(fp);
         }
         free(pData);
     }

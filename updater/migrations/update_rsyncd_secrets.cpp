@@ -60,7 +60,7 @@ int UpdateRsyncdSecrets()
             }
             after = szEncoded;
         }
-        strNew += before + "|" + after + "\n";
+        strNew.append(before).append("|").append(after).append("\n");
     }
     const char *szStep = "";
     if (MIGRSecretsFileReplace(strNew, &szStep) != 0) {

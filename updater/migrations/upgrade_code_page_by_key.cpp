@@ -2,7 +2,6 @@
 // releases into the language code the file services now take. A value that
 // is already a language code stays: the key meets its own output again on
 // the next start after an update, and "jpn" must not become "enu".
-#include <cstdio>
 #include <cstdlib>
 
 #include "migrations.h"
@@ -39,13 +38,14 @@ const char *LanguageOf(const char *szNumber)
 void UpgradeCodePageByKey(const char *szKey)
 {
     char szValue[8] = "";
+    const char *szNumber = szValue;
     if (QLIBCFileGetKeyValue(QLIB_INFO_FILE, szKey, szValue, sizeof(szValue), 0) <= 0) {
-        snprintf(szValue, sizeof(szValue), "%s", "850");
+        szNumber = "850";
     } else if (QLIBCUnicodeCodepageValueParse(QLIB_CP_KIND_WINDOWS, szValue) >= 0) {
         QLIB_LOGERR("%s", "UpgradeCodePageByKey");
         return;
     }
-    const char *szLang = LanguageOf(szValue);
+    const char *szLang = LanguageOf(szNumber);
     if (QLIBCINFOSetKeyValue(szKey, szLang) != 0) {
         QLIB_LOGERR("Failed to set key [%s] to value [%s]", szKey, szLang);
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config_upgrade.h"
 #include "platform.h"
@@ -41,11 +42,12 @@ void PrintUsage()
 // another volume or file, so it ends the run like a bad option.
 bool CopyOption(int opt, char *szDst, size_t cbDst, const char *szArg)
 {
-    if (strlen(szArg) >= cbDst) {
+    size_t cch = strlen(szArg);
+    if (cch >= cbDst) {
         UPDT_MAIN_LOG("updater: argument of option [%c] is too long (%zu bytes at most): [%s]", opt, cbDst - 1, szArg);
         return false;
     }
-    snprintf(szDst, cbDst, "%s", szArg);
+    memcpy(szDst, szArg, cch + 1);
     return true;
 }
 
@@ -66,10 +68,9 @@ int DiskCheck()
     } else {
         SystemVersionInfo stSystem;
         PatchVersionInfo stPatch;
-        if (UPDTGetSystemVersion(kRootMount, &stSystem, &code) < 0) {
-            code = 0;
-        } else if (UPDTGetPatchVersion(gszVolumePath, &stPatch, &code) == 0 &&
-                   UPDTCompareVersion(&stSystem, &stPatch, 1, 1, &code) == 0) {
+        if (UPDTGetSystemVersion(kRootMount, &stSystem, &code) < 0 ||
+            (UPDTGetPatchVersion(gszVolumePath, &stPatch, &code) == 0 &&
+             UPDTCompareVersion(&stSystem, &stPatch, 1, 1, &code) == 0)) {
             code = 0;
         }
     }
@@ -103,10 +104,9 @@ int ExitPath(UPDTRunContext &run)
     }
     close(run.fdStartDir);
     if (run.code != 0) {
-        char szLine[64];
-        snprintf(szLine, sizeof(szLine), "Failed to accomplish the update! (errno = %d)", run.code);
-        UPDT_MAIN_LOG("%s", szLine);
-        UPDTLog(szLine);
+        std::string strLine = "Failed to accomplish the update! (errno = " + std::to_string(run.code) + ")";
+        UPDT_MAIN_LOG("%s", strLine.c_str());
+        UPDTLog(strLine.c_str());
     }
     UPDTSetProgress(run.chStage, -run.code);
     return run.code;
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     UPDTSetProgress('A', 0);
     UPDTLogTrim();
     UPDTLog("Start of the update...");
-    snprintf(gszVolumePath, sizeof(gszVolumePath), "%s", "/volume1");
+    (void)snprintf(gszVolumePath, sizeof(gszVolumePath), "%s", "/volume1");
     char szEvent[64] = "";
     char szVersionFile[128] = "";
 

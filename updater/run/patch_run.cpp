@@ -122,7 +122,8 @@ void MtuForTheRun(UPDTRunContext &run)
     } else {
         UPDT_MAIN_LOG("Change MTU Value of eth0 to 1500.");
     }
-    snprintf(run.szOldMtu, sizeof(run.szOldMtu), "%s", szMtu);
+    static_assert(sizeof(run.szOldMtu) >= sizeof(szMtu), "the remembered MTU holds any value read");
+    memcpy(run.szOldMtu, szMtu, sizeof(szMtu));
     run.fMtuChanged = 1;
 }
 
@@ -337,10 +338,9 @@ void UPDTPatchRun(UPDTRunContext *pRun)
         int err = errno;
         UPDT_MAIN_LOG("fail to open current directory. errno=%d, %s", err, strerror(err));
         run.code = 1;
-        char szLine[64];
-        snprintf(szLine, sizeof(szLine), "Failed to accomplish the update! (errno = %d)", run.code);
-        UPDT_MAIN_LOG("%s", szLine);
-        UPDTLog(szLine);
+        std::string strLine = "Failed to accomplish the update! (errno = " + std::to_string(run.code) + ")";
+        UPDT_MAIN_LOG("%s", strLine.c_str());
+        UPDTLog(strLine.c_str());
         UPDTSetProgress('A', -1);
         return;
     }

@@ -1,11 +1,10 @@
 // Reports the run's stage and percentage in the progress file.
-#include <cstdio>
+#include <string>
 
 #include "updater.h"
 
 int UPDTSetProgress(char chStage, int value)
 {
-    char szLine[64];
-    snprintf(szLine, sizeof(szLine), "%c:%d:      ", chStage, value);
-    return UPDTWriteLockedFile(SZF_UPDATE_PROGRESS, szLine, 1);
+    std::string strLine = std::string(1, chStage) + ":" + std::to_string(value) + ":      ";
+    return UPDTWriteLockedFile(SZF_UPDATE_PROGRESS, strLine.c_str(), 1);
 }

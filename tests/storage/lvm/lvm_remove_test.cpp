@@ -132,6 +132,16 @@ TEST_F(LvmRemove, FailuresAreReported)
     EXPECT_TRUE(fixture::Exists("/dev/vg1/volume_1"));
 }
 
+TEST_F(LvmRemove, ARemovalTheToolCannotSaveIsAFailure)
+{
+    fixture::LayOutLvm({{fixture::AppVg(1, "/dev/md2")}, {"/dev/md4"}});
+    // A folder where the tools write their new state: no change can be kept.
+    fixture::MakeDirs("/run/qorvemu/lvm/state.tmp");
+    EXPECT_EQ(QORVLvmPvRemove("/dev/md4"), -1);
+    EXPECT_TRUE(fixture::SyslogHas("Failed to pvremove '/dev/md4'"));
+    EXPECT_EQ(AllPvs(), (std::vector<std::string>{"/dev/md2", "/dev/md4"}));
+}
+
 TEST_F(LvmRemove, DeviceMapperEntriesOfOneGroupOnly)
 {
     fixture::LvmVg vg1 = fixture::AppVg(1, "/dev/md2");

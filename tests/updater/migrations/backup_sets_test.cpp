@@ -67,6 +67,17 @@ TEST(BackupSetMigrations, UsbBackupBecomesTheLocalSet)
                      "\tlast_bkp_result=\"\"\n\tdest_type=\"usbbkp\"\n\tbkp_folders=\"\"\n\tbkp_apps=\"\"\n"
                      "\tdest_share=\"usbbackup\"\n\tmaxConfVersion=\"0\"\n",
          .logged = {"UpdateLocalbkp, err=0"}},
+        {.name = "an identifier that does not start with the run's time: the last run stays undated",
+         .build = 681,
+         .old = "@@ absent /etc/qorvlocalbkp.conf\n"
+                "@@ keys /etc.defaults/qorvinfo.conf\nmaxshares=\"256\"\n"
+                "@@ keys /etc/qorvinfo.conf\nusbbkpid=\"usbdisk-0011\"\nusbbkpresult=\"success\"\n",
+         .expected = "@@ keys /etc/qorvinfo.conf\n-usbbkpid\n-usbbkpresult\n"
+                     "@@ file /etc/qorvlocalbkp.conf 0600\n"
+                     "\n[MyBackupSet]\n\tincrbkp=\"0\"\n\tlast_bkp_time=\"\"\n\tdest_id=\"usbdisk-0011\"\n"
+                     "\tlast_bkp_result=\"success\"\n\tdest_type=\"usbbkp\"\n\tbkp_folders=\"\"\n\tbkp_apps=\"\"\n"
+                     "\tdest_share=\"usbbackup\"\n\tmaxConfVersion=\"0\"\n",
+         .logged = {"UpdateLocalbkp, err=0"}},
     });
 }
 

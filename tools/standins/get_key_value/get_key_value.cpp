@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s FILE KEY\n", argv[0]);
+        (void)fprintf(stderr, "usage: %s FILE KEY\n", argv[0]);
         return 2;
     }
     int cbValue = QLIBCFileGetKeyValue(argv[1], argv[2], nullptr, 0, 0);

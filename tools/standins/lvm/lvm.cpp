@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,15 @@ struct State {
     std::vector<Pv> pvs;
     std::vector<Lv> lvs;
 };
+
+// A message on standard error, as the real tools give theirs.
+__attribute__((format(printf, 1, 2))) void Say(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    (void)vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
 
 State Load()
 {
@@ -90,7 +100,9 @@ State Load()
     return state;
 }
 
-void Save(const State &state)
+// Writes the state whole beside the old one and renames it over it; false
+// when it could not, leaving the old state as it was.
+bool Save(const State &state)
 {
     std::string tmp = std::string(kStateFile) + ".tmp";
     {
@@ -105,8 +117,18 @@ void Save(const State &state)
             out << "lv " << lv.vg << ' ' << lv.name << ' ' << lv.uuid << ' ' << lv.size << ' ' << lv.pv << ' '
                 << (lv.origin.empty() ? "-" : lv.origin) << '\n';
         }
+        out.close();
+        if (!out) {
+            Say("  Failed to write the LVM state %s\n", tmp.c_str());
+            return false;
+        }
     }
-    rename(tmp.c_str(), kStateFile);
+    if (rename(tmp.c_str(), kStateFile) != 0) {
+        Say("  Failed to replace the LVM state %s: %s\n", kStateFile, strerror(errno));
+        (void)unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool HasState()
@@ -140,10 +162,12 @@ void Record(const std::string &tool, int argc, char **argv)
         line += '\037';
     }
     line += '\n';
+    // Best effort, as the other stand-ins record: a call missing from the
+    // record fails the test that looks for it.
     FILE *fp = fopen(("/run/fake/calls_sbin_" + tool).c_str(), "a");
     if (fp) {
-        fputs(line.c_str(), fp);
-        fclose(fp);
+        (void)fputs(line.c_str(), fp);
+        (void)fclose(fp);
     }
 }
 
@@ -212,8 +236,9 @@ std::string Size(unsigned long long bytes, const Options &o)
     if (o.bytes) {
         return std::to_string(bytes) + (o.nosuffix ? "" : "B");
     }
+    // At most 2^64 bytes: eleven digits of gigabytes, never cut.
     char buf[64];
-    snprintf(buf, sizeof(buf), "%.2fg", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+    (void)snprintf(buf, sizeof(buf), "%.2fg", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
     return buf;
 }
 
@@ -257,7 +282,7 @@ bool Value(const std::string &field, const Row &r, const Options &o, std::string
 int PrintRows(const std::vector<Row> &rows, const Options &o)
 {
     if (o.fields.empty()) {
-        fprintf(stderr, "stand-in: give the fields with -o\n");
+        Say("stand-in: give the fields with -o\n");
         return 3;
     }
     std::string sep = o.separatorSet ? o.separator : " ";
@@ -273,7 +298,7 @@ int PrintRows(const std::vector<Row> &rows, const Options &o)
         for (size_t i = 0; i < o.fields.size(); ++i) {
             std::string value;
             if (!Value(o.fields[i], r, o, value)) {
-                fprintf(stderr, "  Unrecognised field: %s\n", o.fields[i].c_str());
+                Say("  Unrecognised field: %s\n", o.fields[i].c_str());
                 return 3;
             }
             line += (i ? sep : std::string()) + value;
@@ -318,7 +343,7 @@ int Vgs(const State &s, const Options &o)
     for (const std::string &name : o.positional) {
         const Vg *vg = FindVg(s, name);
         if (!vg) {
-            fprintf(stderr, "  Volume group \"%s\" not found\n", name.c_str());
+            Say("  Volume group \"%s\" not found\n", name.c_str());
             ret = 5;
         } else {
             groups.push_back(vg);
@@ -397,7 +422,7 @@ int Pvs(const State &s, const Options &o)
     }
     for (const std::string &name : o.positional) {
         if (std::none_of(s.pvs.begin(), s.pvs.end(), [&](const Pv &pv) { return pv.name == name; })) {
-            fprintf(stderr, "  Failed to find physical volume \"%s\".\n", name.c_str());
+            Say("  Failed to find physical volume \"%s\".\n", name.c_str());
             ret = 5;
         }
     }
@@ -440,7 +465,7 @@ int Lvs(const State &s, const Options &o)
     for (const std::string &arg : o.positional) {
         std::vector<size_t> found = LvsNamed(s, arg);
         if (found.empty()) {
-            fprintf(stderr, "  Failed to find logical volume \"%s\"\n", arg.c_str());
+            Say("  Failed to find logical volume \"%s\"\n", arg.c_str());
             ret = 5;
         }
         for (size_t i : found) {
@@ -460,14 +485,14 @@ void RemoveLvEntries(const Lv &lv)
 int LvRemove(State &s, const Options &o)
 {
     if (o.positional.empty()) {
-        fprintf(stderr, "  Please enter one or more logical volume paths\n");
+        Say("  Please enter one or more logical volume paths\n");
         return 3;
     }
     int ret = 0;
     for (const std::string &arg : o.positional) {
         std::vector<size_t> found = LvsNamed(s, arg);
         if (found.empty()) {
-            fprintf(stderr, "  Failed to find logical volume \"%s\"\n", arg.c_str());
+            Say("  Failed to find logical volume \"%s\"\n", arg.c_str());
             ret = 5;
             continue;
         }
@@ -478,8 +503,7 @@ int LvRemove(State &s, const Options &o)
             s.lvs.erase(s.lvs.begin() + static_cast<long>(i));
         }
     }
-    Save(s);
-    return ret;
+    return Save(s) ? ret : 5;
 }
 
 int VgRemove(State &s, const Options &o)
@@ -488,14 +512,14 @@ int VgRemove(State &s, const Options &o)
     for (const std::string &arg : o.positional) {
         const Vg *vg = FindVg(s, arg);
         if (!vg) {
-            fprintf(stderr, "  Volume group \"%s\" not found\n", arg.c_str());
+            Say("  Volume group \"%s\" not found\n", arg.c_str());
             ret = 5;
             continue;
         }
         std::string name = vg->name;
         bool hasLvs = std::any_of(s.lvs.begin(), s.lvs.end(), [&](const Lv &lv) { return lv.vg == name; });
         if (hasLvs && o.force == 0) {
-            fprintf(stderr, "  Volume group \"%s\" still contains logical volumes\n", name.c_str());
+            Say("  Volume group \"%s\" still contains logical volumes\n", name.c_str());
             ret = 5;
             continue;
         }
@@ -515,8 +539,7 @@ int VgRemove(State &s, const Options &o)
         rmdir(("/dev/" + name).c_str());
         printf("  Volume group \"%s\" successfully removed\n", name.c_str());
     }
-    Save(s);
-    return ret;
+    return Save(s) ? ret : 5;
 }
 
 int PvRemove(State &s, const Options &o)
@@ -525,21 +548,19 @@ int PvRemove(State &s, const Options &o)
     for (const std::string &arg : o.positional) {
         auto it = std::find_if(s.pvs.begin(), s.pvs.end(), [&](const Pv &pv) { return pv.name == arg; });
         if (it == s.pvs.end()) {
-            fprintf(stderr, "  No PV label found on %s.\n", arg.c_str());
+            Say("  No PV label found on %s.\n", arg.c_str());
             ret = 5;
             continue;
         }
         if (!it->vg.empty() && o.force < 2) {
-            fprintf(stderr, "  PV %s belongs to Volume Group %s so please use vgreduce first.\n", arg.c_str(),
-                    it->vg.c_str());
+            Say("  PV %s belongs to Volume Group %s so please use vgreduce first.\n", arg.c_str(), it->vg.c_str());
             ret = 5;
             continue;
         }
         s.pvs.erase(it);
         printf("  Labels on physical volume \"%s\" successfully wiped\n", arg.c_str());
     }
-    Save(s);
-    return ret;
+    return Save(s) ? ret : 5;
 }
 
 int Pvscan(const State &s)
@@ -565,9 +586,10 @@ std::string ReadTable(const std::string &verb, const std::string &name)
         table.pop_back();
     }
     mkdir("/run/fake", 0755);
+    // Best effort, as the call record.
     if (FILE *fp = fopen("/run/fake/dmsetup_tables", "a")) {
-        fprintf(fp, "%s %s %s\n", verb.c_str(), name.c_str(), table.c_str());
-        fclose(fp);
+        (void)fprintf(fp, "%s %s %s\n", verb.c_str(), name.c_str(), table.c_str());
+        (void)fclose(fp);
     }
     return table;
 }
@@ -598,27 +620,25 @@ int Dmsetup(const std::vector<std::string> &args)
         std::string path = "/dev/mapper/" + name;
         long long bytes = TableBytes(ReadTable(args[0], name));
         if (name.empty() || name.find('/') != std::string::npos || bytes < 0) {
-            fprintf(stderr, "Invalid table or name.\nCommand failed.\n");
+            Say("Invalid table or name.\nCommand failed.\n");
             return 1;
         }
         bool exists = access(path.c_str(), F_OK) == 0;
         if (args[0] == "create") {
             if (exists) {
-                fprintf(stderr, "device-mapper: create ioctl on %s failed: Device or resource busy\n", name.c_str());
+                Say("device-mapper: create ioctl on %s failed: Device or resource busy\n", name.c_str());
                 return 1;
             }
             FILE *fp = fopen(path.c_str(), "w");
-            if (!fp || ftruncate(fileno(fp), bytes) != 0) {
-                if (fp) {
-                    fclose(fp);
-                }
+            if (!fp) {
                 return 1;
             }
-            fclose(fp);
-            return 0;
+            bool ok = ftruncate(fileno(fp), bytes) == 0;
+            ok = fclose(fp) == 0 && ok;
+            return ok ? 0 : 1;
         }
         if (!exists) {
-            fprintf(stderr, "device-mapper: reload ioctl on %s failed: No such device or address\n", name.c_str());
+            Say("device-mapper: reload ioctl on %s failed: No such device or address\n", name.c_str());
             return 1;
         }
         mkdir("/run/qorvemu", 0755);
@@ -629,7 +649,7 @@ int Dmsetup(const std::vector<std::string> &args)
     if (args.size() == 2 && (args[0] == "suspend" || args[0] == "resume")) {
         std::string path = "/dev/mapper/" + args[1];
         if (args[1].find('/') != std::string::npos || access(path.c_str(), F_OK) != 0) {
-            fprintf(stderr, "Device %s not found\nCommand failed.\n", args[1].c_str());
+            Say("Device %s not found\nCommand failed.\n", args[1].c_str());
             return 1;
         }
         long long bytes = -1;
@@ -646,12 +666,12 @@ int Dmsetup(const std::vector<std::string> &args)
         std::string name = args[1].rfind("/dev/mapper/", 0) == 0 ? args[1].substr(12) : args[1];
         std::string path = "/dev/mapper/" + name;
         if (name.find('/') != std::string::npos || unlink(path.c_str()) != 0) {
-            fprintf(stderr, "Device %s not found\nCommand failed.\n", args[1].c_str());
+            Say("Device %s not found\nCommand failed.\n", args[1].c_str());
             return 1;
         }
         return 0;
     }
-    fprintf(stderr, "/dev/mapper/control: open failed: No such device\nCommand failed.\n");
+    Say("/dev/mapper/control: open failed: No such device\nCommand failed.\n");
     return 1;
 }
 
@@ -672,7 +692,7 @@ int main(int argc, char **argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     int fault = Fault(tool, args);
     if (fault >= 0) {
-        fprintf(stderr, "  %s: failed (armed fault)\n", tool.c_str());
+        Say("  %s: failed (armed fault)\n", tool.c_str());
         return fault;
     }
     if (tool == "dmsetup") {
@@ -700,7 +720,7 @@ int main(int argc, char **argv)
         return Pvscan(state);
     }
     if (!HasState()) {
-        fprintf(stderr, "  No LVM on this unit\n");
+        Say("  No LVM on this unit\n");
         return 5;
     }
     if (tool == "lvremove") {
@@ -712,6 +732,6 @@ int main(int argc, char **argv)
     if (tool == "pvremove") {
         return PvRemove(state, o);
     }
-    fprintf(stderr, "  %s: not a command of this stand-in\n", tool.c_str());
+    Say("  %s: not a command of this stand-in\n", tool.c_str());
     return 3;
 }

@@ -67,15 +67,15 @@ int Stop(const char *szArray)
 {
     int code = ScriptedCode("stop", szArray);
     if (code != 0) {
-        fprintf(stderr,
-                "mdadm: Cannot get exclusive access to %s:Perhaps a running process, mounted filesystem "
-                "or active volume group?\n",
-                szArray);
+        (void)fprintf(stderr,
+                      "mdadm: Cannot get exclusive access to %s:Perhaps a running process, mounted filesystem "
+                      "or active volume group?\n",
+                      szArray);
         return code;
     }
     std::string szInfo = std::string(PLAT_EMU_ROOT) + szArray + "/array_info";
     unlink(szInfo.c_str());
-    fprintf(stderr, "mdadm: stopped %s\n", szArray);
+    (void)fprintf(stderr, "mdadm: stopped %s\n", szArray);
     return 0;
 }
 
@@ -89,12 +89,12 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && strcmp(argv[1], "--zero-superblock") == 0) {
         if (int code = ScriptedCode("zero", argv[2])) {
-            fprintf(stderr, "mdadm: Couldn't open %s for write - not zeroing\n", argv[2]);
+            (void)fprintf(stderr, "mdadm: Couldn't open %s for write - not zeroing\n", argv[2]);
             return code;
         }
     }
     argv[0] = const_cast<char *>("mdadm");
     execv(QORV_DEBIAN_MDADM, argv);
-    fprintf(stderr, "mdadm: cannot run %s\n", QORV_DEBIAN_MDADM);
+    (void)fprintf(stderr, "mdadm: cannot run %s\n", QORV_DEBIAN_MDADM);
     return 127;
 }

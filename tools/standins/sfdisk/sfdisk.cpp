@@ -21,7 +21,7 @@ namespace
 
 int Usage()
 {
-    fprintf(stderr, "usage: sfdisk -l -uS -N<partition> <device>\n");
+    (void)fprintf(stderr, "usage: sfdisk -l -uS -N<partition> <device>\n");
     return 1;
 }
 
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
 
     int fd = open(szDisk, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "sfdisk: cannot open %s for reading: %s\n", szDisk, strerror(errno));
+        (void)fprintf(stderr, "sfdisk: cannot open %s for reading: %s\n", szDisk, strerror(errno));
         return 1;
     }
     auto read = [fd](uint64_t index, uint8_t *sector) {
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     mbr::Entry primaries[4];
     if (!read(0, sector0) || !mbr::Primaries(sector0, primaries)) {
         close(fd);
-        fprintf(stderr, "sfdisk: %s: unrecognized partition table type\n", szDisk);
+        (void)fprintf(stderr, "sfdisk: %s: unrecognized partition table type\n", szDisk);
         return 1;
     }
     mbr::Entry entry;
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     }
     close(fd);
     if (!blFound) {
-        fprintf(stderr, "sfdisk: %s: no partition %d\n", szDisk, nPartition);
+        (void)fprintf(stderr, "sfdisk: %s: no partition %d\n", szDisk, nPartition);
         return 1;
     }
     std::string szName = PartitionName(szDisk, nPartition);
