@@ -14,8 +14,8 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
-#include "qlib_guard.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qlib_utf8.h"
 #include "qorv_netbkp.h"
