@@ -23,8 +23,8 @@ int QORVAfpUtilIsRunning();
 // (empty when none), "time_machine_share_map" as last set.
 #define QORV_AFP_TM_KEY "time_machine_share"
 #define QORV_AFP_TM_MAP_KEY "time_machine_share_map"
-// 1 with the share's name in szBuf (bounded), 0 when none is set, -1
-// (0x0D00 bad buffer, or the read's code).
+// 1 with the share's name in szBuf, 0 when none is set, -1 (0x0D00 bad
+// buffer, 0x0100 a name that does not fit, or the read's code).
 int QORVAfpUtilTimeMachineGet(char *szBuf, int cbBuf);
 // Makes szNewName the Time Machine share when szOldName is null or names
 // the current one (any case), and restarts the service announcer. 0 (also

@@ -65,7 +65,8 @@ int QORVBkpReindexShare(const char *szName);
 // "encrypted"; a failure is logged, recorded in the event log and locks
 // the share, and still gives 0. -1 when the share cannot be read.
 int QORVBkpRemountEncryptShare(const char *szShare, const char *szSource, const char *szTarget);
-// The addresses to use for a backup server (see the records). Their count.
+// The addresses to use for a backup server (see the records). Their count,
+// or -1 (0x0100 when szAddr is longer than a record's address).
 int QORVBkpResolveServerAddr(const char *szHost, const char *szAddr, QORVHOSTADDR *pOut, int cOut);
 // A shell line with each "%s" argument double-quoted and escaped. 0 or -1.
 int QORVBkpFormatQuotedCommand(char *szBuf, size_t cbBuf, const char *szFormat, ...);

@@ -30,8 +30,9 @@ enum : int { QORV_SHARE_RMDIR_KEEP = 0x1 };
 // everything (the source then stays). An unknown step: -1 without a code.
 int QORVShareMove(const char *szSrcPath, const char *szDestPath, int iStep, QORVCOPYOPTION *pCopyOpt);
 // Renames a folder aside into its volume's "@tmp" as "@tmp/<rest>.<seconds>"
-// and puts the new path into szBuf (cut to cbBuf). 0, or -1: 0x0D00,
-// 0x9A00 not under "/volume", 0x2900, 0x8400, 0x3C00, 0x3A00.
+// and puts the new path into szBuf unless cbBuf is 0. 0, or -1: 0x0D00,
+// 0x0100 szBuf too small for the new path (nothing moved), 0x9A00 not under
+// "/volume", 0x2900, 0x8400, 0x3C00, 0x3A00.
 int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
 // Removes a share folder with its data ("/bin/rm -Rf"). 1 when it was
 // removed or nothing had to be (type bit 0 set, a path not under

@@ -36,6 +36,7 @@ int QORVShareSet(const char *szOldName, const QORVSHARE *pShare, QORVCOPYOPTION 
 int QORVShareDelete(const char *const *rgszNames, int nNames, int blCleanData, PQLIBMRESULT *ppMResult);
 
 // The status word of the hooks: "normal", "encrypt", "decrypt" or "other".
+// 0, or -1 (0x0D00 no buffer, 0x0100 too small).
 int QORVShareStatusStrGet(uint32_t status, char *szBuf, int cbBuf);
 int ShareStatusIsNormal(uint32_t status);
 int ShareStatusIsLocked(uint32_t status);

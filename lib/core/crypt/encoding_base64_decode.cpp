@@ -9,8 +9,10 @@
 namespace
 {
 
+// Each byte's value, or -1 outside the alphabet; an int so the check for
+// -1 never depends on how a narrow entry widens.
 struct DecodeTable {
-    int8_t rgValue[256];
+    int rgValue[256];
     constexpr DecodeTable() : rgValue()
     {
         const char *szAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -18,7 +20,7 @@ struct DecodeTable {
             rgValue[i] = -1;
         }
         for (int i = 0; i < 64; ++i) {
-            rgValue[static_cast<unsigned char>(szAlphabet[i])] = static_cast<int8_t>(i);
+            rgValue[static_cast<unsigned char>(szAlphabet[i])] = i;
         }
     }
 };

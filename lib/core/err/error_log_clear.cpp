@@ -15,7 +15,7 @@ int QLIBCErrorLogClear(const char *szPath)
     if (!fp) {
         return 0;
     }
-    fflush(fp);
+    // Nothing was written through the stream, so there is nothing to flush.
     fsync(fileno(fp));
     return fclose(fp) == 0 ? 0 : -1;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 
 int QLIBCErrorLogSet(const char *szPath, const char *szText)
 {
@@ -13,19 +14,22 @@ int QLIBCErrorLogSet(const char *szPath, const char *szText)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FILE *fp = fopen(szPath, "a+e");
+    FilePtr fp(fopen(szPath, "a+e"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
+    // A short line stays in the stream's buffer until the flush: a full
+    // disk shows only there or at the close.
     size_t cbText = strlen(szText);
-    if (fwrite(szText, 1, cbText, fp) != cbText || fputc('\n', fp) == EOF) {
+    if (fwrite(szText, 1, cbText, fp.get()) != cbText || fputc('\n', fp.get()) == EOF || fflush(fp.get()) != 0) {
         QLIB_ERR_SET(ERR_WRITE);
-        fclose(fp);
         return -1;
     }
-    fflush(fp);
-    fsync(fileno(fp));
-    fclose(fp);
+    fsync(fileno(fp.get()));
+    if (fclose(fp.release()) != 0) {
+        QLIB_ERR_SET(ERR_WRITE);
+        return -1;
+    }
     return 0;
 }

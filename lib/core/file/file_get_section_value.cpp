@@ -30,6 +30,7 @@ int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const ch
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;
     }
-    snprintf(szValue, static_cast<size_t>(cbValue), "%s", szFound);
+    // Cut on purpose: callers have always had the value shortened to fit.
+    (void)snprintf(szValue, static_cast<size_t>(cbValue), "%s", szFound);
     return 0;
 }

@@ -23,7 +23,7 @@ namespace qlibfile
 
 namespace
 {
-constexpr size_t kStreamBuffer = 64 * 1024;
+constexpr size_t kStreamBuffer = size_t{64} * 1024;
 } // namespace
 
 FILE *OpenForReading(const char *szPath)
@@ -34,7 +34,8 @@ FILE *OpenForReading(const char *szPath)
 bool ReadAll(FILE *fp, size_t cbExpected, std::string &text)
 {
     // Unbuffered, a request goes to read() as it is: one for the whole file.
-    setvbuf(fp, nullptr, _IONBF, 0);
+    // Should the stream refuse, the reads are only smaller.
+    (void)setvbuf(fp, nullptr, _IONBF, 0);
     size_t cbAsk = cbExpected + 1;
     for (;;) {
         size_t cbHave = text.size();
@@ -56,7 +57,8 @@ void StreamBuffer::Attach(FILE *fp, size_t cb)
     cb = std::min(cb, kStreamBuffer);
     p.reset(new (std::nothrow) char[cb]);
     if (p) {
-        setvbuf(fp, p.get(), _IOFBF, cb);
+        // A refusal leaves the stream's own buffer: slower, still whole.
+        (void)setvbuf(fp, p.get(), _IOFBF, cb);
     }
 }
 
@@ -144,8 +146,9 @@ std::string_view LineReader::Text() const
 
 SafeRewrite::~SafeRewrite()
 {
+    // An abandoned rewrite: the temporary goes, whatever its close says.
     if (fpTmp_) {
-        fclose(fpTmp_);
+        (void)fclose(fpTmp_);
     }
     if (!tmpPath_.empty()) {
         unlink(tmpPath_.c_str());

@@ -27,13 +27,17 @@ int QLIBCStrReplace(char *szSrc, const char *szOld, const char *szNew, char *szD
     size_t cbBefore = static_cast<size_t>(pOld - szSrc);
     const char *pRest = pOld + cbOld;
     size_t cbRest = cbSrc - cbBefore - cbOld;
+    // The pieces are moved without their terminators; the result gets its
+    // own at the end.
     if (!szDst || szDst == szSrc) {
-        memmove(pOld + cbNew, pRest, cbRest + 1);
-        memmove(pOld, szNew, cbNew);
+        memmove(szSrc + cbBefore + cbNew, pRest, cbRest);
+        memmove(szSrc + cbBefore, szNew, cbNew);
+        szSrc[cbResult - 1] = '\0';
         return 1;
     }
     memmove(szDst, szSrc, cbBefore);
     memmove(szDst + cbBefore, szNew, cbNew);
-    memmove(szDst + cbBefore + cbNew, pRest, cbRest + 1);
+    memmove(szDst + cbBefore + cbNew, pRest, cbRest);
+    szDst[cbResult - 1] = '\0';
     return 1;
 }

@@ -1,10 +1,9 @@
 // The share offered for Time Machine backups.
 #include <syslog.h>
 
-#include <cstdio>
-
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_lock.h"
 #include "qorv_afp.h"
 
@@ -25,6 +24,8 @@ int QORVAfpUtilTimeMachineGet(char *szBuf, int cbBuf)
         QLIB_LOG(LOG_DEBUG, "key time_machine_share is not found");
         return 0;
     }
-    snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szValue);
+    if (QLIBCCopyOut(szBuf, static_cast<size_t>(cbBuf), szValue) != 0) {
+        return -1;
+    }
     return 1;
 }

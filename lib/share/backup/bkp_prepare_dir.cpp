@@ -3,7 +3,6 @@
 // backup program will write.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,13 +14,12 @@
 
 char *QORVBkpPrepareDir(void)
 {
-    char szPath[64];
-    snprintf(szPath, sizeof(szPath), "%s/%d", QORV_BKP_WORK_ROOT, static_cast<int>(getpid()));
-    if (!bkp::SafeWorkRoot() || QORVBkpMkdirP(szPath) != 0) {
-        QLIB_LOGERR("QORVBkpPrepareDir() %s failed.", szPath);
+    const std::string path = std::string(QORV_BKP_WORK_ROOT) + "/" + std::to_string(getpid());
+    if (!bkp::SafeWorkRoot() || QORVBkpMkdirP(path.c_str()) != 0) {
+        QLIB_LOGERR("QORVBkpPrepareDir() %s failed.", path.c_str());
         return nullptr;
     }
-    char *szOut = strdup(szPath);
+    char *szOut = strdup(path.c_str());
     if (!szOut) {
         QLIB_LOGERR("Out of memory.");
     }

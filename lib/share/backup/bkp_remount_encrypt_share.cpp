@@ -1,9 +1,8 @@
 // Remounts an encrypted shared folder's eCryptfs mount after a restore
 // wrote below it. When that fails the folder is locked rather than left
 // half mounted, and the event log says so.
-#include <cstdio>
-
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -28,7 +27,13 @@ int QORVBkpRemountEncryptShare(const char *szShare, const char *szSource, const 
             QLIB_LOGERR("Remount %s failed.", szShare);
             QORVLogSet1(5, 2, 0x12400016, szShare, nullptr, nullptr, nullptr);
             QORVSHAREENCACTION action = {};
-            snprintf(action.szName, sizeof(action.szName), "%s", szShare);
+            // A stored share name always fits; a cut one would lock another
+            // share's key.
+            if (QLIBCCopyOut(action.szName, sizeof(action.szName), szShare) != 0) {
+                QLIB_LOGERR("Lock %s skipped: the name is too long.", szShare);
+                QORVShareFree(pShare);
+                return -1;
+            }
             action.pShare = pShare;
             QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &action);
         }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -18,10 +19,15 @@
 namespace
 {
 
-void CopyAddr(const char *szAddr, QORVHOSTADDR *pOut)
+// A cut address would be another host's, or none; 0 or -1.
+int CopyAddr(const char *szAddr, QORVHOSTADDR *pOut)
 {
-    snprintf(pOut->szAddr, sizeof(pOut->szAddr), "%s", szAddr);
+    if (QLIBCCopyOut(pOut->szAddr, sizeof(pOut->szAddr), szAddr) != 0) {
+        QLIB_LOGERR("The server address [%s] is too long.", szAddr);
+        return -1;
+    }
     pOut->family = NetIAddrFamilyGet(szAddr);
+    return 0;
 }
 
 // The NetBIOS name answering at the address, "" when none.
@@ -63,15 +69,13 @@ int QORVBkpResolveServerAddr(const char *szHost, const char *szAddr, QORVHOSTADD
     bool haveHost = szHost && szHost[0];
     bool haveAddr = szAddr && szAddr[0];
     if (haveAddr && !haveHost) {
-        CopyAddr(szAddr, pOut);
-        return 1;
+        return CopyAddr(szAddr, pOut) == 0 ? 1 : -1;
     }
     if (!haveAddr) {
         return haveHost ? QORVNetHostAddrGet(szHost, pOut, cOut, 0) : 0;
     }
     if (strcasecmp(NetbiosName(szAddr).c_str(), szHost) == 0) {
-        CopyAddr(szAddr, pOut);
-        return 1;
+        return CopyAddr(szAddr, pOut) == 0 ? 1 : -1;
     }
     int n = QORVNetHostAddrGet(szHost, pOut, cOut, 0);
     if (n < 0) {
@@ -83,8 +87,7 @@ int QORVBkpResolveServerAddr(const char *szHost, const char *szAddr, QORVHOSTADD
     }
     if (match) {
         memset(pOut, 0, sizeof(*pOut) * static_cast<size_t>(cOut));
-        CopyAddr(szAddr, pOut);
-        return 1;
+        return CopyAddr(szAddr, pOut) == 0 ? 1 : -1;
     }
     return n;
 }

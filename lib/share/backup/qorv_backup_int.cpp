@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
 #include "qorv_shareenc.h"
@@ -87,9 +88,9 @@ std::string DataPath(const QORVSHARE *pShare, bool &ok)
         return pShare->szPath ? pShare->szPath : "";
     }
     QORVSHAREENCACTION action = {};
-    snprintf(action.szName, sizeof(action.szName), "%s", pShare->szName ? pShare->szName : "");
     action.pShare = const_cast<PQORVSHARE>(pShare);
-    if (QORVShareEncryptionPathGet(&action) != 0) {
+    if (QLIBCCopyOut(action.szName, sizeof(action.szName), pShare->szName ? pShare->szName : "") != 0 ||
+        QORVShareEncryptionPathGet(&action) != 0) {
         QLIB_LOGERR("get encpath [%s] failed.", pShare->szName ? pShare->szName : "");
         ok = false;
         return "";

@@ -22,7 +22,9 @@ int QORVBkpCreateHostMac(char *buf, int size)
         QLIB_LOGERR("QORVNetGetCard1() failed!! qorverr=[0x%04X]", QLIBCErrGet());
         return -1;
     }
-    snprintf(buf, static_cast<size_t>(size), "%s_%02X%02X%02X%02X%02X%02X", szHost, info.hwaddr[0], info.hwaddr[1],
-             info.hwaddr[2], info.hwaddr[3], info.hwaddr[4], info.hwaddr[5]);
+    // Cut to the caller's buffer on purpose, as callers have always had it;
+    // the library's own buffer holds the longest host name and address.
+    (void)snprintf(buf, static_cast<size_t>(size), "%s_%02X%02X%02X%02X%02X%02X", szHost, info.hwaddr[0],
+                   info.hwaddr[1], info.hwaddr[2], info.hwaddr[3], info.hwaddr[4], info.hwaddr[5]);
     return 0;
 }

@@ -256,7 +256,7 @@ Outcome FinishFile(const char *szSrc, int fdIn, FdGuard &out, const struct stat 
                           LOG_DEBUG);
     if (out.Close() != 0) {
         int err = errno;
-        remove(state.dst.c_str());
+        (void)remove(state.dst.c_str()); // best effort: the failure is the close's
         QLIB_ERR_SET(err == ENOSPC ? ERR_NO_SPACE : ERR_WRITE);
         return Outcome::Failed;
     }

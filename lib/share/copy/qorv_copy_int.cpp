@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform.h"
 #include "qlib_err.h"
@@ -95,10 +96,10 @@ void CarryAttributes(int fdDst, const char *szDst, int smbBits, long further, co
     if (further != 0 && further != -1) {
         // The call takes a path; the descriptor's own name keeps it on the
         // file that was opened, whatever the destination path holds now.
-        char szFd[64];
-        snprintf(szFd, sizeof(szFd), "/proc/self/fd/%d", fdDst);
+        const std::string fdPath = "/proc/self/fd/" + std::to_string(fdDst);
         int32_t pair[2] = {static_cast<int32_t>(further), static_cast<int32_t>(stSrc.st_mtime)};
-        if (PLATSyscall(PLAT_SYS_COPY_TIMES, reinterpret_cast<long>(szFd), reinterpret_cast<long>(pair)) != 0) {
+        if (PLATSyscall(PLAT_SYS_COPY_TIMES, reinterpret_cast<long>(fdPath.c_str()), reinterpret_cast<long>(pair)) !=
+            0) {
             QLIB_LOGERR("QORVUtime(%s): (errno:%d %m)", szDst, errno);
         }
     }

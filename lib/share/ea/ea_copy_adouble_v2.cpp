@@ -94,7 +94,8 @@ int ReadEntries(const char *szSrc, int fdSrc, const unsigned char *pHeader, off_
     }
     descs.resize(nDesc);
     for (unsigned i = 0; i < nDesc; ++i) {
-        descs[i] = {Be32(&raw[i * 12]), Be32(&raw[i * 12 + 4]), Be32(&raw[i * 12 + 8])};
+        const unsigned char *pEntry = &raw[static_cast<size_t>(i) * 12];
+        descs[i] = {Be32(pEntry), Be32(pEntry + 4), Be32(pEntry + 8)};
         if (static_cast<uint64_t>(descs[i].offset) + descs[i].length > static_cast<uint64_t>(cbSrc)) {
             if (descs[i].id == QORV_AD_ID_FINDER || descs[i].id == QORV_AD_ID_RESOURCE) {
                 syslog(LOG_ERR, "%s:%d(%s) entry %u of %s lies beyond its end.", __FILE_NAME__, __LINE__,
@@ -166,6 +167,9 @@ int WriteFinder(const char *szSrc, const char *szDst, int fdSrc, int fdOut, cons
 int CopyResource(const char *szSrc, const char *szDst, int fdSrc, int fdOut, const QORVADDESC *pResource,
                  uint32_t cbResource)
 {
+    if (!pResource) {
+        return 0; // no fork: the header said so with a length of 0
+    }
     unsigned char chunk[16384];
     uint64_t done = 0;
     while (done < cbResource) {

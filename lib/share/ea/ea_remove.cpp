@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "qlib_err.h"
@@ -21,16 +20,17 @@ int QORVEARemove(const char *szPath, int iFSType, const int *pIndexOpt)
         return -1;
     }
     if (iFSType == -1) {
-        std::string parent = ea::ParentFolder(szPath);
-        char szFolder[4096] = ".";
+        std::string folder = ea::ParentFolder(szPath);
         struct stat st;
-        if (!parent.empty()) {
-            snprintf(szFolder, sizeof(szFolder), "%s", parent.c_str());
-        } else if (lstat(szPath, &st) != 0 && !getcwd(szFolder, sizeof(szFolder))) {
-            QLIB_LOGERR("Fail to getcwd. %m");
-            return -1;
+        if (folder.empty()) {
+            char szCwd[4096] = ".";
+            if (lstat(szPath, &st) != 0 && !getcwd(szCwd, sizeof(szCwd))) {
+                QLIB_LOGERR("Fail to getcwd. %m");
+                return -1;
+            }
+            folder = szCwd;
         }
-        iFSType = QORVGetFSType(szFolder, 0);
+        iFSType = QORVGetFSType(folder.c_str(), 0);
         if (iFSType < 0) {
             QLIB_ERR_SET(ERR_EXEC);
             return -1;

@@ -15,6 +15,7 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qlib_guard.h"
 #include "qorv_findex.h"
 #include "qorv_findex_int.h"
 
@@ -43,17 +44,16 @@ HeapText Checked(const char *szPath)
 
 bool HasPendingReindex(const std::string &path)
 {
-    FILE *fp = fopen(path.c_str(), "r");
+    FilePtr fp(fopen(path.c_str(), "re"));
     if (!fp) {
         return false;
     }
     bool found = false;
     char szLine[8192];
-    while (!found && fgets(szLine, sizeof(szLine), fp)) {
+    while (!found && fgets(szLine, sizeof(szLine), fp.get())) {
         size_t n = strcspn(szLine, "\r\n");
         found = n >= 2 && strncasecmp(szLine + n - 2, "R:", 2) == 0;
     }
-    fclose(fp);
     return found;
 }
 

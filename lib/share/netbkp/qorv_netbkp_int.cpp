@@ -15,6 +15,7 @@
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qlib_file.h"
+#include "qlib_guard.h"
 #include "qlib_str.h"
 #include "qlib_utf8.h"
 #include "qorv_netbkp.h"
@@ -30,7 +31,7 @@ constexpr const char kAuthPrefix[] = "auth users = ";
 // whole however long it is. 1 found, 0 none, -1 failure.
 int ReadAuthLine(std::string *pLine)
 {
-    FILE *fp = fopen(QORV_NETBKP_CONF_FILE, "re");
+    FilePtr fp(fopen(QORV_NETBKP_CONF_FILE, "re"));
     if (!fp) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -38,7 +39,7 @@ int ReadAuthLine(std::string *pLine)
     char *szLine = nullptr;
     size_t cbLine = 0;
     int ret = 0;
-    while (getline(&szLine, &cbLine, fp) >= 0) {
+    while (getline(&szLine, &cbLine, fp.get()) >= 0) {
         if (QLIBCFileLineMatch(szLine, kAuthPattern, 0)) {
             *pLine = szLine;
             while (!pLine->empty() && (pLine->back() == '\n' || pLine->back() == '\r')) {
@@ -48,12 +49,11 @@ int ReadAuthLine(std::string *pLine)
             break;
         }
     }
-    if (ret == 0 && ferror(fp)) {
+    if (ret == 0 && ferror(fp.get())) {
         QLIB_ERR_SET(ERR_READ);
         ret = -1;
     }
     free(szLine);
-    fclose(fp);
     return ret;
 }
 

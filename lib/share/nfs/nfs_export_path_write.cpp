@@ -17,8 +17,8 @@ int NFSExportPathWrite(FILE *fp, const char *szPath)
         unsigned char c = *p;
         bool blEscape = c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '#' || c == '\\';
         if (blEscape) {
-            char szOct[5];
-            snprintf(szOct, sizeof(szOct), "\\%03o", c);
+            char szOct[5]; // a byte is at most three octal digits
+            (void)snprintf(szOct, sizeof(szOct), "\\%03o", c);
             out += szOct;
         } else {
             out += static_cast<char>(c);

@@ -32,8 +32,9 @@ class TempFile
     TempFile &operator=(const TempFile &) = delete;
     ~TempFile()
     {
+        // Not committed: the file is removed, so its close does not matter.
         if (fp_) {
-            fclose(fp_);
+            (void)fclose(fp_);
         }
         if (created_) {
             unlink(path_.c_str());

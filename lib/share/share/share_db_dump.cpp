@@ -41,7 +41,8 @@ FILE *OpenTemp()
         return nullptr;
     }
     // The file is written whole: large pieces, not a system call per 4 KiB.
-    setvbuf(fp, nullptr, _IOFBF, 256 * 1024);
+    // Without the larger buffer it is still written, only more slowly.
+    (void)setvbuf(fp, nullptr, _IOFBF, size_t{256} * 1024);
     return fp;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_share.h"
 #include "qorv_share_int.h"
 
@@ -51,13 +52,13 @@ int QORVShareDBOpen(PQORVSHAREDB *ppShareDB, const char *szPath)
         if (!db.p->pDb || QLIBCBdbDeprecatedSet(db.p->pDb, 0) != 0) {
             return -1;
         }
-        FILE *fpConf = fopen(QORV_SMB_CONF, "re");
+        FilePtr fpConf(fopen(QORV_SMB_CONF, "re"));
         if (!fpConf) {
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
-        int rcBuild = QORVShareDBBuild(fpConf, db.p);
-        fclose(fpConf);
+        int rcBuild = QORVShareDBBuild(fpConf.get(), db.p);
+        fpConf.reset();
         if (rcBuild != 0) {
             return -1;
         }

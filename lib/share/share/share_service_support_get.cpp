@@ -6,18 +6,18 @@ namespace
 {
 
 struct Service {
-    int bit;
     const char *szKey;
+    int bit;
     int iCached; // -1 not read yet
 };
 
 Service g_rgService[] = {
-    {QORV_SHARE_SUPPORT_WEB, "supportweb", -1},
-    {QORV_SHARE_SUPPORT_PHOTO, "supportphoto", -1},
-    {QORV_SHARE_SUPPORT_MEDIA, "supportmediaservice", -1},
-    {QORV_SHARE_SUPPORT_NETBKP, "netbkp", -1},
-    {QORV_SHARE_SUPPORT_SURVEILLANCE, "supportsurveillance", -1},
-    {QORV_SHARE_SUPPORT_ITUNES, "supportitunes", -1},
+    {"supportweb", QORV_SHARE_SUPPORT_WEB, -1},
+    {"supportphoto", QORV_SHARE_SUPPORT_PHOTO, -1},
+    {"supportmediaservice", QORV_SHARE_SUPPORT_MEDIA, -1},
+    {"netbkp", QORV_SHARE_SUPPORT_NETBKP, -1},
+    {"supportsurveillance", QORV_SHARE_SUPPORT_SURVEILLANCE, -1},
+    {"supportitunes", QORV_SHARE_SUPPORT_ITUNES, -1},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "platform.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qorv_shareenc_int.h"
 
@@ -28,14 +29,14 @@ std::vector<std::string> MountKeySigs(const char *szPath)
     if (fd < 0) {
         return sigs;
     }
-    FILE *fp = fdopen(fd, "r");
+    FilePtr fp(fdopen(fd, "r"));
     if (!fp) {
         close(fd);
         return sigs;
     }
     struct mntent ent;
     char buf[4096];
-    while (getmntent_r(fp, &ent, buf, sizeof(buf))) {
+    while (getmntent_r(fp.get(), &ent, buf, sizeof(buf))) {
         if (strcmp(ent.mnt_dir, szPath) != 0 || strcmp(ent.mnt_type, "ecryptfs") != 0) {
             continue;
         }
@@ -50,7 +51,6 @@ std::vector<std::string> MountKeySigs(const char *szPath)
             }
         }
     }
-    fclose(fp);
     return sigs;
 }
 

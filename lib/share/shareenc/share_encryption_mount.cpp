@@ -47,17 +47,15 @@ int MountRun(PQORVSHAREENCACTION pAction, PQORVSHARE pShare)
     if (pShare->cbEncKey != 16) {
         pShare->cbEncKey = 32;
     }
-    char szOptions[1024];
-    snprintf(szOptions, sizeof(szOptions),
-             "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=%d,"
-             "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
-             pShare->cbEncKey);
+    std::string options = "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=" +
+                          std::to_string(pShare->cbEncKey) +
+                          ",ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y";
     std::string input = std::string("passphrase_passwd=") + pAction->szPassphrase + "\n";
     char *argv[] = {const_cast<char *>(QORV_ENC_MOUNT_TOOL),
                     pAction->szEncPath,
                     pShare->szPath,
                     const_cast<char *>("-o"),
-                    szOptions,
+                    options.data(),
                     nullptr};
     ret = QLIBCProcExecPipe(QORV_ENC_MOUNT_TOOL, argv, input.data(), input.size(), nullptr, 0);
     explicit_bzero(input.data(), input.size());

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_ea.h"
 #include "qorv_fs.h"
 #include "qorv_share.h"
@@ -48,9 +48,14 @@ int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf)
             return -1;
         }
     }
-    char szTime[32];
-    snprintf(szTime, sizeof(szTime), ".%ld", static_cast<long>(time(nullptr)));
-    std::string aside = tmpDir + (szPath + strlen(szVol)) + szTime;
+    std::string aside = tmpDir + (szPath + strlen(szVol)) + "." + std::to_string(static_cast<long>(time(nullptr)));
+    // Callers remove the folder by the name they get back: a cut name would
+    // be another folder's. Checked before anything moves.
+    if (cbBuf > 0 && aside.size() >= static_cast<size_t>(cbBuf)) {
+        QLIB_LOGERR("No room for the new name of [%s] (%zu bytes)", szPath, aside.size() + 1);
+        QLIB_ERR_SET(ERR_BUFFER_SIZE);
+        return -1;
+    }
     if (rename(szPath, aside.c_str()) != 0) {
         int err = errno;
         QLIB_LOGERR("Failed to rename [%s] to [%s], errno=%d/%m", szPath, aside.c_str(), err);
@@ -62,8 +67,8 @@ int QORVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf)
         QLIB_LOGERR("Fail to move the EA of %s to %s.[0x%04X %s:%d]", szPath, aside.c_str(), QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
     }
-    if (cbBuf > 0) {
-        snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", aside.c_str());
+    if (cbBuf > 0 && QLIBCCopyOut(szBuf, static_cast<size_t>(cbBuf), aside) != 0) {
+        return -1;
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "../sharemove/qorv_sharemove_int.h"
 #include "platform.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareenc.h"
 
 int ShareSetIIsSharePath(const char *szPath)
@@ -91,7 +92,11 @@ int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QO
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    snprintf(pAction->szName, sizeof(pAction->szName), "%s", szName ? szName : pShare->szName);
+    // A cut name would act on another share's key and folders.
+    if (QLIBCCopyOut(pAction->szName, sizeof(pAction->szName), szName ? szName : pShare->szName) != 0) {
+        free(pAction);
+        return -1;
+    }
     pAction->nKeyBytes = static_cast<int16_t>(pShare->cbEncKey);
     pAction->iKeyMode = iSubAction;
     pAction->pShare = const_cast<PQORVSHARE>(pShare);
@@ -101,7 +106,7 @@ int ShareSetIEncAction(int iAction, int iSubAction, const char *szName, const QO
     }
     int ret = QORVShareEncryptionAction(iAction, pAction);
     if (ret == 0 && szOut && cbOut > 0) {
-        snprintf(szOut, static_cast<size_t>(cbOut), "%s", pAction->szEncPath);
+        ret = QLIBCCopyOut(szOut, static_cast<size_t>(cbOut), pAction->szEncPath);
     }
     free(pAction);
     return ret;

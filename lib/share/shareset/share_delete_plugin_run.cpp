@@ -1,6 +1,7 @@
 // The "share_delete" hooks: one numbered set of name, path, status word
 // and result per item.
 #include <cstdio>
+#include <string>
 
 #include "qlib_err.h"
 #include "qorv_shareset.h"
@@ -25,24 +26,21 @@ int ShareDeletePluginRun(int nStep, SHAREDELETEPLUGIN *pPlugin)
         if (!pShare) {
             continue;
         }
-        char szName[32];
+        const std::string number = std::to_string(i + 1);
         char szValue[32];
-        snprintf(szName, sizeof(szName), "SHARE_NAME_%d", i + 1);
-        if (QORVPluginSetArg(pData, szName, pShare->szName ? pShare->szName : "") != 0) {
+        if (QORVPluginSetArg(pData, ("SHARE_NAME_" + number).c_str(), pShare->szName ? pShare->szName : "") != 0) {
             return -1;
         }
-        snprintf(szName, sizeof(szName), "SHARE_PATH_%d", i + 1);
-        if (QORVPluginSetArg(pData, szName, pShare->szPath ? pShare->szPath : "") != 0) {
+        if (QORVPluginSetArg(pData, ("SHARE_PATH_" + number).c_str(), pShare->szPath ? pShare->szPath : "") != 0) {
             return -1;
         }
-        snprintf(szName, sizeof(szName), "SHARE_STATUS_%d", i + 1);
         QORVShareStatusStrGet(pShare->status, szValue, sizeof(szValue));
-        if (QORVPluginSetArg(pData, szName, szValue) != 0) {
+        if (QORVPluginSetArg(pData, ("SHARE_STATUS_" + number).c_str(), szValue) != 0) {
             return -1;
         }
-        snprintf(szName, sizeof(szName), "SHARE_OP_RESULT_%d", i + 1);
-        snprintf(szValue, sizeof(szValue), "0x%04X", static_cast<unsigned>(pPlugin->pCodes[i]));
-        if (QORVPluginSetArg(pData, szName, szValue) != 0) {
+        // Ten characters at most: the buffer holds any code.
+        (void)snprintf(szValue, sizeof(szValue), "0x%04X", static_cast<unsigned>(pPlugin->pCodes[i]));
+        if (QORVPluginSetArg(pData, ("SHARE_OP_RESULT_" + number).c_str(), szValue) != 0) {
             return -1;
         }
     }

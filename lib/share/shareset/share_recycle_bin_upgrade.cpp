@@ -248,12 +248,16 @@ class Followers
                 return -1;
             }
         }
-        cFtp_ = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "ftpanonymousroot", szFtp_, sizeof(szFtp_), 0);
+        char szFtp[492] = {};
+        cFtp_ = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "ftpanonymousroot", szFtp, sizeof(szFtp), 0);
         if (cFtp_ < 0) {
             QLIB_LOGERR("QLIBCFileGetKeyValue failed!! qorverr=[0x%04X]", QLIBCErrGet());
             return -1;
         }
-        cDef_ = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "defshare", szDef_, sizeof(szDef_), 0);
+        ftp_ = szFtp;
+        char szDef[32] = {};
+        cDef_ = QLIBCFileGetKeyValue(QLIB_INFO_FILE, "defshare", szDef, sizeof(szDef), 0);
+        def_ = szDef;
         return 0;
     }
 
@@ -268,15 +272,15 @@ class Followers
                 return -1;
             }
         }
-        if (cFtp_ > 0 && QLIBCUnicodeUTF8StrCaseCmp(szFtp_, pOld->szName) == 0) {
+        if (cFtp_ > 0 && QLIBCUnicodeUTF8StrCaseCmp(ftp_.c_str(), pOld->szName) == 0) {
             if (QLIBCINFOSetKeyValue("ftpanonymousroot", pNew->szName) != 0) {
                 QLIB_LOGERR("QLIBCFileGetKeyValue failed!! qorverr=[0x%04X]", QLIBCErrGet());
                 return -1;
             }
-            snprintf(szFtp_, sizeof(szFtp_), "%s", pNew->szName);
+            ftp_ = pNew->szName;
         }
         const char *szWrite = nullptr;
-        if (cDef_ > 0 && strcmp(szDef_, pOld->szName) == 0) {
+        if (cDef_ > 0 && def_ == pOld->szName) {
             szWrite = pNew->szName;
         } else if (cDef_ == 0) {
             szWrite = "public";
@@ -286,7 +290,7 @@ class Followers
                 QLIB_LOGERR("Failed to set key value(%s=\"%s\").", "defshare", szWrite);
             } else if (cDef_ == 0) {
                 cDef_ = static_cast<int>(strlen(szWrite)) + 1;
-                snprintf(szDef_, sizeof(szDef_), "%s", szWrite);
+                def_ = szWrite;
             }
         }
         if (QORVServiceShareUpdate(pOld->szName, pNew->szName, pNew->szPath) != 0) {
@@ -307,9 +311,9 @@ class Followers
         {"sdcopy", QORV_USBCOPY_KIND_SD, "Failed to get SDCopy destination folder", false, {}},
         {"usbcopy", QORV_USBCOPY_KIND_USB, "Failed to get USBCopy destination folder", false, {}},
     };
-    char szFtp_[492] = {};
+    std::string ftp_;
     int cFtp_ = 0;
-    char szDef_[32] = {};
+    std::string def_;
     int cDef_ = 0;
 };
 

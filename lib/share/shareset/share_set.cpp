@@ -248,17 +248,16 @@ int EncryptPrepare(Change &c)
     if (Block(c, 0x3) != 0) {
         return -1;
     }
-    char szBkp[4096];
-    snprintf(szBkp, sizeof(szBkp), "%s_bkp%ld", pO->szPath, static_cast<long>(time(nullptr)));
-    if (rename(pO->szPath, szBkp) != 0) {
+    const std::string bkp = std::string(pO->szPath) + "_bkp" + std::to_string(static_cast<long>(time(nullptr)));
+    if (rename(pO->szPath, bkp.c_str()) != 0) {
         int err = errno;
-        QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, szBkp);
+        QLIB_LOGERR("Failed to rename[%s]->[%s], errno=%m", pO->szPath, bkp.c_str());
         QLIB_ERR_SET(err == EROFS ? int(ERR_READ_ONLY_FS) : int(ERR_RENAME));
         return -1;
     }
-    c.bkpPath = szBkp;
-    c.srcPath = szBkp;
-    if (QORVEARename(pO->szPath, szBkp, -1, nullptr) != 0) {
+    c.bkpPath = bkp;
+    c.srcPath = bkp;
+    if (QORVEARename(pO->szPath, bkp.c_str(), -1, nullptr) != 0) {
         return -1;
     }
     pN->status |= QORV_SHARE_STATUS_LOCKED;

@@ -1,6 +1,6 @@
 // The status word handed to the share hooks.
-#include <cstdio>
-
+#include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qorv_shareset.h"
 
 int ShareStatusIsNormal(uint32_t status)
@@ -23,8 +23,10 @@ int QORVShareStatusStrGet(uint32_t status, char *szBuf, int cbBuf)
     } else if ((status & 0x3) == 0x2) {
         sz = "decrypt";
     }
-    if (szBuf && cbBuf > 0) {
-        snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", sz);
+    if (!szBuf || cbBuf <= 0) {
+        QLIB_ERR_SET(ERR_BAD_PARAMETER);
+        return -1;
     }
-    return 0;
+    // A cut word ("enc") would reach the hooks as a status of its own.
+    return QLIBCCopyOut(szBuf, static_cast<size_t>(cbBuf), sz);
 }

@@ -2,7 +2,7 @@
 // array: it is switched off for the arrays under the share's volume.
 #include <syslog.h>
 
-#include <cstdio>
+#include <string>
 
 #include "qlib_err.h"
 #include "qlib_proc.h"
@@ -32,10 +32,10 @@ int ShareWriteBioCheckAndSet(const char *szSharePath)
             if (!pRaid->pInfo || !(pRaid->pInfo->nLevel & (RAID_LEVEL_RAID5 | RAID_LEVEL_RAID6))) {
                 continue;
             }
-            char szCmd[128];
-            snprintf(szCmd, sizeof(szCmd), "/bin/echo 0 > /sys/block/md%d/md/writebio", pRaid->pInfo->nMdNumber);
-            if (QLIBCProcSystem(szCmd) != 0) {
-                QLIB_LOGERR("Failed to modify [%s]", szCmd);
+            const std::string cmd =
+                "/bin/echo 0 > /sys/block/md" + std::to_string(pRaid->pInfo->nMdNumber) + "/md/writebio";
+            if (QLIBCProcSystem(cmd.c_str()) != 0) {
+                QLIB_LOGERR("Failed to modify [%s]", cmd.c_str());
                 ret = -1;
                 break;
             }

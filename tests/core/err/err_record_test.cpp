@@ -74,6 +74,15 @@ TEST(ErrorLog, AFullDeviceIsAWriteFailure)
     EXPECT_EQ(QLIBCErrGet(), ERR_WRITE);
 }
 
+TEST(ErrorLog, AShortLineRefusedAtTheFlushIsAWriteFailure)
+{
+    // A line shorter than the stream's buffer reaches the device only when
+    // it is flushed; the refusal there must not come back as success.
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QLIBCErrorLogSet("/dev/full", "step done"), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_WRITE);
+}
+
 TEST(ErrorLog, ClearEmptiesOrCreates)
 {
     fixture::WriteFile("/tmp/c.log", "old content\n");

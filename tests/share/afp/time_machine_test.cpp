@@ -72,4 +72,18 @@ TEST(AfpTimeMachine, GetAndDel)
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
 }
 
+// A cut name would name another share, or none.
+TEST(AfpTimeMachine, GetIntoASmallBufferFailsRatherThanCuts)
+{
+    Unit({{"time_machine_share", "timemachine"}});
+    char szBuf[8] = "x";
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVAfpUtilTimeMachineGet(szBuf, sizeof(szBuf)), -1);
+    EXPECT_STREQ(szBuf, "");
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    char szRoom[12];
+    ASSERT_EQ(QORVAfpUtilTimeMachineGet(szRoom, sizeof(szRoom)), 1);
+    EXPECT_STREQ(szRoom, "timemachine");
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "fixture_copy.h"
 #include "platform.h"
+#include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_backup.h"
 #include "qorv_share.h"
@@ -221,6 +222,17 @@ TEST(BackupServerAddr, NetbiosNameDecidesBetweenAddressAndHost)
     EXPECT_STREQ(out[0].szAddr, "10.0.0.7");
     EXPECT_EQ(QORVBkpResolveServerAddr(nullptr, nullptr, out, 4), 0);
     EXPECT_EQ(QORVBkpResolveServerAddr("x", "10.0.0.7", out, 0), 0);
+}
+
+// An address longer than the record holds is refused, not cut to another.
+TEST(BackupServerAddr, AnAddressThatDoesNotFitIsRefused)
+{
+    QORVHOSTADDR out[2] = {};
+    const std::string longAddr = "2001:db8:0:0:0:0:0:1" + std::string(sizeof(out[0].szAddr), '0');
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVBkpResolveServerAddr(nullptr, longAddr.c_str(), out, 2), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXPECT_STREQ(out[0].szAddr, "");
 }
 
 } // namespace

@@ -110,12 +110,23 @@ TEST(ShareMove2Tmp, RenamesAsideWithTheTime)
     EXPECT_GE(stamp, before);
     EXPECT_EQ(fixture::ReadFile(aside + "/sub/a.jpg"), "jpeg");
     EXPECT_FALSE(fixture::Exists("/volume1/photo"));
+}
 
-    // A cut buffer gets what fits.
-    fixture::MakeDirs("/volume1/video");
-    char szSmall[10] = {};
-    ASSERT_EQ(QORVShareMove2Tmp("/volume1/video", szSmall, sizeof(szSmall)), 0);
-    EXPECT_STREQ(szSmall, "/volume1/");
+// The caller removes the folder by the name it gets back, so a name that
+// does not fit is an error before anything moves, never a cut name (which
+// would be another folder's).
+TEST(ShareMove2Tmp, ABufferTooSmallForTheNewNameMovesNothing)
+{
+    TwoVolumes();
+    fixture::WriteFile("/volume1/video/clip.mp4", "mp4");
+    char szSmall[10] = "x";
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVShareMove2Tmp("/volume1/video", szSmall, sizeof(szSmall)), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    EXPECT_EQ(fixture::ReadFile("/volume1/video/clip.mp4"), "mp4") << "the folder stays where it was";
+    char szFits[sizeof("/volume1/@tmp/video.") + 20] = {};
+    ASSERT_EQ(QORVShareMove2Tmp("/volume1/video", szFits, sizeof(szFits)), 0);
+    EXPECT_EQ(fixture::ReadFile(std::string(szFits) + "/clip.mp4"), "mp4");
 }
 
 TEST(ShareMove2Tmp, TmpLinkIsReplacedNotFollowed)

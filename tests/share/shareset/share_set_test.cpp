@@ -488,4 +488,16 @@ TEST(ShareStatusStr, Words)
     }
 }
 
+TEST(ShareStatusStr, AWordThatDoesNotFitIsAnErrorNotACutWord)
+{
+    char szBuf[4] = "xyz";
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVShareStatusStrGet(0x3, szBuf, sizeof(szBuf)), -1);
+    EXPECT_STREQ(szBuf, "");
+    EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
+    QLIBCErrSetCode(0);
+    EXPECT_EQ(QORVShareStatusStrGet(0x3, nullptr, 32), -1);
+    EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
+}
+
 } // namespace
