@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings are errors), runs every test, each in a sandbox of its own, then
-# runs each fuzz target for a short while. Any sanitizer report fails it.
+# Checks the layout, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer (warnings are errors), runs clang-tidy over the
+# library, updater and tool sources, runs every test, each in a sandbox of
+# its own, then runs each fuzz target for a short while. Any sanitizer
+# report or tidy finding fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -12,6 +14,8 @@ tools/check-format.sh
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON
 cmake --build build/asan -j "$jobs"
+# clang-tidy reads the sources with the flags of this build.
+tools/check-tidy.sh build/asan
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

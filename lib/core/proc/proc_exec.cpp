@@ -56,8 +56,7 @@ int QLIBCProcExec(const char *szPath, const char *szArg1, const char *szArg2, co
                  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID) == 0;
     ReapableChildren reapable;
     pid_t pid = -1;
-    int err = ready ? posix_spawn(&pid, szPath, &actions, &attr, const_cast<char *const *>(rgszArgv), rgszEnv)
-                    : ENOMEM;
+    int err = ready ? posix_spawn(&pid, szPath, &actions, &attr, const_cast<char *const *>(rgszArgv), rgszEnv) : ENOMEM;
     (void)posix_spawnattr_destroy(&attr);
     (void)posix_spawn_file_actions_destroy(&actions);
     if (err == EAGAIN || err == ENOMEM) {
