@@ -3,7 +3,8 @@
 // by side with the least in-process copy of the same tree onto the same
 // volume: a walk that creates each folder with its mode and copies each
 // file (streams included) through one 1 MiB buffer, then gives it its
-// owner, mode and times. Every round ends with a syncfs() of the
+// owner, mode and times, and the archive bit and stream-folder access
+// rules that the appliance adds to every copy. Every round ends with a syncfs() of the
 // destination volume, inside the timing on both sides, so that no round
 // pays for the dirty pages of the one before; the copy is removed and the
 // volume synced again before each round, outside the timing. The rounds
@@ -24,7 +25,10 @@
 
 #include "bench_main.h"
 #include "bench_setup.h"
+#include "platform.h"
+#include "qlib_proc.h"
 #include "qorv_copy.h"
+#include "qorv_ea.h"
 
 namespace
 {
@@ -99,7 +103,7 @@ void Clean()
     SyncVolume("/volume2");
 }
 
-bool CopyFileData(const std::string &src, const std::string &dst, const struct stat &st)
+bool CopyFileData(const std::string &src, const std::string &dst, const struct stat &st, bool bArchive)
 {
     static char buf[QORV_COPY_CHUNK];
     int fdIn = open(src.c_str(), O_RDONLY | O_CLOEXEC);
@@ -112,6 +116,9 @@ bool CopyFileData(const std::string &src, const std::string &dst, const struct s
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ok = ok && fchown(fdOut, st.st_uid, st.st_gid) == 0 && fchmod(fdOut, st.st_mode & 07777) == 0 &&
          futimens(fdOut, times) == 0;
+    // A new file is marked for the next backup, through the same platform
+    // call as the folder copy's, so both pay alike for its stand-in.
+    ok = ok && (!bArchive || PLATFcntlSmbAttr(fdOut, PLAT_F_SETSMB_ARCHIVE) == 0);
     if (fdIn >= 0) {
         close(fdIn);
     }
@@ -122,12 +129,18 @@ bool CopyFileData(const std::string &src, const std::string &dst, const struct s
 }
 
 // The reference: every folder and file of the tree, owner, mode and times
-// kept; nothing else looked at.
-bool ReferenceCopy(const std::string &src, const std::string &dst)
+// kept; nothing else looked at. What the appliance adds to every copy is
+// paid alike on both sides: the archive bit of each new file and the
+// start of the access-rule tool for each new stream folder.
+bool ReferenceCopy(const std::string &src, const std::string &dst, bool bStreams = false)
 {
     struct stat st;
     if (stat(src.c_str(), &st) != 0 || (mkdir(dst.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST)) {
         return false;
+    }
+    if (bStreams) {
+        const char *rgszArgv[] = {QORV_ACL_TOOL, "-set-eadir-acl", dst.c_str(), nullptr};
+        QLIBCProcExecv(rgszArgv[0], const_cast<char *const *>(rgszArgv), 1);
     }
     DIR *pDir = opendir(src.c_str());
     if (!pDir) {
@@ -144,9 +157,9 @@ bool ReferenceCopy(const std::string &src, const std::string &dst)
         if (lstat(from.c_str(), &stEntry) != 0) {
             ok = false;
         } else if (S_ISDIR(stEntry.st_mode)) {
-            ok = ReferenceCopy(from, to) && ok;
+            ok = ReferenceCopy(from, to, name == "@eaDir") && ok;
         } else if (S_ISREG(stEntry.st_mode)) {
-            ok = CopyFileData(from, to, stEntry) && ok;
+            ok = CopyFileData(from, to, stEntry, !bStreams) && ok;
         }
     }
     closedir(pDir);
@@ -160,8 +173,9 @@ bool SameBytes(const std::string &a, const std::string &b)
     return ReadWholeFile(a) == ReadWholeFile(b);
 }
 
-// Every file of the tree is in the copy with its size and mode, streams
-// included; the first and last file of each folder with the same bytes.
+// Every file of the tree is in the copy with its size, mode and archive
+// bit, streams included; the first and last file of each folder with the
+// same bytes.
 bool CopyMatches(const char *szCopy)
 {
     for (int d = 0; d < kFolders; ++d) {
@@ -171,7 +185,7 @@ bool CopyMatches(const char *szCopy)
             std::string name = "file" + std::to_string(f) + ".dat";
             struct stat st, stStream;
             if (stat((to + "/" + name).c_str(), &st) != 0 || st.st_size != static_cast<off_t>(kFileSize) ||
-                (st.st_mode & 07777) != 0644 ||
+                (st.st_mode & 07777) != 0644 || !(PLATSmbAttrGet((to + "/" + name).c_str()) & PLAT_SMB_ARCHIVE) ||
                 stat((to + "/@eaDir/" + name + "@QorvEAStream").c_str(), &stStream) != 0 ||
                 stStream.st_size != static_cast<off_t>(kStreamSize)) {
                 return false;
