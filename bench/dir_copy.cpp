@@ -173,10 +173,10 @@ bool SameBytes(const std::string &a, const std::string &b)
     return ReadWholeFile(a) == ReadWholeFile(b);
 }
 
-// Every file of the tree is in the copy with its size, mode and archive
-// bit, streams included; the first and last file of each folder with the
-// same bytes.
-bool CopyMatches(const char *szCopy)
+// Every file of the tree is in the copy with its size and mode (and the
+// archive bit where the copy sets it; "cp -a" does not), streams included;
+// the first and last file of each folder with the same bytes.
+bool CopyMatches(const char *szCopy, bool bArchive)
 {
     for (int d = 0; d < kFolders; ++d) {
         std::string from = std::string(kSrc) + "/folder" + std::to_string(d);
@@ -185,7 +185,8 @@ bool CopyMatches(const char *szCopy)
             std::string name = "file" + std::to_string(f) + ".dat";
             struct stat st, stStream;
             if (stat((to + "/" + name).c_str(), &st) != 0 || st.st_size != static_cast<off_t>(kFileSize) ||
-                (st.st_mode & 07777) != 0644 || !(PLATSmbAttrGet((to + "/" + name).c_str()) & PLAT_SMB_ARCHIVE) ||
+                (st.st_mode & 07777) != 0644 ||
+                (bArchive && !(PLATSmbAttrGet((to + "/" + name).c_str()) & PLAT_SMB_ARCHIVE)) ||
                 stat((to + "/@eaDir/" + name + "@QorvEAStream").c_str(), &stStream) != 0 ||
                 stStream.st_size != static_cast<off_t>(kStreamSize)) {
                 return false;
@@ -198,7 +199,7 @@ bool CopyMatches(const char *szCopy)
     return true;
 }
 
-template <typename Copy> void RunRounds(benchmark::State &state, const char *szCopy, Copy copy)
+template <typename Copy> void RunRounds(benchmark::State &state, const char *szCopy, bool bArchive, Copy copy)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -210,7 +211,7 @@ template <typename Copy> void RunRounds(benchmark::State &state, const char *szC
         }
         SyncVolume("/volume2");
     }
-    if (!CopyMatches(szCopy)) {
+    if (!CopyMatches(szCopy, bArchive)) {
         state.SkipWithError("the copy is not the tree");
     }
 }
@@ -221,17 +222,17 @@ void BM_QORVCopyFileCopyDirectory(benchmark::State &state)
     opt.iOverwrite = 1;
     opt.blKeepOwner = 1;
     opt.blNoMediaIndex = 1;
-    RunRounds(state, kOurs, [&] { return QORVCopyFileCopyDirectory(kSrc, kOurs, &opt) == 0; });
+    RunRounds(state, kOurs, true, [&] { return QORVCopyFileCopyDirectory(kSrc, kOurs, &opt) == 0; });
 }
 
 void BM_ReferenceCopy(benchmark::State &state)
 {
-    RunRounds(state, kReference, [] { return ReferenceCopy(kSrc, kReference); });
+    RunRounds(state, kReference, true, [] { return ReferenceCopy(kSrc, kReference); });
 }
 
 void BM_CpArchive(benchmark::State &state)
 {
-    RunRounds(state, kCp, [] { return Spawn({"cp", "-a", kSrc, kCp}) == 0; });
+    RunRounds(state, kCp, false, [] { return Spawn({"cp", "-a", kSrc, kCp}) == 0; });
 }
 
 // One round per repetition, compared by their medians: a round takes
