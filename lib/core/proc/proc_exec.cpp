@@ -2,7 +2,6 @@
 // part of the system runs its tools. The child is clean: "/dev/null" as its
 // streams, no lock file of the caller, its own session, "/" as working
 // folder and only PATH of the environment.
-#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -49,10 +48,7 @@ int QLIBCProcExec(const char *szPath, const char *szArg1, const char *szArg2, co
         QLIB_ERR_SET(ERR_EXEC);
         return -1;
     }
-    bool ready = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0) == 0 &&
-                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO) == 0 &&
-                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO) == 0 &&
-                 posix_spawn_file_actions_addchdir_np(&actions, "/") == 0 &&
+    bool ready = ProcISpawnStreamsToNull(&actions) && posix_spawn_file_actions_addchdir_np(&actions, "/") == 0 &&
                  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID) == 0;
     ReapableChildren reapable;
     pid_t pid = -1;

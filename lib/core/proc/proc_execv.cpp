@@ -1,6 +1,5 @@
 // Runs an argument vector with "/dev/null" as its streams, waiting for it
 // or not. Everything else (environment, folder, session) is the caller's.
-#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -21,9 +20,7 @@ int QLIBCProcExecv(const char *szPath, char *const rgszArgv[], int fWait)
     if (posix_spawn_file_actions_init(&actions) != 0) {
         return -1;
     }
-    bool ready = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0) == 0 &&
-                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO) == 0 &&
-                 posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO) == 0;
+    bool ready = ProcISpawnStreamsToNull(&actions);
     ReapableChildren reapable;
     pid_t pid = -1;
     int err = ready ? posix_spawn(&pid, szPath, &actions, nullptr, rgszArgv, environ) : ENOMEM;

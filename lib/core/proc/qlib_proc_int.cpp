@@ -23,6 +23,13 @@ void ProcIStdStreamsToNull()
     }
 }
 
+bool ProcISpawnStreamsToNull(posix_spawn_file_actions_t *pActions)
+{
+    return posix_spawn_file_actions_addopen(pActions, STDIN_FILENO, "/dev/null", O_RDWR, 0) == 0 &&
+           posix_spawn_file_actions_adddup2(pActions, STDIN_FILENO, STDOUT_FILENO) == 0 &&
+           posix_spawn_file_actions_adddup2(pActions, STDIN_FILENO, STDERR_FILENO) == 0;
+}
+
 void ProcICleanChild()
 {
     ProcIStdStreamsToNull();

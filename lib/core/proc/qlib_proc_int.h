@@ -4,6 +4,7 @@
 // library's own (qlib_reapable.h), shared with the plug-in hooks.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string_view>
@@ -17,6 +18,9 @@
 // In a child: "/dev/null" on descriptors 0, 1 and 2; when it cannot be
 // opened the child keeps the descriptors it has.
 void ProcIStdStreamsToNull();
+// The same for a child started by posix_spawn: its file actions open
+// "/dev/null" as the three standard streams. False when they cannot be set.
+bool ProcISpawnStreamsToNull(posix_spawn_file_actions_t *pActions);
 // In a child about to run a tool: standard streams on "/dev/null", the
 // caller's lock files closed (its locks stay in force), a session of its
 // own and "/" as working folder.
