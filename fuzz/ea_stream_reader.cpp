@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,14 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expect.emplace_back(p->pEntries[i].szName, Value(p, i));
         }
     }
+    // The input may already hold "fuzz.added": the model applies each write
+    // to what the attribute held, as the reader must.
+    auto modelWrite = [&expect](const std::string &name, const std::string &bytes, size_t off) {
+        auto it = std::find_if(expect.begin(), expect.end(), [&name](const auto &e) { return e.first == name; });
+        if (it == expect.end()) {
+            it = expect.insert(expect.end(), {name, std::string()});
+        }
+        if (it->second.size() < off + bytes.size()) {
+            it->second.resize(off + bytes.size(), '\0');
+        }
+        it->second.replace(off, bytes.size(), bytes);
+    };
     bool wrote = QORVEASWrite(p, "fuzz.added", "new", 3, 2, QORV_EAS_REPLACE) == 3;
-    if (wrote && !expect.empty()) {
-        wrote = QORVEASWrite(p, expect[0].first.c_str(), "Z", 1, 0, QORV_EAS_REPLACE) == 1;
-        if (wrote) {
-            if (expect[0].second.empty()) {
-                expect[0].second = "Z";
-            } else {
-                expect[0].second[0] = 'Z';
+    if (wrote) {
+        bool hadAttr = !expect.empty();
+        std::string first = hadAttr ? expect[0].first : std::string();
+        modelWrite("fuzz.added", "new", 2);
+        if (hadAttr) {
+            wrote = QORVEASWrite(p, first.c_str(), "Z", 1, 0, QORV_EAS_REPLACE) == 1;
+            if (wrote) {
+                modelWrite(first, "Z", 0);
             }
         }
     }
@@ -84,8 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (wrote) {
         p = QORVEASOpen(fd, QORV_EAS_RDLOCK);
         Check(p != nullptr, "written file reopens");
-        int added = QORVEASSearch(p, "fuzz.added");
-        Check(added >= 0 && Value(p, added) == std::string("\0\0new", 5), "added value");
         for (const auto &[name, value] : expect) {
             int idx = QORVEASSearch(p, name.c_str());
             Check(idx >= 0 && Value(p, idx) == value, "kept value");
