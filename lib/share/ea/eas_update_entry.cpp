@@ -15,7 +15,10 @@ int QORVEASUpdateEntry(PQORVEAS pEas, int idx, void *pBuf, uint32_t cbBuf, int b
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    uint32_t cbNeed = pEas->hdr.dataLength - (bDelete ? pEas->pEntries[idx].cbValue : 0);
+    // The values are read one by one and packed, so the buffer must hold
+    // their sum, not the file's data length: values of a file from disk
+    // may overlap.
+    uint64_t cbNeed = ea::PackedLength(*pEas) - (bDelete ? pEas->pEntries[idx].cbValue : 0);
     if (!pBuf || cbBuf < cbNeed) {
         QLIB_ERR_SET(ERR_BUFFER_SIZE);
         return -1;

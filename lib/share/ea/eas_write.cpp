@@ -27,9 +27,11 @@ int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t
         QLIB_ERR_SET(ERR_NAME_TOO_LONG);
         return -1;
     }
-    // The whole file must stay addressable by the table's 32-bit offsets.
+    // The whole file must stay addressable by the table's 32-bit offsets;
+    // the values are rewritten packed, overlapping ones as copies each.
     uint64_t cbGrow = static_cast<uint64_t>(uOffset) + cbValue;
-    if (cbGrow + pEas->hdr.dataStart + pEas->hdr.dataLength + ea::EntrySize(255) > 0x7FFFFFFFu) {
+    uint64_t cbPacked = ea::PackedLength(*pEas);
+    if (cbGrow + pEas->hdr.dataStart + cbPacked + ea::EntrySize(255) > 0x7FFFFFFFu) {
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
@@ -64,7 +66,7 @@ int QORVEASWrite(PQORVEAS pEas, const char *szName, const void *pValue, uint32_t
             errno = EEXIST;
             return cbValue == 0 ? 0 : -1;
         }
-        std::string data(pEas->hdr.dataLength, '\0');
+        std::string data(cbPacked, '\0');
         if (QORVEASUpdateEntry(pEas, idx, data.data(), static_cast<uint32_t>(data.size()), 0) != 0) {
             return -1;
         }

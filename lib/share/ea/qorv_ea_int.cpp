@@ -176,6 +176,15 @@ bool ReadValues(PQORVEAS pEas, std::vector<std::string> &values)
     return true;
 }
 
+uint64_t PackedLength(const QORVEAS &eas)
+{
+    uint64_t cb = 0;
+    for (int i = 0; i < eas.hdr.nAttr; ++i) {
+        cb += eas.pEntries[i].cbValue;
+    }
+    return cb;
+}
+
 void Relayout(PQORVEAS pEas)
 {
     uint32_t start = QORV_EAS_HEADER_SIZE;

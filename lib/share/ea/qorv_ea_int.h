@@ -39,6 +39,9 @@ void NewHeader(QORVEASHEADER &hdr);
 // The values of all attributes in table order, read from the file; false
 // with the error record set on a short read.
 bool ReadValues(PQORVEAS pEas, std::vector<std::string> &values);
+// The length of the data area once packed: the sum of the values. A file
+// from disk may let values overlap, so this can exceed its data length.
+uint64_t PackedLength(const QORVEAS &eas);
 // Gives every entry its place in a data area packed in table order and
 // sets data start and length to match.
 void Relayout(PQORVEAS pEas);

@@ -14,10 +14,14 @@ int ReservedSectionDump(FILE *fp, PQLIBSZLIST pslSection)
     }
     // The name and every line are written as one line each; a text that
     // would end its line early is not written, and the dump keeps the old
-    // configuration.
+    // configuration. A carriage return inside a line is the file's own
+    // text, kept by the build and read by the file server as part of the
+    // line, so it goes back as it came; one at either end cannot have come
+    // from the file, whose lines the build trims.
     for (uint32_t i = 0; i < pslSection->nItem; ++i) {
         const char *sz = QLIBCSzListGet(pslSection, static_cast<int>(i));
-        if (!sz || strpbrk(sz, "\r\n")) {
+        size_t cch = sz ? strlen(sz) : 0;
+        if (!sz || strchr(sz, '\n') || (cch > 0 && (sz[0] == '\r' || sz[cch - 1] == '\r'))) {
             const char *szSection = QLIBCSzListGet(pslSection, 0);
             QLIB_LOGERR("line break in section [%s]", szSection ? szSection : "");
             QLIB_ERR_SET(ERR_BAD_PARAMETER);

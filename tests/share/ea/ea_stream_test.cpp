@@ -223,6 +223,23 @@ TEST(EAStream, FilesFromDiskKeepTheirFieldsAndTheLaterOfEqualNamesWins)
               "");
 }
 
+// A file whose values overlap (the second lies inside the first) holds more
+// value bytes than its data area; a rewrite packs each value as a copy of
+// its own instead of writing past the buffer of the old data length.
+TEST(EAStream, OverlappingValuesFromDiskAreRewrittenAsCopies)
+{
+    std::string file = StreamFile({{"a", "abcdef"}, {"b", "gh"}});
+    const uint32_t start = 120 + 16 + 16;
+    file.replace(136, 4, Be32(start + 4)); // b's value: "ef" inside a's
+    file.replace(100, 4, Be32(6));         // the data area holds a's six bytes only
+    file.resize(file.size() - 2);
+    fixture::WriteFile(kFile, file);
+    Stream s(kFile);
+    ASSERT_NE(s.get(), nullptr);
+    ASSERT_EQ(s.Write("a", "X"), 1);
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kFile), StreamFile({{"b", "ef"}, {"a", "Xbcdef"}})), "");
+}
+
 TEST(EAStream, ABrokenFileIsRefusedAndLeftAsItIs)
 {
     std::string good = StreamFile({{"a", "xyz"}, {"bb", "12"}});

@@ -371,7 +371,10 @@ TEST_F(ShareSection, AccountDatabasesThatDoNotOpen)
 TEST_F(ShareSection, ListSectionWrittenLineByLine)
 {
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);
-    for (const char *line : {"global", "workgroup = WORKGROUP", "", "; a comment", "security = user"}) {
+    // A carriage return inside a line is the file's own: the file server
+    // reads it as part of the line, so it is written back as it was read.
+    for (const char *line : {"global", "workgroup = WORKGROUP", "", "; a comment", "security = user",
+                             "server string = NAS\rbox"}) {
         ASSERT_GE(QLIBCSzListPush(&psl, line), 0);
     }
     FILE *fp = fopen("/run/list.conf", "w");
@@ -380,7 +383,7 @@ TEST_F(ShareSection, ListSectionWrittenLineByLine)
     fclose(fp);
     QLIBCSzListFree(psl);
     EXPECT_EQ(fixture::ReadFile("/run/list.conf"),
-              "[global]\n\tworkgroup = WORKGROUP\n\t\n\t; a comment\n\tsecurity = user\n");
+              "[global]\n\tworkgroup = WORKGROUP\n\t\n\t; a comment\n\tsecurity = user\n\tserver string = NAS\rbox\n");
     EXPECT_EQ(fixture::RunTestparm("/run/list.conf").complaints, std::vector<std::string>{});
 }
 
@@ -400,7 +403,7 @@ TEST_F(ShareSection, WritersRefuseATextThatWouldEndItsLine)
         fclose(fp);
         EXPECT_EQ(fixture::ReadFile("/run/share.conf"), "") << c.label;
     }
-    for (const char *line : {"workgroup = X\n[evil]", "security = user\r", "\n"}) {
+    for (const char *line : {"workgroup = X\n[evil]", "security = user\r", "\rsecurity = user", "\n"}) {
         PQLIBSZLIST psl = QLIBCSzListAlloc(512);
         ASSERT_GE(QLIBCSzListPush(&psl, "global"), 0);
         ASSERT_GE(QLIBCSzListPush(&psl, line), 0);
