@@ -93,13 +93,14 @@ int PLATFcntlSmbAttr(int fd, int request);
 // cannot be examined.
 int PLATSmbAttrGet(const char *szPath);
 
-// The further time stamp the appliance kernel keeps in a file's stat word;
-// 0 or -1 mean none. On this machine's kernel the emulation keeps it per
-// file (device and inode) in "<emu root>/furthertime/", where system call
-// 402 on a kernel without it stores it.
-long PLATFurtherTimeGet(int fd);
-// The SMB attribute bits of an open file, or -1.
-int PLATSmbAttrGetFd(int fd);
+// The further time stamp the appliance kernel keeps in a file's stat word,
+// read from the stat record a caller already has; 0 or -1 mean none. On
+// this machine's kernel the emulation keeps it per file (device and inode)
+// in "<emu root>/furthertime/", where system call 402 on a kernel without
+// it stores it.
+long PLATFurtherTimeOfStat(const struct stat *pst);
+// The SMB attribute bits of the file with this stat record.
+int PLATSmbAttrOfStat(const struct stat *pst);
 // statfs(2) and fstatfs(2). A folder listed in "<emu root>/fsmagic" (lines
 // "<mount point> <magic>") answers that magic for itself and everything
 // below it: this machine's kernel mounts no FAT, so a test marks a mount.

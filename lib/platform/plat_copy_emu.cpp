@@ -68,22 +68,14 @@ void ApplyMark(const std::string &marks, const std::string &szReal, struct statf
 
 } // namespace
 
-long PLATFurtherTimeGet(int fd)
+long PLATFurtherTimeOfStat(const struct stat *pst)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        return -1;
-    }
-    return static_cast<long>(plat::ReadNumber(TimePath(st), 0));
+    return pst ? static_cast<long>(plat::ReadNumber(TimePath(*pst), 0)) : -1;
 }
 
-int PLATSmbAttrGetFd(int fd)
+int PLATSmbAttrOfStat(const struct stat *pst)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        return -1;
-    }
-    return plat::SmbAttrBits(st);
+    return pst ? plat::SmbAttrBits(*pst) : -1;
 }
 
 int PLATStatfs(const char *szPath, struct statfs *pst)

@@ -1,6 +1,7 @@
 #include "fixture_copy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,13 +31,8 @@ int SmbBits(const std::string &path)
 
 long FurtherTime(const std::string &path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    long value = PLATFurtherTimeGet(fd);
-    close(fd);
-    return value;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? PLATFurtherTimeOfStat(&st) : -1;
 }
 
 void SetSmbBits(const std::string &path, int bits)

@@ -243,7 +243,7 @@ Outcome WriteData(int fdIn, int fdOut, const struct stat &stSrc, const QORVCOPYO
 // Owner, attributes and times on the open destination, then its close,
 // whose failure can be the first sign of a full volume; ACL and streams
 // follow by path once the file is whole.
-Outcome FinishFile(const char *szSrc, int fdIn, FdGuard &out, const struct stat &stSrc, const QORVCOPYOPTION &opt,
+Outcome FinishFile(const char *szSrc, FdGuard &out, const struct stat &stSrc, const QORVCOPYOPTION &opt,
                    int iSrcType, int iDstType, int blFileIndex, const CopyState &state)
 {
     uid_t uid;
@@ -252,7 +252,7 @@ Outcome FinishFile(const char *szSrc, int fdIn, FdGuard &out, const struct stat 
         QLIB_LOGERR("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", static_cast<unsigned>(uid),
                     static_cast<unsigned>(gid), errno);
     }
-    copy::CarryAttributes(out.fd, state.dst.c_str(), PLATSmbAttrGetFd(fdIn), PLATFurtherTimeGet(fdIn), stSrc,
+    copy::CarryAttributes(out.fd, state.dst.c_str(), PLATSmbAttrOfStat(&stSrc), PLATFurtherTimeOfStat(&stSrc), stSrc,
                           LOG_DEBUG);
     if (out.Close() != 0) {
         int err = errno;
@@ -297,7 +297,7 @@ Outcome CopyData(const char *szSrc, const char *szDst, const QORVCOPYOPTION &opt
         outcome = WriteData(in.fd, out.fd, stSrc, opt, state);
     }
     if (outcome == Outcome::Done) {
-        outcome = FinishFile(szSrc, in.fd, out, stSrc, opt, iSrcType, iDstType, blFileIndex, state);
+        outcome = FinishFile(szSrc, out, stSrc, opt, iSrcType, iDstType, blFileIndex, state);
     }
     return outcome;
 }

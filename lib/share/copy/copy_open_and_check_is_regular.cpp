@@ -35,9 +35,9 @@ int QORVCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, st
         errno = S_ISDIR(pst->st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) {
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    }
+    // F_SETFL takes only the status flags (append, direct, no-atime,
+    // non-blocking), so the caller's open flags set them without asking
+    // the kernel for the current ones first.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
