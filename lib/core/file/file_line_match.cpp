@@ -37,18 +37,24 @@ int QLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags)
     if (szLine[0] == '#' || szLine[0] == ';') {
         return 0;
     }
-    std::string line = szLine;
-    std::string pattern = szPattern;
-    if ((flags & QLIB_LINE_NOCASE) && (!Upper(szLine, &line) || !Upper(szPattern, &pattern))) {
-        return 0;
+    // Callers match every line of a file: the texts are copied only to
+    // upper-case them.
+    std::string upperLine;
+    std::string upperPattern;
+    std::string_view line(szLine);
+    std::string_view pattern(szPattern);
+    if (flags & QLIB_LINE_NOCASE) {
+        if (!Upper(szLine, &upperLine) || !Upper(szPattern, &upperPattern)) {
+            return 0;
+        }
+        line = upperLine;
+        pattern = upperPattern;
     }
     if (flags & QLIB_LINE_BEGIN) {
         return line.starts_with(pattern) ? 1 : 0;
     }
     if (flags & QLIB_LINE_END) {
-        std::string_view text(line);
-        text = text.substr(0, text.find('\n'));
-        return text.ends_with(pattern) ? 1 : 0;
+        return line.substr(0, line.find('\n')).ends_with(pattern) ? 1 : 0;
     }
-    return line.find(pattern) != std::string::npos ? 1 : 0;
+    return line.find(pattern) != std::string_view::npos ? 1 : 0;
 }

@@ -95,12 +95,19 @@ TEST(LineFile, SetLineReplacesOrDeletesOneLine)
         {"a1\nb\na3", "3", nullptr, 0, 1, "a1\nb\n"},
         {"a1\nb", "b", "c", 0, 1, "a1\nc\n"},
         {"a1\n", "z", "c", 0, 0, "a1\n"},
+        {"a1\na2", "a", nullptr, QLIB_LINE_LAST, 1, "a1\n"},
+        {"k=1\nk=2", "2", "z", QLIB_LINE_END, 1, "k=1\nz\n"},
+        {"", "a", "b", 0, 0, ""},
     };
     for (const EditCase &c : cases) {
         fixture::WriteFile(kFile, c.before);
         EXPECT_EQ(QLIBCFileSetLine(kFile, c.pattern, c.text, c.flags), c.ret) << c.before;
         EXPECT_EQ(fixture::ReadFile(kFile), c.after) << c.before;
     }
+    // A line is matched up to its first NUL byte and kept whole otherwise.
+    fixture::WriteFile(kFile, std::string("x\0b\nab\n", 7));
+    EXPECT_EQ(QLIBCFileSetLine(kFile, "b", "new", 0), 1);
+    EXPECT_EQ(fixture::ReadFile(kFile), std::string("x\0b\nnew\n", 8));
     EXPECT_EQ(QLIBCFileSetLine("/tmp/new.txt", "x", "first", 0), 1);
     EXPECT_EQ(fixture::ReadFile("/tmp/new.txt"), "first\n");
 }
