@@ -286,6 +286,51 @@ TEST(FileCopy, SourceTruncatedDuringTheCopyFailsAndTheMoveKeepsIt)
     EXPECT_FALSE(fixture::Exists("/volume2/d/f"));
 }
 
+// The data goes by sendfile() where the kernel can; a destination it
+// refuses (one opened for appending) takes the read and write loop from
+// where the transfer stopped, and a full volume is still named as such.
+TEST(FileCopy, DataLoopFallsBackToReadAndWriteAndNamesAFullVolume)
+{
+    Volumes();
+    fixture::Mount("tmpfs", "/volume4", "size=1m");
+    const std::string data = std::string(3 * 1048576 + 17, 'q') + "end";
+    fixture::WriteFile("/volume1/s/f", data);
+    struct Case {
+        const char *dst;
+        int flags;
+        int ret;
+        int code;
+    } cases[] = {
+        {"/volume2/plain", O_WRONLY | O_CREAT, 0, 0},
+        {"/volume2/append", O_WRONLY | O_CREAT | O_APPEND, 0, 0},
+        {"/volume4/full", O_WRONLY | O_CREAT, -1, ERR_NO_SPACE},
+    };
+    for (const Case &c : cases) {
+        int fdIn = open("/volume1/s/f", O_RDONLY | O_CLOEXEC);
+        int fdOut = open(c.dst, c.flags | O_CLOEXEC, 0644);
+        ASSERT_GE(fdIn, 0);
+        ASSERT_GE(fdOut, 0) << c.dst;
+        static int64_t s_done = 0;
+        s_done = 0;
+        QLIBCErrSetCode(0);
+        EXPECT_EQ(QORVCopyFileCopyFd(fdIn, fdOut, static_cast<int64_t>(data.size()),
+                                     [](int64_t, int64_t cbDone) {
+                                         s_done = cbDone;
+                                         return 0;
+                                     },
+                                     nullptr),
+                  c.ret)
+            << c.dst;
+        EXPECT_EQ(QLIBCErrGet(), c.code) << c.dst;
+        close(fdIn);
+        close(fdOut);
+        if (c.ret == 0) {
+            EXPECT_EQ(s_done, static_cast<int64_t>(data.size())) << c.dst;
+            EXPECT_TRUE(fixture::ReadFile(c.dst) == data) << c.dst;
+        }
+    }
+}
+
 TEST(FileCopy, FatNamesAndSizeLimit)
 {
     Volumes();
