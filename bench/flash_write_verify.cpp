@@ -193,8 +193,10 @@ void BM_DdAndCmp(benchmark::State &state)
 
 // One round per repetition, compared by their medians: the machine may be
 // busy with other work, and one round takes a good part of a second.
-BENCHMARK(BM_UPDTCopyAndVerify)->Apply(MillisecondRounds<15>);
-BENCHMARK(BM_ReferenceCopyAndVerify)->Apply(MillisecondRounds<15>);
+// Short rounds: many of them, so that their median does not fall in one
+// slow spell of the machine.
+BENCHMARK(BM_UPDTCopyAndVerify)->Apply(MillisecondRounds<31>);
+BENCHMARK(BM_ReferenceCopyAndVerify)->Apply(MillisecondRounds<31>);
 BENCHMARK(BM_DdAndCmp)->Apply(MillisecondRounds<15>);
 
 } // namespace

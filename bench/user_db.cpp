@@ -401,18 +401,15 @@ void DumpOnce()
     QORVGroupDBClose(pGroupDB);
 }
 
-void Rounds(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(BM_UserDbRebuild)->Apply(Rounds);
-BENCHMARK(BM_Db53Load)->Apply(Rounds);
-BENCHMARK(BM_UserDbDump)->Apply(Rounds);
-BENCHMARK(BM_UserDumpInProcess)->Apply(Rounds);
-BENCHMARK(BM_Db53Dump)->Apply(Rounds);
-BENCHMARK(BM_GroupDbDump)->Apply(Rounds);
-BENCHMARK(BM_GroupDumpInProcess)->Apply(Rounds);
+// The shorter the round, the more of them: this machine's speed changes in
+// spells of seconds, and a median of few short rounds can fall in one.
+BENCHMARK(BM_UserDbRebuild)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_Db53Load)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_UserDbDump)->Apply(MillisecondRounds<21>);
+BENCHMARK(BM_UserDumpInProcess)->Apply(MillisecondRounds<21>);
+BENCHMARK(BM_Db53Dump)->Apply(MillisecondRounds<9>);
+BENCHMARK(BM_GroupDbDump)->Apply(MillisecondRounds<31>);
+BENCHMARK(BM_GroupDumpInProcess)->Apply(MillisecondRounds<31>);
 
 } // namespace
 

@@ -306,8 +306,10 @@ void BM_Db53Load(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_UserEnum)->Apply(MillisecondRounds<15>);
-BENCHMARK(BM_ReferenceEnum)->Apply(MillisecondRounds<15>);
+// Rounds of tens of milliseconds: many of them, so that their median does
+// not fall in one slow spell of the machine.
+BENCHMARK(BM_UserEnum)->Apply(MillisecondRounds<41>);
+BENCHMARK(BM_ReferenceEnum)->Apply(MillisecondRounds<41>);
 BENCHMARK(BM_GetentPasswd)->Apply(MillisecondRounds<15>);
 BENCHMARK(BM_GroupDbRebuild)->Apply(MillisecondRounds<9>);
 BENCHMARK(BM_ReferenceGroupRebuild)->Apply(MillisecondRounds<9>);
