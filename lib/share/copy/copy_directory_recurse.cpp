@@ -332,8 +332,8 @@ int FinishFolder(const FolderCopy &fc)
         QLIB_LOGERR("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", static_cast<unsigned>(uid),
                     static_cast<unsigned>(gid), errno);
     }
-    copy::CarryAttributes(fdDst.fd, fc.dst.c_str(), PLATSmbAttrOfStat(&stEnd), PLATFurtherTimeOfStat(&stEnd),
-                          fc.stSrc, LOG_ERR);
+    copy::CarryAttributes(fdDst.fd, fc.dst.c_str(), PLATSmbAttrOfStat(&stEnd), PLATFurtherTimeOfStat(&stEnd), fc.stSrc,
+                          LOG_ERR);
     return 0;
 }
 

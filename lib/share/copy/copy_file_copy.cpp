@@ -243,8 +243,8 @@ Outcome WriteData(int fdIn, int fdOut, const struct stat &stSrc, const QORVCOPYO
 // Owner, attributes and times on the open destination, then its close,
 // whose failure can be the first sign of a full volume; ACL and streams
 // follow by path once the file is whole.
-Outcome FinishFile(const char *szSrc, FdGuard &out, const struct stat &stSrc, const QORVCOPYOPTION &opt,
-                   int iSrcType, int iDstType, int blFileIndex, const CopyState &state)
+Outcome FinishFile(const char *szSrc, FdGuard &out, const struct stat &stSrc, const QORVCOPYOPTION &opt, int iSrcType,
+                   int iDstType, int blFileIndex, const CopyState &state)
 {
     uid_t uid;
     gid_t gid;

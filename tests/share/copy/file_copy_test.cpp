@@ -313,12 +313,13 @@ TEST(FileCopy, DataLoopFallsBackToReadAndWriteAndNamesAFullVolume)
         static int64_t s_done = 0;
         s_done = 0;
         QLIBCErrSetCode(0);
-        EXPECT_EQ(QORVCopyFileCopyFd(fdIn, fdOut, static_cast<int64_t>(data.size()),
-                                     [](int64_t, int64_t cbDone) {
-                                         s_done = cbDone;
-                                         return 0;
-                                     },
-                                     nullptr),
+        EXPECT_EQ(QORVCopyFileCopyFd(
+                      fdIn, fdOut, static_cast<int64_t>(data.size()),
+                      [](int64_t, int64_t cbDone) {
+                          s_done = cbDone;
+                          return 0;
+                      },
+                      nullptr),
                   c.ret)
             << c.dst;
         EXPECT_EQ(QLIBCErrGet(), c.code) << c.dst;

@@ -373,8 +373,8 @@ TEST_F(ShareSection, ListSectionWrittenLineByLine)
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);
     // A carriage return inside a line is the file's own: the file server
     // reads it as part of the line, so it is written back as it was read.
-    for (const char *line : {"global", "workgroup = WORKGROUP", "", "; a comment", "security = user",
-                             "server string = NAS\rbox"}) {
+    for (const char *line :
+         {"global", "workgroup = WORKGROUP", "", "; a comment", "security = user", "server string = NAS\rbox"}) {
         ASSERT_GE(QLIBCSzListPush(&psl, line), 0);
     }
     FILE *fp = fopen("/run/list.conf", "w");
