@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qlib_utf8.h"
@@ -325,6 +327,177 @@ class AsciiOrder
 
 AsciiOrder gAsciiOrder;
 
+// The first-level weight of single characters, for the texts whose first
+// difference is not between two usable ASCII characters (an accented
+// letter against a plain one, two scripts). Where the text before the
+// difference collates alike in both (upper-casing looks at no neighbour,
+// AsciiOrder::AsciiDecidesAnywhere) and no contraction reaches across it,
+// two characters that each upper-case to one character with exactly one
+// weight at the first level, and whose weights differ, decide the order
+// whatever follows: the first level outranks every other. The weights are
+// read from the collator's own elements and kept per character.
+class FirstLevel
+{
+  public:
+    FirstLevel() = default;
+    FirstLevel(const FirstLevel &) = delete;
+    FirstLevel &operator=(const FirstLevel &) = delete;
+    ~FirstLevel()
+    {
+        if (pJoining_) {
+            uset_close(pJoining_);
+        }
+    }
+
+    // Whether the collator's settings let a single weight decide; reads
+    // its contractions once per collator and locale.
+    bool Usable(UCollator *pCollator, const char *szLocale)
+    {
+        if (pCollator != pCollator_ || locale_ != szLocale) {
+            pCollator_ = pCollator;
+            locale_ = szLocale;
+            chars_.clear();
+            memset(rgAsciiRead_, 0, sizeof(rgAsciiRead_));
+            blUsable_ = Build(pCollator);
+        }
+        return blUsable_;
+    }
+
+    // How many characters before a difference a contraction that reaches
+    // into it can begin.
+    int Reach() const { return cReach_; }
+
+    struct Char {
+        uint32_t primary; // 0 when it has not exactly one, or joins
+        bool blJoins;     // its upper-case form is in a contraction, not last
+    };
+
+    const Char &Of(UChar32 cp)
+    {
+        if (cp < 0x80) {
+            if (!rgAsciiRead_[cp]) {
+                rgAscii_[cp] = Read(cp);
+                rgAsciiRead_[cp] = true;
+            }
+            return rgAscii_[cp];
+        }
+        auto it = chars_.find(cp);
+        if (it == chars_.end()) {
+            it = chars_.emplace(cp, Read(cp)).first;
+        }
+        return it->second;
+    }
+
+  private:
+    bool Build(UCollator *pCollator)
+    {
+        // The weights are compared as the elements give them: no script
+        // reordering, no punctuation made ignorable, no digits read as
+        // numbers. Reading the reorder codes' count alone reports an
+        // overflow when there are any.
+        UErrorCode status = U_ZERO_ERROR;
+        bool blPlain = ucol_getAttribute(pCollator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
+                       ucol_getAttribute(pCollator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF &&
+                       ucol_getReorderCodes(pCollator, nullptr, 0, &status) == 0;
+        if (!blPlain || U_FAILURE(status)) {
+            return false;
+        }
+        if (pJoining_) {
+            uset_close(pJoining_);
+        }
+        pJoining_ = uset_openEmpty();
+        USet *pContractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(pCollator, pContractions, nullptr, true, &status);
+        int cLongest = 0;
+        for (int32_t i = 0, n = uset_getItemCount(pContractions); U_SUCCESS(status) && i < n; ++i) {
+            UChar32 start = 0, end = 0;
+            UChar rgItem[64];
+            int32_t cItem = uset_getItem(pContractions, i, &start, &end, rgItem, 64, &status);
+            if (cItem == 0) {
+                continue;
+            }
+            int cCp = 0;
+            for (int32_t k = 0; k < cItem; ++cCp) {
+                UChar32 cp;
+                U16_NEXT(rgItem, k, cItem, cp);
+                if (k < cItem) {
+                    uset_add(pJoining_, cp);
+                }
+            }
+            cLongest = std::max(cLongest, cCp);
+        }
+        uset_close(pContractions);
+        cReach_ = std::max(cLongest - 1, 0);
+        return U_SUCCESS(status);
+    }
+
+    Char Read(UChar32 cp) const
+    {
+        Char c = {0, true};
+        UChar rgChar[2], rgUpper[8];
+        int32_t cChar = 0;
+        U16_APPEND_UNSAFE(rgChar, cChar, cp);
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t cUpper = u_strToUpper(rgUpper, 8, rgChar, cChar, locale_.c_str(), &status);
+        if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || cUpper <= 0) {
+            return c;
+        }
+        c.blJoins = false;
+        UChar32 upper = 0;
+        for (int32_t k = 0; k < cUpper;) {
+            U16_NEXT(rgUpper, k, cUpper, upper);
+            c.blJoins = c.blJoins || uset_contains(pJoining_, upper);
+        }
+        // One character that joins nothing and stands on its own (a
+        // combining mark may move or join the mark before it).
+        if (c.blJoins || U16_LENGTH(upper) != cUpper || u_getCombiningClass(upper) != 0) {
+            return c;
+        }
+        UCollationElements *pElements = ucol_openElements(pCollator_, rgUpper, cUpper, &status);
+        if (!pElements || U_FAILURE(status)) {
+            if (pElements) {
+                ucol_closeElements(pElements);
+            }
+            return c;
+        }
+        // An element of 32 bits holds the upper half of a weight; the lower
+        // half follows in a continuation.
+        uint32_t primary = 0;
+        int cPrimaries = 0;
+        bool blLastPrimary = false;
+        for (int32_t ce; (ce = ucol_next(pElements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+            auto element = static_cast<uint32_t>(ce);
+            if ((element & 0xC0) == 0xC0) {
+                if (blLastPrimary) {
+                    primary |= element >> 16;
+                }
+                continue;
+            }
+            blLastPrimary = (element >> 16) != 0;
+            if (blLastPrimary) {
+                primary = element & 0xFFFF0000;
+                ++cPrimaries;
+            }
+        }
+        ucol_closeElements(pElements);
+        if (U_SUCCESS(status) && cPrimaries == 1) {
+            c.primary = primary;
+        }
+        return c;
+    }
+
+    UCollator *pCollator_ = nullptr;
+    std::string locale_;
+    bool blUsable_ = false;
+    USet *pJoining_ = nullptr;
+    int cReach_ = 0;
+    std::unordered_map<UChar32, Char> chars_;
+    Char rgAscii_[128] = {};
+    bool rgAsciiRead_[128] = {};
+};
+
+FirstLevel gFirstLevel;
+
 // The ranks of a text's upper-cased characters where every one of them is
 // usable in the ASCII order, else false.
 bool AsciiRanks(const uint8_t *rgRank, const char *sz, std::string *pRanks)
@@ -395,6 +568,7 @@ struct CaseProbe {
     const uint8_t *rgRank = nullptr; // the ASCII order, where usable
     bool blAsciiProbe = false;       // the probe is all usable ASCII
     bool blAnywhere = false;         // a usable ASCII difference decides wherever it stands
+    bool blFirstLevel = false;       // so does a difference of single first-level weights
     std::string ranks;               // its characters' ranks
 
     bool Prepare(const char *szProbe)
@@ -412,6 +586,7 @@ struct CaseProbe {
         rgRank = QLIBCUnicodeGetLocale(0, &szLocale) < 0 ? nullptr : gAsciiOrder.Ranks(pCollator, szLocale);
         blAsciiProbe = rgRank && AsciiRanks(rgRank, szProbe, &ranks);
         blAnywhere = rgRank && result == FORM_UTF8 && gAsciiOrder.AsciiDecidesAnywhere();
+        blFirstLevel = blAnywhere && gFirstLevel.Usable(pCollator, szLocale ? szLocale : "");
         return true;
     }
 
@@ -436,7 +611,10 @@ struct CaseProbe {
         unsigned a = FoldAscii(*p), b = FoldAscii(*q);
         bool blUsableA = a == 0 || (a < 0x80 && rgRank[a] && !(gAsciiOrder.Starts(a) && p[1] >= 0x80));
         bool blUsableB = b == 0 || (b < 0x80 && rgRank[b] && !(gAsciiOrder.Starts(b) && q[1] >= 0x80));
-        if (!blUsableA || !blUsableB || !RestIsUtf8(q)) {
+        if (!blUsableA || !blUsableB) {
+            return blFirstLevel ? CompareAtCharacter(p, q) : kUndecided;
+        }
+        if (!RestIsUtf8(q)) {
             return kUndecided;
         }
         if (p != reinterpret_cast<const unsigned char *>(sz) && p[-1] >= 0x80) {
@@ -455,6 +633,60 @@ struct CaseProbe {
         }
         // A text before its longer continuation.
         return a == 0 ? -1 : b == 0 ? 1 : rgRank[a] < rgRank[b] ? -1 : 1;
+    }
+
+    // The first character of a text: 0 at its end, -1 when it is not one.
+    static UChar32 CharAt(const unsigned char *p)
+    {
+        UChar32 cp = 0;
+        int32_t i = 0;
+        U8_NEXT(p, i, static_cast<int32_t>(strnlen(reinterpret_cast<const char *>(p), 4)), cp);
+        return cp;
+    }
+
+    // Decides at the first difference (p in the probe, q in the item) by
+    // the first-level weights of the characters there, when each of them
+    // has a single one (or its text ends) and no contraction joins them
+    // with what comes before.
+    int CompareAtCharacter(const unsigned char *p, const unsigned char *q) const
+    {
+        const auto *pStart = reinterpret_cast<const unsigned char *>(sz);
+        // The shared bytes are alike in both texts; back to the character.
+        while (p > pStart && (U8_IS_TRAIL(*p) || U8_IS_TRAIL(*q))) {
+            --p;
+            --q;
+        }
+        if (!RestIsUtf8(q)) {
+            return kUndecided;
+        }
+        const unsigned char *pBefore = p;
+        for (int i = 0; i < gFirstLevel.Reach() && pBefore > pStart; ++i) {
+            do {
+                --pBefore;
+            } while (pBefore > pStart && U8_IS_TRAIL(*pBefore));
+            UChar32 cp = CharAt(pBefore);
+            if (cp < 0 || gFirstLevel.Of(cp).blJoins) {
+                return kUndecided;
+            }
+        }
+        uint32_t rgWeight[2] = {0, 0}; // a text's end weighs least
+        const unsigned char *rgp[2] = {p, q};
+        for (int k = 0; k < 2; ++k) {
+            UChar32 cp = CharAt(rgp[k]);
+            if (cp < 0) {
+                return kUndecided;
+            }
+            if (cp > 0) {
+                rgWeight[k] = gFirstLevel.Of(cp).primary;
+                if (rgWeight[k] == 0) {
+                    return kUndecided;
+                }
+            }
+        }
+        if (rgWeight[0] == rgWeight[1]) {
+            return kUndecided;
+        }
+        return rgWeight[0] < rgWeight[1] ? -1 : 1;
     }
 
     int Compare(const char *szItem)

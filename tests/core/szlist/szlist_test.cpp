@@ -331,6 +331,55 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAfterSharedNonAsciiText)
                                                "Σσ-x", "\xFF\xFE"});
 }
 
+// Texts that first differ where one of them holds a character that is not
+// ASCII are ordered by the two characters' first-level weights where each
+// has one, and by the collator otherwise: accented and plain letters,
+// letters that upper-case to two or to one with a mark, other scripts,
+// characters outside the first plane, noncharacters, combining marks, a
+// Thai vowel that joins the consonant after it and "L·", each pair of
+// pieces and every three of the letters.
+TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAtNonAsciiDifferences)
+{
+    const Texts letters = {"A", "b", "Á", "å", "Æ", "ø", "Ł", "ß", "ﬀ", "Ω", "я", "東", "한", "-"};
+    const Texts others = {"ŉ",
+                          "ǰ",
+                          "İ",
+                          "ı",
+                          "ก",
+                          "เ",
+                          "e\xCC\x81",
+                          "\xCC\x81",
+                          "L",
+                          "\xC2\xB7",
+                          "_1",
+                          "\xEF\xBF\xBE",
+                          "\xF0\x9D\x94\xB8",
+                          "\xF4\x8F\xBF\xBF",
+                          "\xF0\x90\x90\x80",
+                          "\xFF"};
+    Texts pieces = letters;
+    pieces.insert(pieces.end(), others.begin(), others.end());
+    Texts names;
+    for (const std::string &a : pieces) {
+        for (const std::string &b : pieces) {
+            names.push_back(a + b);
+        }
+    }
+    for (const std::string &a : letters) {
+        for (const std::string &b : letters) {
+            for (const std::string &c : letters) {
+                names.push_back(a + b + c);
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    ExpectSearchesAgreeWithTheCollator(names, {"ÅÅ", "東東東", "ß-",
+                                               "\xF0\x9D\x94\xB8"
+                                               "b",
+                                               "Łł"});
+}
+
 TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)
 {
     PQLIBSZLIST psl = ListOf({"\xFF"
