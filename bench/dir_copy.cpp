@@ -235,10 +235,11 @@ void BM_CpArchive(benchmark::State &state)
     RunRounds(state, kCp, false, [] { return Spawn({"cp", "-a", kSrc, kCp}) == 0; });
 }
 
-// One round per repetition, compared by their medians: a round takes
-// seconds on a machine that may be busy with other work.
-BENCHMARK(BM_QORVCopyFileCopyDirectory)->Apply(MillisecondRounds<9>);
-BENCHMARK(BM_ReferenceCopy)->Apply(MillisecondRounds<9>);
+// One round per repetition, compared by their medians. A round of either
+// copy takes under a second, most of it the write-back at its end, whose
+// time varies by a fifth from round to round: 15 rounds each.
+BENCHMARK(BM_QORVCopyFileCopyDirectory)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_ReferenceCopy)->Apply(MillisecondRounds<15>);
 BENCHMARK(BM_CpArchive)->Apply(MillisecondRounds<9>);
 
 } // namespace
