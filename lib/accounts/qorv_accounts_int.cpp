@@ -5,6 +5,7 @@
 #include "qorv_accounts_int.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -304,6 +305,38 @@ void TempWriter::Write(const char *p, size_t cb)
 {
     if (fp_ && !err_ && cb > 0 && fwrite(p, 1, cb, fp_) != cb) {
         NoteError(errno);
+    }
+}
+
+void TempWriter::WritePieces(std::vector<struct iovec> *pPieces)
+{
+    if (!fp_ || err_) {
+        return;
+    }
+    if (fflush(fp_) != 0) {
+        NoteError(errno);
+        return;
+    }
+    std::vector<struct iovec> &pieces = *pPieces;
+    size_t i = 0;
+    while (i < pieces.size()) {
+        ssize_t cb = writev(fileno(fp_), &pieces[i], static_cast<int>(std::min<size_t>(pieces.size() - i, IOV_MAX)));
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb <= 0) {
+            NoteError(cb < 0 ? errno : EIO);
+            return;
+        }
+        // A short write ends inside a piece: the rest of it goes next.
+        auto done = static_cast<size_t>(cb);
+        for (; i < pieces.size() && done >= pieces[i].iov_len; ++i) {
+            done -= pieces[i].iov_len;
+        }
+        if (done > 0) {
+            pieces[i].iov_base = static_cast<char *>(pieces[i].iov_base) + done;
+            pieces[i].iov_len -= done;
+        }
     }
 }
 

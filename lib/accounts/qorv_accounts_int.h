@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -155,6 +156,9 @@ class TempWriter
     FILE *Stream() const { return fp_; }
     void Write(const char *p, size_t cb);
     void Write(const std::string &text) { Write(text.data(), text.size()); }
+    // Writes the pieces one after the other, after what Write() gave,
+    // straight from the caller's memory; *pPieces is used up.
+    void WritePieces(std::vector<struct iovec> *pPieces);
     // Records a failure of a write made on Stream() by someone else.
     void NoteError(int err)
     {

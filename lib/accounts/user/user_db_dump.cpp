@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,41 +47,23 @@ std::string MemberWorkgroup()
 }
 
 // The lines of the local users in the order of their uid records (rising
-// uid), gathered by one cursor walk over each of the four line parts.
+// uid), gathered by one cursor walk over each of the four line parts and
+// written part by part: one part's lines are held at a time, in buffers
+// that the next part reuses.
 class UserLines
 {
   public:
     enum { PART_NAME, PART_SHADOW, PART_MISC, PART_SMB, PART_COUNT };
 
     // Lists the users from the uid part. False on a walk failure (logged).
-    bool ListUsers(PQLIBBDB pUidDb)
-    {
-        if (!users_.List(pUidDb)) {
-            return false;
-        }
-        for (auto &spans : spans_) {
-            spans.assign(users_.Count(), Span{nullptr, 0});
-        }
-        for (auto &have : have_) {
-            have.assign(users_.Count(), false);
-        }
-        return true;
-    }
+    bool ListUsers(PQLIBBDB pUidDb) { return users_.List(pUidDb); }
 
-    // Takes the line of every listed user from one walk over the part.
-    // False on a walk failure (logged).
-    bool Gather(PQLIBBDB pDb, int iPart)
-    {
-        return users_.Gather(pDb, [&](size_t i, std::string_view value) {
-            spans_[iPart][i] = {texts_.Append(value.data(), value.size()), value.size()};
-            have_[iPart][i] = true;
-        });
-    }
-
-    // Writes each user's lines, each followed by a line feed; a user
+    // Takes the line of every listed user from one walk over the part and
+    // writes them to the part's file, each followed by a line feed; a user
     // without a passwd or shadow line misses it (logged), one without a
-    // misc or Samba line misses it silently.
-    void Write(accounts::TempWriter *rgTmp) const
+    // misc or Samba line misses it silently. False on a walk failure
+    // (logged).
+    bool WritePart(PQLIBBDB pDb, int iPart, accounts::TempWriter *rgTmp)
     {
         static const struct {
             const char *szPart;
@@ -94,72 +75,58 @@ class UserLines
             {"pPWDQorvser", TMP_CONF, false},
             {"pPWDSMB", TMP_SMB, false},
         };
+        spans_.assign(users_.Count(), Span{kAbsent, 0});
+        lines_.clear();
+        if (!users_.Gather(pDb, [this](size_t i, std::string_view value) {
+                spans_[i] = {lines_.size(), value.size() + 1};
+                lines_.append(value);
+                lines_ += '\n';
+            })) {
+            return false;
+        }
+        // The lines go to the file from where the walk put them; lines that
+        // follow each other there too make one piece.
+        pieces_.clear();
         for (size_t i = 0; i < users_.Count(); ++i) {
             if (!users_.Written(i)) {
                 continue;
             }
-            for (int iPart = 0; iPart < PART_COUNT; ++iPart) {
-                if (have_[iPart][i]) {
-                    accounts::TempWriter &w = rgTmp[rgParts[iPart].iTmp];
-                    w.Write(spans_[iPart][i].p, spans_[iPart][i].cb);
-                    w.Write("\n", 1);
-                } else if (rgParts[iPart].blLogAbsent) {
-                    QLIB_ERR_SET(ERR_NOT_FOUND);
-                    QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", rgParts[iPart].szPart,
-                                users_.Key(i).c_str(), QLIBCErrGet());
+            if (spans_[i].off != kAbsent) {
+                char *p = lines_.data() + spans_[i].off;
+                if (!pieces_.empty() && static_cast<char *>(pieces_.back().iov_base) + pieces_.back().iov_len == p) {
+                    pieces_.back().iov_len += spans_[i].cb;
+                } else {
+                    pieces_.push_back({p, spans_[i].cb});
                 }
+            } else if (rgParts[iPart].blLogAbsent) {
+                QLIB_ERR_SET(ERR_NOT_FOUND);
+                QLIB_LOGERR("QLIBCBdbGet(pUserDb->%s) [%s] failed. qorverr=0x%04X", rgParts[iPart].szPart,
+                            users_.Key(i).c_str(), QLIBCErrGet());
             }
         }
+        rgTmp[rgParts[iPart].iTmp].WritePieces(&pieces_);
+        return true;
     }
 
   private:
-    accounts::IdOrderKeys users_{true};
-    // The parts' lines one after the other in blocks of a megabyte, so a
-    // dump of many users makes no allocation per line and never moves the
-    // lines already gathered; and where each user's line is.
-    class Blocks
-    {
-      public:
-        const char *Append(const char *p, size_t cb)
-        {
-            if (blocks_.empty() || cbBlock_ - cbUsed_ < cb) {
-                cbBlock_ = std::max<size_t>(cb, 1 << 20);
-                cbUsed_ = 0;
-                blocks_.emplace_back(new char[cbBlock_]);
-            }
-            char *pDst = blocks_.back().get() + cbUsed_;
-            if (cb > 0) {
-                memcpy(pDst, p, cb);
-            }
-            cbUsed_ += cb;
-            return pDst;
-        }
-
-      private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        size_t cbBlock_ = 0;
-        size_t cbUsed_ = 0;
-    };
+    static constexpr size_t kAbsent = SIZE_MAX;
     struct Span {
-        const char *p;
+        size_t off; // kAbsent when the user has no line in the part
         size_t cb;
     };
-    Blocks texts_;
-    std::vector<Span> spans_[PART_COUNT];
-    std::vector<bool> have_[PART_COUNT];
+    accounts::IdOrderKeys users_{true};
+    std::vector<Span> spans_; // by place in uid order
+    std::string lines_;       // the part's lines in walk order, each with its line feed
+    std::vector<struct iovec> pieces_;
 };
 
 bool WriteUsers(PQORVUSERDB pUserDB, accounts::TempWriter *rgTmp)
 {
     UserLines users;
-    if (!users.ListUsers(pUserDB->pPWDUID) || !users.Gather(pUserDB->pPWDName, UserLines::PART_NAME) ||
-        !users.Gather(pUserDB->pPWDShadow, UserLines::PART_SHADOW) ||
-        !users.Gather(pUserDB->pPWDQorvser, UserLines::PART_MISC) ||
-        !users.Gather(pUserDB->pPWDSMB, UserLines::PART_SMB)) {
-        return false;
-    }
-    users.Write(rgTmp);
-    return true;
+    return users.ListUsers(pUserDB->pPWDUID) && users.WritePart(pUserDB->pPWDName, UserLines::PART_NAME, rgTmp) &&
+           users.WritePart(pUserDB->pPWDShadow, UserLines::PART_SHADOW, rgTmp) &&
+           users.WritePart(pUserDB->pPWDQorvser, UserLines::PART_MISC, rgTmp) &&
+           users.WritePart(pUserDB->pPWDSMB, UserLines::PART_SMB, rgTmp);
 }
 
 bool WritePrivileges(PQORVUSERDB pUserDB, accounts::TempWriter &w)
