@@ -247,11 +247,21 @@ namespace
 // accounts), as its 32 bits. False when it is no number.
 bool ParseId(const char *szField, size_t cch, int32_t *pId)
 {
-    std::string text(szField, cch);
+    // A field of the usual length is read from the stack.
+    char szShort[32];
+    std::string text;
+    const char *szText = szShort;
+    if (cch < sizeof(szShort)) {
+        memcpy(szShort, szField, cch);
+        szShort[cch] = '\0';
+    } else {
+        text.assign(szField, cch);
+        szText = text.c_str();
+    }
     errno = 0;
     char *pEnd = nullptr;
-    long long ll = strtoll(text.c_str(), &pEnd, 10);
-    if (errno != 0 || pEnd == text.c_str() || *pEnd != '\0' || ll < INT32_MIN || ll > UINT32_MAX) {
+    long long ll = strtoll(szText, &pEnd, 10);
+    if (errno != 0 || pEnd == szText || *pEnd != '\0' || ll < INT32_MIN || ll > UINT32_MAX) {
         return false;
     }
     *pId = static_cast<int32_t>(static_cast<uint32_t>(ll));
@@ -292,8 +302,12 @@ int UserDbForEachListed(PQORVUSERDB pUserDB, int iMask, bool blGid,
             blStarted = true;
             QLIBCBdbCursorSetType(pDb, QLIB_BDB_CURSOR_NEXT);
         }
+        // Keys are stored with their NUL; one without is copied to get one.
         const char *szKey = static_cast<const char *>(pKey);
-        if (!(AccountTypeOfName(std::string(szKey, strnlen(szKey, cbKey)).c_str()) & iMask)) {
+        if (!(AccountTypeOfName(memchr(szKey, '\0', static_cast<size_t>(cbKey))
+                                    ? szKey
+                                    : std::string(szKey, static_cast<size_t>(cbKey)).c_str()) &
+              iMask)) {
             continue;
         }
         // name:x:uid:gid:...
