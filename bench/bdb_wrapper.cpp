@@ -1,11 +1,13 @@
 // The key/value database wrapper on 100,000 account-like records, against
 // the same dbopen calls made directly in-process: building a file (the
 // wrapper's puts, which scramble every value, and its close against put()
-// of the same records and close()) and reading it all (the wrapper's cursor
-// walk, which copies every record out and unscrambles its value, against
-// seq() with R_FIRST and R_NEXT copying every record out). Both sides'
-// files are synced by their close and both results are checked. Goals: the
-// walk at most 1.2 times, the build at most 1.5 times. Second lines: the
+// of the same records, each value scrambled alike, and close()) and reading
+// it all (the wrapper's cursor walk, which copies every record out and
+// unscrambles its value, against seq() with R_FIRST and R_NEXT copying
+// every record out and unscrambling its value). Both sides' files are
+// synced by their close; after the rounds every record each side built or
+// read is compared with the records. Goals: the walk at most 1.2 times, the
+// build at most 1.5 times. Second lines: the
 // same against db5.3_load and db5.3_dump (goal: at most 2). Rounds of all
 // sides alternate.
 #include <benchmark/benchmark.h>
@@ -129,9 +131,12 @@ void BuildInProcess()
         perror(kRawDb);
         exit(1);
     }
+    std::string scrambled;
     for (const Record &r : Records()) {
+        scrambled.assign(r.value);
+        QLIBCBdbDbtEncode(scrambled.data(), scrambled.size(), scrambled.data());
         DBT key = {const_cast<char *>(r.key.data()), r.key.size()};
-        DBT value = {const_cast<char *>(r.value.data()), r.value.size()};
+        DBT value = {scrambled.data(), scrambled.size()};
         if (pDb->put(pDb, &key, &value, 0) != 0) {
             perror("put");
             exit(1);
@@ -164,21 +169,57 @@ void CheckWalk(benchmark::State &state, int n, size_t cbValues)
     }
 }
 
+// Every record a file holds, read through the wrapper or by seq() with
+// the values unscrambled.
+std::vector<Record> WrapperRecords(const char *szDb)
+{
+    std::vector<Record> records;
+    PQLIBBDB pDb = QLIBCBdbOpen(szDb, O_RDWR, 0);
+    void *pKey = nullptr;
+    void *pValue = nullptr;
+    int cbKey = 0;
+    int cbValue = 0;
+    while (pDb && QLIBCBdbCursorGet(pDb, 1, &pKey, &cbKey, &pValue, &cbValue) == 0) {
+        records.push_back({std::string(static_cast<const char *>(pKey), static_cast<size_t>(cbKey)),
+                           std::string(static_cast<const char *>(pValue), static_cast<size_t>(cbValue))});
+    }
+    QLIBCBdbFree(pKey);
+    QLIBCBdbFree(pValue);
+    QLIBCBdbClose(pDb);
+    return records;
+}
+
+std::vector<Record> RawRecords(const char *szDb)
+{
+    std::vector<Record> records;
+    RawWalk(szDb, true, true, [&](std::string_view key, std::string_view value) {
+        records.push_back({std::string(key), std::string(value)});
+    });
+    return records;
+}
+
+// The records read are the records, each once.
+void CheckRecords(benchmark::State &state, std::vector<Record> got)
+{
+    std::vector<Record> expected = Records();
+    auto byKey = [](const Record &a, const Record &b) { return a.key < b.key; };
+    std::sort(got.begin(), got.end(), byKey);
+    std::sort(expected.begin(), expected.end(), byKey);
+    bool blSame = got.size() == expected.size();
+    for (size_t i = 0; blSame && i < got.size(); ++i) {
+        blSame = got[i].key == expected[i].key && got[i].value == expected[i].value;
+    }
+    if (!blSame) {
+        state.SkipWithError("the file does not hold the records");
+    }
+}
+
 void BM_WrapperPut(benchmark::State &state)
 {
     for (auto _ : state) {
         BuildWithWrapper();
     }
-    PQLIBBDB pDb = QLIBCBdbOpen(kWrapperDb, O_RDWR, 0);
-    void *pValue = nullptr;
-    int cbValue = 0;
-    const Record &r = Records().back();
-    if (!pDb || QLIBCBdbGet(pDb, r.key.data(), static_cast<int>(r.key.size()), &pValue, &cbValue) != 0 ||
-        std::string(static_cast<const char *>(pValue), static_cast<size_t>(cbValue)) != r.value) {
-        state.SkipWithError("the built file lacks a record");
-    }
-    QLIBCBdbFree(pValue);
-    QLIBCBdbClose(pDb);
+    CheckRecords(state, WrapperRecords(kWrapperDb));
 }
 
 void BM_PutInProcess(benchmark::State &state)
@@ -186,13 +227,7 @@ void BM_PutInProcess(benchmark::State &state)
     for (auto _ : state) {
         BuildInProcess();
     }
-    int n = 0;
-    size_t cb = 0;
-    RawWalk(kRawDb, true, false, [&](std::string_view, std::string_view value) {
-        ++n;
-        cb += value.size();
-    });
-    CheckWalk(state, n, cb);
+    CheckRecords(state, RawRecords(kRawDb));
 }
 
 void BM_DbLoad(benchmark::State &state)
@@ -223,6 +258,7 @@ void BM_WrapperWalk(benchmark::State &state)
         QLIBCBdbClose(pDb);
     }
     CheckWalk(state, n, cbTotal);
+    CheckRecords(state, WrapperRecords(kWrapperDb));
 }
 
 void BM_WalkInProcess(benchmark::State &state)
@@ -232,12 +268,13 @@ void BM_WalkInProcess(benchmark::State &state)
     for (auto _ : state) {
         n = 0;
         cbTotal = 0;
-        RawWalk(kWrapperDb, true, false, [&](std::string_view, std::string_view value) {
+        RawWalk(kWrapperDb, true, true, [&](std::string_view, std::string_view value) {
             cbTotal += value.size();
             ++n;
         });
     }
     CheckWalk(state, n, cbTotal);
+    CheckRecords(state, RawRecords(kWrapperDb));
 }
 
 void BM_DbDump(benchmark::State &state)
@@ -250,17 +287,14 @@ void BM_DbDump(benchmark::State &state)
     }
 }
 
-void Rounds(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(BM_WrapperPut)->Apply(Rounds);
-BENCHMARK(BM_PutInProcess)->Apply(Rounds);
-BENCHMARK(BM_DbLoad)->Apply(Rounds);
-BENCHMARK(BM_WrapperWalk)->Apply(Rounds);
-BENCHMARK(BM_WalkInProcess)->Apply(Rounds);
-BENCHMARK(BM_DbDump)->Apply(Rounds);
+// A walk takes tens of milliseconds, a build most of a second: the walks
+// run more rounds, so that their medians do not fall in one slow spell.
+BENCHMARK(BM_WrapperPut)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_PutInProcess)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_DbLoad)->Apply(MillisecondRounds<15>);
+BENCHMARK(BM_WrapperWalk)->Apply(MillisecondRounds<41>);
+BENCHMARK(BM_WalkInProcess)->Apply(MillisecondRounds<41>);
+BENCHMARK(BM_DbDump)->Apply(MillisecondRounds<15>);
 
 } // namespace
 

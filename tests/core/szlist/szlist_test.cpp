@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qlib_err.h"
@@ -288,6 +289,29 @@ void ExpectSearchesAgreeWithTheCollator(const Texts &names, const Texts &absent)
     QLIBCSzListFree(pslSorted);
 }
 
+// Every text that n pieces of a set make in a row, for each set and its n,
+// each text once (pieces put together can repeat a text).
+Texts Joined(const std::vector<std::pair<Texts, int>> &sets)
+{
+    Texts names;
+    for (const auto &[pieces, n] : sets) {
+        Texts joined = {""};
+        for (int k = 0; k < n; ++k) {
+            Texts longer;
+            for (const std::string &head : joined) {
+                for (const std::string &piece : pieces) {
+                    longer.push_back(head + piece);
+                }
+            }
+            joined.swap(longer);
+        }
+        names.insert(names.end(), joined.begin(), joined.end());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 } // namespace
 
 // Searching a case-insensitive list compares plain ASCII texts without the
@@ -314,21 +338,10 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAfterSharedNonAsciiText)
     const Texts pieces = {"É", "e\xCC\x81", "ß",    "SS",   "東京", "σ", "Σ", "ǆ",        "_1",
                           "a", "B",         "\xFF", "\x01", "İ",    "-", "L", "\xC2\xB7", "\xEF\xB7\x91",
                           "4"};
-    Texts names;
-    for (const std::string &a : pieces) {
-        for (const std::string &b : pieces) {
-            for (const std::string &c : pieces) {
-                names.push_back(a + b + c);
-            }
-        }
-    }
-    // Pieces of three put together can repeat a text: once each.
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    ExpectSearchesAgreeWithTheCollator(names, {"ÉÉ", "東京東京_2", "ß_",
-                                               "e\xCC\x81"
-                                               "a",
-                                               "Σσ-x", "\xFF\xFE"});
+    ExpectSearchesAgreeWithTheCollator(Joined({{pieces, 3}}), {"ÉÉ", "東京東京_2", "ß_",
+                                                               "e\xCC\x81"
+                                                               "a",
+                                                               "Σσ-x", "\xFF\xFE"});
 }
 
 // Texts that first differ where one of them holds a character that is not
@@ -359,25 +372,10 @@ TEST(SzList, CaseInsensitiveSearchAgreesWithTheCollatorAtNonAsciiDifferences)
                           "\xFF"};
     Texts pieces = letters;
     pieces.insert(pieces.end(), others.begin(), others.end());
-    Texts names;
-    for (const std::string &a : pieces) {
-        for (const std::string &b : pieces) {
-            names.push_back(a + b);
-        }
-    }
-    for (const std::string &a : letters) {
-        for (const std::string &b : letters) {
-            for (const std::string &c : letters) {
-                names.push_back(a + b + c);
-            }
-        }
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    ExpectSearchesAgreeWithTheCollator(names, {"ÅÅ", "東東東", "ß-",
-                                               "\xF0\x9D\x94\xB8"
-                                               "b",
-                                               "Łł"});
+    ExpectSearchesAgreeWithTheCollator(Joined({{pieces, 2}, {letters, 3}}), {"ÅÅ", "東東東", "ß-",
+                                                                             "\xF0\x9D\x94\xB8"
+                                                                             "b",
+                                                                             "Łł"});
 }
 
 TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)
