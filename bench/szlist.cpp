@@ -389,15 +389,18 @@ void Vector_All(benchmark::State &state)
     CheckFound(state, n, kLookups / 2);
 }
 
-// Rounds alternate; each side's time is the median of its rounds.
+// Rounds alternate; each side's time is the median of its rounds. A round
+// of the fast pairs repeats its work for half a second, one of the sorts
+// and the whole runs is a single pass of tens of milliseconds: many rounds
+// each, so that a slow spell of the machine does not hold a median.
 void Rounds(benchmark::internal::Benchmark *b)
 {
-    b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->Repetitions(21)->ReportAggregatesOnly(true);
 }
 
 void SlowRounds(benchmark::internal::Benchmark *b)
 {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(SzList_Push)->Apply(Rounds);
