@@ -152,6 +152,14 @@ bool WritePrivileges(PQORVUSERDB pUserDB, accounts::TempWriter &w)
             QLIB_LOGERR("the privilege list of [%s] cannot be read, qorverr=0x%04X", key.c_str(), QLIBCErrGet());
             continue;
         }
+        // A list that a hand-edited file gave a carriage return cannot be
+        // written as one line: it is left out, like an unreadable one,
+        // rather than failing every dump (and with it every user change).
+        if (accounts::LineOfListHoldsLineEnd(key.c_str(), psl)) {
+            QLIB_LOGERR("the privilege list of [%s] would split its line; left out", key.c_str());
+            QLIBCSzListFree(psl);
+            continue;
+        }
         errno = 0;
         if (QLIBUserPrivilegeDumpFp(w.Stream(), key.c_str(), psl) != 0 || ferror(w.Stream())) {
             w.NoteError(errno);

@@ -502,6 +502,18 @@ TEST_F(UserDbBuild, DumpKeepsOnlyTheMemberDomainsPrivileges)
     EXPECT_NE(lines.find("ALICE:"), std::string::npos);
 }
 
+TEST_F(UserDbBuild, APrivilegeListWithALineEndIsLeftOutOfTheDump)
+{
+    // A hand-edited file: the carriage return inside a line is read as part
+    // of a privilege, which no line of the file can hold.
+    fixture::AccountFiles f = files;
+    f.appPrivilege = "ALICE:QORV.FTP:QORV.Web\rDav\nBOB:QORV.FTP\n";
+    fixture::LayOutAccounts(f);
+    Open();
+    ASSERT_EQ(QORVUserDBDump(db), 0);
+    EXPECT_EQ(fixture::ReadFile("/etc/qorvappprivilege.conf"), "BOB:QORV.FTP\n");
+}
+
 TEST_F(UserDbBuild, HashFilesHaveTheirModeBeforeTheFirstByte)
 {
     chmod("/etc/shadow", 0644);
