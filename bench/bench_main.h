@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,64 @@
 template <int Reps> void MillisecondRounds(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(Reps)->ReportAggregatesOnly(true);
+}
+
+// One timed round per repetition in which every side of a PairedRound runs
+// once: for work whose time swings with the machine's spells by more than
+// the goal leaves room. The sides' times and ratios are counters, whose
+// medians the report takes.
+template <int Reps> void PairedRounds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Reps)->ReportAggregatesOnly(true);
+}
+
+// A side of a paired round: what it needs before it runs, outside the
+// timing, its timed work, false when that failed, and where given a check
+// of what the work made, run after the timing.
+struct PairedSide {
+    std::string name; // names its time in seconds, and its ratio "<first>/<name>"
+    std::function<void()> prepare;
+    std::function<bool()> work;
+    std::function<bool()> check;
+};
+
+// Runs the sides one after the other, each straight after its own
+// preparation, the order turned by one every round so that no side always
+// goes first. Both sides of a ratio meet the same spell of the machine, so
+// the median of the rounds' own ratios holds where the medians of the
+// sides' times, taken minutes apart, would not. The first side is the one
+// measured; the round's time is that of all sides together.
+inline void PairedRound(benchmark::State &state, const std::vector<PairedSide> &sides)
+{
+    static size_t cRounds = 0;
+    for (auto _ : state) {
+        size_t first = cRounds++ % sides.size();
+        std::vector<double> seconds(sides.size());
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const PairedSide &side = sides[(first + i) % sides.size()];
+            side.prepare();
+            auto start = std::chrono::steady_clock::now();
+            if (!side.work()) {
+                state.SkipWithError((side.name + " failed").c_str());
+                return;
+            }
+            seconds[(first + i) % sides.size()] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (side.check && !side.check()) {
+                state.SkipWithError(("what " + side.name + " made is wrong").c_str());
+                return;
+            }
+        }
+        double total = 0;
+        for (size_t i = 0; i < sides.size(); ++i) {
+            state.counters[sides[i].name] = seconds[i];
+            total += seconds[i];
+            if (i > 0 && seconds[i] > 0) {
+                state.counters[sides[0].name + "/" + sides[i].name] = seconds[0] / seconds[i];
+            }
+        }
+        state.SetIterationTime(total);
+    }
 }
 
 inline bool InSandbox()
@@ -65,4 +125,13 @@ inline double Ratio(const std::map<std::string, double> &times, const char *ours
         return 0;
     }
     return itOurs->second / itTheirs->second;
+}
+
+// The median over the rounds of a PairedRound counter of the benchmark
+// `name` (such as "ours/xz"), or 0 where it was not run.
+inline double PairedMedian(const std::map<std::string, double> &times, const std::string &name,
+                           const std::string &counter)
+{
+    auto it = times.find(name + ":" + counter);
+    return it == times.end() ? 0 : it->second;
 }

@@ -1,6 +1,7 @@
 // The reporter behind the benchmarks' ratio lines: prints what Google
 // Benchmark prints and keeps each benchmark's time per iteration by its
-// base name (before any '/'), the median where repetitions give one.
+// base name (before any '/'), the median where repetitions give one, and
+// each counter's as "<base name>:<counter>".
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,11 @@ class RatioReporter : public benchmark::ConsoleReporter
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+                std::string base = name.substr(0, name.find('/'));
+                times[base] = run.GetAdjustedRealTime();
+                for (const auto &counter : run.counters) {
+                    times[base + ":" + counter.first] = counter.second.value;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -2,20 +2,20 @@
 // stream in "@eaDir") between two ext4 volumes with the folder copy, side
 // by side with the least in-process copy of the same tree onto the same
 // volume: a walk that creates each folder with its mode and copies each
-// file (streams included) through one 1 MiB buffer, then gives it its
+// file (streams included) by sendfile() in 1 MiB chunks, then gives it its
 // owner, mode and times, and the archive bit and stream-folder access
-// rules that the appliance adds to every copy. Every round ends with a syncfs() of the
-// destination volume, inside the timing on both sides, so that no round
-// pays for the dirty pages of the one before; the copy is removed and the
-// volume synced again before each round, outside the timing. The rounds
-// alternate, and after its rounds each side's copy is checked file by file
-// against the tree. Goal: at most 1.2 times the reference.
-//
-// A second line compares with "cp -a" of the same tree, rounds and sync
-// alike.
+// rules that the appliance adds to every copy. Each round makes both
+// copies (and one with "cp -a", for a second line) back to back. Every
+// copy ends with a syncfs() of the destination volume, inside its timing,
+// so that none pays for the dirty pages of the one before; the copies are
+// removed and the volume synced again before each copy, outside the
+// timing, and each copy is checked file by file against the tree after
+// it. Goal: at most 1.2 times the reference, the median of the rounds'
+// ratios.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,16 +103,25 @@ void Clean()
     SyncVolume("/volume2");
 }
 
+// A copy's end, inside its timing: what it wrote is on the disk.
+bool Synced(bool ok)
+{
+    SyncVolume("/volume2");
+    return ok;
+}
+
 bool CopyFileData(const std::string &src, const std::string &dst, const struct stat &st, bool bArchive)
 {
-    static char buf[QORV_COPY_CHUNK];
     int fdIn = open(src.c_str(), O_RDONLY | O_CLOEXEC);
     int fdOut = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
     bool ok = fdIn >= 0 && fdOut >= 0;
-    ssize_t cb;
-    while (ok && (cb = read(fdIn, buf, sizeof(buf))) > 0) {
-        ok = write(fdOut, buf, static_cast<size_t>(cb)) == cb;
+    // In the kernel, as the folder copy moves data. A copy through a buffer
+    // of this process was also measured: a third slower in the first round
+    // after another kind of copy, which made the ratio depend on the order.
+    ssize_t cb = 0;
+    while (ok && (cb = sendfile(fdOut, fdIn, nullptr, QORV_COPY_CHUNK)) > 0) {
     }
+    ok = ok && cb == 0;
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ok = ok && fchown(fdOut, st.st_uid, st.st_gid) == 0 && fchmod(fdOut, st.st_mode & 07777) == 0 &&
          futimens(fdOut, times) == 0;
@@ -199,48 +208,28 @@ bool CopyMatches(const char *szCopy, bool bArchive)
     return true;
 }
 
-template <typename Copy> void RunRounds(benchmark::State &state, const char *szCopy, bool bArchive, Copy copy)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        Clean();
-        state.ResumeTiming();
-        if (!copy()) {
-            state.SkipWithError("the copy failed");
-            return;
-        }
-        SyncVolume("/volume2");
-    }
-    if (!CopyMatches(szCopy, bArchive)) {
-        state.SkipWithError("the copy is not the tree");
-    }
-}
-
-void BM_QORVCopyFileCopyDirectory(benchmark::State &state)
+// Each round makes the three copies back to back, each onto a clean,
+// synced volume, written back by its end and checked after the timing.
+void BM_FolderCopy(benchmark::State &state)
 {
     QORVCOPYOPTION opt = {};
     opt.iOverwrite = 1;
     opt.blKeepOwner = 1;
     opt.blNoMediaIndex = 1;
-    RunRounds(state, kOurs, true, [&] { return QORVCopyFileCopyDirectory(kSrc, kOurs, &opt) == 0; });
+    PairedRound(state, {{"ours", Clean, [&] { return Synced(QORVCopyFileCopyDirectory(kSrc, kOurs, &opt) == 0); },
+                         [] { return CopyMatches(kOurs, true); }},
+                        {"ref", Clean, [] { return Synced(ReferenceCopy(kSrc, kReference)); },
+                         [] { return CopyMatches(kReference, true); }},
+                        {"cp", Clean,
+                         [] {
+                             return Synced(Spawn({"cp", "-a", kSrc, kCp}) == 0);
+                         },
+                         [] { return CopyMatches(kCp, false); }}});
 }
 
-void BM_ReferenceCopy(benchmark::State &state)
-{
-    RunRounds(state, kReference, true, [] { return ReferenceCopy(kSrc, kReference); });
-}
-
-void BM_CpArchive(benchmark::State &state)
-{
-    RunRounds(state, kCp, false, [] { return Spawn({"cp", "-a", kSrc, kCp}) == 0; });
-}
-
-// One round per repetition, compared by their medians. A round of either
-// copy takes under a second, most of it the write-back at its end, whose
-// time varies by a fifth from round to round: 15 rounds each.
-BENCHMARK(BM_QORVCopyFileCopyDirectory)->Apply(MillisecondRounds<15>);
-BENCHMARK(BM_ReferenceCopy)->Apply(MillisecondRounds<15>);
-BENCHMARK(BM_CpArchive)->Apply(MillisecondRounds<9>);
+// A round of each copy takes about a second, most of it the write-back at
+// its end, whose time varies by a fifth from round to round: 15 rounds.
+BENCHMARK(BM_FolderCopy)->Apply(PairedRounds<15>);
 
 } // namespace
 
@@ -251,13 +240,13 @@ int main(int argc, char **argv)
     }
     LayOut();
     return RunInterleaved(argc, argv, [](const std::map<std::string, double> &times) {
-        if (double ratio = Ratio(times, "BM_QORVCopyFileCopyDirectory", "BM_ReferenceCopy")) {
-            printf("ratio folder copy / in-process copy + syncfs over 2,000 files, 1 GiB (medians): %.2f (goal: at "
-                   "most 1.20)\n",
+        if (double ratio = PairedMedian(times, "BM_FolderCopy", "ours/ref")) {
+            printf("ratio folder copy / in-process copy + syncfs over 2,000 files, 1 GiB (median of the rounds' "
+                   "ratios): %.2f (goal: at most 1.20)\n",
                    ratio);
         }
-        if (double ratio = Ratio(times, "BM_QORVCopyFileCopyDirectory", "BM_CpArchive")) {
-            printf("against the tool: folder copy / cp -a + syncfs (medians): %.2f\n", ratio);
+        if (double ratio = PairedMedian(times, "BM_FolderCopy", "ours/cp")) {
+            printf("against the tool: folder copy / cp -a + syncfs (median of the rounds' ratios): %.2f\n", ratio);
         }
     });
 }
