@@ -80,7 +80,8 @@ void BM_PayloadStaging(benchmark::State &state)
                         {"xz", [] { unlink(kXzOut); },
                          [] {
                              return Spawn({"xz", "-dc", kPayload}, kXzOut) == 0;
-                         }}});
+                         },
+                         nullptr}});
     struct stat st;
     if (stat(kTar, &st) != 0 || st.st_size != static_cast<off_t>(kSize) || Spawn({"cmp", "-s", kTar, kXzOut}) != 0) {
         state.SkipWithError("the staged payload is not what xz makes of it");
