@@ -57,15 +57,15 @@ inline void PairedRound(benchmark::State &state, const std::vector<PairedSide> &
         size_t first = cRounds++ % sides.size();
         std::vector<double> seconds(sides.size());
         for (size_t i = 0; i < sides.size(); ++i) {
-            const PairedSide &side = sides[(first + i) % sides.size()];
+            size_t turn = (first + i) % sides.size();
+            const PairedSide &side = sides[turn];
             side.prepare();
             auto start = std::chrono::steady_clock::now();
             if (!side.work()) {
                 state.SkipWithError((side.name + " failed").c_str());
                 return;
             }
-            seconds[(first + i) % sides.size()] =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[turn] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (side.check && !side.check()) {
                 state.SkipWithError(("what " + side.name + " made is wrong").c_str());
                 return;
