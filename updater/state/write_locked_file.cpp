@@ -1,22 +1,32 @@
 // Writes a short text at the start of a file under an exclusive flock,
 // without truncating it: readers of the progress file take the text up to
 // its second colon, so a shorter line may leave an older tail behind.
+// The file lives in "/tmp", where a local user may plant a name first, so
+// only a file of root's own is written; anything else there is replaced.
 // The lock wait is bounded (about 7 ms) so reporting never holds up patching.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "updater.h"
+#include "updater_log.h"
 
 int UPDTWriteLockedFile(const char *szPath, const char *szText, int fRetry)
 {
-    FilePtr fp(fopen(szPath, "r+e"));
+    int fdOpen = QLIBCFdOpenOwn(szPath, O_RDWR | O_CREAT, 0644);
+    FilePtr fp(fdOpen < 0 ? nullptr : fdopen(fdOpen, "r+"));
     if (!fp) {
-        fp.reset(fopen(szPath, "we"));
-    }
-    if (!fp) {
+        int err = errno;
+        if (fdOpen >= 0) {
+            close(fdOpen);
+        }
+        UPDT_LIB_LOG("cannot open %s as a file of its own: %s", szPath, strerror(err));
         return -1;
     }
     int fd = fileno(fp.get());
