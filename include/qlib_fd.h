@@ -34,7 +34,8 @@ struct FdGuard {
 // a file or folder that is its own, or nothing.
 
 // Opens szPath without following a link and keeps what it opened only when
-// it is a regular file owned by this process's user with one link. With
+// it is a regular file with one link owned by root or by this process's
+// user (for root the same). With
 // O_CREAT in flags anything else at the name (a link, a hard link, a file
 // of another user, an empty folder) is removed and the file created anew
 // exclusively with mode (less the umask); without it such a name is
@@ -44,9 +45,9 @@ struct FdGuard {
 // a regular file), EMLINK (more than one link), or the open's own.
 int QLIBCFdOpenOwn(const char *szPath, int flags, mode_t mode);
 
-// Makes sure szDir is a folder owned by this process's user that no one
-// else may write: made with mode when missing; a link, a file or an empty
-// folder of another user in its place is removed and the folder made
+// Makes sure szDir is a folder owned by root or this process's user that
+// no one else may write: made with mode when missing; a link, a file or an
+// empty folder of another user in its place is removed and the folder made
 // again; a folder of this user's that group or others may write gets mode.
 // 0, or -1 with errno (ENOTEMPTY for another user's folder that holds
 // something, or the call's own).

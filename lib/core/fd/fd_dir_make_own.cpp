@@ -26,11 +26,18 @@ int CheckOwnFolder(const char *szDir, mode_t mode)
     if (fstat(fd.fd, &st) != 0) {
         return errno;
     }
-    if (st.st_uid != geteuid()) {
+    if (st.st_uid != 0 && st.st_uid != geteuid()) {
         return EPERM;
     }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && fchmod(fd.fd, mode) != 0) {
-        return errno;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        // Root's folder stays root's to mend: another process can only
+        // refuse it.
+        if (st.st_uid != geteuid()) {
+            return EPERM;
+        }
+        if (fchmod(fd.fd, mode) != 0) {
+            return errno;
+        }
     }
     return 0;
 }

@@ -17,7 +17,9 @@ namespace
 // Why what stands at the name is not the caller's own file; 0 when it is.
 int ForeignReason(const struct stat &st)
 {
-    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    // Root's files are trusted by every process; another user's only by
+    // that user's own processes.
+    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != geteuid())) {
         return EPERM;
     }
     if (st.st_nlink != 1) {
