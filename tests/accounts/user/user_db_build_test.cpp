@@ -349,7 +349,10 @@ TEST_F(UserDbBuild, DeprecatedMarkReachesTheOldFiles)
     std::string oldPath = "/proc/self/fd/" + std::to_string(fd);
     SetMtime("/etc/shadow", time(nullptr) + 100);
     ASSERT_EQ(QORVUserDBCheckAndRebuild(&db), 1);
-    PQLIBBDB pOldFile = QLIBCBdbOpen(oldPath.c_str(), O_RDONLY, 0);
+    // Copied out through the descriptor that still holds it: the wrapper
+    // opens no link, and a descriptor's entry in /proc is one.
+    fixture::WriteFile("/tmp/old.shadow.2668", fixture::ReadFile(oldPath), 0600);
+    PQLIBBDB pOldFile = QLIBCBdbOpen("/tmp/old.shadow.2668", O_RDONLY, 0);
     ASSERT_NE(pOldFile, nullptr);
     EXPECT_EQ(QLIBCBdbDeprecatedGet(pOldFile), 1) << "what other processes read from the old file";
     QLIBCBdbClose(pOldFile);
