@@ -539,7 +539,7 @@ TEST_F(UserDbBuild, HashFilesHaveTheirModeBeforeTheFirstByte)
     // may already have renamed it over "/etc/shadow".
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old mode without others, before any byte";
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "owner only, as the old mode let others read, before any byte";
     char rest[4096];
     while (read(fd, rest, sizeof(rest)) > 0) {
     }
