@@ -276,7 +276,13 @@ mode_t KeptMode(const char *szPath, mode_t fallback)
     if (stat(szPath, &st) != 0) {
         return fallback;
     }
-    return st.st_mode & 07770;
+    return KeptSecretMode(st.st_mode);
+}
+
+mode_t KeptSecretMode(mode_t modeOld)
+{
+    mode_t mode = modeOld & 07770;
+    return (mode & S_IRGRP) != 0 ? 0600 : mode;
 }
 
 bool TempWriter::Open(const char *szPath, mode_t mode)

@@ -135,9 +135,13 @@ class RootEuid
     uid_t euid_;
 };
 
-// The mode a replaced file keeps: its own permissions less those of
-// others; fallback when it does not exist.
+// The mode a replaced file of password hashes keeps: its own permissions
+// less those of others, and owner only when its group could read it (the
+// new file is root's, whatever group the old one had); fallback when it
+// does not exist.
 mode_t KeptMode(const char *szPath, mode_t fallback);
+// The same for the old file's mode.
+mode_t KeptSecretMode(mode_t modeOld);
 
 // A temporary file of a dump. Remembers the first failed write, so that a
 // file cut short by a full disk is never taken for a whole one.

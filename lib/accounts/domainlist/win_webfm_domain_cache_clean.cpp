@@ -1,6 +1,6 @@
 // Clears the web file manager's cached domain share lists, which go stale
 // whenever the SMB service starts again. Entries are removed by their whole
-// name relative to the folder, however long.
+// name relative to the folder, however long, and never through a link.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +15,16 @@
 
 int QORVWinWebfmDomainCacheClean()
 {
-    DirPtr dir(opendir(QORV_WEBFM_CACHE_DIR));
+    // The folder lives in "/tmp": a link put in its place must not lead
+    // the removals into the folder it names.
+    int fdOpen = open(QORV_WEBFM_CACHE_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DirPtr dir(fdOpen >= 0 ? fdopendir(fdOpen) : nullptr);
     if (!dir) {
+        if (fdOpen >= 0) {
+            close(fdOpen);
+        } else if (errno == ELOOP || errno == ENOTDIR) {
+            QLIB_LOGERR("%s is not a folder, left alone", QORV_WEBFM_CACHE_DIR);
+        }
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }

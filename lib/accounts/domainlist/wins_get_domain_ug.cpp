@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "../qorv_domain_tools_int.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_lock.h"
 #include "qlib_proc.h"
@@ -47,9 +49,31 @@ bool Run(accounts::ToolRun *pRun, const std::string &out)
     return true;
 }
 
+// The process id a marker names, read only from a marker of this
+// process's user (root) with one link, opened without following a link:
+// 0 when it names none. -1 for anything else at the name, which no fetch
+// of this system left there.
+int MarkerPid(const char *szMarker)
+{
+    FdGuard fd(QLIBCFdOpenOwn(szMarker, O_RDONLY, 0));
+    if (fd.fd < 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    char szText[32] = {};
+    ssize_t cb = read(fd.fd, szText, sizeof(szText) - 1);
+    const char *p = szText + (cb > 0 ? strspn(szText, " \t\n\r\f\v") : 0);
+    if (cb <= 0 || *p < '0' || *p > '9') {
+        return 0;
+    }
+    errno = 0;
+    unsigned long ulPid = strtoul(p, nullptr, 10);
+    return errno == ERANGE || ulPid > INT_MAX ? 0 : static_cast<int>(ulPid);
+}
+
 // The marker is made exclusively and never through a link: a link planted
 // in "/tmp" would otherwise have root write into the file it names. A
-// marker whose process is gone is taken over.
+// marker whose process is gone is taken over, and so is one another user
+// put there: it could name any live process and hold every fetch off.
 int TakeMarker(const char *szMarker)
 {
     for (int attempt = 0; attempt < 2; attempt++) {
@@ -60,16 +84,16 @@ int TakeMarker(const char *szMarker)
         if (errno != EEXIST) {
             return -1;
         }
-        struct stat st {
-        };
-        int pid = -1;
-        if (lstat(szMarker, &st) == 0 && S_ISREG(st.st_mode)) {
-            pid = QLIBCProcPidFileRead(szMarker);
-        }
+        int pid = MarkerPid(szMarker);
         if (pid > 0 && QLIBCProcAlive(pid)) {
             return -2;
         }
-        unlink(szMarker);
+        if (pid < 0) {
+            QLIB_LOGERR("%s is not a marker of this system's, replaced", szMarker);
+        }
+        if (unlink(szMarker) != 0 && errno == EISDIR) {
+            rmdir(szMarker);
+        }
     }
     return -2;
 }

@@ -1,7 +1,8 @@
 // Whether a user is an administrator. Domain and directory decisions cost
 // name-service lookups and are kept in a cache file for an hour; the cache
 // lives in "/tmp", where anyone may create files, so only a root-owned
-// regular file nobody else can read or write is believed.
+// regular file nobody else can read or write, with no other name (a hard
+// link to another file of root's is not the cache), is believed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_guard.h"
 #include "qlib_szlist.h"
@@ -28,7 +30,7 @@ namespace
 
 bool TrustedCache(const struct stat &st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0;
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0 && st.st_nlink == 1;
 }
 
 // A key the cache can hold: no "=" (the file's separator) and no control
@@ -46,7 +48,8 @@ bool CacheableKey(const char *szUser)
 // The cached decision: 1 or 0, or -1 when there is none to believe.
 int CacheLookup(const char *szUser)
 {
-    int fd = open(QORV_ADMIN_CACHE_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not through a link, and a FIFO put there cannot hold the open.
+    int fd = QLIBCFdOpenOwn(QORV_ADMIN_CACHE_FILE, O_RDONLY, 0);
     if (fd < 0) {
         return -1;
     }
@@ -94,7 +97,7 @@ void CacheStore(const char *szUser, int answer)
     struct stat st;
     if (lstat(QORV_ADMIN_CACHE_FILE, &st) == 0 && !TrustedCache(st)) {
         QLIB_LOGERR("%s is not a private file of root's: replaced", QORV_ADMIN_CACHE_FILE);
-        if (unlink(QORV_ADMIN_CACHE_FILE) != 0) {
+        if (unlink(QORV_ADMIN_CACHE_FILE) != 0 && !(errno == EISDIR && rmdir(QORV_ADMIN_CACHE_FILE) == 0)) {
             return;
         }
     }

@@ -33,6 +33,29 @@ void OwnFolder(const std::string &path, const QORVUSER *pUser)
     }
 }
 
+// Moves a renamed user's folder to its new name. Users may write in the
+// homes share, so nothing standing at the new name is moved into or
+// followed: the name must be free, and the move is one rename() in the
+// folder, which follows no link and replaces no folder that holds
+// anything. Only a folder on another file system goes by the move command.
+bool MoveFolder(const std::string &oldPath, const std::string &newPath)
+{
+    struct stat st;
+    if (lstat(newPath.c_str(), &st) == 0) {
+        QLIB_LOGERR("%s exists already, %s is not moved.", newPath.c_str(), oldPath.c_str());
+        return false;
+    }
+    if (rename(oldPath.c_str(), newPath.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EXDEV) {
+        return false;
+    }
+    char *const argv[] = {const_cast<char *>("/bin/mv"), const_cast<char *>(oldPath.c_str()),
+                          const_cast<char *>(newPath.c_str()), nullptr};
+    return QLIBCProcExecv("/bin/mv", argv, 1) == 0;
+}
+
 } // namespace
 
 void UserHomeFolderSet(const char *szRoot, const char *rgChanged, const char *const *rgszOldName,
@@ -59,9 +82,7 @@ void UserHomeFolderSet(const char *szRoot, const char *rgChanged, const char *co
             if (oldPath.size() > kMaxPath) {
                 continue;
             }
-            char *const argv[] = {const_cast<char *>("/bin/mv"), const_cast<char *>(oldPath.c_str()),
-                                  const_cast<char *>(newPath.c_str()), nullptr};
-            if (QLIBCProcExecv("/bin/mv", argv, 1) != 0) {
+            if (!MoveFolder(oldPath, newPath)) {
                 QLIB_LOGERR("cmd failed:/bin/mv %s %s.", oldPath.c_str(), newPath.c_str());
             }
             continue;

@@ -1,10 +1,12 @@
 // Moves the dump's temporary files over the account files, the privilege
 // file first and the misc file last. The files that hold password hashes
-// keep their old mode without any permission for others.
+// keep their old mode without any permission for others, and become owner
+// only when the old mode let the group read them.
 #include <sys/stat.h>
 
 #include <cerrno>
 
+#include "../qorv_accounts_int.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
 
@@ -31,7 +33,7 @@ int USERIRenameTmpFiles()
             QLIB_ERR_SET(ERR_RENAME);
             return -1;
         }
-        if (blOld && chmod(f.szFile, stOld.st_mode & 07770) != 0) {
+        if (blOld && chmod(f.szFile, accounts::KeptSecretMode(stOld.st_mode)) != 0) {
             QLIB_LOGERR("chmod(%s) failed, errno=%d/%m", f.szFile, errno);
         }
     }

@@ -349,7 +349,10 @@ TEST_F(UserDbBuild, DeprecatedMarkReachesTheOldFiles)
     std::string oldPath = "/proc/self/fd/" + std::to_string(fd);
     SetMtime("/etc/shadow", time(nullptr) + 100);
     ASSERT_EQ(QORVUserDBCheckAndRebuild(&db), 1);
-    PQLIBBDB pOldFile = QLIBCBdbOpen(oldPath.c_str(), O_RDONLY, 0);
+    // Copied out through the descriptor that still holds it: the wrapper
+    // opens no link, and a descriptor's entry in /proc is one.
+    fixture::WriteFile("/tmp/old.shadow.2668", fixture::ReadFile(oldPath), 0600);
+    PQLIBBDB pOldFile = QLIBCBdbOpen("/tmp/old.shadow.2668", O_RDONLY, 0);
     ASSERT_NE(pOldFile, nullptr);
     EXPECT_EQ(QLIBCBdbDeprecatedGet(pOldFile), 1) << "what other processes read from the old file";
     QLIBCBdbClose(pOldFile);
@@ -536,7 +539,7 @@ TEST_F(UserDbBuild, HashFilesHaveTheirModeBeforeTheFirstByte)
     // may already have renamed it over "/etc/shadow".
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old mode without others, before any byte";
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "owner only, as the old mode let others read, before any byte";
     char rest[4096];
     while (read(fd, rest, sizeof(rest)) > 0) {
     }
