@@ -6,6 +6,17 @@
 // owner and mode and renames it over the file, so a reader sees either the
 // whole old or the whole new file. The writers take no lock: callers that
 // share a file with other processes hold its lock file (qlib_lock.h).
+//
+// In a folder others may write ("/tmp", a share, a folder of another user,
+// or one below a folder whose name they can replace) a file is used only
+// when it is a regular file of root's own (or this process's user's) with
+// one link, opened without following a link. Readers refuse anything else
+// there with a log line and the open failure code (0x0900); writers that
+// create a missing file put a new file of their own in its place, through
+// the temporary file and rename(), and never read or append to what was
+// planted. A path that runs through a link others could have put there is
+// refused. In folders only root may write nothing changes: a link there is
+// root's own and is followed.
 #pragma once
 
 #include <cstdio>

@@ -64,7 +64,10 @@ enum : uint32_t {
 int QLIBCFileLock(uint32_t uLock, int timeout);
 // Gives back one hold of every lock named by uMask. 0, or -1 (0x0500).
 int QLIBCFileUnlock(uint32_t uMask);
-// Makes sure "/tmp/lock/" and every lock file exist. 0, or -1.
+// Makes sure "/tmp/lock/" is a folder of root's own that no one else may
+// write (a link, file or empty folder planted at its name is replaced; a
+// folder of another user that holds something stops every lock: 0x0C00 and
+// a log line) and that every lock file exists. 0, or -1.
 int QLIBCFileLockCheckDir();
 // Closes this process's lock files without unlocking them (the parent's
 // locks stay in force in a forked child). 0, or -1 when a close failed.

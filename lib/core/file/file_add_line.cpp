@@ -2,10 +2,11 @@
 // matches a pattern, or at the top (or end) without a pattern. Appending at
 // the end is done in place; every other insertion rewrites the file safely.
 // The new line never runs into a last line that lacks its line feed. A file
-// that does not exist is created with the line.
+// that does not exist is created with the line, and so is a name planted in
+// a folder others may write, which is replaced rather than appended to.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -47,14 +48,21 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         return -1;
     }
     std::string line = std::string(szLine) + "\n";
-    FilePtr fpOld(fopen(szFile, "r+e"));
+    auto writeLine = [&line](FILE *fp) { return qlibfile::WriteText(fp, line); };
+    qlibfile::Found found;
+    FilePtr fpOld = qlibfile::OpenExisting(szFile, O_RDWR, "r+", &found);
+    if (found == qlibfile::Found::kForeign) {
+        // Nothing is appended to a name planted in a folder others may
+        // write: it is replaced as though no file stood there.
+        return qlibfile::ReplaceForeign(szFile, writeLine);
+    }
     if (!fpOld) {
         // Only a file that does not exist is created.
-        if (errno != ENOENT) {
+        if (found != qlibfile::Found::kMissing) {
             QLIB_ERR_SET(ERR_OPEN);
             return -1;
         }
-        int nWritten = qlibfile::WriteMissing(szFile, [&line](FILE *fp) { return qlibfile::WriteText(fp, line); });
+        int nWritten = qlibfile::WriteMissing(szFile, writeLine);
         if (nWritten == -2) {
             // Another writer created it meanwhile: that counts as a failed
             // open, the insertion is not tried again on their file.

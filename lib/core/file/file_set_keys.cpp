@@ -2,9 +2,9 @@
 // hash replace their first line or are appended, keys of the drop hash lose
 // their first line. Keys found in the file are taken out of the hashes, so
 // afterwards the set hash holds what was appended.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "qlib_err.h"
@@ -64,16 +64,21 @@ int QLIBCFileSetKeys(const char *szFile, PQLIBSZHASH pshSet, PQLIBSZHASH pshDrop
     if (qlibfile::RequireOneLinePairs(pshSet) != 0) {
         return -1;
     }
-    FilePtr fpOld(qlibfile::OpenForReading(szFile));
-    // Only a file that does not exist starts empty; one that cannot be read
-    // is not replaced by the new keys alone.
-    if (!fpOld && errno != ENOENT) {
+    qlibfile::Found found;
+    FilePtr fpOld = qlibfile::OpenExisting(szFile, O_RDONLY, "r", &found);
+    // Only a file that does not exist starts empty, and a name planted in a
+    // folder others may write, which is replaced unread; one that cannot be
+    // read is not replaced by the new keys alone.
+    if (!fpOld && found != qlibfile::Found::kMissing && found != qlibfile::Found::kForeign) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
     qlibfile::SafeRewrite rewrite;
     if (rewrite.Begin(szFile, fpOld.get()) != 0) {
         return -1;
+    }
+    if (found == qlibfile::Found::kForeign) {
+        rewrite.ReplacesForeign();
     }
 
     int nChanged = 0;

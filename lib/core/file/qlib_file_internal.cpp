@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_str.h"
 
@@ -24,11 +25,130 @@ namespace qlibfile
 namespace
 {
 constexpr size_t kStreamBuffer = size_t{64} * 1024;
+
+bool OthersMayWrite(const struct stat &st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !IsOwnUser(st.st_uid);
+}
+
+// Whether no one else can replace the name stName in the folder stFolder:
+// the folder is shut to them, or it is a sticky folder of root's ("/tmp")
+// and the name is root's, which the sticky bit keeps from other users.
+bool NameStays(const struct stat &stFolder, const struct stat &stName)
+{
+    return !OthersMayWrite(stFolder) ||
+           ((stFolder.st_mode & S_ISVTX) != 0 && IsOwnUser(stFolder.st_uid) && IsOwnUser(stName.st_uid));
+}
+
+const char *ForeignWhat(int err)
+{
+    switch (err) {
+    case ELOOP:
+        return "a link";
+    case EMLINK:
+        return "a file with more than one link";
+    default:
+        return "no regular file of root's own";
+    }
+}
+
 } // namespace
+
+bool IsOwnUser(uid_t uid)
+{
+    return uid == 0 || uid == geteuid();
+}
+
+FolderKind FolderOf(const char *szPath)
+{
+    std::string_view path(szPath);
+    size_t posSlash = path.rfind('/');
+    std::string_view folder = posSlash == std::string_view::npos ? std::string_view() : path.substr(0, posSlash);
+    std::string walked = path.starts_with('/') ? "/" : ".";
+    struct stat st;
+    if (stat(walked.c_str(), &st) != 0) {
+        return FolderKind::kShared; // nothing to vouch for; the open fails on its own
+    }
+    bool bReplaceable = false;
+    while (!folder.empty()) {
+        size_t cch = folder.find('/');
+        std::string_view name = folder.substr(0, cch);
+        folder = cch == std::string_view::npos ? std::string_view() : folder.substr(cch + 1);
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        std::string next = walked == "/" ? "/" + std::string(name) : walked + "/" + std::string(name);
+        struct stat stName;
+        if (lstat(next.c_str(), &stName) != 0) {
+            return FolderKind::kShared;
+        }
+        bool bStays = NameStays(st, stName);
+        if (S_ISLNK(stName.st_mode)) {
+            // A link is followed only where no one else can have put it.
+            if (!bStays) {
+                return FolderKind::kUntrusted;
+            }
+            if (stat(next.c_str(), &stName) != 0) {
+                return FolderKind::kShared;
+            }
+        }
+        // A folder whose name another user can replace is as good as theirs.
+        bReplaceable = bReplaceable || !bStays;
+        st = stName;
+        walked = std::move(next);
+    }
+    return bReplaceable || OthersMayWrite(st) ? FolderKind::kShared : FolderKind::kRootOnly;
+}
+
+FilePtr OpenExisting(const char *szPath, int flags, const char *szMode, Found *pFound)
+{
+    FolderKind kind = FolderOf(szPath);
+    if (kind == FolderKind::kRootOnly) {
+        std::string mode = std::string(szMode) + "e";
+        FilePtr fp(fopen(szPath, mode.c_str()));
+        *pFound = fp ? Found::kOwn : errno == ENOENT ? Found::kMissing : Found::kError;
+        return fp;
+    }
+    if (kind == FolderKind::kUntrusted) {
+        QLIB_LOGERR("[%s] refused: its path runs through a link in a folder others may write", szPath);
+        *pFound = Found::kError;
+        errno = ELOOP;
+        return nullptr;
+    }
+    int fd = QLIBCFdOpenOwn(szPath, flags, 0);
+    if (fd < 0) {
+        int err = errno;
+        struct stat st;
+        if (err == EPERM && lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode) && IsOwnUser(st.st_uid)) {
+            // A folder of root's own is no file, yet nothing planted.
+            err = EISDIR;
+        }
+        if (err == ELOOP || err == EPERM || err == EMLINK) {
+            QLIB_LOGERR("[%s] refused: %s in a folder others may write", szPath, ForeignWhat(err));
+            *pFound = Found::kForeign;
+        } else {
+            *pFound = err == ENOENT ? Found::kMissing : Found::kError;
+        }
+        errno = err;
+        return nullptr;
+    }
+    FilePtr fp(fdopen(fd, szMode));
+    if (!fp) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        *pFound = Found::kError;
+        return nullptr;
+    }
+    *pFound = Found::kOwn;
+    return fp;
+}
 
 FILE *OpenForReading(const char *szPath)
 {
-    return fopen(szPath, "re");
+    Found found;
+    FilePtr fp = OpenExisting(szPath, O_RDONLY, "r", &found);
+    return fp.release();
 }
 
 bool ReadAll(FILE *fp, size_t cbExpected, std::string &text)
@@ -103,27 +223,47 @@ int WriteMissing(const char *szPath, const std::function<int(FILE *)> &fnWrite)
     return CloseWritten(std::move(fp)) == 0 ? 1 : -1;
 }
 
+int ReplaceForeign(const char *szPath, const std::function<int(FILE *)> &fnWrite)
+{
+    SafeRewrite rewrite;
+    if (rewrite.Begin(szPath, nullptr) != 0) {
+        return -1;
+    }
+    rewrite.ReplacesForeign();
+    if (fnWrite(rewrite.Out()) != 0) {
+        return -1;
+    }
+    return rewrite.Commit() == 0 ? 1 : -1;
+}
+
 int OpenOrCreate(const char *szPath, FilePtr &fpOld, const std::function<int(FILE *)> &fnWrite)
 {
-    fpOld.reset(OpenForReading(szPath));
-    if (fpOld) {
-        return 0;
+    // Twice at most: once more when another writer created it meanwhile,
+    // whose file is then rewritten.
+    for (int round = 0; round < 2; ++round) {
+        Found found;
+        fpOld = OpenExisting(szPath, O_RDONLY, "r", &found);
+        switch (found) {
+        case Found::kOwn:
+            return 0;
+        case Found::kForeign:
+            return ReplaceForeign(szPath, fnWrite);
+        case Found::kError:
+            QLIB_ERR_SET(ERR_OPEN);
+            return -1;
+        case Found::kMissing:
+            break;
+        }
+        if (round > 0) {
+            break;
+        }
+        int ret = WriteMissing(szPath, fnWrite);
+        if (ret != -2) {
+            return ret;
+        }
     }
-    if (errno != ENOENT) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    int ret = WriteMissing(szPath, fnWrite);
-    if (ret != -2) {
-        return ret;
-    }
-    // Another writer created it meanwhile: theirs is rewritten.
-    fpOld.reset(OpenForReading(szPath));
-    if (!fpOld) {
-        QLIB_ERR_SET(ERR_OPEN);
-        return -1;
-    }
-    return 0;
+    QLIB_ERR_SET(ERR_OPEN);
+    return -1;
 }
 
 bool LineReader::Next()
@@ -237,7 +377,17 @@ int SafeRewrite::Commit()
         QLIB_ERR_SET(ERR_WRITE);
         return -1;
     }
-    if (rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+    int ret = rename(tmpPath_.c_str(), path_.c_str());
+    if (ret != 0 && errno == EISDIR && replacesForeign_) {
+        // Another user's folder at the name goes when it is empty; what it
+        // holds stays theirs, and the name then cannot be had.
+        if (rmdir(path_.c_str()) != 0) {
+            QLIB_LOGERR("[%s] cannot be replaced: a folder others may write stands there, errno=%m", path_.c_str());
+        } else {
+            ret = rename(tmpPath_.c_str(), path_.c_str());
+        }
+    }
+    if (ret != 0) {
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }

@@ -35,7 +35,42 @@ struct SzHash {
     SzHash &operator=(const SzHash &) = delete;
 };
 
-// Opens a file for reading, closed on exec; null with errno on failure.
+// Who may put names in the folder of a configuration file. Only root (or
+// this process's user) may change names in /etc: a link there is root's
+// own and may be meant. In "/tmp" or a share any local user may have put a
+// link, a hard link or a file of its own at the name before root comes.
+enum class FolderKind {
+    kRootOnly,  // no one else may add, replace or remove its names
+    kShared,    // others may: its folder, or a folder above it whose name
+                // they can replace, may be written by them
+    kUntrusted, // the path runs through a link others could have put there
+};
+// Judges the folder of szPath, walking the path from its start.
+FolderKind FolderOf(const char *szPath);
+// Root's names are trusted by every process, another user's only by that
+// user's own processes.
+bool IsOwnUser(uid_t uid);
+
+// What stands at the name of a file that is to be opened.
+enum class Found {
+    kOwn,     // the file, opened
+    kMissing, // nothing
+    kForeign, // in a folder others can write, something that is no file of
+              // root's own (a link, a hard link, another user's file or
+              // folder): refused, never read or written, and logged
+    kError,   // the open failed otherwise (errno)
+};
+
+// Opens an existing file as a stream of szMode ("r", "r+", "a+") over
+// open(2) flags (O_RDONLY, O_RDWR, O_RDWR | O_APPEND). In a folder only
+// root may write, as fopen() does; in another one only a regular file of
+// root's (or this process's user) with one link, never through a link.
+// The stream is closed on exec; null with *pFound telling why.
+FilePtr OpenExisting(const char *szPath, int flags, const char *szMode, Found *pFound);
+
+// Opens a file for reading, closed on exec; null with errno on failure. In
+// a folder others can write, a name that is no file of root's own is
+// refused with a log line (errno EPERM, ELOOP or EMLINK).
 FILE *OpenForReading(const char *szPath);
 
 // Reads the whole of fp, a stream not read from yet, into text: unbuffered,
@@ -68,8 +103,16 @@ int CloseWritten(FilePtr fp);
 // setting the error record.
 int WriteMissing(const char *szPath, const std::function<int(FILE *)> &fnWrite);
 
+// Puts a new file with what fnWrite writes in place of a name refused as
+// foreign (Found::kForeign), as though nothing stood there: through the
+// safe rewrite's temporary file and rename(), which never follows a link;
+// an empty folder in its place is removed first. 1, or -1 after setting
+// the error record.
+int ReplaceForeign(const char *szPath, const std::function<int(FILE *)> &fnWrite);
+
 // Opens a file for its rewrite into fpOld (0). Only a file that does not
-// exist is created instead, through WriteMissing (1); one that exists but
+// exist is created instead, through WriteMissing (1), and a name refused as
+// foreign is replaced through ReplaceForeign (1); one that exists but
 // cannot be read is left as it is. -1 after setting the error record.
 int OpenOrCreate(const char *szPath, FilePtr &fpOld, const std::function<int(FILE *)> &fnWrite);
 
@@ -126,6 +169,9 @@ class SafeRewrite
     // fpOld null the file is new: mode 0644, the process's owner).
     // -1 after setting the error record (0x2700, 0x0900, 0x0B00).
     int Begin(const char *szPath, FILE *fpOld);
+    // The new file takes the place of a name refused as foreign: an empty
+    // folder standing there is removed before the rename.
+    void ReplacesForeign() { replacesForeign_ = true; }
     FILE *Out() const { return fpTmp_; }
     // The old file's size when Begin() looked (0 for a new file).
     size_t OldSize() const { return cbOld_; }
@@ -144,6 +190,7 @@ class SafeRewrite
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     mode_t mode_ = 0644;
+    bool replacesForeign_ = false;
 };
 
 // Drops through the safe rewrite every line fnMatch picks (given the reader

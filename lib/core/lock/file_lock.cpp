@@ -4,6 +4,7 @@
 // 50 ms until the time-out.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,8 +42,11 @@ AttemptResult Attempt(uint32_t uMask, int op)
             }
             continue;
         }
-        int fd = open(pRow->szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        FILE *fp = fd < 0 ? nullptr : fdopen(fd, "r");
+        int fd = open(pRow->szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        // Only a regular file is a lock file: what else stands at its name
+        // is passed over like a missing one.
+        FILE *fp = fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? nullptr : fdopen(fd, "r");
         if (!fp) {
             if (fd >= 0) {
                 close(fd);

@@ -1,6 +1,9 @@
 // Finds the processes of a program in the process list, which "/bin/ps"
-// writes into a work file of this process ("/tmp/tempQLIBCPs<pid>"),
-// created afresh so that nothing planted at that name is followed.
+// writes into a work file of this process in "/tmp". Any local user may
+// put names there, and a process id is easy to guess, so the work file gets
+// a name no one can know beforehand ("/tmp/tempQLIBCPs<pid>.XXXXXX") and
+// loses it at once: a name planted for this process can neither redirect
+// the list nor stop it, and nothing is left behind.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qlib_proc.h"
 #include "qlib_proc_int.h"
@@ -18,22 +22,16 @@
 namespace
 {
 
-// The work file: open for reading and writing, removed when done.
-struct WorkFile {
-    std::string path;
-    int fd = -1;
-    ~WorkFile()
-    {
-        if (fd >= 0) {
-            close(fd);
-            unlink(path.c_str());
-        }
-    }
-};
-
-int CreateExclusive(const std::string &path)
+// The work file, open for reading and writing, without a name; -1 when it
+// cannot be made.
+int CreateWorkFile()
 {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string path = "/tmp/tempQLIBCPs" + std::to_string(static_cast<unsigned>(getpid())) + ".XXXXXX";
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        unlink(path.c_str());
+    }
+    return fd;
 }
 
 } // namespace
@@ -44,20 +42,12 @@ int QLIBCPs(const char *szName, int *rgPid, int cPid)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    WorkFile work;
-    work.path = "/tmp/tempQLIBCPs" + std::to_string(static_cast<unsigned>(getpid()));
-    int fd = CreateExclusive(work.path);
-    if (fd < 0 && errno == EEXIST) {
-        // Left by an earlier process of the same id, or planted: the name
-        // itself goes (never what a link points to) and a new file is made.
-        unlink(work.path.c_str());
-        fd = CreateExclusive(work.path);
-    }
-    if (fd < 0) {
+    FdGuard work(CreateWorkFile());
+    if (work.fd < 0) {
         QLIB_ERR_SET(ERR_READ);
         return -1;
     }
-    work.fd = fd;
+    int fd = work.fd;
 
     {
         ReapableChildren reapable;

@@ -1,6 +1,7 @@
 // Finding and ending processes by program name in the process list of the
 // appliance's "/bin/ps", against real processes the test starts; the list
 // itself as the stand-in prints it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -243,7 +244,7 @@ TEST(ProcLookup, FailuresOfTheLookup)
     rename("/bin/ps.away", "/bin/ps");
 }
 
-TEST(ProcLookup, APlantedWorkFileLinkIsNotFollowed)
+TEST(ProcLookup, ANamePlantedForTheWorkFileIsNeitherFollowedNorInTheWay)
 {
     InstallProgram("worker");
     Processes procs;
@@ -254,7 +255,21 @@ TEST(ProcLookup, APlantedWorkFileLinkIsNotFollowed)
     ASSERT_EQ(symlink("/tmp/target", work.c_str()), 0);
     EXPECT_EQ(QLIBCPs("worker", nullptr, 0), 1);
     EXPECT_EQ(fixture::ReadFile("/tmp/target"), "precious\n") << "the process list was written through a link";
-    EXPECT_FALSE(fixture::Exists(work));
+
+    // A folder in the way, with something in it, stops nothing either.
+    unlink(work.c_str());
+    fixture::WriteFile(work + "/held", "x");
+    EXPECT_EQ(QLIBCPs("worker", nullptr, 0), 1);
+    EXPECT_EQ(fixture::ReadFile(work + "/held"), "x");
+    // The work file itself is gone once the lookup is done.
+    DIR *tmp = opendir("/tmp");
+    ASSERT_NE(tmp, nullptr);
+    while (dirent *e = readdir(tmp)) {
+        std::string name = e->d_name;
+        EXPECT_FALSE(name.starts_with("tempQLIBCPs") && name != work.substr(5))
+            << "/tmp/" << name << " was left behind";
+    }
+    closedir(tmp);
 }
 
 TEST(ProcLookup, TheStandInPrintsTheAppliancesForm)
