@@ -7,9 +7,13 @@
 // the pause it wants before the next post.
 //
 // Form fields go with "--data-urlencode", so any value arrives as it was;
-// JSON values are escaped. Each request keeps its response headers in a
-// file of its own.
+// JSON values are escaped. The fields reach the transfer tool on its
+// standard input, never in its arguments, which every user of the system
+// can read: the device token and the serial number are among them. Each
+// request keeps its response headers in a file of its own.
 #pragma once
+
+#include <cstddef>
 
 #include "qlib_szhash.h"
 
@@ -59,8 +63,11 @@ int QORVPushserviceUpdateSkypeAccount(const char *szAccount, const char *szCateg
 // -1 (0x0D00, 0x2A00 no field, 0x2000 a field without value).
 int QORVSendSnsRequest(const char *szPage, PQLIBSZHASH pshParams, char *szReply, int cbReply);
 // Runs one transfer (its argument vector, response headers into
-// szHeaderFile) and judges it by the status line. 0 for 200, else -1.
-int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szReply, int cbReply);
+// szHeaderFile, cbInput bytes of pInput on its standard input) and judges
+// it by the status line. 0 for 200, else -1. The header file must be one
+// of root's own (a mkstemp file): anything else is refused.
+int get_curl_status(char *const rgszCmd[], const char *szHeaderFile, char *szReply, int cbReply,
+                    const char *pInput = nullptr, size_t cbInput = 0);
 // The pause of a reply: the text after its first ':' up to the next '}',
 // at most three characters, into szInterval (4 bytes); untouched when the
 // reply has none.

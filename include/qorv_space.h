@@ -150,8 +150,9 @@ void SpaceMetaFree(SPACE_META *pList);
 int QORVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMetaList);
 // Replaces "/tmp/space/space_meta.status" with the chain. 0 or -1.
 int QORVSpaceMetaDump2File(const SPACE_META *pMetaList);
-// Makes "/tmp/space" (0755) unless it is there. 0, or -1 when it cannot be
-// made or is not a folder owned by root.
+// Makes "/tmp/space" (0755) unless it is there as a folder of root's own
+// that no one else may write; a link, file or empty folder of another user
+// in its place is replaced. 0, or -1 when it cannot be made so.
 int QORVSpaceTmpFolderCreate();
 
 // Discovery: the space map rebuilt from what the disks say. The md arrays

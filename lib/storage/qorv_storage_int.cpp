@@ -28,6 +28,47 @@ const char *WithoutDev(const char *szPath)
     return strncmp(szPath, "/dev/", 5) == 0 ? szPath + 5 : szPath;
 }
 
+namespace
+{
+
+// Opens the file as one of root's own, logging a name that was refused.
+int OwnFileOpenFd(const char *szPath)
+{
+    int fd = QLIBCFdOpenOwn(szPath, O_RDONLY, 0);
+    if (fd < 0 && errno != ENOENT) {
+        int err = errno;
+        QLIB_LOGERR("Refused %s: not a file of root's own (%s)", szPath, strerror(err));
+        errno = err;
+    }
+    return fd;
+}
+
+} // namespace
+
+FILE *OwnFileOpen(const char *szPath)
+{
+    int fd = OwnFileOpenFd(szPath);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "r");
+    if (!fp) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fp;
+}
+
+int OwnFileCheck(const char *szPath)
+{
+    FdGuard fd(OwnFileOpenFd(szPath));
+    if (fd.fd < 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    return 1;
+}
+
 int CopyOut(const std::string &text, char *szBuf, size_t cbBuf)
 {
     if (!szBuf || text.size() + 1 > cbBuf) {

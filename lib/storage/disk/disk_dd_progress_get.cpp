@@ -1,7 +1,8 @@
 // Progress of a disk copy, from the line the appliance's copy tool keeps
 // in "/tmp/qorvdd.<disk>": bytes copied and bytes to copy. Without that
 // file no copy has started, which is no error: the outputs keep what the
-// caller put there.
+// caller put there. Anything but a file of root's own at the name is not
+// the tool's and is refused.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -19,7 +20,7 @@ int QORVDiskDdProgressGet(const char *szDevPath, uint64_t *pullDoneMiB, uint64_t
         return -1;
     }
     std::string szFile = std::string("/tmp/qorvdd.") + storage::LastComponent(szDevPath);
-    FilePtr progress(fopen(szFile.c_str(), "re"));
+    FilePtr progress(storage::OwnFileOpen(szFile.c_str()));
     if (!progress) {
         if (errno == ENOENT) {
             return 0;

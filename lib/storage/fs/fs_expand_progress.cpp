@@ -1,6 +1,7 @@
-// Percent done of a running resize2fs, from its progress file. While
-// resize2fs runs the call waits for a usable file; when it is not seen
-// running for four seconds there is nothing to wait for.
+// Percent done of a running resize2fs, from its progress file in "/tmp"
+// (believed only as a file of root's own). While resize2fs runs the call
+// waits for a usable file; when it is not seen running for four seconds
+// there is nothing to wait for.
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,7 +43,7 @@ int QORVFSExpandProgress(const char *szDevPath, float *pfPercent)
             sleep(1);
             continue;
         }
-        FilePtr progress(fopen(szFile.c_str(), "re"));
+        FilePtr progress(storage::OwnFileOpen(szFile.c_str()));
         if (progress) {
             char szPercent[kPercentChars + 1] = {};
             size_t cch = fread(szPercent, 1, kPercentChars, progress.get());

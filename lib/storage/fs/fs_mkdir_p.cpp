@@ -2,6 +2,11 @@
 // creates the owner and mode asked for; folders that exist keep theirs.
 // With blReplace a file standing where a folder belongs is replaced.
 // The process umask is 0 while a mode is given, so the mode is exact.
+//
+// The folders are often made in a share, where its users may swap a new
+// folder for a link before it is given its owner: the owner is set on the
+// folder this call made, opened without following a link, never by name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +14,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_fs.h"
 
 namespace
@@ -25,6 +31,23 @@ struct UmaskGuard {
         }
     }
 };
+
+// Gives the folder just made at szDir its owner, through a descriptor of
+// that very folder: a link or another user's folder found at the name
+// instead is left alone and fails the call.
+bool OwnerSet(const char *szDir, uid_t uid, gid_t gid)
+{
+    FdGuard fd(open(szDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0) {
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return fchown(fd.fd, uid, gid) == 0;
+}
 
 } // namespace
 
@@ -85,7 +108,7 @@ int QORVFSMkdirP(const char *szPath, const char **ppEnd, int blReplace, uid_t ui
             rc = -1;
             break;
         }
-        if (blChown && chown(szPrefix.c_str(), uidOwner, gidOwner) != 0) {
+        if (blChown && !OwnerSet(szPrefix.c_str(), uidOwner, gidOwner)) {
             QLIB_ERR_SET(ERR_MKDIR);
             rc = -1;
             break;

@@ -1,4 +1,5 @@
-// Blocks done and total of a running mkfs, from the progress file it keeps.
+// Blocks done and total of a running mkfs, from the progress file it keeps
+// in "/tmp" (believed only as a file of root's own).
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -19,7 +20,7 @@ int QORVFSMkfsStatusGet(const char *szDevPath, uint64_t *pullDone, uint64_t *pul
         return -1;
     }
     std::string szFile = std::string("/tmp/mkfs.progress.") + szKey;
-    FilePtr progress(fopen(szFile.c_str(), "re"));
+    FilePtr progress(storage::OwnFileOpen(szFile.c_str()));
     if (!progress) {
         QLIB_ERR_SET(errno == ENOENT ? ERR_NOT_EXIST : ERR_OPEN);
         QLIB_LOGERR("Failed to open file: %s , errno : %m", szFile.c_str());

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_lock.h"
 #include "qorv_ha.h"
@@ -23,11 +24,8 @@ int QORVHAIsRunning()
     if (ha::MarkerHeld(HA_NOT_RUNNING_MARKER)) {
         return 0;
     }
-    // Whatever else stands at the marker's name is not ours to trust.
-    unlink(HA_NOT_RUNNING_MARKER);
-    int fd = open(HA_NOT_RUNNING_MARKER, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        close(fd);
-    }
+    // Whatever else stands at the marker's name is not ours to trust: it is
+    // replaced by a new file, never written through.
+    FdGuard marker(QLIBCFdOpenOwn(HA_NOT_RUNNING_MARKER, O_WRONLY | O_CREAT, 0644));
     return 0;
 }

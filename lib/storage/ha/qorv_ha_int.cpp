@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "qlib_err.h"
+
 namespace ha
 {
 
@@ -15,7 +17,14 @@ LibraryState &State()
 bool MarkerHeld(const char *szPath)
 {
     struct stat st;
-    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0;
+    if (lstat(szPath, &st) != 0) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != 0 || st.st_nlink != 1) {
+        QLIB_LOGERR("Refused %s: not a file of root's own", szPath);
+        return false;
+    }
+    return true;
 }
 
 } // namespace ha

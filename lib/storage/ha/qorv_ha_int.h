@@ -11,8 +11,8 @@ struct LibraryState {
 };
 LibraryState &State();
 
-// A marker of "/tmp" that counts: a regular file owned by root (anyone may
-// create files there).
+// A marker of "/tmp" that counts: a regular file owned by root with one
+// link (anyone may create files there, and hard links to root's files).
 bool MarkerHeld(const char *szPath);
 
 // Calls the library function szSymbol through call(fn) and closes the

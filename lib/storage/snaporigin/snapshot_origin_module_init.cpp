@@ -1,20 +1,40 @@
 // First use of the layer in a boot: origin nodes left by an earlier boot
 // name devices that no longer exist, so they are swept once, and a marker
 // in "/tmp" (emptied by every boot) says the sweep is done.
+//
+// Only a marker of root's own with one link counts: a link or a file
+// another user planted at its name would otherwise stop the sweep for the
+// whole boot. The marker is made without following a link, replacing
+// whatever else stands at its name.
+#include <fcntl.h>
 #include <glob.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "qlib_file.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qorv_snaporigin.h"
 
+namespace
+{
+
+// True when the marker says the sweep is done, or cannot be looked at for
+// another reason than its absence or a planted name.
+bool MarkerStands()
+{
+    FdGuard fd(QLIBCFdOpenOwn(SNAPSHOT_ORIGIN_INIT_MARKER, O_RDONLY, 0));
+    if (fd.fd >= 0) {
+        return true;
+    }
+    return errno != ENOENT && errno != ELOOP && errno != EPERM && errno != EMLINK;
+}
+
+} // namespace
+
 int SnapshotOriginModuleInit()
 {
-    struct stat st;
-    if (stat(SNAPSHOT_ORIGIN_INIT_MARKER, &st) == 0 || errno != ENOENT) {
+    if (MarkerStands()) {
         return 0;
     }
     bool blSwept = true;
@@ -30,7 +50,7 @@ int SnapshotOriginModuleInit()
         blSwept = false;
     }
     if (blSwept) {
-        QLIBCFileTouch(SNAPSHOT_ORIGIN_INIT_MARKER);
+        FdGuard marker(QLIBCFdOpenOwn(SNAPSHOT_ORIGIN_INIT_MARKER, O_WRONLY | O_CREAT, 0644));
     }
     return 0;
 }

@@ -4,9 +4,10 @@
 // only a file that cannot be read as a space map fails the whole read.
 //
 // Deleting a space acts on the arrays and groups the map names, so a map
-// that is not a regular file owned by root is refused: anyone else could
-// have planted it. The file is checked on the descriptor it is then read
-// from, so it cannot be swapped between the check and the read.
+// that is not a regular file of root's own with one link is refused:
+// anyone else could have planted it, or a hard link to an older map of
+// root's. The file is checked on the descriptor it is then read from, so
+// it cannot be swapped between the check and the read.
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -358,17 +359,18 @@ int QORVSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    if (access(szFile, F_OK) != 0) {
+    // A link that leads nowhere is refused below like any other link.
+    struct stat st;
+    if (lstat(szFile, &st) != 0) {
         return 0;
     }
-    FdGuard fd(open(szFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (fd.fd < 0 && errno != ELOOP) {
+    FdGuard fd(QLIBCFdOpenOwn(szFile, O_RDONLY, 0));
+    if (fd.fd < 0 && errno != ELOOP && errno != EPERM && errno != EMLINK) {
         QLIB_LOGERR("Failed to parse %s\n", szFile);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) {
+    if (fd.fd < 0) {
         QLIB_LOGERR("Refused %s: not a regular file owned by root", szFile);
         QLIB_ERR_SET(ERR_ACCESS);
         return -1;

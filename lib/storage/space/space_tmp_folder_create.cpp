@@ -1,30 +1,26 @@
 // Makes the folder of the space map, "/tmp/space". The map is trusted by
-// the deletion of spaces, so a folder anyone else owns, or a link in its
-// place, is refused rather than written into. The process's file-creation
-// mask is left as it was.
-#include <sys/stat.h>
-
+// the deletion of spaces and the storage-manager locks are keyed by files
+// in it, so it must be root's own and shut to everyone else: a link, a
+// file or an empty folder another user planted at its name is removed and
+// the folder made again (mode 0755 whatever the process's file-creation
+// mask, which is left as it was); another user's folder that holds
+// something is refused.
 #include <cerrno>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_space.h"
 
 int QORVSpaceTmpFolderCreate()
 {
-    mode_t maskOld = umask(0);
-    int ret = mkdir(SPACE_TMP_DIR, 0755);
-    int nErr = errno;
-    umask(maskOld);
-    if (ret != 0 && nErr != EEXIST) {
-        errno = nErr;
+    if (QLIBCFdDirMakeOwn(SPACE_TMP_DIR, 0755) != 0) {
+        int err = errno;
         QLIB_LOGERR("Failed to mkdir : /tmp/space , errno=%m");
-        QLIB_ERR_SET(ERR_MKDIR);
-        return -1;
-    }
-    struct stat st;
-    if (lstat(SPACE_TMP_DIR, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0) {
-        QLIB_LOGERR("Refused /tmp/space: not a folder owned by root");
-        QLIB_ERR_SET(ERR_ACCESS);
+        if (err == ENOTEMPTY || err == EPERM) {
+            QLIB_ERR_SET(ERR_ACCESS);
+        } else {
+            QLIB_ERR_SET(ERR_MKDIR);
+        }
         return -1;
     }
     return 0;

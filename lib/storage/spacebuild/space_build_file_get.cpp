@@ -6,7 +6,12 @@
 // which nothing can be read yet, or that is gone by the time it is opened
 // (the job just ended), is passed over. Failing on it would fail every
 // space listing of the system for that moment.
+//
+// "/tmp/space" is made by root and shut to everyone else; a folder at that
+// name that another user owns or may write, or a link there, holds no task
+// of the storage manager's: nothing in it is read or removed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -64,6 +69,15 @@ long TaskFilePid(const char *szName)
         return -1;
     }
     return strtol(p, nullptr, 10);
+}
+
+// The folder open on fd is root's (or this process's user's) and no one
+// else may write in it.
+bool OwnFolder(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == geteuid()) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 int Number(PQLIBSZHASH psh, const char *szKey)
@@ -144,7 +158,7 @@ int QORVSpaceBuildFileGet(SPACE_BUILD_TASK **ppList)
         return -1;
     }
     struct stat st;
-    if (stat(SPACE_BUILD_DIR, &st) != 0) {
+    if (lstat(SPACE_BUILD_DIR, &st) != 0) {
         if (errno == ENOENT) {
             return 0;
         }
@@ -152,8 +166,23 @@ int QORVSpaceBuildFileGet(SPACE_BUILD_TASK **ppList)
         QLIB_ERR_SET(ERR_STAT);
         return -1;
     }
-    Dir dir(opendir(SPACE_BUILD_DIR));
+    int fdDir = open(SPACE_BUILD_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fdDir >= 0 && !OwnFolder(fdDir)) {
+        close(fdDir);
+        QLIB_LOGERR("Refused %s: not a folder of root's own; no task read", SPACE_BUILD_DIR);
+        return 0;
+    }
+    if (fdDir < 0 && errno == ELOOP) {
+        QLIB_LOGERR("Refused %s: not a folder of root's own; no task read", SPACE_BUILD_DIR);
+        return 0;
+    }
+    Dir dir(fdDir < 0 ? nullptr : fdopendir(fdDir));
     if (!dir.p) {
+        int err = errno;
+        if (fdDir >= 0) {
+            close(fdDir);
+        }
+        errno = err;
         QLIB_LOGERR("Failed to alloc open dir %s, errno=%m", SPACE_BUILD_DIR);
         QLIB_ERR_SET(errno == ENOENT ? ERR_NOT_EXIST : ERR_OPEN);
         return -1;

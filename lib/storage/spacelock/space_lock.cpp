@@ -3,8 +3,10 @@
 // SEM_UNDO, so the kernel gives the lock back when its holder dies.
 //
 // The lock file is made without truncating or following a link planted at
-// its name; only its identity matters, for the key. A set that exists but
-// was never given its first value (its maker died between semget and
+// its name; only its identity matters, for the key. Its folders in "/tmp"
+// are made root's own and shut to everyone else first, so no other user
+// can plant a lock file (and choose the key) or swap one. A set that exists
+// but was never given its first value (its maker died between semget and
 // SETVAL) is set free here, else every taker would wait on it for good.
 #include <fcntl.h>
 #include <sys/ipc.h>
@@ -17,6 +19,7 @@
 
 #include "qlib_err.h"
 #include "qlib_fd.h"
+#include "qorv_space.h"
 #include "qorv_spacelock.h"
 
 namespace
@@ -62,12 +65,18 @@ void RecoverAbandonedSet(int semId, const char *szLockFile)
     QLIB_LOGERR("semaphore of %s was never initialised, set free", szLockFile);
 }
 
-// The lock folder, made the way mkdir -p would; a failure shows up when
-// the lock file cannot be made.
-void MakeLockDir()
+// The lock folder and its parent, each a folder of root's own that no one
+// else may write. False (logged) when either cannot be made so.
+bool MakeLockDir()
 {
-    mkdir("/tmp/space", 0755);
-    mkdir(SPACE_LOCK_DIR, 0755);
+    if (QORVSpaceTmpFolderCreate() != 0) {
+        return false;
+    }
+    if (QLIBCFdDirMakeOwn(SPACE_LOCK_DIR, 0755) != 0) {
+        QLIB_LOGERR("Failed to mkdir : %s , errno=%m", SPACE_LOCK_DIR);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -79,7 +88,9 @@ int QORVSpaceLock(int nId, int nTimeoutSec)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    MakeLockDir();
+    if (!MakeLockDir()) {
+        return -1;
+    }
 
     FdGuard lockFile;
     if (access(szLockFile, F_OK) != 0) {

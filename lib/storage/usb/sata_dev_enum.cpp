@@ -1,14 +1,17 @@
-// Whether the eSATA device table lists any device.
+// Whether the eSATA device table lists any device. The table is the
+// hot-plug handling's file in "/tmp": nothing but a file of root's own at
+// its name is believed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_usb_int.h"
 
 int QORVSATADevEnum()
 {
-    FILE *fp = fopen(QORV_SATA_TAB, "re");
+    FILE *fp = storage::OwnFileOpen(QORV_SATA_TAB);
     if (!fp) {
         return 0;
     }

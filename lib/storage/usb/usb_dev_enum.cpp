@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qorv_usb_int.h"
@@ -45,7 +46,9 @@ int QORVUSBDevEnum(int kinds, char *buf, int cbBuf, int *pcbNeeded)
     }
     *pcbNeeded = 0;
     bool sata = (kinds & QORV_USB_KIND_SATA) != 0;
-    FILE *fp = fopen(sata ? QORV_SATA_TAB : QORV_USB_TAB, "re");
+    // The tables are the hot-plug handling's files in "/tmp": nothing but a
+    // file of root's own at the name is believed.
+    FILE *fp = storage::OwnFileOpen(sata ? QORV_SATA_TAB : QORV_USB_TAB);
     if (!fp) {
         return 0;
     }

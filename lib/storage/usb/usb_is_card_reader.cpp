@@ -1,11 +1,13 @@
 // Whether a disk is the built-in card reader: its sysfs device lies below
-// the device path the hot-plug handling wrote to "/tmp/cardreader".
+// the device path the hot-plug handling wrote to "/tmp/cardreader" (only a
+// file of root's own at that name is believed).
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qorv_usb_int.h"
 
 int QORVUSBIsCardReader(const char *szDisk)
@@ -18,7 +20,7 @@ int QORVUSBIsCardReader(const char *szDisk)
     if (!realpath(szLink.c_str(), szResolved) || strlen(szResolved) < 4) {
         return 0;
     }
-    FILE *fp = fopen(QORV_USB_CARDREADER, "re");
+    FILE *fp = storage::OwnFileOpen(QORV_USB_CARDREADER);
     if (!fp) {
         return 0;
     }

@@ -1,10 +1,12 @@
 // Bus and device number of a USB device: the last two '/'-separated
-// components of its value in "/tmp/usbtab".
+// components of its value in "/tmp/usbtab" (only a file of root's own at
+// that name is believed).
 #include <syslog.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_usb_int.h"
@@ -16,7 +18,8 @@ int QORVUSBIGetNumByName(const char *szName, int *pnBus, int *pnDevNum)
         return -1;
     }
     char szValue[256] = {};
-    if (QLIBCFileGetKeyValue(QORV_USB_TAB, szName, szValue, sizeof(szValue), 0) <= 0) {
+    if (storage::OwnFileCheck(QORV_USB_TAB) != 1 ||
+        QLIBCFileGetKeyValue(QORV_USB_TAB, szName, szValue, sizeof(szValue), 0) <= 0) {
         QLIB_LOGERR("fail to get the value for key [%s]", szName);
         return -1;
     }

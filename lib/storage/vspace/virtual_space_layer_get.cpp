@@ -1,7 +1,10 @@
 // Reads the layer line of one space, found by its UUID (the line's key) or
 // by its SPACE device, under the shared layer lock. A space without a line
-// answers 0x2000, which callers take as a space without layers.
+// answers 0x2000, which callers take as a space without layers. The layer
+// file lives in "/tmp": only a file of root's own is read, and anything
+// else at its name counts as a file that cannot be opened.
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_vspace.h"
@@ -23,7 +27,7 @@ constexpr int kValueSize = 1024;
 // szSpacePath. A line whose SPACE item is its last one is skipped.
 bool FindBySpacePath(const char *szFile, const char *szSpacePath, std::string &value)
 {
-    FILE *fp = fopen(szFile, "re");
+    FILE *fp = storage::OwnFileOpen(szFile);
     if (!fp) {
         QLIB_LOGERR("failed to fopen [%s], errno=%m", szFile);
         return false;
@@ -72,7 +76,10 @@ int QORVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, P
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    if (access(szFile, F_OK) != 0) {
+    // A link that leads nowhere is no missing file but a planted name: it is
+    // refused below, with its log line.
+    struct stat st;
+    if (lstat(szFile, &st) != 0) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;
     }
@@ -84,7 +91,12 @@ int QORVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, P
     std::string value;
     if (pKey->szUuid) {
         char szValue[kValueSize];
-        int ret = QLIBCFileGetKeyValue(szFile, pKey->szUuid, szValue, sizeof(szValue), 0);
+        int ret = -1;
+        if (storage::OwnFileCheck(szFile) != 1) {
+            QLIB_ERR_SET(ERR_OPEN);
+        } else {
+            ret = QLIBCFileGetKeyValue(szFile, pKey->szUuid, szValue, sizeof(szValue), 0);
+        }
         if (ret == 0 || (ret < 0 && QLIBCErrGet() == ERR_OPEN)) {
             QLIB_ERR_SET(ERR_NOT_FOUND);
             return -1;

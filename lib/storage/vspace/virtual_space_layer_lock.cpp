@@ -1,9 +1,10 @@
 // Takes the lock file every process holds around the layer file. A busy
 // lock is retried every 50 ms and given up after about 10 seconds.
 //
-// The lock file lives in "/tmp", where anyone may plant a link at its name,
-// so it is opened without following a link and without truncating: opening
-// it as root must not empty whatever file a link names.
+// The lock file lives in "/tmp", where anyone may plant a name first, so it
+// is opened without truncating and used only as a file of root's own with
+// one link: a link, a hard link or another user's file or folder at its
+// name is replaced by a new file, never locked or written through.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_vspace.h"
 
 namespace
@@ -27,7 +29,7 @@ int QORVVirtualSpaceLayerLock(int nOp, FILE **ppLock)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    int fd = open(VSPACE_LAYER_LOCK_FILE, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = QLIBCFdOpenOwn(VSPACE_LAYER_LOCK_FILE, O_WRONLY | O_CREAT, 0644);
     FILE *fp = fd < 0 ? nullptr : fdopen(fd, "w");
     if (!fp) {
         QLIB_LOGERR("failed to fopen %s, errno=%m", VSPACE_LAYER_LOCK_FILE);

@@ -2,6 +2,11 @@
 // log's flock. A walk that a damaged record ends early sets the log's
 // next-write offset to where it stopped, still under the lock, so the next
 // append overwrites the damage instead of stumbling over it.
+//
+// The output is often a name in "/tmp" that a web page then hands out: it
+// is written only as a file of root's own with one link, and anything else
+// at the name (a link, a hard link, another user's file or empty folder)
+// is replaced by a new file rather than written through.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -12,6 +17,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qorv_log.h"
 #include "qorv_log_int.h"
@@ -43,7 +49,7 @@ int LogIExportFile(const char *szLog, const char *szOutput, const char *szLang)
         QLIB_ERR_SET(ERR_NOT_EXIST);
         return -1;
     }
-    FdGuard fdOut(open(szOutput, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FdGuard fdOut(QLIBCFdOpenOwn(szOutput, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (fdOut.fd < 0) {
         syslog(LOG_ERR, "output log file open failed [%d].\n", errno);
         QLIB_ERR_SET(ERR_OPEN);

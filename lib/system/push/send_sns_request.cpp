@@ -1,7 +1,10 @@
 // Posts form fields to a page of the push service: server 1, and server 2
-// when server 1 fails. The transfer tool runs from an argument vector, each
-// field as "--data-urlencode key=value" (a value is encoded whatever it
-// holds), the response headers into a file of this request's own.
+// when server 1 fails. The transfer tool runs from an argument vector with
+// the response headers going into a file of this request's own; the fields
+// (the device token and serial number among them) reach it on its standard
+// input as lines of its configuration form, each a "data-urlencode" of
+// "key=value" (a value is encoded whatever it holds), so no field ever
+// shows in the tool's arguments, which every user of the system can read.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +20,52 @@
 namespace
 {
 
+// A field as a quoted value of the tool's configuration form: within the
+// quotes a backslash, a quote and the line ends are written with a
+// backslash, which the tool takes back to the byte itself.
+std::string ConfigLine(const std::string &field)
+{
+    std::string line = "data-urlencode = \"";
+    for (char c : field) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '"':
+            line += "\\\"";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\v':
+            line += "\\v";
+            break;
+        default:
+            line += c;
+        }
+    }
+    line += "\"\n";
+    return line;
+}
+
+// The configuration text that hands every field to the tool.
+std::string FieldsConfig(const std::vector<std::string> &fields)
+{
+    std::string config;
+    for (const std::string &field : fields) {
+        config += ConfigLine(field);
+    }
+    return config;
+}
+
 // One transfer to a base URL. 0 for a 200 answer.
-int Post(const std::string &url, const std::vector<std::string> &fields, char *szReply, int cbReply)
+int Post(const std::string &url, const std::string &config, char *szReply, int cbReply)
 {
     char szHeader[] = QORV_PUSH_HEADER_TEMPLATE;
     int fd = mkstemp(szHeader);
@@ -30,19 +77,14 @@ int Post(const std::string &url, const std::vector<std::string> &fields, char *s
     std::vector<std::string> args = {QORV_PUSH_CURL, "-s", "-D", szHeader,
                                      // An interim "100 Continue" would be the
                                      // header file's first status line.
-                                     "-H", "Expect:"};
-    for (const std::string &field : fields) {
-        args.push_back("--data-urlencode");
-        args.push_back(field);
-    }
-    args.push_back(url);
+                                     "-H", "Expect:", "-K", "-", url};
     std::vector<char *> argv;
     argv.reserve(args.size() + 1);
     for (std::string &arg : args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    int ret = get_curl_status(argv.data(), szHeader, szReply, cbReply);
+    int ret = get_curl_status(argv.data(), szHeader, szReply, cbReply, config.data(), config.size());
     unlink(szHeader);
     return ret;
 }
@@ -85,11 +127,12 @@ int QORVSendSnsRequest(const char *szPage, PQLIBSZHASH pshParams, char *szReply,
         fields.push_back(std::string(szKey) + "=" + szValue);
     }
 
-    if (Post(server1 + szPage, fields, szReply, cbReply) == 0) {
+    std::string config = FieldsConfig(fields);
+    if (Post(server1 + szPage, config, szReply, cbReply) == 0) {
         return 0;
     }
     syslog(LOG_ERR, "Send SNS request to %s failed, try %s", server1.c_str(), server2.c_str());
-    if (Post(server2 + szPage, fields, szReply, cbReply) == 0) {
+    if (Post(server2 + szPage, config, szReply, cbReply) == 0) {
         return 0;
     }
     syslog(LOG_ERR, "Send SNS request to %s failed", server2.c_str());

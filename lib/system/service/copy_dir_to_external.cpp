@@ -3,6 +3,13 @@
 // file system, and the source goes only after the rename. "@tmp" itself is
 // kept: share moves and share deletions of the same volume work in it too,
 // so only this folder's stale copy is removed from it.
+//
+// "@tmp" may be written by everyone and the destination lies in a share,
+// so either name may be swapped for a link meanwhile: the moved folder is
+// opened without following a link before the rename, and its mode is set
+// through that descriptor, once the destination is seen to be that very
+// folder. Nothing is ever changed through a link at either name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -10,6 +17,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_copy.h"
 #include "qorv_service.h"
 #include "qorv_sharemove.h"
@@ -49,6 +57,27 @@ int CopyToTmp(const char *szSrc, const std::string &tmpDir, const std::string &c
     return 0;
 }
 
+// The copy, opened as the folder it must be; -1 (logged) for anything
+// else at its name.
+int OpenCopy(const std::string &copy)
+{
+    int fd = open(copy.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        QLIB_LOGERR("Refused %s: not the folder the copy made (%m)", copy.c_str());
+    }
+    return fd;
+}
+
+// True when the folder at szDst is the one open on fdCopy (no link
+// followed).
+bool IsFolderOf(int fdCopy, const char *szDst)
+{
+    FdGuard fdDst(open(szDst, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat stCopy, stDst;
+    return fdDst.fd >= 0 && fstat(fdCopy, &stCopy) == 0 && fstat(fdDst.fd, &stDst) == 0 &&
+           stCopy.st_dev == stDst.st_dev && stCopy.st_ino == stDst.st_ino;
+}
+
 } // namespace
 
 int QORVCopyDirToExternal(const char *szSrc, const char *szDst, int iKeepSource, const QORVCOPYOPTION *pCopyOption)
@@ -83,10 +112,13 @@ int QORVCopyDirToExternal(const char *szSrc, const char *szDst, int iKeepSource,
     // destination the removal left behind can never receive the copy inside
     // it while the source is deleted.
     bool blMoved = false;
-    if (SHAREIRemoveDir(dst.c_str(), 0) == -1 || Present(dst.c_str())) {
+    FdGuard fdCopy(OpenCopy(copy));
+    if (fdCopy.fd < 0) {
+        QLIB_ERR_SET(ERR_MOVE_VOLUME);
+    } else if (SHAREIRemoveDir(dst.c_str(), 0) == -1 || Present(dst.c_str())) {
         QLIB_ERR_SET(ERR_MOVE_VOLUME);
         QLIB_LOGERR("Failed to clean share at path : %s, qorverr=[0x%04X]", dst.c_str(), QLIBCErrGet());
-    } else if (rename(copy.c_str(), dst.c_str()) != 0) {
+    } else if (rename(copy.c_str(), dst.c_str()) != 0 || !IsFolderOf(fdCopy.fd, dst.c_str())) {
         QLIB_ERR_SET(ERR_MOVE_VOLUME);
         QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s, qorverr=[0x%04X]", copy.c_str(),
                     dst.c_str(), QLIBCErrGet());
@@ -103,7 +135,7 @@ int QORVCopyDirToExternal(const char *szSrc, const char *szDst, int iKeepSource,
         QLIBCErrSetCode(err);
         return -1;
     }
-    chmod(dst.c_str(), 0777);
+    (void)fchmod(fdCopy.fd, 0777);
     if (!iKeepSource && SHAREIRemoveDir(szSrc, 0) != 1) {
         QLIB_LOGERR("Failed to remove the dir which path =%s and type = [0]", szSrc);
     }

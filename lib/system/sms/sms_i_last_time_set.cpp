@@ -1,6 +1,7 @@
 // Records a message's time in a rate-limit file. The file is opened without
-// following a link and without emptying it, and is rewritten only under
-// its flock, so a reader holding the lock never finds it empty.
+// emptying it and is rewritten only under its flock, so a reader holding
+// the lock never finds it empty. It lives in "/tmp": only a file of root's
+// own with one link is written; anything else at its name is replaced.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ int SmsILastTimeSet(time_t tTime, const char *szFile)
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
     }
-    FdGuard fd(open(szFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FdGuard fd(QLIBCFdOpenOwn(szFile, O_WRONLY | O_CREAT, 0644));
     if (fd.fd < 0) {
         QLIB_LOGERR("Failed to open /tmp/LastSmsTime");
         QLIB_ERR_SET(ERR_OPEN);

@@ -1,7 +1,9 @@
 // The rate limit of SMS messages per source: a message may go when the
 // interval has passed since the source's last one. Reading the last time
 // and recording the new one happen under one flock of the time file, so
-// two senders cannot both pass the check.
+// two senders cannot both pass the check. The time file lives in "/tmp":
+// only a file of root's own with one link is read and rewritten; anything
+// else planted at its name is replaced by a new, empty file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,7 +31,7 @@ int QORVSmsIntervalCheck(int iIntervalOn, int iIntervalMinutes, int iSource)
         return -1;
     }
 
-    FdGuard fd(open(szFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FdGuard fd(QLIBCFdOpenOwn(szFile, O_RDWR | O_CREAT, 0644));
     if (fd.fd < 0) {
         QLIB_LOGERR("Failed to open /tmp/LastSmsTime");
         QLIB_LOGERR("Failed to get last sms time");

@@ -409,12 +409,16 @@ TEST_F(SpaceMapWrite, FilesAreRootsAndNoPlantedLinkOrFolderIsWrittenThrough)
     EXPECT_EQ(fixture::ReadFile("/tmp/victim"), "victim\n");
     EXPECT_EQ(fixture::ReadFile(kMapFile), Replace(kPoolText, "%DISKS%", ""));
 
-    // A "/tmp/space" someone else owns is refused, and so is a link there.
+    // A "/tmp/space" someone else owns that holds something is refused; a
+    // link there is replaced by a folder of root's, never written through.
     ASSERT_EQ(chown("/tmp/space", 1000, 1000), 0);
     EXPECT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), -1);
     fixture::RemoveTree("/tmp/space");
     fixture::MakeDirs("/tmp/elsewhere");
     ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
-    EXPECT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), -1);
+    EXPECT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     EXPECT_TRUE(ListDir("/tmp/elsewhere").empty());
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/space", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 07777) == 0755);
 }

@@ -419,15 +419,26 @@ TEST_F(LayerFile, DeleteRemovesOneLineOrTheWholeFile)
 
 TEST_F(LayerFile, LockFileIsNeitherFollowedNorTruncated)
 {
-    fixture::WriteFile("/tmp/precious", "keep me\n");
-    ASSERT_EQ(0, symlink("/tmp/precious", VSPACE_LAYER_LOCK_FILE));
+    // A link or a hard link at the lock's name is replaced by a file of
+    // root's own, never locked or written through.
     FILE *fpLock = nullptr;
-    EXPECT_EQ(-1, QORVVirtualSpaceLayerLock(LOCK_EX, &fpLock));
-    EXPECT_EQ(nullptr, fpLock);
-    EXPECT_EQ("keep me\n", fixture::ReadFile("/tmp/precious"));
-    Hash layer({{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/x"}, {"REFERENCE", "/volume1"}});
-    EXPECT_EQ(-1, QORVVirtualSpaceLayerSet("uuid-a", layer.p));
-    EXPECT_EQ("keep me\n", fixture::ReadFile("/tmp/precious"));
+    for (bool blHard : {false, true}) {
+        SCOPED_TRACE(blHard ? "a hard link" : "a symbolic link");
+        fixture::WriteFile("/tmp/precious", "keep me\n");
+        unlink(VSPACE_LAYER_LOCK_FILE);
+        ASSERT_EQ(0, blHard ? link("/tmp/precious", VSPACE_LAYER_LOCK_FILE)
+                            : symlink("/tmp/precious", VSPACE_LAYER_LOCK_FILE));
+        ASSERT_EQ(0, QORVVirtualSpaceLayerLock(LOCK_EX, &fpLock));
+        EXPECT_TRUE(locktest::OtherCanTake("/tmp/precious", LOCK_EX)) << "the planted file was locked";
+        QORVVirtualSpaceLayerUnlock(&fpLock);
+        Hash layer({{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/x"}, {"REFERENCE", "/volume1"}});
+        EXPECT_EQ(0, QORVVirtualSpaceLayerSet("uuid-a", layer.p));
+        EXPECT_EQ("keep me\n", fixture::ReadFile("/tmp/precious"));
+        struct stat st;
+        ASSERT_EQ(0, lstat(VSPACE_LAYER_LOCK_FILE, &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "the lock file is a file of its own";
+    }
+    unlink("/tmp/precious");
 
     // A lock file that holds bytes keeps them.
     ASSERT_EQ(0, unlink(VSPACE_LAYER_LOCK_FILE));

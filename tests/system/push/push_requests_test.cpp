@@ -15,7 +15,10 @@
 #include "fixture_http.h"
 #include "fixture_notify.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
+#include "qlib_proc.h"
 #include "qlib_szhash.h"
+#include "qlib_szlist.h"
 #include "qorv_push.h"
 
 namespace
@@ -162,6 +165,51 @@ TEST(PushRequest, Server1At500ThenServer2)
     }
     EXPECT_TRUE(fixture::SyslogHas("Send SNS request to " + one.Url() + "one/ failed, try " + two.Url() + "two/"));
     EXPECT_TRUE(HeaderFilesLeft().empty());
+}
+
+// The fields reach the transfer tool on its standard input; the service
+// must see exactly the request the tool sends for the same fields given in
+// its arguments, whatever bytes the values hold.
+TEST(PushRequest, TheRequestIsTheOneOfTheFieldsGivenAsArguments)
+{
+    fixture::HttpServer one(200, "ok\n"), two(500, "");
+    LayOut(one, two);
+    Hash params;
+    params.Set("kx_token", "1ff6f45d8933ec8c6328d6262f4a6572");
+    params.Set("quote", "say \"hi\" \\ back\\slash\\");
+    params.Set("lines", "one\ntwo\r\nthree\tfour\vfive\x01\x1f end");
+    params.Set("signs", "a&b=c+d %41 #x @/etc/shadow ; 'q' `x` $(y)");
+    params.Set("utf8", "Gr\xc3\xbc\xc3\x9f"
+                       "e \xe2\x82\xac");
+    params.Set("blank", "");
+    params.Set("long", std::string(5000, 'z'));
+    char szReply[4096];
+    ASSERT_EQ(QORVSendSnsRequest("event.php", params.p, szReply, sizeof(szReply)), 0);
+
+    // The same fields, in the same order, as arguments of the same tool.
+    std::vector<std::string> args = {"/usr/bin/curl", "-s", "-o", "/dev/null", "-H", "Expect:"};
+    SzListOwner keys(QLIBCSzListAlloc(512));
+    ASSERT_GE(QLIBCSzHashEnumKey(params.p, &keys.p), 0);
+    for (uint32_t i = 0; i < keys.p->nItem; ++i) {
+        const char *szKey = QLIBCSzListGet(keys.p, static_cast<int>(i));
+        args.push_back("--data-urlencode");
+        args.push_back(std::string(szKey) + "=" + QLIBCSzHashGetValue(params.p, szKey));
+    }
+    args.push_back(one.Url() + "one/event.php");
+    std::vector<char *> argv;
+    for (std::string &arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    ASSERT_EQ(QLIBCProcExecPipe(argv[0], argv.data(), nullptr, 0, nullptr, 0), 0);
+
+    auto requests = one.Requests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, requests[1].method);
+    EXPECT_EQ(requests[0].target, requests[1].target);
+    EXPECT_EQ(requests[0].headers, requests[1].headers);
+    EXPECT_EQ(fixture::FirstDifference(requests[0].body, requests[1].body), "");
+    EXPECT_EQ(Field(requests[0].FormFields(), "lines"), "one\ntwo\r\nthree\tfour\vfive\x01\x1f end");
 }
 
 TEST(PushRequest, BothServersFailingOrMissingFail)

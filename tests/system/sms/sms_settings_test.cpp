@@ -179,14 +179,31 @@ TEST(SmsInterval, NoLimitWritesNothingAndAnUnknownSourceIsRefused)
     EXPECT_EQ(QORVSmsIntervalCheck(1, 5, 2), -1);
 }
 
+// A link or a hard link at the time file is never written through: the
+// name gets a new file of root's, and the limit works on it.
 TEST(SmsInterval, ALinkAtTheTimeFileIsNeitherFollowedNorEmptied)
 {
     LayOutTimes();
-    fixture::WriteFile("/etc/victim", "keep me");
-    ASSERT_EQ(symlink("/etc/victim", TimeFile(QORV_SMS_SOURCE_MANAGEMENT)), 0);
-    EXPECT_EQ(QORVSmsIntervalCheck(1, 5, QORV_SMS_SOURCE_MANAGEMENT), -1);
-    EXPECT_EQ(SmsILastTimeSet(time(nullptr), TimeFile(QORV_SMS_SOURCE_MANAGEMENT)), -1);
-    EXPECT_EQ(fixture::ReadFile("/etc/victim"), "keep me");
+    const char *szFile = TimeFile(QORV_SMS_SOURCE_MANAGEMENT);
+    for (bool blHard : {false, true}) {
+        SCOPED_TRACE(blHard ? "a hard link" : "a symbolic link");
+        fixture::WriteFile("/tmp/victim", "keep me");
+        unlink(szFile);
+        ASSERT_EQ(blHard ? link("/tmp/victim", szFile) : symlink("/tmp/victim", szFile), 0);
+        EXPECT_EQ(QORVSmsIntervalCheck(1, 5, QORV_SMS_SOURCE_MANAGEMENT), 0);
+        EXPECT_EQ(fixture::ReadFile("/tmp/victim"), "keep me");
+        struct stat st;
+        ASSERT_EQ(lstat(szFile, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "the time file is a file of its own";
+        EXPECT_EQ(QORVSmsIntervalCheck(1, 5, QORV_SMS_SOURCE_MANAGEMENT), -1) << "the limit holds on the new file";
+
+        unlink(szFile);
+        ASSERT_EQ(blHard ? link("/tmp/victim", szFile) : symlink("/tmp/victim", szFile), 0);
+        EXPECT_EQ(SmsILastTimeSet(1234, szFile), 0);
+        EXPECT_EQ(fixture::ReadFile("/tmp/victim"), "keep me");
+        EXPECT_EQ(fixture::ReadFile(szFile), "1234");
+    }
+    unlink("/tmp/victim");
 }
 
 TEST(SmsInterval, RecordingRewritesTheFileWhole)
