@@ -1,20 +1,36 @@
 // The share area's stored secrets, and its names in "/tmp" and in shares
 // against what a local user plants there.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fixture.h"
 #include "fixture_plant.h"
+#include "fixture_share.h"
+#include "fixture_shareenc.h"
+#include "fixture_shareset.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
+#include "qlib_szlist.h"
+#include "qorv_backup.h"
 #include "qorv_bkpconf.h"
+#include "qorv_findex.h"
 #include "qorv_iscsi.h"
 #include "qorv_netbkp.h"
+#include "qorv_share.h"
+#include "qorv_shareenc.h"
+#include "qorv_usbcopy.h"
 
 namespace
 {
@@ -138,6 +154,247 @@ TEST(ShareSecretFiles, TheiSCSITargetFileIsPrivateAfterEveryWrite)
     ASSERT_EQ(chmod(ISCSI_TARGET_CONF, 0644), 0);
     ASSERT_EQ(QORViSCSIConfTargetRemove(&target), 0);
     EXPECT_EQ(ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was removed";
+}
+
+// --- names in "/tmp" ---
+
+// "" when path is a folder of root's with mode, not a link.
+std::string RootFolder(const std::string &path, mode_t mode)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        return path + " is missing";
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != mode) {
+        char text[160];
+        snprintf(text, sizeof(text), "%s is not a folder of root's with mode %04o (mode %06o, owner %u)", path.c_str(),
+                 mode, st.st_mode, static_cast<unsigned>(st.st_uid));
+        return text;
+    }
+    return "";
+}
+
+TEST(PlantedShareTmpNames, TheBackupWorkingRootIsRootsFolderWhateverWasPlanted)
+{
+    fixture::PlantCase c;
+    c.writer = "QORVBkpPrepareDir";
+    c.name = QORV_BKP_WORK_ROOT;
+    c.leavesRootFile = false;
+    c.call = [] {
+        char *szDir = QORVBkpPrepareDir();
+        bool ok = szDir != nullptr;
+        free(szDir);
+        return ok;
+    };
+    // A plant must not stop every backup either.
+    c.check = [](fixture::Plant, bool succeeded) -> std::string {
+        if (!succeeded) {
+            return "the working folder was not prepared";
+        }
+        std::string change = RootFolder(QORV_BKP_WORK_ROOT, 0755);
+        return change.empty() ? RootFolder(QORV_BKP_WORK_ROOT "/" + std::to_string(getpid()), 0755) : change;
+    };
+    fixture::PlantCase list = c;
+    fixture::RunPlantCase(c);
+
+    // The working list and its lock file lie in that folder.
+    list.writer = "QORVBkpShareWorkingListSet";
+    list.call = [] {
+        SzListOwner shares(QLIBCSzListAlloc(64));
+        QLIBCSzListPush(&shares.p, "photo");
+        return QORVBkpShareWorkingListSet(shares.p, QORV_BKP_STATE_BACKINGUP) == 0;
+    };
+    list.check = [](fixture::Plant, bool succeeded) -> std::string {
+        if (!succeeded) {
+            return "the share was not marked";
+        }
+        return RootFolder(QORV_BKP_WORK_ROOT, 0755);
+    };
+    fixture::RunPlantCase(list);
+}
+
+// The restore wait removes its marker in the working root: a link planted
+// there must not make it remove a file of the folder the link names.
+TEST(PlantedShareTmpNames, TheRestoreMarkerIsNeverRemovedThroughALinkedRoot)
+{
+    fixture::MakeDirs("/etc/qorv-linked", 0755);
+    fixture::RootFile marker = fixture::MakeRootFile("/etc/qorv-linked/job.lock", 0600);
+    fixture::RemoveTree(QORV_BKP_WORK_ROOT);
+    ASSERT_EQ(fixture::AsLocalUser([] { return symlink("/etc/qorv-linked", QORV_BKP_WORK_ROOT); }), 0);
+    SzListOwner shares(QLIBCSzListAlloc(64));
+    QLIBCSzListPush(&shares.p, "photo");
+    EXPECT_EQ(QORVCheckIfShareRestoring(shares.p, "job", nullptr), 0);
+    EXPECT_EQ(fixture::RootFileChange(marker), "");
+    EXPECT_EQ(RootFolder(QORV_BKP_WORK_ROOT, 0755), "");
+}
+
+// A listener of the local user's at the daemon's socket name: it records
+// what it receives in a file of its own and answers 0.
+class UserListener
+{
+  public:
+    UserListener()
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        unlink(QORV_FINDEX_SOCKET);
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            _exit(Listen(ready[1]));
+        }
+        close(ready[1]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1) << "the user's listener did not start";
+        close(ready[0]);
+    }
+    UserListener(const UserListener &) = delete;
+    UserListener &operator=(const UserListener &) = delete;
+    ~UserListener()
+    {
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    static constexpr const char *kReceived = "/tmp/.user-received";
+
+  private:
+    static int Listen(int fdReady)
+    {
+        signal(SIGPIPE, SIG_IGN);
+        if (setgroups(0, nullptr) != 0 || setresgid(fixture::kLocalGroup, fixture::kLocalGroup, fixture::kLocalGroup) ||
+            setresuid(fixture::kLocalUser, fixture::kLocalUser, fixture::kLocalUser) != 0) {
+            return 2;
+        }
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        strcpy(addr.sun_path, QORV_FINDEX_SOCKET);
+        if (bind(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0 || listen(fd, 1) != 0) {
+            return 3;
+        }
+        if (write(fdReady, "r", 1) != 1) {
+            return 4;
+        }
+        int conn = accept(fd, nullptr, nullptr);
+        char request[500];
+        ssize_t got = 0;
+        for (ssize_t n; got < 500 && (n = read(conn, request + got, sizeof(request) - got)) > 0;) {
+            got += n;
+        }
+        int out = open(kReceived, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (write(out, request, got) != got) {
+            return 5;
+        }
+        close(out);
+        int32_t reply = 0;
+        return write(conn, &reply, sizeof(reply)) == sizeof(reply) ? 0 : 1;
+    }
+    pid_t pid_ = -1;
+};
+
+TEST(PlantedShareTmpNames, FileIndexRequestsGoOnlyToARootListener)
+{
+    fixture::LayOutShareUnit(fixture::SmbGlobal(), {{"supportfileindex", "yes"}});
+    int ret;
+    size_t nLines = fixture::SyslogLines().size();
+    {
+        UserListener listener;
+        ret = QORVIndexFindexNotify("photo", 0);
+    }
+    EXPECT_EQ(ret, -1) << "a request went to the local user's listener and its answer was taken";
+    EXPECT_EQ(fixture::ReadFile(UserListener::kReceived), "") << "the local user received a request";
+    EXPECT_GT(fixture::SyslogLines().size(), nLines) << "refused without a log line";
+}
+
+TEST(PlantedShareTmpNames, TheAttachedDeviceFileIsReadOnlyWhenItIsRoots)
+{
+    std::string conf = fixture::SmbGlobal() + fixture::ShareSection("photo", "/volume1/photo");
+    fixture::LayOutShareVolumes(conf, {{"/volume1", 8}}, {}, {{"usbcopy", "yes"}, {"sdcopy", "yes"}});
+    fixture::MakeDirs("/volume1/photo");
+    fixture::EventDaemon();
+    struct Share {
+        PQORVSHARE p = nullptr;
+        ~Share() { QORVShareFree(p); }
+    } share;
+    ASSERT_EQ(QORVShareGet("photo", &share.p), 0);
+    PQORVSHARE pShare = share.p;
+    fixture::PlantCase c;
+    c.writer = "USBCopySetDestFolder";
+    c.name = QORV_USBCOPY_APPLYING_FILE;
+    c.leavesRootFile = false;
+    c.call = [pShare] { return USBCopySetDestFolder(QORV_USBCOPY_KIND_SD, pShare) == 0; };
+    fixture::RunPlantCase(c);
+
+    // The user's own file naming a device: read as no device at all.
+    fixture::RemoveTree(QORV_USBCOPY_APPLYING_FILE);
+    ASSERT_EQ(fixture::AsLocalUser([] {
+                  int fd = open(QORV_USBCOPY_APPLYING_FILE, O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  const char text[] = "sdcopydev=\"sdq\"\nsdcopypath=\"/volume1\"\n";
+                  return fd >= 0 && write(fd, text, strlen(text)) == static_cast<ssize_t>(strlen(text)) ? 0 : 1;
+              }),
+              0);
+    size_t nCalls = fixture::ToolCalls("/usr/qorv/bin/qorvusbcam").size();
+    EXPECT_EQ(USBCopySetDestFolder(QORV_USBCOPY_KIND_SD, pShare), 0);
+    EXPECT_EQ(fixture::ToolCalls("/usr/qorv/bin/qorvusbcam").size(), nCalls + 1)
+        << "the device the local user named was taken as the one being attached";
+}
+
+// Sends the export file to a file in place of standard output.
+int ExportTo(const std::string &out)
+{
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    QORVSHAREENCACTION action = {};
+    strcpy(action.szName, "secret");
+    int ret = QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_EXPORT, &action);
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return ret;
+}
+
+TEST(PlantedShareTmpNames, OnlyRootsOwnExportFileIsSent)
+{
+    fixture::LayOutShareEncryption();
+    const std::string name = std::string(QORV_ENC_EXPORT_PREFIX) + "secret";
+    fixture::PlantCase c;
+    c.writer = "export of a share's key";
+    c.name = name;
+    c.leavesRootFile = false;
+    c.call = [] { return ExportTo("/tmp/.export-out") == 0; };
+    c.check = [name](fixture::Plant, bool) -> std::string {
+        std::string sent = fixture::ReadFile("/tmp/.export-out");
+        if (sent.find("root's own bytes") != std::string::npos) {
+            return "a root file was sent as the export file";
+        }
+        if (sent.find(fixture::kUserBytes) != std::string::npos) {
+            return "the local user's file was sent as the export file";
+        }
+        return fixture::Exists(name) ? name + " was left in place" : "";
+    };
+    fixture::RunPlantCase(c);
+
+    // The save in the export mode makes the file afresh for root only.
+    c.writer = "save of a share's key for export";
+    c.leavesRootFile = true;
+    c.call = [] {
+        QORVSHAREENCACTION action = {};
+        strcpy(action.szName, "secret");
+        strcpy(action.szPassphrase, "open sesame");
+        action.iKeyMode = QORV_ENC_KEY_EXPORT;
+        return QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &action) == 0;
+    };
+    c.check = [name](fixture::Plant, bool succeeded) -> std::string {
+        if (!succeeded) {
+            return "the export file was not made";
+        }
+        return ModeChange(name, 0600);
+    };
+    fixture::RunPlantCase(c);
 }
 
 } // namespace
