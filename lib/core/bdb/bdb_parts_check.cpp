@@ -1,6 +1,7 @@
 // Decides whether the open parts of a database still stand for their
 // source files, or must be rebuilt, or reopened because another process
-// rebuilt them meanwhile.
+// rebuilt them meanwhile. The parts' names are looked at themselves, never
+// through a link put in their place.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -36,7 +37,7 @@ int QLIBCBdbPartsCheck(const char *szPrefix, const char *const *rgszSuffix, PQLI
     for (int i = 0; i < nParts; ++i) {
         std::string path = std::string(szPrefix) + rgszSuffix[i];
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
+        if (lstat(path.c_str(), &st) != 0) {
             QLIB_LOGERR("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
             return QLIB_BDB_PARTS_REBUILD;
         }

@@ -1,5 +1,7 @@
 // Clears what a rebuild left under its temporary prefix: a part found
-// there would be opened as a built one.
+// there would be opened as a built one. unlink() takes the name itself,
+// never what a link there names; anything else that stays is refused or
+// replaced by the open that follows.
 #include <unistd.h>
 
 #include <string>
