@@ -340,6 +340,41 @@ TEST(PlantedShareTmpNames, TheAttachedDeviceFileIsReadOnlyWhenItIsRoots)
         << "the device the local user named was taken as the one being attached";
 }
 
+// The share database and its rebuild's temporary name, both in "/tmp".
+TEST(PlantedShareTmpNames, TheShareDatabaseIsBuiltAndOpenedOnlyAsRootsFile)
+{
+    fixture::LayOutShareUnit(fixture::SmbGlobal() + "[photo]\n\tpath=/volume1/photo\n");
+    auto readable = [](fixture::Plant, bool succeeded) -> std::string {
+        if (!succeeded) {
+            return "the share database was not made";
+        }
+        PQORVSHARE pShare = nullptr;
+        int ret = QORVShareGet("photo", &pShare);
+        QORVShareFree(pShare);
+        return ret == 0 ? ModeChange(QORV_SHARE_DB, 0600) : "the share is not found in the database";
+    };
+    fixture::PlantCase rebuild;
+    rebuild.writer = "QORVShareDBRebuild";
+    rebuild.name = std::string(QORV_SHARE_DB_TMP) + "." + std::to_string(getpid());
+    rebuild.setUp = [] { fixture::RemoveShareDb(); };
+    rebuild.call = [] { return QORVShareDBRebuild() == 0; };
+    rebuild.check = readable;
+    fixture::RunPlantCase(rebuild);
+
+    fixture::PlantCase live;
+    live.writer = "QORVShareGet";
+    live.name = QORV_SHARE_DB;
+    live.setUp = [] { fixture::RemoveShareDb(); };
+    live.call = [] {
+        PQORVSHARE pShare = nullptr;
+        int ret = QORVShareGet("photo", &pShare);
+        QORVShareFree(pShare);
+        return ret == 0;
+    };
+    live.check = readable;
+    fixture::RunPlantCase(live);
+}
+
 // Sends the export file to a file in place of standard output.
 int ExportTo(const std::string &out)
 {
