@@ -432,4 +432,93 @@ TEST(PlantedShareTmpNames, OnlyRootsOwnExportFileIsSent)
     fixture::RunPlantCase(c);
 }
 
+// --- names in shares ---
+
+// A unit with the share "photo" on /volume1, its file index on, and the
+// share's per-entry folder open to all, as the system makes it.
+void FileIndexUnit()
+{
+    fixture::LayOutShareUnit(fixture::SmbGlobal() + "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n",
+                             {{"supportfileindex", "yes"}});
+    fixture::MakeDirs("/volume1/photo/trip");
+    fixture::MakeDirs("/volume1/@eaDir/photo");
+    ASSERT_EQ(chmod("/volume1/@eaDir", 0777), 0);
+    ASSERT_EQ(chmod("/volume1/@eaDir/photo", 0777), 0);
+}
+
+const char kQueue[] = "/volume1/@eaDir/photo/QORV@file_index_queue";
+const char kIndexDb[] = "/volume1/@eaDir/photo/QORV@.fileindexdb";
+
+TEST(PlantedShareNames, FileIndexRequestsAreQueuedOnlyInAQueueOfItsOwn)
+{
+    FileIndexUnit();
+    fixture::PlantCase c;
+    c.writer = "QORVIndexFindexAdd";
+    c.name = kQueue;
+    // The queue is open to every user: one the local user made is its own
+    // to fill, and may stay.
+    c.leavesRootFile = false;
+    c.call = [] {
+        QORVIndexFindexAdd("/volume1/photo/trip/a.jpg", nullptr, QORV_FINDEX_ADD);
+        return true;
+    };
+    c.check = [](fixture::Plant, bool) -> std::string {
+        struct stat st;
+        if (lstat(kQueue, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            return "the queue is not a file of its own";
+        }
+        std::string text = fixture::ReadFile(kQueue);
+        return text.size() >= 13 && text.compare(text.size() - 13, 13, "a:trip/a.jpg\n") == 0
+                   ? ""
+                   : "the request is not at the end of the queue: \"" + text + "\"";
+    };
+    fixture::RunPlantCase(c);
+
+    // The re-index request first reads the queue for one pending.
+    c.writer = "QORVIndexFindexAdd (re-index)";
+    c.call = [] {
+        QORVIndexFindexAdd("/volume1/photo", nullptr, QORV_FINDEX_REINDEX);
+        return true;
+    };
+    c.check = nullptr;
+    fixture::RunPlantCase(c);
+}
+
+// The per-entry folder itself may be replaced by a link to another folder.
+TEST(PlantedShareNames, NothingOfTheFileIndexGoesThroughALinkedFolder)
+{
+    FileIndexUnit();
+    fixture::MakeDirs("/etc/qorv-linked", 0755);
+    fixture::RootFile db = fixture::MakeRootFile("/etc/qorv-linked/QORV@.fileindexdb", 0600);
+    fixture::RemoveTree("/volume1/@eaDir/photo");
+    ASSERT_EQ(fixture::AsLocalUser([] { return symlink("/etc/qorv-linked", "/volume1/@eaDir/photo"); }), 0);
+    QORVIndexFindexAdd("/volume1/photo/trip/a.jpg", nullptr, QORV_FINDEX_ADD);
+    EXPECT_FALSE(fixture::Exists("/etc/qorv-linked/QORV@file_index_queue")) << "a queue was made through the link";
+    EXPECT_EQ(QORVShareFindexSet(0, "photo"), 0);
+    EXPECT_EQ(fixture::RootFileChange(db), "") << "the drop removed a file through the link";
+}
+
+// sqlite3 opens the database by name and follows links; it runs for a while,
+// during which the local user may put a link in the database's place.
+TEST(PlantedShareNames, TheIndexDatabaseIsBuiltAndChmodedOnlyAsRootsFile)
+{
+    FileIndexUnit();
+    fixture::WriteFile(QORV_FINDEX_SQL_TEMPLATE, "CREATE TABLE files (path TEXT PRIMARY KEY);\n");
+    fixture::RootFile victim = fixture::MakeRootFile("/volume1/.qorv.root-only", 0600);
+    fixture::WriteFile(QORV_FINDEX_SQLITE,
+                       "#!/bin/sh\n/usr/bin/sqlite3 \"$@\"\nrc=$?\n"
+                       "setpriv --reuid=1000 --regid=100 --clear-groups sh -c "
+                       "'cd /volume1/@eaDir/photo && mv -f QORV@.fileindexdb .moved 2>/dev/null;"
+                       " ln -sf /volume1/.qorv.root-only QORV@.fileindexdb'\n"
+                       "exit $rc\n",
+                       0755);
+    EXPECT_EQ(QORVShareFindexSet(1, "photo"), 0);
+    EXPECT_EQ(fixture::RootFileChange(victim), "");
+    struct stat st;
+    ASSERT_EQ(lstat(kIndexDb, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && (st.st_mode & 0777) == 0777)
+        << "the database is not root's file open to all (mode " << std::oct << st.st_mode << ")";
+    EXPECT_EQ(fixture::ReadFile(kIndexDb).compare(0, 15, "SQLite format 3"), 0);
+}
+
 } // namespace
