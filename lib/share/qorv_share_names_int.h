@@ -8,6 +8,10 @@
 
 #include <sys/types.h>
 
+#include <string>
+
+#include "qlib_fd.h"
+
 namespace sharenames
 {
 
@@ -34,5 +38,38 @@ int OpenFolder(const char *szPath);
 // link by unlink, a folder only when it is empty. Nothing is followed.
 // 0 (also when nothing was there), or -1 with errno.
 int RemoveAt(int fdDir, const char *szName);
+
+// Removes the name szName in the folder fdDir and, when it is a folder,
+// everything below it, as "rm -rf" would but without following a link
+// anywhere: a link met on the way is removed, never entered. 0 (also when
+// nothing was there), or -1 with errno.
+int RemoveTreeAt(int fdDir, const char *szName);
+
+// Where a path of the extended-attribute layout lies: the folder holding
+// its last part and that part's name. The folder is opened so that the
+// "@eaDir" folder in the path, and any folder below it, is never followed
+// through a link: those are the names every user of the share may plant
+// (the part before "@eaDir" is the entry's own folder, taken as given).
+// Each operation on the name then goes through the folder's descriptor.
+class Place
+{
+  public:
+    explicit Place(const char *szPath);
+    explicit Place(const std::string &path) : Place(path.c_str()) {}
+    Place(const Place &) = delete;
+    Place &operator=(const Place &) = delete;
+    // False with errno kept from the failed open (ELOOP or ENOTDIR where
+    // a link or something else stands in a folder's place).
+    bool Ok() const { return dir_.fd >= 0; }
+    int Dir() const { return dir_.fd; }
+    const char *Name() const { return name_.c_str(); }
+    // The named folder itself, opened without following a link: its
+    // descriptor or -1 with errno.
+    int OpenAsFolder() const;
+
+  private:
+    FdGuard dir_;
+    std::string name_;
+};
 
 } // namespace sharenames

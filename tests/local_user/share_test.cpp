@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fixture.h"
@@ -25,6 +26,7 @@
 #include "qlib_szlist.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
+#include "qorv_ea.h"
 #include "qorv_findex.h"
 #include "qorv_iscsi.h"
 #include "qorv_netbkp.h"
@@ -519,6 +521,135 @@ TEST(PlantedShareNames, TheIndexDatabaseIsBuiltAndChmodedOnlyAsRootsFile)
     EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && (st.st_mode & 0777) == 0777)
         << "the database is not root's file open to all (mode " << std::oct << st.st_mode << ")";
     EXPECT_EQ(fixture::ReadFile(kIndexDb).compare(0, 15, "SQLite format 3"), 0);
+}
+
+// A share of the local user's on an ext volume, "/volume1/bob", and root's
+// share "/volume1/photo" whose file a.jpg has an attribute stream.
+void UserShareUnit()
+{
+    fixture::Mount("tmpfs", "/volume1");
+    fixture::FakeTool(QORV_ACL_TOOL);
+    fixture::FakeTool(QORV_INDEX_TOOL);
+    fixture::WriteFile("/volume1/photo/a.jpg", "jpeg");
+    fixture::WriteFile("/volume1/photo/@eaDir/a.jpg@QorvEAStream", "root's attribute stream");
+    fixture::MakeDirs("/volume1/bob");
+    ASSERT_EQ(chown("/volume1/bob", fixture::kLocalUser, fixture::kLocalGroup), 0);
+    fixture::WriteFile("/volume1/bob/a.jpg", "jpeg");
+}
+
+// The stream copy of a file into the user's share, with a plant at the EA
+// folder's name or at the stream's.
+bool CopyStreamsToBob()
+{
+    return QORVEACopy("/volume1/photo/a.jpg", "/volume1/bob/a.jpg", 0, 0, -1, -1, 0, 0) == 0;
+}
+
+std::string StreamCopied(fixture::Plant, bool succeeded)
+{
+    const std::string stream = "/volume1/bob/@eaDir/a.jpg@QorvEAStream";
+    struct stat st;
+    if (lstat("/volume1/bob/@eaDir", &st) == 0 && !S_ISDIR(st.st_mode)) {
+        return ""; // a plant that is no folder and no link stays, and the copy leaves it
+    }
+    if (!succeeded || lstat(stream.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        return "the stream is not a file of its own in the EA folder";
+    }
+    return fixture::ReadFile(stream) == "root's attribute stream" ? "" : "the stream holds something else";
+}
+
+TEST(PlantedShareNames, StreamsAreCopiedOnlyIntoAnEAFolderAndAStreamOfTheirOwn)
+{
+    UserShareUnit();
+    fixture::PlantCase folder;
+    folder.writer = "QORVEACopy (EA folder)";
+    folder.name = "/volume1/bob/@eaDir";
+    folder.leavesRootFile = false;
+    folder.call = CopyStreamsToBob;
+    folder.check = StreamCopied;
+    fixture::RunPlantCase(folder);
+
+    fixture::PlantCase stream;
+    stream.writer = "QORVEACopy (stream)";
+    stream.name = "/volume1/bob/@eaDir/a.jpg@QorvEAStream";
+    stream.setUp = [] {
+        fixture::RemoveTree("/volume1/bob/@eaDir");
+        fixture::MakeDirs("/volume1/bob/@eaDir", 0777);
+        chmod("/volume1/bob/@eaDir", 0777);
+    };
+    // A stream the user made itself may be filled in its place.
+    stream.leavesRootFile = false;
+    stream.call = CopyStreamsToBob;
+    stream.check = StreamCopied;
+    fixture::RunPlantCase(stream);
+}
+
+// An EA folder name that links to a folder of root's: nothing is made,
+// copied or chmod()ed there.
+TEST(PlantedShareNames, NothingOfTheStreamsGoesThroughALinkedEAFolder)
+{
+    UserShareUnit();
+    fixture::WriteFile("/volume1/photo/@eaDir/a.jpg/attr", "legacy attribute");
+    fixture::MakeDirs("/volume1/.root-only", 0700);
+    fixture::RootFile kept = fixture::MakeRootFile("/volume1/.root-only/a.jpg@QorvEAStream", 0600);
+    ASSERT_EQ(fixture::AsLocalUser([] { return symlink("/volume1/.root-only", "/volume1/bob/@eaDir"); }), 0);
+    EXPECT_TRUE(CopyStreamsToBob());
+    EXPECT_EQ(fixture::RootFileChange(kept), "");
+    EXPECT_FALSE(fixture::Exists("/volume1/.root-only/a.jpg")) << "a per-entry folder was made through the link";
+    EXPECT_EQ(StreamCopied(fixture::Plant::kLinkToRootFile, true), "");
+}
+
+// The attribute files of the older layout are merged into the stream file,
+// which every user of the share reads.
+TEST(PlantedShareNames, AttributeFilesAreMergedOnlyWhenTheyAreFilesOfTheirOwn)
+{
+    UserShareUnit();
+    fixture::PlantCase c;
+    c.writer = "QORVEAUpgrade";
+    c.name = "/volume1/bob/@eaDir/a.jpg/user.comment";
+    // Beside the name it would be an attribute file itself.
+    c.rootFile = "/volume1/.qorv.root-only";
+    c.setUp = [] {
+        fixture::RemoveTree("/volume1/bob/@eaDir");
+        fixture::MakeDirs("/volume1/bob/@eaDir/a.jpg", 0777);
+        chmod("/volume1/bob/@eaDir", 0777);
+        chmod("/volume1/bob/@eaDir/a.jpg", 0777);
+    };
+    c.leavesRootFile = false;
+    c.call = [] { return QORVEAUpgrade("/volume1/bob/a.jpg", QORV_EA_STREAM) >= 0; };
+    c.check = [](fixture::Plant, bool) -> std::string {
+        std::optional<std::string> stream = fixture::ReadAsLocalUser("/volume1/bob/@eaDir/a.jpg@QorvEAStream");
+        return stream && stream->find("root's own bytes") != std::string::npos
+                   ? "a root file's bytes were merged into the stream file"
+                   : "";
+    };
+    fixture::RunPlantCase(c);
+}
+
+std::string Be32(uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// The Mac client's read-only flag of an old resource file becomes the
+// entry's mode: never the mode of a file the entry is a hard link to.
+TEST(PlantedShareNames, MacFlagsReachOnlyAFileOfItsOwn)
+{
+    UserShareUnit();
+    // Finder info (entry 9) and AFP attributes (entry 14) with write-inhibit.
+    std::string resource = Be32(0x00051607) + Be32(0x00020000) + "Mac OS X        " + std::string("\0\2", 2) + Be32(9) +
+                           Be32(50) + Be32(32) + Be32(14) + Be32(82) + Be32(16) + std::string(32, '\0') +
+                           std::string("\0\0\0\x20", 4) + std::string(12, '\0');
+    fixture::PlantCase c;
+    c.writer = "QORVEAUpgrade (resource)";
+    c.name = "/volume1/bob/a.jpg";
+    c.plants = {fixture::Plant::kHardLink, fixture::Plant::kUserFile};
+    c.setUp = [resource] {
+        fixture::RemoveTree("/volume1/bob/@eaDir");
+        fixture::WriteFile("/volume1/bob/@eaDir/a.jpg/QORV:Resource", resource, 0666);
+    };
+    c.leavesRootFile = false;
+    c.call = [] { return QORVEAUpgrade("/volume1/bob/a.jpg", QORV_EA_RESOURCE) >= 0; };
+    fixture::RunPlantCase(c);
 }
 
 } // namespace
