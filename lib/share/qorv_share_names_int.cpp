@@ -102,6 +102,12 @@ int OpenFolder(const char *szPath)
     return open(szPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int ChmodFolder(const char *szPath, mode_t mode)
+{
+    FdGuard fd(OpenFolder(szPath));
+    return fd.fd >= 0 && fchmod(fd.fd, mode) == 0 ? 0 : -1;
+}
+
 int RemoveAt(int fdDir, const char *szName)
 {
     if (unlinkat(fdDir, szName, 0) == 0 || errno == ENOENT) {

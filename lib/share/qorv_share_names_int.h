@@ -34,6 +34,11 @@ int OpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode);
 // or something else there).
 int OpenFolder(const char *szPath);
 
+// Gives the folder at szPath the mode through its descriptor, opened without
+// following a link: a link put at the name after the folder was made gets
+// nothing. 0, or -1 with errno (ELOOP or ENOTDIR for what is no folder).
+int ChmodFolder(const char *szPath, mode_t mode);
+
 // Removes the name szName in the folder fdDir, whatever it is: a file or
 // link by unlink, a folder only when it is empty. Nothing is followed.
 // 0 (also when nothing was there), or -1 with errno.

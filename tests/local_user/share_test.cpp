@@ -26,12 +26,14 @@
 #include "qlib_szlist.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
+#include "qorv_copy.h"
 #include "qorv_ea.h"
 #include "qorv_findex.h"
 #include "qorv_iscsi.h"
 #include "qorv_netbkp.h"
 #include "qorv_share.h"
 #include "qorv_shareenc.h"
+#include "qorv_sharemove.h"
 #include "qorv_usbcopy.h"
 
 namespace
@@ -649,6 +651,83 @@ TEST(PlantedShareNames, MacFlagsReachOnlyAFileOfItsOwn)
     };
     c.leavesRootFile = false;
     c.call = [] { return QORVEAUpgrade("/volume1/bob/a.jpg", QORV_EA_RESOURCE) >= 0; };
+    fixture::RunPlantCase(c);
+}
+
+// A copy into the user's share overwriting what stands at the name: a file
+// the user made is overwritten, anything else is refused or replaced, and
+// nothing is written through a link or a hard link.
+TEST(PlantedShareNames, ACopyOverwritesOnlyAFileOfItsOwnAtTheDestination)
+{
+    UserShareUnit();
+    fixture::PlantCase c;
+    c.writer = "QORVCopyFileCopy (overwrite)";
+    c.name = "/volume1/bob/copied.jpg";
+    // A folder at the name is the copy's own refusal of a file over a
+    // folder, which reports its code to the caller.
+    c.plants = {fixture::Plant::kLinkToRootFile, fixture::Plant::kDanglingLink, fixture::Plant::kHardLink,
+                fixture::Plant::kUserFile};
+    c.call = [] {
+        QORVCOPYOPTION opt = {};
+        opt.iOverwrite = 1;
+        opt.blKeepOwner = 1;
+        opt.blNoMediaIndex = 1;
+        return QORVCopyFileCopy("/volume1/photo/a.jpg", "/volume1/bob/copied.jpg", &opt, -1, 0) == 0;
+    };
+    c.check = [](fixture::Plant, bool succeeded) -> std::string {
+        return !succeeded || fixture::ReadFile("/volume1/bob/copied.jpg") == "jpeg" ? "" : "the copy is not whole";
+    };
+    fixture::RunPlantCase(c);
+}
+
+// A move within the volume renames the file and hands it to the new owner:
+// never a file that has another name elsewhere.
+TEST(PlantedShareNames, AMoveHandsOverOnlyAFileOfItsOwn)
+{
+    UserShareUnit();
+    fixture::MakeDirs("/volume1/public");
+    fixture::PlantCase c;
+    c.writer = "QORVCopyFileCopy (move)";
+    c.name = "/volume1/bob/moved";
+    c.plants = {fixture::Plant::kHardLink};
+    c.leavesRootFile = false;
+    c.call = [] {
+        unlink("/volume1/public/moved");
+        QORVCOPYOPTION opt = {};
+        opt.blMove = 1;
+        opt.uidOwner = fixture::kLocalUser;
+        opt.gidOwner = fixture::kLocalGroup;
+        opt.blNoMediaIndex = 1;
+        return QORVCopyFileCopy("/volume1/bob/moved", "/volume1/public/moved", &opt, -1, 0) == 0;
+    };
+    fixture::RunPlantCase(c);
+}
+
+// Between the two halves of a share move the copy waits in the volume's
+// "@tmp", which the system makes open to all: only a folder there is moved
+// into the share's place, and nothing a link names is chmod()ed.
+TEST(PlantedShareNames, AShareMoveTakesOnlyAFolderFromTheVolumesTmp)
+{
+    fixture::LayOutShareVolumes("", {{"/volume1"}, {"/volume2"}});
+    fixture::PlantCase c;
+    c.writer = "QORVShareMove (second half)";
+    c.name = "/volume2/@tmp/video";
+    c.setUp = [] {
+        fixture::WriteFile("/volume1/video/a.mp4", "movie");
+        fixture::RemoveTree("/volume2/video");
+        fixture::MakeDirs("/volume2/@tmp");
+        chmod("/volume2/@tmp", 0777);
+    };
+    c.leavesRootFile = false;
+    c.call = [] { return QORVShareMove("/volume1/video", "/volume2/video", 2, nullptr) == 0; };
+    c.check = [](fixture::Plant plant, bool succeeded) -> std::string {
+        struct stat st;
+        bool folder = lstat("/volume2/video", &st) == 0 && S_ISDIR(st.st_mode);
+        if (plant != fixture::Plant::kUserFolder && (succeeded || fixture::Exists("/volume2/video"))) {
+            return "what was planted at the copy's name became the share's folder";
+        }
+        return !succeeded || folder ? "" : "the share's folder is no folder";
+    };
     fixture::RunPlantCase(c);
 }
 
