@@ -399,6 +399,7 @@ int ExportTo(const std::string &out)
 TEST(PlantedShareTmpNames, OnlyRootsOwnExportFileIsSent)
 {
     fixture::LayOutShareEncryption();
+    fixture::MakeDirs("/usr/qorv/etc");
     const std::string name = std::string(QORV_ENC_EXPORT_PREFIX) + "secret";
     fixture::PlantCase c;
     c.writer = "export of a share's key";
