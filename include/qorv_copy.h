@@ -79,7 +79,9 @@ int QORVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, QORVCOPYPROGRESS pf
 // Writes the whole buffer; cb, or -1 when a write fails.
 ssize_t QORVCopyWriteAll(int fd, const void *pBuf, size_t cb);
 // A descriptor of a regular file opened with the flags (O_NOFOLLOW added),
-// its stat record in *pst; -1 (errno kept; 0x0900 when open failed).
+// its stat record in *pst; -1 (errno kept; 0x0900 when open failed). A file
+// opened for writing must have one link (errno EMLINK otherwise): another
+// name of it may lie where the copy's caller never meant to write.
 int QORVCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, struct stat *pst);
 // A name clash helper of the pfnRename form: "x (n).ext" for the first n
 // from 1 to 98 whose path does not exist.

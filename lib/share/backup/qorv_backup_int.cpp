@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qorv_backup.h"
 #include "qorv_bkpconf.h"
@@ -20,16 +21,20 @@ namespace bkp
 
 bool SafeWorkRoot()
 {
+    // A folder of this user's that others could write may hold their names
+    // already: it is refused, not taken over.
     struct stat st;
-    if (lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
-        if (errno != ENOENT || (mkdir(QORV_BKP_WORK_ROOT, 0755) != 0 && errno != EEXIST) ||
-            lstat(QORV_BKP_WORK_ROOT, &st) != 0) {
-            QLIB_LOGERR("mkdir [%s] fail", QORV_BKP_WORK_ROOT);
-            return false;
-        }
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022)) {
+    if (lstat(QORV_BKP_WORK_ROOT, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 022) != 0) {
         QLIB_LOGERR("[%s] is not a private folder", QORV_BKP_WORK_ROOT);
+        return false;
+    }
+    // Another user may have planted a link, a file or a folder of its own
+    // at the name before the first backup: it is cleared away and the
+    // folder made root's again, so a plant can neither redirect the
+    // working files nor stop every backup.
+    if (QLIBCFdDirMakeOwn(QORV_BKP_WORK_ROOT, 0755) != 0) {
+        QLIB_LOGERR("mkdir [%s] fail: it is not a private folder, errno=%d/%m", QORV_BKP_WORK_ROOT, errno);
         return false;
     }
     return true;

@@ -10,7 +10,8 @@ namespace bkp
 {
 
 // Makes sure "/tmp/backup" is a folder of this user that no one else can
-// write (made 0755 when missing). false (logged) when it is not.
+// write (made 0755 when missing, whatever another user planted there
+// removed first). false (logged) when it cannot be made so.
 bool SafeWorkRoot();
 // An exclusive hold on the share working list for one operation.
 class WorkingListHold

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_szlist.h"
 
@@ -111,11 +112,32 @@ bool FitsLines(const char *szName, PQLIBSZHASH psh)
     return ok;
 }
 
+// The network and S3 sets hold a reversible server password and a secret
+// key; the local sets hold none.
+bool HoldsSecrets(const char *szFile)
+{
+    return strcmp(szFile, QORV_NETBKP_CONF) == 0 || strcmp(szFile, QORV_NETBKPS3_CONF) == 0;
+}
+
+// An older release may have left the file readable by all. It is shut
+// before the set is written: the append writes in place and the rewrite
+// gives its new file the old one's mode, so either way the secret lands
+// in a private file.
+bool MakePrivate(const char *szFile)
+{
+    if (!HoldsSecrets(szFile) || QLIBCFdMakePrivate(szFile, 0600) == 0) {
+        return true;
+    }
+    QLIB_LOGERR("Failed to make [%s] private, errno=[%d/%m]; nothing written", szFile, errno);
+    QLIB_ERR_SET(ERR_OPEN);
+    return false;
+}
+
 } // namespace
 
 int StoreFilled(const char *szFile, const char *szOld, const char *szName, PQLIBSZHASH psh, bool bReplace)
 {
-    if (!FitsLines(szName, psh)) {
+    if (!FitsLines(szName, psh) || !MakePrivate(szFile)) {
         return -1;
     }
     if (bReplace) {

@@ -58,8 +58,12 @@ Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
         }
         return Outcome::Failed;
     }
+    // What was moved is looked at and given its owner through a descriptor
+    // of the file itself; only a link (or another special file) goes by its
+    // name, which lchown() does not follow.
     struct stat st;
-    if (lstat(szDst, &st) != 0) {
+    FdGuard moved(open(szDst, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (moved.fd >= 0 ? fstat(moved.fd, &st) != 0 : lstat(szDst, &st) != 0) {
         QLIB_LOGERR("failed to get size of [%s], reason=[(%d)%m]", szDst, errno);
         QLIB_ERR_SET(ERR_STAT);
         return Outcome::Failed;
@@ -67,8 +71,15 @@ Outcome MoveByRename(const char *szSrc, const char *szDst, const QORVCOPYOPTION 
     int dstType = iDstType >= 0 ? iDstType : QORVGetFSType(copy::FolderOf(szDst).c_str(), 0);
     uid_t uid;
     gid_t gid;
-    if (dstType != FS_TYPE_VFAT && opt.blKeepOwner == 0 && copy::OwnerFor(opt, st, uid, gid) &&
-        lchown(szDst, uid, gid) != 0) {
+    // A file with more names than this one keeps its owner: giving it away
+    // would give away whatever the other names are (a hard link planted in
+    // a share to a file its user may not have).
+    bool blShared = S_ISREG(st.st_mode) && st.st_nlink != 1;
+    if (blShared && opt.blKeepOwner == 0) {
+        QLIB_LOGERR("[%s] has %lu links: its owner is left as it is", szDst, static_cast<unsigned long>(st.st_nlink));
+    }
+    if (dstType != FS_TYPE_VFAT && opt.blKeepOwner == 0 && !blShared && copy::OwnerFor(opt, st, uid, gid) &&
+        (moved.fd >= 0 ? fchown(moved.fd, uid, gid) : lchown(szDst, uid, gid)) != 0) {
         QLIB_LOGERR("failed to chown destination to uid=%u, gid=%u, errno=%d/%m", static_cast<unsigned>(uid),
                     static_cast<unsigned>(gid), errno);
     }
@@ -157,6 +168,11 @@ Outcome OpenDestination(const QORVCOPYOPTION &opt, mode_t mode, CopyState &state
             err = errno;
             if (err == ENOENT) {
                 continue; // gone meanwhile: create it after all
+            }
+            // A file with another name elsewhere is replaced at this name,
+            // never written through (once: a planter gets no loop).
+            if (err == EMLINK && attempt == 0 && unlink(state.dst.c_str()) == 0) {
+                continue;
             }
         }
         if (err == EEXIST) {

@@ -1,6 +1,8 @@
 // Opens a file the copy reads or writes: never through a symbolic link and
 // never anything but a regular file, so that a link or a FIFO planted at a
-// path cannot redirect or stall the copy.
+// path cannot redirect or stall the copy; and a file to be written only with
+// one link, so that a hard link planted at a destination's name cannot make
+// the copy write the file it shares its data with.
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -33,6 +35,11 @@ int QORVCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, st
     if (!S_ISREG(pst->st_mode)) {
         close(fd);
         errno = S_ISDIR(pst->st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY && pst->st_nlink != 1) {
+        close(fd);
+        errno = EMLINK;
         return -1;
     }
     // F_SETFL takes only the status flags (append, direct, no-atime,

@@ -1,7 +1,8 @@
 // Whether a "._" file is a Mac client's AppleDouble companion of a file
-// that is still there. The companion is opened without following links: a
-// link in its place would have the system read, and later rename, some
-// other file.
+// that is still there. The companion is opened without following links and
+// taken only as a regular file with one link: a link or a hard link in its
+// place would have the system read, and later rename into a stream and
+// write, some other file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qorv_ea.h"
+#include "qorv_ea_int.h"
 
 int QORVEACheckADFile(const char *szPath)
 {
@@ -26,7 +28,7 @@ int QORVEACheckADFile(const char *szPath)
     if (name.compare(0, 2, "._") != 0) {
         return -2;
     }
-    FdGuard fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FdGuard fd(ea::OpenStream(szPath, O_RDONLY, 0));
     unsigned char magic[4];
     if (fd.fd < 0 || pread(fd.fd, magic, sizeof(magic), 0) != static_cast<ssize_t>(sizeof(magic)) ||
         memcmp(magic, "\x00\x05\x16\x07", 4) != 0) {

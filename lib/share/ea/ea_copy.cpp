@@ -2,7 +2,10 @@
 // EA folder to EA folder, between "._" companions, or converted between the
 // two when the entry crosses between an ext volume and a FAT or NTFS one.
 // A source stream is deleted on a move only once its copy is in place.
+// Every stream is taken in its folder's descriptor, never through a link
+// put at an EA folder's name, and only as a regular file with one link.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -11,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qorv_copy.h"
 #include "qorv_ea.h"
@@ -43,11 +48,40 @@ int AdPath(const char *szPath, char *szBuf)
     return -1;
 }
 
+// Removes a per-entry folder and what it holds, following no link.
+bool RemoveEntryTree(const char *szDir)
+{
+    sharenames::Place place(szDir);
+    return place.Ok() && sharenames::RemoveTreeAt(place.Dir(), place.Name()) == 0;
+}
+
+// Copies or moves one file of a per-entry folder into another, leaving it
+// open to all as the folder's files are.
+bool CarryEntryFile(int fdSrc, int fdDst, const char *szName, int bMove)
+{
+    FdGuard in(sharenames::OpenOneLinkAt(fdSrc, szName, O_RDONLY, 0));
+    struct stat st;
+    if (in.fd < 0 || fstat(in.fd, &st) != 0) {
+        return false;
+    }
+    if (bMove && renameat(fdSrc, szName, fdDst, szName) == 0) {
+        return fchmod(in.fd, 0777) == 0;
+    }
+    if (bMove && errno != EXDEV) {
+        return false;
+    }
+    FdGuard out(sharenames::OpenOneLinkAt(fdDst, szName, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
+    if (out.fd < 0 || !ea::CopyFd(in.fd, out.fd) || fchmod(out.fd, 0777) != 0 || out.Close() != 0) {
+        return false;
+    }
+    return !bMove || unlinkat(fdSrc, szName, 0) == 0;
+}
+
 // Where the source folder has no entry folder the copy goes on to the
 // follow-ups; a failure to reach either folder, or to list the source,
 // ends the whole copy there with the caller's provisional result. szLast
 // gets the path that the follow-ups' EA folder clean-up needs.
-bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcType, int bFileIndex, int bMediaIndex,
+bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int bFileIndex, int bMediaIndex,
                      std::string &szLast)
 {
     char szSrcDir[4096];
@@ -62,7 +96,7 @@ bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTy
     char szDstDir[4096];
     if (EACopyPrepareDir(0, szDst, szDstDir, sizeof(szDstDir)) != 0) {
         if (bMove) {
-            ea::RunTool("/bin/rm", "-rf", szSrcDir);
+            RemoveEntryTree(szSrcDir);
             EARemoveEADir(szSrcDir);
             if (bMediaIndex) {
                 QORVEAIndex(szDst, nullptr, QORV_EA_INDEX_DEL);
@@ -74,8 +108,15 @@ bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTy
         return false;
     }
     {
-        DirPtr dir(opendir(szSrcDir));
-        if (!dir) {
+        sharenames::Place srcPlace(szSrcDir);
+        sharenames::Place dstPlace(szDstDir);
+        int fdSrc = srcPlace.Ok() ? srcPlace.OpenAsFolder() : -1;
+        FdGuard dst(dstPlace.Ok() ? dstPlace.OpenAsFolder() : -1);
+        DirPtr dir(fdSrc >= 0 ? fdopendir(fdSrc) : nullptr);
+        if (!dir || dst.fd < 0) {
+            if (fdSrc >= 0 && !dir) {
+                close(fdSrc);
+            }
             QLIB_LOG_AS(kFile, LOG_ERR, "Failed to opendir %s, reason = %s.", szSrcDir, strerror(errno));
             return false;
         }
@@ -84,34 +125,22 @@ bool CopyEntryFolder(const char *szSrc, const char *szDst, int bMove, int iSrcTy
             if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) {
                 continue;
             }
-            std::string entry = std::string(szSrcDir) + "/" + pEnt->d_name;
-            bool regular = pEnt->d_type == DT_REG;
-            if (iSrcType == 0 || pEnt->d_type == DT_UNKNOWN) {
-                struct stat stEnt;
-                if (lstat(entry.c_str(), &stEnt) != 0) {
-                    QLIB_LOG_AS(kFile, LOG_ERR, "failed to stat src path = %s, reason=%s", entry.c_str(),
-                                strerror(errno));
-                    continue;
-                }
-                regular = S_ISREG(stEnt.st_mode);
-            }
-            if (!regular) {
+            struct stat stEnt;
+            if (fstatat(dirfd(dir.get()), pEnt->d_name, &stEnt, AT_SYMLINK_NOFOLLOW) != 0) {
+                QLIB_LOG_AS(kFile, LOG_ERR, "failed to stat src path = %s/%s, reason=%s", szSrcDir, pEnt->d_name,
+                            strerror(errno));
                 continue;
             }
-            std::string target = std::string(szDstDir) + "/" + pEnt->d_name;
-            bool ok = bMove ? ea::RunTool("/bin/mv", "-f", entry.c_str(), szDstDir)
-                            : ea::RunTool("/bin/cp", "-f", entry.c_str(), szDstDir);
-            if (!ok) {
-                QLIB_LOG_AS(kFile, LOG_ERR, "Failed to cp -f %s. %m", entry.c_str());
+            if (!S_ISREG(stEnt.st_mode)) {
                 continue;
             }
-            chmod(target.c_str(), 0777);
+            if (!CarryEntryFile(dirfd(dir.get()), dst.fd, pEnt->d_name, bMove)) {
+                QLIB_LOG_AS(kFile, LOG_ERR, "Failed to cp -f %s/%s. %m", szSrcDir, pEnt->d_name);
+            }
         }
     }
-    if (bMove) {
-        if (!ea::RunTool("/bin/rm", "-rf", szSrcDir)) {
-            QLIB_LOG_AS(kFile, LOG_ERR, "Failed to rm -rf %s. %m", szSrcDir);
-        }
+    if (bMove && !RemoveEntryTree(szSrcDir)) {
+        QLIB_LOG_AS(kFile, LOG_ERR, "Failed to rm -rf %s. %m", szSrcDir);
     }
     return true;
 }
@@ -163,7 +192,7 @@ int CopyCompanionToCompanion(const char *szSrc, const char *szDst, int bMove)
             syslog(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", kFile, __LINE__, "QORVEACopy", szA);
             return -1;
         }
-        if (bMove && unlink(szA) != 0) {
+        if (bMove && !ea::RemoveStream(szA)) {
             QLIB_ERR_SET(ERR_EXEC);
         }
     }
@@ -196,7 +225,7 @@ int CopyCompanionToFolder(const char *szSrc, const char *szDst, int bMove)
         return -1;
     }
     if (bMove) {
-        unlink(szA);
+        ea::RemoveStream(szA);
     }
     return kGoOn;
 }
@@ -243,16 +272,17 @@ int CopyFolderToCompanion(const char *szSrc, const char *szDst, int bMove, int b
         char szStream[4096];
         if (QORVEAUpgrade(szSrc, QORV_EA_STREAM) != -1 &&
             EAPath(1, szSrc, QORV_EA_STREAM, szStream, sizeof(szStream)) == 0) {
-            unlink(szStream);
+            ea::RemoveStream(szStream);
         }
         if (!bKeepEADir) {
             char szEntry[4096];
-            if (QORVEADirPath(0, szSrc, szEntry, sizeof(szEntry)) == 0 && access(szEntry, F_OK) == 0 &&
-                !ea::RunTool("/bin/rm", "-rf", szEntry)) {
+            struct stat st;
+            if (QORVEADirPath(0, szSrc, szEntry, sizeof(szEntry)) == 0 && lstat(szEntry, &st) == 0 &&
+                !RemoveEntryTree(szEntry)) {
                 QLIB_LOG_AS(kFile, LOG_ERR, "Failed to rm -rf %s. %m", szEntry);
             }
         }
-        unlink(szA);
+        ea::RemoveStream(szA);
     }
     szLast = szA;
     return kGoOn;
@@ -283,7 +313,7 @@ int CopyFolderToFolder(const char *szSrc, const char *szDst, int bMove)
             continue;
         }
         if (bMove) {
-            unlink(szA);
+            ea::RemoveStream(szA);
         }
     }
     return ret;
@@ -346,7 +376,7 @@ int QORVEACopy(const char *szSrc, const char *szDst, int bMove, int bKeepEADir, 
     // The entry folder of the older layout travels with an ext to ext copy,
     // and with any other when the caller asks to keep it.
     if ((!srcAd && !dstAd) || bKeepEADir) {
-        if (!CopyEntryFolder(szSrc, szDst, bMove, iSrcType, bFileIndex, bMediaIndex, szLast)) {
+        if (!CopyEntryFolder(szSrc, szDst, bMove, bFileIndex, bMediaIndex, szLast)) {
             return ret;
         }
     }

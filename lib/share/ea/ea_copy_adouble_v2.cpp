@@ -3,7 +3,9 @@
 // clients read only the two-descriptor layout. The Finder info and the
 // resource fork are taken where the source's own descriptors place them;
 // a descriptor that points past the end of the file is refused, so a
-// damaged or hostile "._" file cannot make the copy read beyond it.
+// damaged or hostile "._" file cannot make the copy read beyond it. Both
+// files are taken only as regular files with one link, never through a
+// link at their names or their EA folder's.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -203,7 +205,7 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
     if (ret != 0) {
         return ret;
     }
-    FdGuard out(open(szDst, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FdGuard out(ea::OpenStream(szDst, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (out.fd < 0) {
         syslog(LOG_ERR, "%s:%d(%s) failed to open %s, reason=%s.\n", __FILE_NAME__, __LINE__, "EACopyAdoubleV2", szDst,
                strerror(errno));
@@ -224,7 +226,7 @@ int Convert(const char *szSrc, const char *szDst, int fdSrc, const unsigned char
         ret = WriteFailure(errno);
     }
     if (ret != 0) {
-        unlink(szDst);
+        ea::RemoveStream(szDst);
     }
     return ret;
 }
@@ -245,7 +247,7 @@ int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
     if (mode == QORV_AD_COPY || mode == QORV_AD_CHECK_COPY) {
         return ea::CopyPlainFile(szSrc, szDst) ? 0 : -1;
     }
-    FdGuard in(open(szSrc, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FdGuard in(ea::OpenStream(szSrc, O_RDONLY, 0));
     if (in.fd < 0) {
         if (errno == ENOENT) {
             return 0;

@@ -2,6 +2,10 @@
 // and open to all. The mode is set through a descriptor of the folder just
 // made, opened without following links: the folder around it is writable
 // by anyone, who could otherwise swap in a link between mkdir and chmod.
+// Each folder is made in its parent's descriptor, and a link another user
+// put at an EA folder's name is removed and the folder made in its place:
+// streams are written below these folders, and must never land in the
+// folder a link names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qorv_ea.h"
@@ -39,14 +44,29 @@ class RootEuid
 // 1 made, 0 there already, -1 failed (error record set).
 int MakeOpenFolder(const char *szDir)
 {
-    if (mkdir(szDir, 0777) != 0) {
-        if (errno == EEXIST) {
-            return 0;
-        }
+    sharenames::Place place(szDir);
+    if (!place.Ok()) {
         QLIB_ERR_SET(ERR_MKDIR);
         return -1;
     }
-    FdGuard fd(open(szDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (mkdirat(place.Dir(), place.Name(), 0777) != 0) {
+        if (errno != EEXIST) {
+            QLIB_ERR_SET(ERR_MKDIR);
+            return -1;
+        }
+        struct stat st;
+        if (fstatat(place.Dir(), place.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            return 0;
+        }
+        if (fstatat(place.Dir(), place.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode) ||
+            unlinkat(place.Dir(), place.Name(), 0) != 0 || mkdirat(place.Dir(), place.Name(), 0777) != 0) {
+            QLIB_LOGERR("%s is not a folder and cannot be made one", szDir);
+            QLIB_ERR_SET(ERR_MKDIR);
+            return -1;
+        }
+        QLIB_LOGERR("%s was a link; made a folder in its place", szDir);
+    }
+    FdGuard fd(place.OpenAsFolder());
     if (fd.fd < 0 || fchmod(fd.fd, 0777) != 0) {
         QLIB_ERR_SET(ERR_EXEC);
         return -1;

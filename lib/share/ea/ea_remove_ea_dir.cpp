@@ -1,5 +1,6 @@
 // An EA folder goes once its last stream is gone; a left-over cover image
-// does not keep it alive.
+// does not keep it alive. The folder is taken without following a link at
+// its name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qorv_ea.h"
@@ -24,8 +26,13 @@ int EARemoveEADir(const char *szPath)
         return -1;
     }
     folder.resize(slash);
-    DirPtr dir(opendir(folder.c_str()));
+    sharenames::Place place(folder);
+    int fd = place.Ok() ? place.OpenAsFolder() : -1;
+    DirPtr dir(fd >= 0 ? fdopendir(fd) : nullptr);
     if (!dir) {
+        if (fd >= 0) {
+            close(fd);
+        }
         if (errno != ENOENT) {
             syslog(LOG_ERR, "%s:%d(%s) failed to opendir %s, reason=%s.", __FILE_NAME__, __LINE__, "EARemoveEADir",
                    folder.c_str(), strerror(errno));
@@ -45,5 +52,5 @@ int EARemoveEADir(const char *szPath)
     }
     unlinkat(dirfd(dir.get()), ".cover", 0);
     dir.reset();
-    return rmdir(folder.c_str()) == 0 ? 0 : -1;
+    return unlinkat(place.Dir(), place.Name(), AT_REMOVEDIR) == 0 ? 0 : -1;
 }

@@ -1,7 +1,9 @@
 // Deletes the streams of one entry: its per-entry folder of the older
 // layout (mode 0) or its two stream files (mode 1). The EA folder goes with
-// its last stream.
+// its last stream. Names are removed in their folders' descriptors, never
+// through a link put at an EA folder's name.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_ea.h"
 #include "qorv_ea_int.h"
 
@@ -34,8 +38,13 @@ int RemoveEntryFolder(const char *szPath)
         EARemoveEADir(szDir);
         return 0;
     }
-    DIR *pDir = opendir(szDir);
+    sharenames::Place place(szDir);
+    int fdDir = place.Ok() ? place.OpenAsFolder() : -1;
+    DIR *pDir = fdDir >= 0 ? fdopendir(fdDir) : nullptr;
     if (!pDir) {
+        if (fdDir >= 0) {
+            close(fdDir);
+        }
         QLIB_ERR_SET(ERR_OPEN);
         return 0;
     }
@@ -56,7 +65,7 @@ int RemoveEntryFolder(const char *szPath)
     if (ret != 0) {
         return -1;
     }
-    if (rmdir(szDir) != 0) {
+    if (unlinkat(place.Dir(), place.Name(), AT_REMOVEDIR) != 0) {
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }
@@ -78,7 +87,7 @@ int RemoveStreamFiles(const char *szPath)
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }
-    if (unlink(szStream) != 0 && errno != ENOENT) {
+    if (!ea::RemoveStream(szStream)) {
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }
@@ -86,7 +95,7 @@ int RemoveStreamFiles(const char *szPath)
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }
-    if (unlink(szResource) != 0 && errno != ENOENT) {
+    if (!ea::RemoveStream(szResource)) {
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }

@@ -1,5 +1,7 @@
 // Moves one stream (mode 1) or the per-entry folder (mode 0) of an entry to
-// the entry's new name, making the EA folder there when needed.
+// the entry's new name, making the EA folder there when needed. Both names
+// are taken in their folders' descriptors, never through a link put at an
+// EA folder's name.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +57,7 @@ int EARenameStream(int mode, const char *szOld, const char *szNew, const char *s
             return -1;
         }
     }
-    if (rename(szOldPath, szNewPath) != 0) {
+    if (!ea::MoveStream(szOldPath, szNewPath)) {
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }

@@ -1,4 +1,6 @@
-// Marks a file for backup after its streams changed, as a write would.
+// Marks a file for backup after its streams changed, as a write would. The
+// entry lies in a share: a link there is not followed, and a FIFO does not
+// stall the open.
 #include <fcntl.h>
 
 #include "platform.h"
@@ -10,7 +12,7 @@ int EASetArchiveBit(const char *szPath)
     if (!szPath) {
         return -1;
     }
-    FdGuard fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    FdGuard fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.fd < 0) {
         return -1;
     }

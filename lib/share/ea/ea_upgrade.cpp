@@ -2,7 +2,10 @@
 // one before they are copied or renamed: the one-file-per-attribute folder
 // DIR/@eaDir/NAME becomes the stream file (or a newer "._" companion takes
 // its place), the resource file kept in that folder moves beside the
-// stream file, and other legacy streams get their current names.
+// stream file, and other legacy streams get their current names. Every
+// stream, companion and per-attribute file is taken in its folder's
+// descriptor and only as a regular file with one link: a link or hard link
+// another user put there is never read into a stream, written or renamed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "../qorv_share_names_int.h"
 #include "platform.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qlib_guard.h"
-#include "qlib_proc.h"
 #include "qorv_ea.h"
 #include "qorv_ea_int.h"
 
@@ -49,7 +52,12 @@ bool Exists(const std::string &path)
 // something is no failure.
 int RemoveEntryFolder(const std::string &dir)
 {
-    if (rmdir(dir.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+    sharenames::Place place(dir);
+    if (!place.Ok()) {
+        return 0; // no folder there, or only a link in its place
+    }
+    if (unlinkat(place.Dir(), place.Name(), AT_REMOVEDIR) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
+        errno != EEXIST && errno != ENOTDIR) {
         QLIB_ERR_SET(ERR_RMDIR);
         return -1;
     }
@@ -60,7 +68,7 @@ int RemoveEntryFolder(const std::string &dir)
 // whose value reached the stream file is deleted.
 int MergeAttributes(const char *szPath, const std::string &stream, DIR *pDir)
 {
-    FdGuard fd(open(stream.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+    FdGuard fd(ea::OpenStream(stream, O_RDWR | O_CREAT, 0777));
     if (fd.fd < 0) {
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
@@ -82,13 +90,13 @@ int MergeAttributes(const char *szPath, const std::string &stream, DIR *pDir)
                         QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
             continue;
         }
-        FdGuard in(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FdGuard in(ea::OpenStream(file, O_RDONLY, 0));
         struct stat st;
-        if (in.fd <= 0) {
+        if (in.fd < 0) {
             QLIB_ERR_SET(ERR_OPEN);
             continue;
         }
-        if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fstat(in.fd, &st) != 0) {
             QLIB_ERR_SET(ERR_EXEC);
             continue;
         }
@@ -103,7 +111,7 @@ int MergeAttributes(const char *szPath, const std::string &stream, DIR *pDir)
                         QLIBCErrGetLine());
             continue;
         }
-        unlink(file.c_str());
+        ea::RemoveStream(file);
     }
     QORVEASClose(pEas);
     return 0;
@@ -119,7 +127,12 @@ int UpgradeStream(const char *szPath)
     if (Exists(stream)) {
         return 1;
     }
-    DirPtr d(opendir(dir.c_str()));
+    sharenames::Place dirPlace(dir);
+    int fdDir = dirPlace.Ok() ? dirPlace.OpenAsFolder() : -1;
+    DirPtr d(fdDir >= 0 ? fdopendir(fdDir) : nullptr);
+    if (fdDir >= 0 && !d) {
+        close(fdDir);
+    }
     time_t t1 = 0;
     if (d) {
         const char *szName;
@@ -155,7 +168,7 @@ int UpgradeStream(const char *szPath)
         if (eaDir.empty() || QORVEAMkdir(0, sz.data()) != 0) {
             return -1;
         }
-        if (rename(szAd, stream.c_str()) != 0) {
+        if (!ea::MoveStream(szAd, stream)) {
             QLIB_ERR_SET(ERR_RENAME);
             return -1;
         }
@@ -179,7 +192,7 @@ uint32_t Get32(const unsigned char *p)
 // resource file; false with the error record set when it has neither.
 bool ReadMacFlags(const std::string &path, int &afp, int &finder)
 {
-    FdGuard fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FdGuard fd(ea::OpenStream(path, O_RDONLY, 0));
     if (fd.fd < 0) {
         QLIB_ERR_SET(ERR_OPEN);
         return false;
@@ -222,12 +235,19 @@ bool ReadMacFlags(const std::string &path, int &afp, int &finder)
 }
 
 // The Mac client's read-only and invisible flags become the file's mode
-// and SMB hidden attribute. A writable file keeps its own write bits.
+// and SMB hidden attribute. A writable file keeps its own write bits. A
+// file with another name elsewhere (a hard link to a file the share's user
+// could not change) is left as it is.
 void ApplyMacFlags(const char *szPath, int afp, int finder)
 {
-    FdGuard fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FdGuard fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (fd.fd < 0 || fstat(fd.fd, &st) != 0) {
+        return;
+    }
+    if (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        QLIB_LOGERR("%s has %lu links or is no regular file: its Mac flags are not applied", szPath,
+                    static_cast<unsigned long>(st.st_nlink));
         return;
     }
     bool readOnly = (afp & 0x0020) || !(st.st_mode & 0222);
@@ -252,7 +272,7 @@ int UpgradeResource(const char *szPath)
     if (!Exists(legacy)) {
         return 2;
     }
-    if (rename(legacy.c_str(), resource.c_str()) != 0) {
+    if (!ea::MoveStream(legacy, resource)) {
         QLIB_ERR_SET(ERR_RENAME);
         return -1;
     }
@@ -280,8 +300,7 @@ int UpgradeLegacyStream(const char *szPath, const char *szStream)
     if (!Exists(legacy)) {
         return 2;
     }
-    int ret = QLIBCProcExec("/bin/mv", legacy.c_str(), current.c_str());
-    return ret < 0 || ret == 255 ? -1 : 0;
+    return ea::MoveStream(legacy, current) ? 0 : -1;
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
-#include "qlib_proc.h"
 #include "qorv_ea.h"
 
 namespace ea
@@ -220,29 +220,18 @@ bool GrowTable(PQORVEAS pEas)
 } // namespace ea
 
 // Streams are small and copied one by one for every file of a tree, so they
-// are copied here rather than by a cp process per stream.
+// are copied here rather than by a cp process per stream. Every stream name
+// is taken in its folder's descriptor (sharenames::Place): a link put at an
+// EA folder's name is never followed, and a stream is read or written only
+// as a regular file with one link.
 namespace ea
 {
 
-bool CopyPlainFile(const std::string &src, const std::string &dst)
+bool CopyFd(int fdIn, int fdOut)
 {
-    int fdSrc = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fdSrc < 0) {
-        return false;
-    }
-    FdGuard in(fdSrc);
-    struct stat st;
-    if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-    FdGuard out(open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
-    if (out.fd < 0) {
-        return false;
-    }
     char buf[65536];
     for (;;) {
-        ssize_t cb = read(in.fd, buf, sizeof(buf));
+        ssize_t cb = read(fdIn, buf, sizeof(buf));
         if (cb < 0) {
             if (errno == EINTR) {
                 continue;
@@ -250,10 +239,10 @@ bool CopyPlainFile(const std::string &src, const std::string &dst)
             return false;
         }
         if (cb == 0) {
-            break;
+            return true;
         }
         for (ssize_t off = 0; off < cb;) {
-            ssize_t w = write(out.fd, buf + off, static_cast<size_t>(cb - off));
+            ssize_t w = write(fdOut, buf + off, static_cast<size_t>(cb - off));
             if (w < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -263,7 +252,46 @@ bool CopyPlainFile(const std::string &src, const std::string &dst)
             off += w;
         }
     }
+}
+
+int OpenStream(const std::string &path, int flags, mode_t mode)
+{
+    sharenames::Place place(path);
+    if (!place.Ok()) {
+        return -1;
+    }
+    return sharenames::OpenOneLinkAt(place.Dir(), place.Name(), flags, mode);
+}
+
+bool CopyPlainFile(const std::string &src, const std::string &dst)
+{
+    FdGuard in(OpenStream(src, O_RDONLY, 0));
+    if (in.fd < 0) {
+        return false;
+    }
+    struct stat st;
+    if (fstat(in.fd, &st) != 0) {
+        return false;
+    }
+    FdGuard out(OpenStream(dst, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
+    if (out.fd < 0 || !CopyFd(in.fd, out.fd)) {
+        return false;
+    }
     return out.Close() == 0;
+}
+
+bool RemoveStream(const std::string &path)
+{
+    sharenames::Place place(path);
+    return place.Ok() && (unlinkat(place.Dir(), place.Name(), 0) == 0 || errno == ENOENT);
+}
+
+bool MoveStream(const std::string &from, const std::string &to)
+{
+    sharenames::Place placeFrom(from);
+    sharenames::Place placeTo(to);
+    return placeFrom.Ok() && placeTo.Ok() &&
+           renameat(placeFrom.Dir(), placeFrom.Name(), placeTo.Dir(), placeTo.Name()) == 0;
 }
 
 std::string ParentFolder(const std::string &path)
@@ -273,11 +301,6 @@ std::string ParentFolder(const std::string &path)
         return "";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool RunTool(const char *szTool, const char *szArg1, const char *szArg2, const char *szArg3)
-{
-    return QLIBCProcExec(szTool, szArg1, szArg2, szArg3) == 0;
 }
 
 } // namespace ea

@@ -3,6 +3,8 @@
 // long last component.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +60,19 @@ inline bool IsCompanionType(int type)
     return type == 1 || type == 4;
 }
 // Copies the file's bytes over dst (created with src's mode, truncated),
-// following no link on either side; false with errno set.
+// following no link on either side and taking each only as a regular file
+// with one link; false with errno set.
 bool CopyPlainFile(const std::string &src, const std::string &dst);
+// All of fdIn's bytes from where it stands to fdOut; false with errno.
+bool CopyFd(int fdIn, int fdOut);
+// Opens a stream, companion or per-attribute file as
+// sharenames::OpenOneLinkAt does, in the folder that holds it taken
+// without following a link at "@eaDir" or below. -1 with errno.
+int OpenStream(const std::string &path, int flags, mode_t mode);
+// Removes such a file's name (true also when it was not there), or renames
+// one over another, through the folders that hold them.
+bool RemoveStream(const std::string &path);
+bool MoveStream(const std::string &from, const std::string &to);
 // The part of a path before its last '/' ("" when there is none, "/" for
 // a path directly below the root).
 std::string ParentFolder(const std::string &path);
@@ -72,7 +85,5 @@ inline bool WantMediaIndex(const int *pOpt)
 {
     return !pOpt || pOpt[1];
 }
-// Runs a tool with up to three arguments and waits: true when it exited 0.
-bool RunTool(const char *szTool, const char *szArg1, const char *szArg2 = nullptr, const char *szArg3 = nullptr);
 
 } // namespace ea

@@ -1,7 +1,10 @@
 // Appends one change request to the file-index queue of a share. The queue
 // is a line file the daemon reads, so a path holding a line feed is never
 // queued: it would forge requests of its own. The file is shared with the
-// daemon: each line goes in with one write under an exclusive flock.
+// daemon: each line goes in with one write under an exclusive flock. It lies
+// in the share's per-entry folder, which every user may write: the folder
+// is taken without following a link, and the queue only as a regular file
+// with one link (whoever made it), never through a planted name.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
 #include "qlib_guard.h"
@@ -42,10 +46,25 @@ HeapText Checked(const char *szPath)
     return real;
 }
 
+// Opens a file of the per-entry folder; -1 with errno.
+int OpenShareFile(const std::string &path, int flags, mode_t mode)
+{
+    size_t slash = path.rfind('/');
+    FdGuard dir(sharenames::OpenFolder(path.substr(0, slash).c_str()));
+    if (dir.fd < 0) {
+        return -1;
+    }
+    return sharenames::OpenOneLinkAt(dir.fd, path.c_str() + slash + 1, flags, mode);
+}
+
 bool HasPendingReindex(const std::string &path)
 {
-    FilePtr fp(fopen(path.c_str(), "re"));
+    int fd = OpenShareFile(path, O_RDONLY, 0);
+    FilePtr fp(fd >= 0 ? fdopen(fd, "re") : nullptr);
     if (!fp) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return false;
     }
     bool found = false;
@@ -58,27 +77,24 @@ bool HasPendingReindex(const std::string &path)
 }
 
 // The queue file opened for appending; tries for about 16 seconds while it
-// cannot be created or may not be opened yet.
+// cannot be created or may not be opened yet. Whatever else stands at its
+// name (a link, a hard link, a FIFO) is removed and the queue made anew.
 int OpenQueue(const std::string &path)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (attempt) {
             sleep(1);
         }
-        int fd = open(path.c_str(), O_RDWR | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC);
+        int fd = OpenShareFile(path, O_RDWR | O_APPEND | O_SYNC | O_CREAT, 0777);
         if (fd >= 0) {
             return fd;
         }
-        if (errno == ENOENT) {
-            fd = open(path.c_str(), O_RDWR | O_APPEND | O_SYNC | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
-            if (fd >= 0) {
-                return fd;
-            }
-            QLIB_LOGERR("Failed to open %s (%s).", path.c_str(), strerror(errno));
-            continue;
+        int err = errno;
+        if (err == ELOOP || err == ENOTDIR || err == EPERM || err == EMLINK) {
+            return -1; // the per-entry folder is not a folder
         }
-        if (errno != EACCES) {
-            return -1;
+        if (err != EACCES) {
+            QLIB_LOGERR("Failed to open %s (%s).", path.c_str(), strerror(err));
         }
     }
     return -1;

@@ -1,6 +1,9 @@
 // Tells the file-index daemon that a share's index came or goes: one
-// 500-byte request per connection, one 32-bit reply.
+// 500-byte request per connection, one 32-bit reply. The socket's name lies
+// in "/tmp", where any user may bind a listener of its own while the daemon
+// is not running, so the request goes only to a listener that is root.
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,6 +39,14 @@ int QORVIndexFindexNotify(const char *szShare, int op)
     memcpy(addr.sun_path, QORV_FINDEX_SOCKET, sizeof(QORV_FINDEX_SOCKET) - 1);
     socklen_t cbAddr = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + sizeof(QORV_FINDEX_SOCKET) - 1);
     if (connect(fd.fd, reinterpret_cast<struct sockaddr *>(&addr), cbAddr) != 0) {
+        QLIB_ERR_SET(ERR_OPEN);
+        return -1;
+    }
+    struct ucred peer = {};
+    socklen_t cbPeer = sizeof(peer);
+    if (getsockopt(fd.fd, SOL_SOCKET, SO_PEERCRED, &peer, &cbPeer) != 0 || cbPeer != sizeof(peer) || peer.uid != 0) {
+        QLIB_LOGERR("%s is not the file-index daemon's (listener uid %d): nothing sent", QORV_FINDEX_SOCKET,
+                    cbPeer == sizeof(peer) ? static_cast<int>(peer.uid) : -1);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_file.h"
 #include "qlib_guard.h"
 #include "qorv_spacelock.h"
@@ -25,6 +26,19 @@ namespace
 {
 
 const char kPairFormat[] = "\t%s=%s\n";
+
+// The target file holds the CHAP secrets. Its rewrites keep the file's
+// mode, so one an older release left readable by all is shut before any
+// write; the other files hold no secret and keep theirs.
+bool ShutSecrets(const char *szFile)
+{
+    if (strcmp(szFile, ISCSI_TARGET_CONF) != 0 || QLIBCFdMakePrivate(szFile, 0600) == 0) {
+        return true;
+    }
+    QLIB_LOGERR("Failed to make %s private, errno=%d", szFile, errno);
+    QLIB_ERR_SET(ERR_OPEN);
+    return false;
+}
 
 struct SzListPtr {
     PQLIBSZLIST p = nullptr;
@@ -208,6 +222,9 @@ int WriteSection(const char *szFile, const char *szSection, PQLIBSZHASH *ppsh,
         QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
         return -1;
     }
+    if (bRegular && !ShutSecrets(szFile)) {
+        return -1;
+    }
     if (nOld > 0) {
         if (QLIBCFileSetSection(szFile, szSection, szSection, *ppsh, kPairFormat) < 0) {
             QLIB_LOGERR("Failed to set section: %s from %s, errno=0x%X", szSection, szFile, QLIBCErrGet());
@@ -268,7 +285,7 @@ int RemoveSection(const char *szFile, int nLockId, const char *szSection)
     if (!lock.Held()) {
         return -1;
     }
-    if (IsRegular(szFile) && QLIBCFileRemoveSection(szFile, szSection) < 0) {
+    if (IsRegular(szFile) && (!ShutSecrets(szFile) || QLIBCFileRemoveSection(szFile, szSection) < 0)) {
         QLIB_LOGERR("Failed to remove section: %s from %s, errno=0x%X", szSection, szFile, QLIBCErrGet());
         return -1;
     }

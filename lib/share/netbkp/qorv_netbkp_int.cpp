@@ -187,7 +187,7 @@ int NetBackupSetAuthUser(const std::string &oldName, const std::string &newName,
 int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, const char *szSecret, int op)
 {
     if (op == QORV_NETBKP_ACCOUNT_REMOVE) {
-        return NetBackupDelSecret(szOldName) == 0 && NetBkpSecretsOwn() == 0 ? 0 : -1;
+        return NetBackupDelSecret(szOldName);
     }
     if (!szNewName || !szSecret) {
         QLIB_LOGERR("bad argument");
@@ -202,6 +202,9 @@ int NetBackupSetRsyncdSecrets(const char *szOldName, const char *szNewName, cons
             return -1;
         }
         ret = CreateSecrets(line);
+    } else if (NetBkpSecretsOwn() != 0) {
+        // The secret is not written into a file others may still read.
+        return -1;
     } else {
         // rsync takes an account's first line: a new secret goes in place of
         // the one stored, never after it, or the old password would keep

@@ -12,24 +12,26 @@
 #include <string>
 
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qlib_guard.h"
 #include "qorv_shareenc_int.h"
 
 namespace
 {
 
-// The export file is made here, exclusively and readable by root only,
-// before the wrap tool writes it: whatever stood at the path in "/tmp"
-// (another user's file or link) is removed first.
+// The export file is made here, readable by root only, before the wrap tool
+// writes it: whatever another user put at its name in "/tmp" (a link, a
+// hard link, a file or an empty folder of its own) is removed first and the
+// file created exclusively; a file of root's left there is emptied and
+// given the private mode again.
 int ExportFileCreate(const char *szPath)
 {
-    unlink(szPath);
-    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FdGuard fd(QLIBCFdOpenOwn(szPath, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    if (fd.fd < 0 || fchmod(fd.fd, 0600) != 0) {
+        QLIB_LOGERR("[%s] cannot be made for root only, errno=%d/%m", szPath, errno);
         QLIB_ERR_SET(ERR_OPEN);
         return -1;
     }
-    close(fd);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_shareenc_int.h"
@@ -16,13 +17,14 @@
 namespace
 {
 
-// A folder of the mount made here ends open to all (0777); one that was
-// there keeps the mode it has.
+// A folder of the mount made here ends open to all (0777), set through its
+// descriptor so a link put at its name gets nothing; one that was there
+// keeps the mode it has.
 int FolderPrepare(const char *szPath)
 {
     int state = shareenc::FolderEnsure(szPath, (std::string("Failed to mkdir(") + szPath + ")").c_str());
-    if (state == 1) {
-        chmod(szPath, 0777);
+    if (state == 1 && sharenames::ChmodFolder(szPath, 0777) != 0) {
+        QLIB_LOGERR("Failed to chmod %s, errno=%d/%m", szPath, errno);
     }
     return state < 0 ? -1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_share_names_int.h"
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_ea.h"
@@ -50,6 +51,17 @@ int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath)
             }
         }
     }
+    // The copy target lies in the volume's "@tmp", which others may write:
+    // only a folder is renamed into the share's place, never a link or a
+    // file put at its name since the copy.
+    struct stat stTarget {
+    };
+    if (lstat(target.c_str(), &stTarget) != 0 || !S_ISDIR(stTarget.st_mode)) {
+        QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s: the copy is no folder", target.c_str(),
+                    szDestPath);
+        QLIB_ERR_SET(ERR_MOVE_VOLUME);
+        return -1;
+    }
     if (rename(target.c_str(), szDestPath) != 0) {
         QLIB_LOGERR("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", target.c_str(), szDestPath,
                     errno);
@@ -60,10 +72,12 @@ int ShareMoveFromTmp(const char *szSrcPath, const char *szDestPath)
     if (QORVEARename(target.c_str(), szDestPath, -1, nullptr) != 0) {
         return -1;
     }
-    if (blDb) {
-        chmod(szDestPath, 0700);
-    } else {
-        chmod(szDestPath, 0777);
+    // The mode goes through the folder's own descriptor: whatever stands at
+    // the name now, nothing a link names is chmod()ed.
+    if (sharenames::ChmodFolder(szDestPath, blDb ? 0700 : 0777) != 0) {
+        QLIB_LOGERR("Failed to chmod %s, errno=%d/%m", szDestPath, errno);
+    }
+    if (!blDb) {
         ShareMoveAclCopy(szSrcPath, szDestPath);
     }
     QLIB_LOG(LOG_DEBUG, "[%s][%s]", szSrcPath, szDestPath);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../qorv_share_names_int.h"
 #include "../sharemove/qorv_sharemove_int.h"
 #include "platform.h"
 #include "qlib_err.h"
@@ -74,8 +75,12 @@ int ShareSetIFolderMake(const char *szPath)
             return -1;
         }
     }
-    if (PLATSyscall(PLAT_SYS_SHARE_PREPARE, reinterpret_cast<long>(szPath), -1, 2) <= 0) {
-        chmod(szPath, 0777);
+    // A share may lie inside another share, whose users could put a link at
+    // the name once the folder is made: its mode goes through its own
+    // descriptor.
+    if (PLATSyscall(PLAT_SYS_SHARE_PREPARE, reinterpret_cast<long>(szPath), -1, 2) <= 0 &&
+        sharenames::ChmodFolder(szPath, 0777) != 0) {
+        QLIB_LOGERR("Failed to chmod %s, errno=%d/%m", szPath, errno);
     }
     return 0;
 }

@@ -35,13 +35,12 @@ int USBCopySetDestFolder(int iKind, const QORVSHARE *pShare)
         return 0;
     }
     char szDev[64] = {};
-    if (QLIBCFileGetKeyValue(QORV_USBCOPY_APPLYING_FILE, keys->szDev, szDev, sizeof(szDev), 0) <= 0 || !szDev[0]) {
+    if (USBCopyIApplyingGet(keys->szDev, szDev, sizeof(szDev)) <= 0 || !szDev[0]) {
         QLIBCProcSystem("/usr/qorv/bin/qorvusbcam --detect >/dev/null 2>&1");
         return 0;
     }
     char szDevPath[4096] = {};
-    if (QLIBCFileGetKeyValue(QORV_USBCOPY_APPLYING_FILE, keys->szPath, szDevPath, sizeof(szDevPath), 0) <= 0 ||
-        !szDevPath[0]) {
+    if (USBCopyIApplyingGet(keys->szPath, szDevPath, sizeof(szDevPath)) <= 0 || !szDevPath[0]) {
         return 0;
     }
     struct statfs stShare {

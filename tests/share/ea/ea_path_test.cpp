@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "platform.h"
@@ -283,9 +284,15 @@ TEST(EAMkdir, ALinkInPlaceOfTheFolderIsNeverFollowedForItsMode)
     fixture::WriteFile("/volume1/secret", "x", 0600);
     ASSERT_EQ(symlink("/volume1/secret", "/volume1/linked/@eaDir"), 0);
     char szDir[] = "/volume1/linked/@eaDir";
-    EXPECT_EQ(QORVEAMkdir(0, szDir), 0); // exists already
+    EXPECT_EQ(QORVEAMkdir(0, szDir), 0);
     EXPECT_EQ(ModeOf("/volume1/secret"), 0600u);
-    EXPECT_TRUE(fixture::ToolCalls(kAclTool).empty());
+    // The link made way for a folder of its own: streams written below it
+    // later land there, not in what the link named.
+    struct stat st;
+    ASSERT_EQ(lstat(szDir, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_EQ(fixture::ToolCalls(kAclTool), (std::vector<std::vector<std::string>>{{"-set-eadir-acl", szDir}}));
 }
 
 TEST(EARemoveEADir, AFolderGoesOnlyWithNothingButACoverLeft)

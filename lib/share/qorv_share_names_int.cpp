@@ -1,0 +1,227 @@
+// Opening names in shares: nothing planted at a name (a link, a hard link
+// to another file, a FIFO) is ever followed, written, read or stalled on.
+// The check is made on the descriptor, after the open, so the name cannot
+// be swapped between a look and the open.
+#include "qorv_share_names_int.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace sharenames
+{
+
+namespace
+{
+
+// Opens what stands at the name now and keeps it only when it is a
+// regular file with one link. A FIFO or socket planted there must not block
+// the open, so it is made non-blocking and set back once accepted.
+int OpenExisting(int fdDir, const char *szName, int flags)
+{
+    int fd =
+        openat(fdDir, szName, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO) {
+            errno = EPERM;
+        }
+        return -1;
+    }
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EPERM;
+    } else if (st.st_nlink != 1) {
+        err = EMLINK;
+    }
+    if (err == 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        err = errno;
+    }
+    if (err == 0 && (flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int OpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode)
+{
+    if (!szName) {
+        errno = EINVAL;
+        return -1;
+    }
+    // A planter may put a new name back between the removal and the
+    // exclusive create; a few rounds outlast a race, not a loop.
+    for (int round = 0; round < 4; ++round) {
+        int fd = OpenExisting(fdDir, szName, flags);
+        if (fd >= 0 || !(flags & O_CREAT)) {
+            return fd;
+        }
+        if (errno != ENOENT) {
+            int err = errno;
+            if (err != ELOOP && err != EPERM && err != EMLINK) {
+                return -1;
+            }
+            if (RemoveAt(fdDir, szName) != 0) {
+                return -1;
+            }
+        }
+        fd = openat(fdDir, szName, (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int OpenOneLink(const char *szPath, int flags, mode_t mode)
+{
+    return OpenOneLinkAt(AT_FDCWD, szPath, flags, mode);
+}
+
+int OpenFolder(const char *szPath)
+{
+    if (!szPath) {
+        errno = EINVAL;
+        return -1;
+    }
+    return open(szPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int ChmodFolder(const char *szPath, mode_t mode)
+{
+    FdGuard fd(OpenFolder(szPath));
+    return fd.fd >= 0 && fchmod(fd.fd, mode) == 0 ? 0 : -1;
+}
+
+int RemoveAt(int fdDir, const char *szName)
+{
+    if (unlinkat(fdDir, szName, 0) == 0 || errno == ENOENT) {
+        return 0;
+    }
+    if (errno == EISDIR || errno == EPERM) {
+        struct stat st;
+        if (fstatat(fdDir, szName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            return unlinkat(fdDir, szName, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : -1;
+        }
+    }
+    return -1;
+}
+
+int RemoveTreeAt(int fdDir, const char *szName)
+{
+    struct stat st;
+    if (fstatat(fdDir, szName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return unlinkat(fdDir, szName, 0) == 0 || errno == ENOENT ? 0 : -1;
+    }
+    int fd = openat(fdDir, szName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *pDir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!pDir) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    int ret = 0;
+    std::vector<std::string> names;
+    while (struct dirent *pEnt = readdir(pDir)) {
+        if (strcmp(pEnt->d_name, ".") != 0 && strcmp(pEnt->d_name, "..") != 0) {
+            names.emplace_back(pEnt->d_name);
+        }
+    }
+    for (const std::string &name : names) {
+        if (RemoveTreeAt(dirfd(pDir), name.c_str()) != 0) {
+            ret = -1;
+        }
+    }
+    closedir(pDir);
+    if (ret == 0 && unlinkat(fdDir, szName, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        ret = -1;
+    }
+    return ret;
+}
+
+namespace
+{
+
+// The parts of a folder path, the first keeping a leading '/'.
+std::vector<std::string> Parts(const std::string &folder)
+{
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= folder.size()) {
+        size_t slash = folder.find('/', pos);
+        if (slash == std::string::npos) {
+            slash = folder.size();
+        }
+        if (slash > pos) {
+            parts.push_back(folder.substr(pos, slash - pos));
+        }
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+Place::Place(const char *szPath)
+{
+    std::string path = szPath ? szPath : "";
+    if (path.empty()) {
+        errno = EINVAL;
+        return;
+    }
+    size_t slash = path.rfind('/');
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::vector<std::string> parts = Parts(folder);
+    size_t firstGuarded = parts.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == "@eaDir") {
+            firstGuarded = i;
+            break;
+        }
+    }
+    // The entry's own folder as given, then each guarded part one by one.
+    std::string base = folder[0] == '/' ? "/" : ".";
+    for (size_t i = 0; i < firstGuarded; ++i) {
+        base += (base.back() == '/' ? "" : "/") + parts[i];
+    }
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = firstGuarded; fd >= 0 && i < parts.size(); ++i) {
+        int fdNext = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int err = errno;
+        close(fd);
+        fd = fdNext;
+        errno = err;
+    }
+    dir_.fd = fd;
+}
+
+int Place::OpenAsFolder() const
+{
+    if (!Ok()) {
+        errno = EBADF;
+        return -1;
+    }
+    return openat(dir_.fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace sharenames

@@ -1,0 +1,80 @@
+// What the share families share inside: opening names in shares and in the
+// share working folders, which any user of the share may write. Files
+// there belong to their users, so unlike root's own names in "/tmp" the
+// owner is not what counts: what root must never do is follow a link
+// planted at the name, or write, read or chmod a file that has another
+// name elsewhere (a hard link to a file the user could not reach).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "qlib_fd.h"
+
+namespace sharenames
+{
+
+// Opens szPath without following a link and keeps what it opened only when
+// it is a regular file with one link, whoever owns it. With O_CREAT
+// anything else at the name (a link, a hard link, a FIFO, an empty folder)
+// is removed and the file created anew exclusively with mode (less the
+// umask); without it such a name is refused and left alone. O_TRUNC
+// empties only a kept file. The descriptor (close-on-exec), or -1 with
+// errno: ENOENT, ELOOP (a link), EPERM (not a regular file), EMLINK (more
+// than one link), or the open's own.
+int OpenOneLink(const char *szPath, int flags, mode_t mode);
+// The same for the name szName in the folder fdDir (AT_FDCWD: the working
+// folder), so a folder checked once cannot be swapped for a link before
+// each name in it is opened.
+int OpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode);
+
+// Opens a folder at szPath without following a link at its last part: its
+// descriptor (close-on-exec), or -1 with errno (ELOOP or ENOTDIR for a link
+// or something else there).
+int OpenFolder(const char *szPath);
+
+// Gives the folder at szPath the mode through its descriptor, opened without
+// following a link: a link put at the name after the folder was made gets
+// nothing. 0, or -1 with errno (ELOOP or ENOTDIR for what is no folder).
+int ChmodFolder(const char *szPath, mode_t mode);
+
+// Removes the name szName in the folder fdDir, whatever it is: a file or
+// link by unlink, a folder only when it is empty. Nothing is followed.
+// 0 (also when nothing was there), or -1 with errno.
+int RemoveAt(int fdDir, const char *szName);
+
+// Removes the name szName in the folder fdDir and, when it is a folder,
+// everything below it, as "rm -rf" would but without following a link
+// anywhere: a link met on the way is removed, never entered. 0 (also when
+// nothing was there), or -1 with errno.
+int RemoveTreeAt(int fdDir, const char *szName);
+
+// Where a path of the extended-attribute layout lies: the folder holding
+// its last part and that part's name. The folder is opened so that the
+// "@eaDir" folder in the path, and any folder below it, is never followed
+// through a link: those are the names every user of the share may plant
+// (the part before "@eaDir" is the entry's own folder, taken as given).
+// Each operation on the name then goes through the folder's descriptor.
+class Place
+{
+  public:
+    explicit Place(const char *szPath);
+    explicit Place(const std::string &path) : Place(path.c_str()) {}
+    Place(const Place &) = delete;
+    Place &operator=(const Place &) = delete;
+    // False with errno kept from the failed open (ELOOP or ENOTDIR where
+    // a link or something else stands in a folder's place).
+    bool Ok() const { return dir_.fd >= 0; }
+    int Dir() const { return dir_.fd; }
+    const char *Name() const { return name_.c_str(); }
+    // The named folder itself, opened without following a link: its
+    // descriptor or -1 with errno.
+    int OpenAsFolder() const;
+
+  private:
+    FdGuard dir_;
+    std::string name_;
+};
+
+} // namespace sharenames
