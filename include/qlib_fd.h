@@ -45,6 +45,12 @@ struct FdGuard {
 // a regular file), EMLINK (more than one link), or the open's own.
 int QLIBCFdOpenOwn(const char *szPath, int flags, mode_t mode);
 
+// The same for a name in a share, whose files belong to their users: a
+// regular file with one link is kept whoever owns it. szName is taken in
+// the folder open at fdDir (AT_FDCWD: a path), so a folder checked once
+// cannot be swapped for a link before each name in it is opened.
+int QLIBCFdOpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode);
+
 // Makes sure szDir is a folder owned by root or this process's user that
 // no one else may write: made with mode when missing; a link, a file or an
 // empty folder of another user in its place is removed and the folder made

@@ -15,19 +15,7 @@
 namespace sharenames
 {
 
-// Opens szPath without following a link and keeps what it opened only when
-// it is a regular file with one link, whoever owns it. With O_CREAT
-// anything else at the name (a link, a hard link, a FIFO, an empty folder)
-// is removed and the file created anew exclusively with mode (less the
-// umask); without it such a name is refused and left alone. O_TRUNC
-// empties only a kept file. The descriptor (close-on-exec), or -1 with
-// errno: ENOENT, ELOOP (a link), EPERM (not a regular file), EMLINK (more
-// than one link), or the open's own.
-int OpenOneLink(const char *szPath, int flags, mode_t mode);
-// The same for the name szName in the folder fdDir (AT_FDCWD: the working
-// folder), so a folder checked once cannot be swapped for a link before
-// each name in it is opened.
-int OpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode);
+// Files are opened through QLIBCFdOpenOneLinkAt (qlib_fd.h).
 
 // Opens a folder at szPath without following a link at its last part: its
 // descriptor (close-on-exec), or -1 with errno (ELOOP or ENOTDIR for a link

@@ -1,108 +1,12 @@
-// Opens a name in a folder others can write so that what the caller gets is
-// its own regular file: nothing planted there (a link, a hard link to
-// another file, another user's file or folder) is ever written through or
-// read. The check is made on the descriptor, after the open, so the name
-// cannot be swapped between a look and the open.
+// Opens a name in a folder others can write ("/tmp") so that what the
+// caller gets is root's own regular file (or the caller's): nothing planted
+// there is ever written through or read.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "qlib_fd.h"
-
-namespace
-{
-
-// Why what stands at the name is not the caller's own file; 0 when it is.
-int ForeignReason(const struct stat &st)
-{
-    // Root's files are trusted by every process; another user's only by
-    // that user's own processes.
-    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != geteuid())) {
-        return EPERM;
-    }
-    if (st.st_nlink != 1) {
-        return EMLINK;
-    }
-    return 0;
-}
-
-// Opens what stands at the name now and keeps it only when it is the
-// caller's own file. A FIFO or socket planted there must not block the
-// open, so it is made non-blocking and set back once the file is accepted.
-int OpenExisting(const char *szPath, int flags)
-{
-    int fd = open(szPath, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // A folder opened for writing, or a socket or FIFO without a
-        // reader, is as foreign as one opened and looked at.
-        if (errno == EISDIR || errno == ENXIO) {
-            errno = EPERM;
-        }
-        return -1;
-    }
-    struct stat st;
-    int err = fstat(fd, &st) == 0 ? ForeignReason(st) : errno;
-    if (err == 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        err = errno;
-    }
-    if (err == 0 && (flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
-        err = errno;
-    }
-    if (err != 0) {
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
-
-// Removes what was refused at the name: a link or file by unlink(), a folder
-// only when it is empty (what another user keeps in it stays theirs).
-bool RemoveForeign(const char *szPath)
-{
-    if (unlink(szPath) == 0 || errno == ENOENT) {
-        return true;
-    }
-    if (errno == EISDIR || errno == EPERM) {
-        struct stat st;
-        if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
-            return rmdir(szPath) == 0 || errno == ENOENT;
-        }
-    }
-    return false;
-}
-
-} // namespace
+#include "qlib_fd_internal.h"
 
 int QLIBCFdOpenOwn(const char *szPath, int flags, mode_t mode)
 {
-    if (!szPath) {
-        errno = EINVAL;
-        return -1;
-    }
-    // A planter may put a new name back between the removal and the
-    // exclusive create; a few rounds outlast a race, not a loop.
-    for (int round = 0; round < 4; ++round) {
-        int fd = OpenExisting(szPath, flags);
-        if (fd >= 0 || !(flags & O_CREAT)) {
-            return fd;
-        }
-        if (errno != ENOENT) {
-            int err = errno;
-            if (err != ELOOP && err != EPERM && err != EMLINK) {
-                return -1;
-            }
-            if (!RemoveForeign(szPath)) {
-                return -1;
-            }
-        }
-        fd = open(szPath, (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
+    return qlibfd::OpenChecked(AT_FDCWD, szPath, flags, mode, false);
 }

@@ -59,7 +59,7 @@ bool RemoveEntryTree(const char *szDir)
 // open to all as the folder's files are.
 bool CarryEntryFile(int fdSrc, int fdDst, const char *szName, int bMove)
 {
-    FdGuard in(sharenames::OpenOneLinkAt(fdSrc, szName, O_RDONLY, 0));
+    FdGuard in(QLIBCFdOpenOneLinkAt(fdSrc, szName, O_RDONLY, 0));
     struct stat st;
     if (in.fd < 0 || fstat(in.fd, &st) != 0) {
         return false;
@@ -70,7 +70,7 @@ bool CarryEntryFile(int fdSrc, int fdDst, const char *szName, int bMove)
     if (bMove && errno != EXDEV) {
         return false;
     }
-    FdGuard out(sharenames::OpenOneLinkAt(fdDst, szName, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
+    FdGuard out(QLIBCFdOpenOneLinkAt(fdDst, szName, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
     if (out.fd < 0 || !ea::CopyFd(in.fd, out.fd) || fchmod(out.fd, 0777) != 0 || out.Close() != 0) {
         return false;
     }

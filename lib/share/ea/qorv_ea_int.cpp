@@ -260,7 +260,7 @@ int OpenStream(const std::string &path, int flags, mode_t mode)
     if (!place.Ok()) {
         return -1;
     }
-    return sharenames::OpenOneLinkAt(place.Dir(), place.Name(), flags, mode);
+    return QLIBCFdOpenOneLinkAt(place.Dir(), place.Name(), flags, mode);
 }
 
 bool CopyPlainFile(const std::string &src, const std::string &dst)

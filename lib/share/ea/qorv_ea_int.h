@@ -66,7 +66,7 @@ bool CopyPlainFile(const std::string &src, const std::string &dst);
 // All of fdIn's bytes from where it stands to fdOut; false with errno.
 bool CopyFd(int fdIn, int fdOut);
 // Opens a stream, companion or per-attribute file as
-// sharenames::OpenOneLinkAt does, in the folder that holds it taken
+// QLIBCFdOpenOneLinkAt does, in the folder that holds it taken
 // without following a link at "@eaDir" or below. -1 with errno.
 int OpenStream(const std::string &path, int flags, mode_t mode);
 // Removes such a file's name (true also when it was not there), or renames

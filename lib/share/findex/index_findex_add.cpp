@@ -54,7 +54,7 @@ int OpenShareFile(const std::string &path, int flags, mode_t mode)
     if (dir.fd < 0) {
         return -1;
     }
-    return sharenames::OpenOneLinkAt(dir.fd, path.c_str() + slash + 1, flags, mode);
+    return QLIBCFdOpenOneLinkAt(dir.fd, path.c_str() + slash + 1, flags, mode);
 }
 
 bool HasPendingReindex(const std::string &path)

@@ -196,3 +196,38 @@ TEST(FdMakePrivate, ShutsAnOldOpenFileAndFollowsNoLink)
 }
 
 } // namespace
+
+namespace
+{
+
+// In a share the owner does not count, the links do: a user's own file is
+// kept, a link or hard link is not, and the name is taken in the folder
+// opened once.
+TEST(FdOpenOneLinkAt, KeepsAUsersFileButNoLinkNorHardLink)
+{
+    fixture::RemoveTree("/tmp/share");
+    fixture::MakeDirs("/tmp/share");
+    ASSERT_EQ(chown("/tmp/share", fixture::kLocalUser, fixture::kLocalGroup), 0);
+    FdGuard dir(open("/tmp/share", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(dir.fd, 0);
+    fixture::RootFile target = fixture::MakeRootFile("/tmp/share/.qorv.root-only");
+
+    fixture::PlantAt(fixture::Plant::kUserFile, "/tmp/share/f", target);
+    FdGuard kept(QLIBCFdOpenOneLinkAt(dir.fd, "f", O_RDONLY, 0));
+    ASSERT_GE(kept.fd, 0) << strerror(errno);
+    EXPECT_EQ(ReadFd(kept.fd), fixture::kUserBytes);
+
+    fixture::PlantAt(fixture::Plant::kHardLink, "/tmp/share/h", target);
+    EXPECT_EQ(QLIBCFdOpenOneLinkAt(dir.fd, "h", O_RDWR, 0), -1);
+    EXPECT_EQ(errno, EMLINK);
+    fixture::PlantAt(fixture::Plant::kLinkToRootFile, "/tmp/share/l", target);
+    FdGuard made(QLIBCFdOpenOneLinkAt(dir.fd, "l", O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_GE(made.fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(made.fd, &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(fixture::RootFileChange(target), "");
+}
+
+} // namespace
