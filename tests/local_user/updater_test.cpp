@@ -401,6 +401,41 @@ TEST(PlantedUpdaterNames, OnlyRootsGroupInstallMarkerCounts)
     fixture::RunPlantCase(c);
 }
 
+// The databases are dumped onto the first volume, here a USB disk's share
+// that the user may write: the dump folder is root's own whatever the user
+// planted at its name.
+TEST(PlantedUpdaterNames, DatabaseDumpsGoIntoAFolderOfRoots)
+{
+    const std::string share = "/volumeUSB1/usbshare";
+    const std::string dumpDir = share + "/.@pgsql_upgrade";
+    fixture::LayOutVolumes({{share, 4}});
+    fixture::PlantCase c;
+    c.writer = "UpdateBackupPgSqlDB";
+    c.name = dumpDir;
+    c.leavesRootFile = false;
+    c.setUp = [share] {
+        ASSERT_EQ(chown(share.c_str(), fixture::kLocalUser, fixture::kLocalGroup), 0);
+        fixture::FakeTool("/usr/qorv/etc/rc.d/S20pgsql.sh");
+        fixture::FakeTool("/usr/qorv/bin/qorvindex");
+        fixture::FakeTool("/usr/qorv/pgsql/bin/pg_dump", "", 0, "echo \"-- dump of database $5\"");
+    };
+    c.call = [] { return UpdateBackupPgSqlDB() == 0; };
+    c.check = [dumpDir](Plant, bool) -> std::string {
+        struct stat st;
+        if (lstat(dumpDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return dumpDir + " is not a folder of root's that only root may write";
+        }
+        std::string dump = dumpDir + "/photo.sql";
+        if (lstat(dump.c_str(), &st) != 0 || st.st_uid != 0 ||
+            fixture::ReadFile(dump) != "-- dump of database photo\n") {
+            return "the photo database was not dumped into it";
+        }
+        return "";
+    };
+    fixture::RunPlantCase(c);
+}
+
 // Each file a migration writes a secret into is private after the write,
 // also when an older release left it readable by all.
 TEST(UpdaterSecretFiles, APasswordFileLeftReadableIsPrivateAfterItsMigration)
