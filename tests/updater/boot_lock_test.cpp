@@ -122,15 +122,17 @@ TEST(BootDeviceLock, TakesAndGivesUpTheDevice)
 
 TEST(BootDeviceLock, AnOpenMountPointIsClosedToOthers)
 {
-    LayOutUnit();
-    fixture::LayOutBootPartition({});
-    fixture::MakeDirs(SZD_BOOT_MOUNT, 0777);
-    chmod(SZD_BOOT_MOUNT, 0777);
-    ASSERT_EQ(QORVBootPartitionUnlock(), 0);
-    ASSERT_EQ(QORVBootPartitionLock(), 0);
-    struct stat st;
-    ASSERT_EQ(stat(SZD_BOOT_MOUNT, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (mode_t mode : {0777, 0755}) {
+        LayOutUnit();
+        fixture::LayOutBootPartition({});
+        fixture::MakeDirs(SZD_BOOT_MOUNT, mode);
+        chmod(SZD_BOOT_MOUNT, mode);
+        ASSERT_EQ(QORVBootPartitionUnlock(), 0);
+        ASSERT_EQ(QORVBootPartitionLock(), 0);
+        struct stat st;
+        ASSERT_EQ(stat(SZD_BOOT_MOUNT, &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "a mount point of mode 0" << std::oct << mode;
+    }
 }
 
 TEST(BootDeviceLock, AKernelWithoutDynamicModulesHasNoInstallFlag)

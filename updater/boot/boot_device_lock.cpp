@@ -8,6 +8,7 @@
 // taken. The mount point is root's alone (whatever was planted at its name
 // is replaced); a mount of the device there that a run cut off left behind
 // is undone before the device is mounted again.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -57,7 +58,12 @@ bool PrepareMountPoint()
         stat("/tmp", &stParent) == 0 && stParent.st_dev != st.st_dev) {
         return true;
     }
-    return QLIBCFdDirMakeOwn(SZD_BOOT_MOUNT, 0700) == 0;
+    if (QLIBCFdDirMakeOwn(SZD_BOOT_MOUNT, 0700) != 0) {
+        return false;
+    }
+    // Shut to others' reading and searching as well, not only their writes.
+    FdGuard fd(open(SZD_BOOT_MOUNT, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.fd >= 0 && fstat(fd.fd, &st) == 0 && ((st.st_mode & 077) == 0 || fchmod(fd.fd, 0700) == 0);
 }
 
 // The device mounted at our own mount point while we hold the semaphore was
