@@ -122,15 +122,17 @@ TEST(BootDeviceLock, TakesAndGivesUpTheDevice)
 
 TEST(BootDeviceLock, AnOpenMountPointIsClosedToOthers)
 {
-    LayOutUnit();
-    fixture::LayOutBootPartition({});
-    fixture::MakeDirs(SZD_BOOT_MOUNT, 0777);
-    chmod(SZD_BOOT_MOUNT, 0777);
-    ASSERT_EQ(QORVBootPartitionUnlock(), 0);
-    ASSERT_EQ(QORVBootPartitionLock(), 0);
-    struct stat st;
-    ASSERT_EQ(stat(SZD_BOOT_MOUNT, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (mode_t mode : {0777, 0755}) {
+        LayOutUnit();
+        fixture::LayOutBootPartition({});
+        fixture::MakeDirs(SZD_BOOT_MOUNT, mode);
+        chmod(SZD_BOOT_MOUNT, mode);
+        ASSERT_EQ(QORVBootPartitionUnlock(), 0);
+        ASSERT_EQ(QORVBootPartitionLock(), 0);
+        struct stat st;
+        ASSERT_EQ(stat(SZD_BOOT_MOUNT, &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "a mount point of mode 0" << std::oct << mode;
+    }
 }
 
 TEST(BootDeviceLock, AKernelWithoutDynamicModulesHasNoInstallFlag)
@@ -172,11 +174,10 @@ TEST(BootDeviceLock, FailuresBeforeTheMountGiveEverythingBack)
             },
             "boot_lock(",
         },
-        {"mount point is a file", [] { fixture::WriteFile(SZD_BOOT_MOUNT, "planted"); }, "failed to mkdir."},
-        {"mount point is a link to another folder",
+        {"mount point is another user's folder with something in it",
          [] {
-             fixture::MakeDirs("/run/elsewhere");
-             symlink("/run/elsewhere", SZD_BOOT_MOUNT);
+             fixture::WriteFile(SZD_BOOT_MOUNT "/kept", "the user's own");
+             chown(SZD_BOOT_MOUNT, 1000, 100);
          },
          "failed to mkdir."},
     };
@@ -188,9 +189,38 @@ TEST(BootDeviceLock, FailuresBeforeTheMountGiveEverythingBack)
         EXPECT_EQ(QORVBootPartitionUnlock(), -1) << c.name;
         EXPECT_TRUE(fixture::SyslogHas(c.logged)) << c.name << ": expected a line with " << c.logged;
         ExpectGivenBack(c.name);
-        EXPECT_EQ(MountedType("/run/elsewhere"), "") << c.name;
     }
     EXPECT_TRUE(fixture::SyslogHas("failed to mount boot device /dev/qorvboot2 /tmp/bootmnt (errno:"));
+}
+
+// A name planted at the mount point in advance is replaced by root's own
+// folder: the partition lands there, never where a link points.
+TEST(BootDeviceLock, ANamePlantedAtTheMountPointIsReplaced)
+{
+    struct Case {
+        const char *name;
+        void (*plant)();
+    } cases[] = {
+        {"a file", [] { fixture::WriteFile(SZD_BOOT_MOUNT, "planted"); }},
+        {"a link to another folder",
+         [] {
+             fixture::MakeDirs("/run/elsewhere");
+             symlink("/run/elsewhere", SZD_BOOT_MOUNT);
+         }},
+    };
+    for (const Case &c : cases) {
+        LayOutUnit();
+        fixture::RemoveTree(SZD_BOOT_MOUNT);
+        fixture::LayOutBootPartition({"ext2", 2048, {{"zImage", "old kernel"}}});
+        c.plant();
+        ASSERT_EQ(QORVBootPartitionUnlock(), 0) << c.name;
+        EXPECT_EQ(fixture::ReadFile(SZD_BOOT_MOUNT "/zImage"), "old kernel") << c.name;
+        EXPECT_EQ(MountedType("/run/elsewhere"), "") << c.name;
+        ASSERT_EQ(QORVBootPartitionLock(), 0) << c.name;
+        struct stat st;
+        ASSERT_EQ(lstat(SZD_BOOT_MOUNT, &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 0777) == 0700) << c.name;
+    }
 }
 
 // A run killed while it held the partition left it mounted at the mount

@@ -5,8 +5,10 @@
 // and raises the kernel's install flag; the device is mounted only when
 // both are held, since another program may be writing it otherwise. The
 // wait carries SEM_UNDO, so a process that dies never leaves the device
-// taken. The mount point is root's alone; a mount of the device there that
-// a run cut off left behind is undone before the device is mounted again.
+// taken. The mount point is root's alone (whatever was planted at its name
+// is replaced); a mount of the device there that a run cut off left behind
+// is undone before the device is mounted again.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include "boot_internal.h"
 #include "boot_patch.h"
 #include "platform.h"
+#include "qlib_fd.h"
 #include "qorv_sysfacts.h"
 
 namespace
@@ -43,28 +46,24 @@ bool WaitSemaphore()
 }
 
 // "/tmp/bootmnt" as a folder of root's that only root can enter. In a
-// folder everyone may write to, a name planted in advance (a link, another
-// user's folder) would decide where the boot device lands.
+// folder everyone may write to, a name planted in advance (a link, a file,
+// another user's empty folder) would decide where the boot device lands or
+// keep it from being mounted: it is replaced. A folder with a file system
+// mounted on it shows that file system's root, which is not ours to change
+// and is taken as it is.
 bool PrepareMountPoint()
 {
-    if (mkdir(SZD_BOOT_MOUNT, 0700) == 0) {
+    struct stat st, stParent;
+    if (lstat(SZD_BOOT_MOUNT, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        stat("/tmp", &stParent) == 0 && stParent.st_dev != st.st_dev) {
         return true;
     }
-    if (errno != EEXIST) {
+    if (QLIBCFdDirMakeOwn(SZD_BOOT_MOUNT, 0700) != 0) {
         return false;
     }
-    struct stat st;
-    if (lstat(SZD_BOOT_MOUNT, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        return false;
-    }
-    // A folder with a file system mounted on it shows that file system's
-    // root, which is not ours to change.
-    struct stat stParent;
-    if ((st.st_mode & 077) != 0 && stat("/tmp", &stParent) == 0 && stParent.st_dev == st.st_dev &&
-        chmod(SZD_BOOT_MOUNT, 0700) != 0) {
-        return false;
-    }
-    return true;
+    // Shut to others' reading and searching as well, not only their writes.
+    FdGuard fd(open(SZD_BOOT_MOUNT, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.fd >= 0 && fstat(fd.fd, &st) == 0 && ((st.st_mode & 077) == 0 || fchmod(fd.fd, 0700) == 0);
 }
 
 // The device mounted at our own mount point while we hold the semaphore was

@@ -75,10 +75,12 @@ std::string LinesOf(const std::string &manifest, const char *szFile)
     return found;
 }
 
-// A new work file, never one planted at its name in the shared "/tmp".
+// A work file of root's own: whatever was planted at its name in the
+// shared "/tmp" is replaced, never written through, and cannot stop the
+// installation.
 bool WriteWorkFile(const std::string &text)
 {
-    FdGuard fd(open(SZF_BOOT_MANIFEST_WORK, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FdGuard fd(QLIBCFdOpenOwn(SZF_BOOT_MANIFEST_WORK, O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (fd.fd < 0) {
         return false;
     }

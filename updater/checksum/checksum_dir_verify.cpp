@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "checksum.h"
 #include "checksum_internal.h"
+#include "qlib_err.h"
 #include "qlib_guard.h"
 
 namespace
@@ -57,6 +60,21 @@ bool TotalsMatch(const char *szLine, const Totals &totals)
            Number(field4) == totals.llField4 && Number(field5) == totals.llField5;
 }
 
+// An empty folder planted at the work file's name would refuse the rename
+// for good: it goes first. A folder that holds something stays its owner's,
+// and the verification fails with a log line.
+bool PutWorkFile(const char *szTemp)
+{
+    if (rename(szTemp, CHECKSUM_WORK_FILE) == 0) {
+        return true;
+    }
+    if (errno == EISDIR && rmdir(CHECKSUM_WORK_FILE) == 0 && rename(szTemp, CHECKSUM_WORK_FILE) == 0) {
+        return true;
+    }
+    QLIB_LOGERR("cannot put the work file in place at %s: %s", CHECKSUM_WORK_FILE, strerror(errno));
+    return false;
+}
+
 bool WriteWorkFile(const std::string &text)
 {
     char szTemp[] = "/tmp/cksum.XXXXXX";
@@ -66,7 +84,7 @@ bool WriteWorkFile(const std::string &text)
     }
     bool fOk = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     fOk = close(fd) == 0 && fOk;
-    if (fOk && rename(szTemp, CHECKSUM_WORK_FILE) == 0) {
+    if (fOk && PutWorkFile(szTemp)) {
         return true;
     }
     unlink(szTemp);

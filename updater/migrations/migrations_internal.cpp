@@ -215,6 +215,18 @@ int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeN
     return Finish(*temp, uid, gid, mode, pResult);
 }
 
+bool MIGRInSharedFolder(const char *szPath)
+{
+    std::string folder = szPath;
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        return true;
+    }
+    return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 std::string MIGRLineEnded(std::string text)
 {
     if (!text.empty() && text.back() != '\n') {

@@ -64,6 +64,12 @@ int MIGRReadFile(const char *szFile, std::string &strData);
 // its errno; the temporary file never stays behind.
 int MIGRReplaceFile(const char *szFile, const std::string &strData, mode_t modeNew, MIGRREWRITE *pResult);
 
+// True when the folder szPath lives in may be written by someone other
+// than root ("/tmp", a share): a name there may have been planted by a
+// local user, so root takes only a file of its own from it. A folder that
+// cannot be examined counts as such.
+bool MIGRInSharedFolder(const char *szPath);
+
 // The text with a line feed added when it has text and does not end with
 // one, so a line appended to it starts a line of its own.
 std::string MIGRLineEnded(std::string text);

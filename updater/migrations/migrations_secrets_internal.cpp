@@ -98,6 +98,15 @@ int MIGRSecretsFileReplace(const std::string &strData, const char **pszStep)
     return 0;
 }
 
+int MIGRSecretFileMakePrivate(const char *szFile)
+{
+    if (QLIBCFdMakePrivate(szFile, 0600) != 0) {
+        QLIB_LOGERR("cannot make %s private before a secret is written, errno=%d/%m", szFile, errno);
+        return -1;
+    }
+    return 0;
+}
+
 size_t MIGRScrambledLength(const char *pDecoded, int cbDecoded)
 {
     size_t n = cbDecoded > 0 ? static_cast<size_t>(cbDecoded) : 0;

@@ -39,6 +39,12 @@ enum : int { MIGR_RSYNCD_SECRETS_GID = 25 };
 // errno and *pszStep naming the failed step ("open", "write", "rename").
 int MIGRSecretsFileReplace(const std::string &strData, const char **pszStep);
 
+// Shuts a file about to receive a secret to everyone but root (0600),
+// whatever mode an older release left it with; the writers that follow
+// keep the file's mode. 0 (also when there is no file yet), or -1 after a
+// log line naming the file: the secret must then not be written.
+int MIGRSecretFileMakePrivate(const char *szFile);
+
 // The scrambled bytes of a decoded secret: up to the last non-zero byte.
 // Older encoders stored the terminating NUL too; a zero byte inside is a
 // scrambled character and is kept.

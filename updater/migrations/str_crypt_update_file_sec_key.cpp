@@ -1,6 +1,7 @@
 // Brings one key of one section of a sections file from the scrambled text
 // to the current stored form. A value already in the current form is left
 // as it is: unscrambling it again would lose the secret on the next walk.
+// The file is made private (0600) before the section is written back.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, const char *
     if (QLIBCSzHashSetValue(&section.psh, szKey, stored.data()) < 0) {
         QLIB_LOGERR("set key for [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, QLIBCErrGet(),
                     QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());
+        return -1;
+    }
+    if (MIGRSecretFileMakePrivate(szFile) != 0) {
         return -1;
     }
     if (QLIBCFileSetSection(szFile, szSec, nullptr, section.psh, nullptr) <= 0) {

@@ -1,17 +1,19 @@
 // Dumps the appliance's databases onto the first data volume before the
 // new release touches them: one SQL file per database in ".@pgsql_upgrade",
 // from which the packages restore what the upgraded server cannot read.
+// The dump folder is root's own and shut to others' writes, and each dump
+// file root's own, even on a volume users may write.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "migrations.h"
 #include "migrations_internal.h"
 #include "qlib_err.h"
 #include "qlib_fd.h"
-#include "qlib_proc.h"
 #include "qlib_szlist.h"
 #include "qorv_fs.h"
 #include "updater.h"
@@ -21,15 +23,36 @@ namespace
 
 const char *const kDatabases[] = {"photo", "download", "surveillance", "roundcubemail"};
 
+// Opens the dump file of one database in the dump folder: root's own file,
+// emptied, or a new one. Anything else at its name is left as it is (and
+// that database not dumped): -1 after a log line.
+int OpenDumpFile(int fdDir, const std::string &file, const std::string &name)
+{
+    FdGuard fd(openat(fdDir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat st;
+    bool ok = fd.fd >= 0 && fstat(fd.fd, &st) == 0;
+    if (ok && (!S_ISREG(st.st_mode) || st.st_uid != 0 || st.st_nlink != 1)) {
+        errno = S_ISREG(st.st_mode) && st.st_uid == 0 ? EMLINK : EPERM;
+        ok = false;
+    }
+    if (!ok || ftruncate(fd.fd, 0) != 0) {
+        QLIB_LOGERR("failed to open %s, errno=%m", file.c_str());
+        return -1;
+    }
+    int fdFile = fd.fd;
+    fd.fd = -1;
+    return fdFile;
+}
+
 // Dumps one database into its file below the dump folder. The file is
 // opened here, not named in a shell line, so the volume's name can never
 // become part of a command.
-void DumpDatabase(const std::string &dumpDir, const char *szDatabase)
+void DumpDatabase(int fdDir, const std::string &dumpDir, const char *szDatabase)
 {
-    const std::string file = dumpDir + "/" + szDatabase + ".sql";
-    FdGuard fd(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const std::string name = std::string(szDatabase) + ".sql";
+    const std::string file = dumpDir + "/" + name;
+    FdGuard fd(OpenDumpFile(fdDir, file, name));
     if (fd.fd < 0) {
-        QLIB_LOGERR("failed to open %s, errno=%m", file.c_str());
         return;
     }
     char *const argv[] = {const_cast<char *>("pg_dump"),
@@ -48,6 +71,28 @@ void DumpDatabase(const std::string &dumpDir, const char *szDatabase)
     }
 }
 
+// The dump folder as a folder of root's that no one else may write, open.
+// The first volume may be a share (a USB disk's), where a user could have
+// planted the name: a link would send the dumps elsewhere, a folder of the
+// user's would hand them over. What was planted is replaced; -1 (logged)
+// when that cannot be done, and nothing is dumped.
+int OpenDumpFolder(const std::string &dumpDir)
+{
+    if (QLIBCFdDirMakeOwn(dumpDir.c_str(), 0755) != 0) {
+        QLIB_LOGERR("failed to prepare %s, errno=%m", dumpDir.c_str());
+        return -1;
+    }
+    FdGuard fd(open(dumpDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        QLIB_LOGERR("failed to prepare %s, errno=%m", dumpDir.c_str());
+        return -1;
+    }
+    int fdDir = fd.fd;
+    fd.fd = -1;
+    return fdDir;
+}
+
 } // namespace
 
 int UpdateBackupPgSqlDB()
@@ -64,9 +109,11 @@ int UpdateBackupPgSqlDB()
             QLIB_LOGERR("Failed to enumerate file system path, errno=%d \n", QLIBCErrGet());
         } else if (list.psl->nItem > 0) {
             const std::string dumpDir = std::string(QLIBCSzListGet(list.psl, 0)) + "/.@pgsql_upgrade";
-            (void)QLIBCProcExec("/bin/mkdir", dumpDir.c_str());
+            FdGuard fdDir(OpenDumpFolder(dumpDir));
             for (const char *szDatabase : kDatabases) {
-                DumpDatabase(dumpDir, szDatabase);
+                if (fdDir.fd >= 0) {
+                    DumpDatabase(fdDir.fd, dumpDir, szDatabase);
+                }
             }
             (void)UPDTExecute(SZF_MEDIA_INDEXER " -R all");
         }

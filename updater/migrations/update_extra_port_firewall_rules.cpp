@@ -174,10 +174,12 @@ int UpdateExtraPortFirewallRules()
         QLIB_LOGERR("install configue file fail! (%s)", kDefName);
         ret = -1;
     }
+    // Only the folder mkdtemp made is removed: a failed mkdtemp leaves a
+    // name in "/tmp" that may be anyone's.
     if (!strFile.empty()) {
         unlink(strFile.c_str());
+        rmdir(szDir);
     }
-    rmdir(szDir);
     if (ret != 0) {
         return -1;
     }

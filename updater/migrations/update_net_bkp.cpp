@@ -3,7 +3,8 @@
 // and the secret of the first rsync account. Each step that fails is
 // logged; the row itself never fails. A set whose secret reads the same
 // in the current form is not written again: the set writer would store
-// its keys in another order on every walk.
+// its keys in another order on every walk. The database password file is
+// made private (0600) before the password is written into it.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,9 @@ int ConvertMySQLPass(const char *szFile, const char *szPass, int got)
     }
     if (strcmp(szNew, szPass) == 0) {
         return 0;
+    }
+    if (MIGRSecretFileMakePrivate(szFile) != 0) {
+        return -1;
     }
     if (QLIBCFileSetKeyValue(szFile, "password", szNew, QLIB_INFO_FORMAT) < 0) {
         QLIB_LOGERR("failed!! [0x%04X %s:%d]", QLIBCErrGet(), QLIB_ERR_FILE_OR_EMPTY(), QLIBCErrGetLine());

@@ -3,7 +3,9 @@
 // own accounts. Each "@eaDir" below the share and everything in it
 // becomes 0777 (folders) or 0666 (files). The walk follows no link, so a
 // link planted in a share folder cannot make the updater change a file
-// outside the share.
+// outside the share; and a file with more than one link is left as it is,
+// since a user who may write the share can hard-link any file of the same
+// volume into it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,8 +33,9 @@ int OpenFolderAt(int dirfd, const char *name)
 }
 
 // Gives a regular file of dirfd the mode, through a descriptor of the file
-// itself. Entries of other kinds (links, devices, pipes) are left alone.
-bool ChmodFileAt(int dirfd, const char *name)
+// itself. Entries of other kinds (links, devices, pipes) and files with
+// other names elsewhere are left alone.
+bool ChmodFileAt(int dirfd, const char *name, const std::string &path)
 {
     FdGuard fd(openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.fd < 0) {
@@ -45,13 +48,17 @@ bool ChmodFileAt(int dirfd, const char *name)
     if (!S_ISREG(st.st_mode)) {
         return true;
     }
+    if (st.st_nlink != 1) {
+        QLIB_LOGERR("skip [%s]: a file with %u links", path.c_str(), static_cast<unsigned>(st.st_nlink));
+        return true;
+    }
     return fchmod(fd.fd, 0666) == 0;
 }
 
 // Walks the folder open at fd. Inside an extended-attribute folder every
 // folder and file gets its mode; elsewhere only the "@eaDir" folders are
 // looked for. False when some entry could not be read or changed.
-bool Walk(int fd, bool inEaDir, int depth)
+bool Walk(int fd, const std::string &path, bool inEaDir, int depth)
 {
     if (depth > 256) {
         return false;
@@ -87,9 +94,9 @@ bool Walk(int fd, bool inEaDir, int depth)
             if (subEaDir && fchmod(sub.fd, 0777) != 0) {
                 ok = false;
             }
-            ok = Walk(sub.fd, subEaDir, depth + 1) && ok;
+            ok = Walk(sub.fd, path + name + "/", subEaDir, depth + 1) && ok;
         } else if (inEaDir && S_ISREG(st.st_mode)) {
-            ok = ChmodFileAt(fd, name) && ok;
+            ok = ChmodFileAt(fd, name, path + name) && ok;
         }
     }
     if (errno != 0) {
@@ -114,7 +121,7 @@ int UpdatePhotoEadirPrivilege()
         }
         return -1;
     }
-    if (!Walk(share.fd, false, 0)) {
+    if (!Walk(share.fd, kPhotoShare, false, 0)) {
         return -1;
     }
     QLIB_LOGERR("%s", "UpdatePhotoEadirPrivilege");

@@ -1,4 +1,5 @@
-// Re-encodes the stored password of the SMS provider in the current form.
+// Re-encodes the stored password of the SMS provider in the current form,
+// in a file made private (0600) first.
 #include <string>
 
 #include "migrations.h"
@@ -19,6 +20,9 @@ int UpdateSMSPassword()
     }
     if (strNew == szStored) {
         return 0;
+    }
+    if (MIGRSecretFileMakePrivate(szFile) != 0) {
+        return -1;
     }
     if (QLIBCFileSetSectionValue(szFile, "qorvsms", "passwd", strNew.c_str(), QLIB_INFO_FORMAT) < 0) {
         QLIB_LOGERR("QLIBCFileSetKeyValue failed");

@@ -5,8 +5,9 @@
 // FTP host conversion, which converts an old list before adding to it.
 //
 // The new form goes to "<file>.updater" beside it (in "/tmp" for one of
-// them): made anew, never through a link, readable by all like the list;
-// it replaces the file only when it was written whole.
+// them): made anew exclusively, never through a link, readable by all like
+// the list; it replaces the file only when it was written whole. The file
+// itself is read only when it is root's own (see the reader).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -60,6 +61,24 @@ bool IsNewForm(const char *pData, int cbData)
     return true;
 }
 
+// Clears the temporary name: a file or link is unlinked, a folder removed
+// when empty (what another user keeps in one stays theirs, and the
+// conversion waits for another walk). False when something is still there.
+bool RemoveName(const char *szName)
+{
+    if (unlink(szName) == 0 || errno == ENOENT) {
+        return true;
+    }
+    if (errno != EISDIR && errno != EPERM) {
+        return false;
+    }
+    struct stat st;
+    if (lstat(szName, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return errno == ENOENT;
+    }
+    return rmdir(szName) == 0 || errno == ENOENT;
+}
+
 } // namespace
 
 void UPDTAutoBlockFileConvert(const char *szPath)
@@ -82,9 +101,12 @@ void UPDTAutoBlockFileConvert(const char *szPath)
     }
     UPDTFree(pOld);
     std::string strTmp = std::string(szPath) + ".updater";
-    // A file left there by an interrupted run, or put there by anyone, goes
-    // first; the new one must be this run's own.
-    unlink(strTmp.c_str());
+    // A file left there by an interrupted run, or anything put there by
+    // anyone, goes first; the new one must be this run's own.
+    if (!RemoveName(strTmp.c_str())) {
+        QLIB_LOGERR("Fail to open [%s], errno=[%d/%m]", strTmp.c_str(), errno);
+        return;
+    }
     int fd =
         QORVAutoBlockFileOpen(strTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, LOCK_EX | LOCK_NB);
     if (fd < 0) {

@@ -3,13 +3,25 @@
 // "bkp_folders" is empty while "bkp_shares" still names folders has not
 // been converted yet (a set writer of an older row leaves the key empty):
 // taking it as converted would lose the set's folders. A set with nothing
-// left to change is not written again.
+// left to change is not written again. Network and S3 sets hold their
+// scrambled secrets: such a file is made private (0600) before a set of
+// it is written back.
 #include <vector>
 
 #include "migrations.h"
 #include "migrations_secrets_internal.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
+
+namespace
+{
+
+bool HoldsSecret(PQLIBSZHASH psh)
+{
+    return QLIBCSzHashGetValue(psh, "server_pass2") || QLIBCSzHashGetValue(psh, "secretkey");
+}
+
+} // namespace
 
 int UPDTConvertBkpSharesToFolders(const char *szFile)
 {
@@ -49,6 +61,10 @@ int UPDTConvertBkpSharesToFolders(const char *szFile)
             }
         }
         QLIBCSzHashRemoveKey(pairs.psh, "bkp_shares");
+        if (HoldsSecret(pairs.psh) && MIGRSecretFileMakePrivate(szFile) != 0) {
+            QLIB_LOGERR("Fail to convert bkp_share to bkp_folder in %s", szFile);
+            return -1;
+        }
         QLIBCFileSetSection(szFile, szSection, nullptr, pairs.psh, "\t%s=\"%s\"\n");
     }
     return 0;

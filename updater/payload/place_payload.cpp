@@ -81,6 +81,24 @@ int GetGroupInstallTools(const std::string &tar)
     return 0;
 }
 
+// The group installer (root) leaves its marker in "/tmp", where a local
+// user may plant the name as well: a planted marker would have the run take
+// tools out of a payload that need not carry them, and fail it when it does
+// not. Only root's own marker counts: a name of root's, and for a file one
+// with a single link (a hard link is another name for someone else's file).
+bool IsGroupInstall()
+{
+    struct stat st;
+    if (lstat(UPDT_GROUP_INSTALL_MARK, &st) != 0) {
+        return false;
+    }
+    if (st.st_uid != 0 || (S_ISREG(st.st_mode) && st.st_nlink != 1)) {
+        QLIB_LOGERR("%s is not root's own marker: no group install", UPDT_GROUP_INSTALL_MARK);
+        return false;
+    }
+    return true;
+}
+
 void RemoveStaged(const std::string &volume)
 {
     for (const char *szName : {UPDT_PAYLOAD_TAR, UPDT_PAYLOAD_MOVED}) {
@@ -113,7 +131,7 @@ int UPDTPlacePayload(const PatchVersionInfo *pPatch, int fForceDecompress)
         QLIB_LOGERR("Decompress hda1.tgz to QorvUpgrade.tar");
         std::string tar = volume + "/" UPDT_PAYLOAD_TAR;
         ret = UPDTDecompressPayload(payload.c_str(), tar.c_str(), pPatch->extractsize);
-        if (ret == 0 && Exists(UPDT_GROUP_INSTALL_MARK)) {
+        if (ret == 0 && IsGroupInstall()) {
             ret = GetGroupInstallTools(tar);
         }
     } else {

@@ -4,8 +4,9 @@
 // a boot loader the flash already holds, keep their partition as it is.
 //
 // The boot loader is compared through a padded copy "/tmp/imgbuff.tmp",
-// made in-process in a file created anew, never through a link planted at
-// that name.
+// made in-process in a file of root's own: whatever a local user planted at
+// that name (a link, another file, a folder) is replaced, never written
+// through, and cannot keep the comparison from being made.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -49,8 +50,7 @@ int CopyPadded(const std::string &szImage, uint64_t cbTarget)
     if (src.fd < 0) {
         return errno;
     }
-    unlink(UPDT_IMAGE_BUFFER);
-    FdGuard dst(open(UPDT_IMAGE_BUFFER, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FdGuard dst(QLIBCFdOpenOwn(UPDT_IMAGE_BUFFER, O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (dst.fd < 0) {
         return errno;
     }

@@ -164,7 +164,9 @@ TEST(StoredSecretMigrations, ScrambledKeysOfSectionFilesAreEncoded)
                 "\n[m3]\npassword=" + ScrambledEsc(m3) + "\n",
          .expected = "@@ file /usr/qorv/etc/private/ldapbrowser.conf 0600\n[root]\nbindpw=" + StoredPassword("ldappw") +
                      "\n"
-                     "@@ file /usr/qorv/etc/printer.conf\n[Google Cloud Print]\ngoogle pass=" +
+                     // Left readable by all (0644), the printer file is
+                     // private once its password is written.
+                     "@@ file /usr/qorv/etc/printer.conf 0600\n[Google Cloud Print]\ngoogle pass=" +
                      StoredPassword("gcppw") +
                      "\n"
                      "@@ file /usr/qorv/etc/mount.conf 0600\n[m1]\npassword=" +
