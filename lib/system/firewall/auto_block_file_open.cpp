@@ -35,6 +35,14 @@ int QORVAutoBlockFileOpen(const char *szPath, int nOpenFlags, int nLockOp)
             QLIB_ERR_SET(ERR_NOT_EXIST);
             return -1;
         }
+        // A link refused by O_NOFOLLOW, a name taken for O_EXCL or a folder
+        // stays what it is: waiting half a minute for it would only let a
+        // name planted in "/tmp" hold up the caller.
+        if (fd < 0 && (errno == ELOOP || errno == EEXIST || errno == EISDIR)) {
+            QLIB_LOGERR("Open [%s] failed, errno=%d(%m)", szPath, errno);
+            QLIB_ERR_SET(ERR_OPEN);
+            return -1;
+        }
         if (fd >= 0) {
             if (flock(fd, nLockOp) == 0) {
                 return fd;

@@ -439,6 +439,14 @@ TEST(AutoBlockFile, OpenWaitsForAnotherHolderAndCloseUnlocks)
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
     EXPECT_EQ(QORVAutoBlockFileOpen("/etc/none", -1, LOCK_SH), -1);
     EXPECT_EQ(QORVAutoBlockFileOpen("/etc/none", O_RDONLY, -1), -1);
+
+    // A link refused by O_NOFOLLOW or a name taken for O_EXCL fails the
+    // first try (0x0900), not the thirtieth (0x0400).
+    ASSERT_EQ(symlink(denylist::kList.c_str(), "/tmp/list.link"), 0);
+    EXPECT_EQ(QORVAutoBlockFileOpen("/tmp/list.link", O_RDONLY | O_NOFOLLOW, LOCK_SH), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0900);
+    EXPECT_EQ(QORVAutoBlockFileOpen(denylist::kList.c_str(), O_RDWR | O_CREAT | O_EXCL, LOCK_EX), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0900);
 }
 
 TEST(AutoBlockRecord, RecordFunctionsOfTheModes)
