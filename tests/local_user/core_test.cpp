@@ -32,22 +32,6 @@ using fixture::Plant;
 
 constexpr const char *kLockDir = "/tmp/lock";
 
-// "" when path is a folder of root's with mode, else what it is.
-std::string RootFolderChange(const std::string &path, mode_t mode)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        return path + " is missing";
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != mode) {
-        char text[128];
-        snprintf(text, sizeof(text), " is no folder of root's with mode %04o (mode %06o, owner %u)", mode, st.st_mode,
-                 st.st_uid);
-        return path + text;
-    }
-    return "";
-}
-
 // The names in a folder, "." and ".." aside.
 std::vector<std::string> Names(const std::string &dir)
 {
@@ -84,7 +68,7 @@ TEST(PlantedCoreNames, TheLockFolderIsOnlyAFolderOfRootsOwn)
         if (!succeeded) {
             return "no lock could be taken";
         }
-        std::string change = RootFolderChange(kLockDir, 0755);
+        std::string change = fixture::RootFolderChange(kLockDir, 0755);
         std::vector<std::string> names = Names(kLockDir);
         if (names.size() != 28) {
             change += "; the lock folder holds " + std::to_string(names.size()) + " names, not the 28 lock files";
@@ -110,7 +94,7 @@ TEST(PlantedCoreNames, ALinkToAFolderOfRootsGetsNoLockFiles)
 
     EXPECT_TRUE(TakeAndGiveBackALock());
     EXPECT_TRUE(Names(target).empty()) << "lock files were made in the folder the planted link names";
-    EXPECT_EQ(RootFolderChange(kLockDir, 0755), "");
+    EXPECT_EQ(fixture::RootFolderChange(kLockDir, 0755), "");
 }
 
 TEST(PlantedCoreNames, AFolderOfTheUsersThatHoldsSomethingStopsTheLockWithALogLine)

@@ -39,23 +39,6 @@
 namespace
 {
 
-// "" when the file has exactly that mode and owner, else what it has.
-std::string ModeChange(const std::string &path, mode_t mode, uid_t uid = 0, gid_t gid = 0)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        return path + " is missing";
-    }
-    if ((st.st_mode & 07777) == mode && st.st_uid == uid && st.st_gid == gid) {
-        return "";
-    }
-    char text[160];
-    snprintf(text, sizeof(text), "%s has mode %04o and owner %u:%u, not %04o and %u:%u", path.c_str(),
-             st.st_mode & 07777, static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), mode,
-             static_cast<unsigned>(uid), static_cast<unsigned>(gid));
-    return text;
-}
-
 // A file an older release left readable by everyone.
 void OldOpenFile(const std::string &path, const std::string &text)
 {
@@ -100,11 +83,11 @@ TEST(ShareSecretFiles, BackupSetsWithSecretsArePrivateAfterEveryWrite)
         const std::string old = std::string("[old]\n\t") + kind.szSecretKey + "=\"b2xk\"\n";
         OldOpenFile(kind.szFile, old);
         ASSERT_EQ(kind.write(nullptr, "added", "c2VjcmV0"), 0);
-        EXPECT_EQ(ModeChange(kind.szFile, 0600), "") << "after a set was added";
+        EXPECT_EQ(fixture::ModeChange(kind.szFile, 0600), "") << "after a set was added";
 
         OldOpenFile(kind.szFile, old);
         ASSERT_EQ(kind.write("old", "old", "bmV3"), 0);
-        EXPECT_EQ(ModeChange(kind.szFile, 0600), "") << "after a set was replaced";
+        EXPECT_EQ(fixture::ModeChange(kind.szFile, 0600), "") << "after a set was replaced";
         EXPECT_NE(fixture::ReadFile(kind.szFile).find("bmV3"), std::string::npos);
     }
     // The local sets hold no secret: their file keeps the mode it has.
@@ -112,7 +95,7 @@ TEST(ShareSecretFiles, BackupSetsWithSecretsArePrivateAfterEveryWrite)
     QORVLOCALBKPCONF local = {};
     local.szSetName = const_cast<char *>("added");
     ASSERT_EQ(QORVLocalBkpConfSetOne(nullptr, &local), 0);
-    EXPECT_EQ(ModeChange(QORV_LOCALBKP_CONF, 0644), "");
+    EXPECT_EQ(fixture::ModeChange(QORV_LOCALBKP_CONF, 0644), "");
 }
 
 TEST(ShareSecretFiles, RsyncSecretsKeepTheirModeAndGroupOnEveryWrite)
@@ -132,7 +115,7 @@ TEST(ShareSecretFiles, RsyncSecretsKeepTheirModeAndGroupOnEveryWrite)
         fixture::WriteFile(QORV_NETBKP_CONF_FILE, conf);
         OldOpenFile(QORV_NETBKP_SECRETS_FILE, "bob:b0b\n");
         ASSERT_EQ(c.change(), 0);
-        EXPECT_EQ(ModeChange(QORV_NETBKP_SECRETS_FILE, 0640, 0, 25), "");
+        EXPECT_EQ(fixture::ModeChange(QORV_NETBKP_SECRETS_FILE, 0640, 0, 25), "");
     }
 }
 
@@ -150,33 +133,17 @@ TEST(ShareSecretFiles, TheiSCSITargetFileIsPrivateAfterEveryWrite)
 
     OldOpenFile(ISCSI_TARGET_CONF, old);
     ASSERT_EQ(QORViSCSIConfTargetAdd(&target), 0);
-    EXPECT_EQ(ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was added";
+    EXPECT_EQ(fixture::ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was added";
     ASSERT_EQ(chmod(ISCSI_TARGET_CONF, 0644), 0);
     strcpy(target.szPassword, "chap-secret-3");
     ASSERT_EQ(QORViSCSIConfTargetAdd(&target), 0);
-    EXPECT_EQ(ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was replaced";
+    EXPECT_EQ(fixture::ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was replaced";
     ASSERT_EQ(chmod(ISCSI_TARGET_CONF, 0644), 0);
     ASSERT_EQ(QORViSCSIConfTargetRemove(&target), 0);
-    EXPECT_EQ(ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was removed";
+    EXPECT_EQ(fixture::ModeChange(ISCSI_TARGET_CONF, 0600), "") << "after a target was removed";
 }
 
 // --- names in "/tmp" ---
-
-// "" when path is a folder of root's with mode, not a link.
-std::string RootFolder(const std::string &path, mode_t mode)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        return path + " is missing";
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != mode) {
-        char text[160];
-        snprintf(text, sizeof(text), "%s is not a folder of root's with mode %04o (mode %06o, owner %u)", path.c_str(),
-                 mode, st.st_mode, static_cast<unsigned>(st.st_uid));
-        return text;
-    }
-    return "";
-}
 
 TEST(PlantedShareTmpNames, TheBackupWorkingRootIsRootsFolderWhateverWasPlanted)
 {
@@ -195,8 +162,9 @@ TEST(PlantedShareTmpNames, TheBackupWorkingRootIsRootsFolderWhateverWasPlanted)
         if (!succeeded) {
             return "the working folder was not prepared";
         }
-        std::string change = RootFolder(QORV_BKP_WORK_ROOT, 0755);
-        return change.empty() ? RootFolder(QORV_BKP_WORK_ROOT "/" + std::to_string(getpid()), 0755) : change;
+        std::string change = fixture::RootFolderChange(QORV_BKP_WORK_ROOT, 0755);
+        return change.empty() ? fixture::RootFolderChange(QORV_BKP_WORK_ROOT "/" + std::to_string(getpid()), 0755)
+                              : change;
     };
     fixture::PlantCase list = c;
     fixture::RunPlantCase(c);
@@ -212,7 +180,7 @@ TEST(PlantedShareTmpNames, TheBackupWorkingRootIsRootsFolderWhateverWasPlanted)
         if (!succeeded) {
             return "the share was not marked";
         }
-        return RootFolder(QORV_BKP_WORK_ROOT, 0755);
+        return fixture::RootFolderChange(QORV_BKP_WORK_ROOT, 0755);
     };
     fixture::RunPlantCase(list);
 }
@@ -229,7 +197,7 @@ TEST(PlantedShareTmpNames, TheRestoreMarkerIsNeverRemovedThroughALinkedRoot)
     QLIBCSzListPush(&shares.p, "photo");
     EXPECT_EQ(QORVCheckIfShareRestoring(shares.p, "job", nullptr), 0);
     EXPECT_EQ(fixture::RootFileChange(marker), "");
-    EXPECT_EQ(RootFolder(QORV_BKP_WORK_ROOT, 0755), "");
+    EXPECT_EQ(fixture::RootFolderChange(QORV_BKP_WORK_ROOT, 0755), "");
 }
 
 // A listener of the local user's at the daemon's socket name: it records
@@ -355,7 +323,7 @@ TEST(PlantedShareTmpNames, TheShareDatabaseIsBuiltAndOpenedOnlyAsRootsFile)
         PQORVSHARE pShare = nullptr;
         int ret = QORVShareGet("photo", &pShare);
         QORVShareFree(pShare);
-        return ret == 0 ? ModeChange(QORV_SHARE_DB, 0600) : "the share is not found in the database";
+        return ret == 0 ? fixture::ModeChange(QORV_SHARE_DB, 0600) : "the share is not found in the database";
     };
     fixture::PlantCase rebuild;
     rebuild.writer = "QORVShareDBRebuild";
@@ -432,7 +400,7 @@ TEST(PlantedShareTmpNames, OnlyRootsOwnExportFileIsSent)
         if (!succeeded) {
             return "the export file was not made";
         }
-        return ModeChange(name, 0600);
+        return fixture::ModeChange(name, 0600);
     };
     fixture::RunPlantCase(c);
 }

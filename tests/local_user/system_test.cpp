@@ -49,22 +49,6 @@ bool HoldsPlantedBytes(const std::string &text)
     return text.find("root's own bytes") != std::string::npos || text.find(fixture::kUserBytes) != std::string::npos;
 }
 
-// "" when path is a folder of root's with exactly the mode, else what it is.
-std::string RootFolder(const std::string &path, mode_t mode)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        return path + " is missing";
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != mode) {
-        char text[128];
-        snprintf(text, sizeof(text), " is no folder of root's with mode %04o (mode %o, owner %u)", mode, st.st_mode,
-                 st.st_uid);
-        return path + text;
-    }
-    return "";
-}
-
 // A reader that reports success must not have believed a planted name.
 std::string NothingBelieved(Plant, bool succeeded)
 {
@@ -213,7 +197,9 @@ TEST(PlantedSystemNames, TheSpaceFolderAndItsLocksAreRootsOwn)
     folder.name = SPACE_TMP_DIR;
     folder.leavesRootFile = false;
     folder.call = [] { return QORVSpaceTmpFolderCreate() == 0; };
-    folder.check = [](Plant, bool succeeded) { return succeeded ? RootFolder(SPACE_TMP_DIR, 0755) : ""; };
+    folder.check = [](Plant, bool succeeded) {
+        return succeeded ? fixture::RootFolderChange(SPACE_TMP_DIR, 0755) : "";
+    };
     fixture::RunPlantCase(folder);
 
     fixture::PlantCase lock = folder;
@@ -230,7 +216,8 @@ TEST(PlantedSystemNames, TheSpaceFolderAndItsLocksAreRootsOwn)
         if (!succeeded) {
             return "";
         }
-        std::string change = RootFolder(SPACE_TMP_DIR, 0755) + RootFolder(SPACE_LOCK_DIR, 0755);
+        std::string change =
+            fixture::RootFolderChange(SPACE_TMP_DIR, 0755) + fixture::RootFolderChange(SPACE_LOCK_DIR, 0755);
         struct stat st;
         const char *szLockFile = SpaceLockPathGet(SPACE_LOCK_LVM_VG);
         if (lstat(szLockFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) {

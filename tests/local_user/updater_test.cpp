@@ -58,16 +58,6 @@ std::string PlantStands(Plant plant, const std::string &name)
     return fStands ? "" : name + " was replaced or changed";
 }
 
-// A folder of root's that only root may enter, as a mount point must be.
-std::string IsRootsPrivateFolder(const std::string &name)
-{
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != 0700) {
-        return name + " is not a folder of root's with mode 0700";
-    }
-    return "";
-}
-
 std::string Succeeded(bool succeeded, const std::string &what)
 {
     return succeeded ? "" : "the planted name kept " + what;
@@ -339,7 +329,7 @@ TEST(PlantedUpdaterNames, TheBootPartitionMountPointIsRootsFolder)
         if (!succeeded || !fMountedThere) {
             return "the planted name kept the boot partition from being mounted at " SZD_BOOT_MOUNT;
         }
-        return IsRootsPrivateFolder(SZD_BOOT_MOUNT);
+        return fixture::RootFolderChange(SZD_BOOT_MOUNT, 0700);
     };
     fixture::RunPlantCase(c);
 }

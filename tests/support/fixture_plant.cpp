@@ -149,6 +149,37 @@ std::string RootFileChange(const RootFile &file)
     return change;
 }
 
+std::string RootFolderChange(const std::string &path, mode_t mode)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        return path + " is missing";
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != mode) {
+        char text[160];
+        snprintf(text, sizeof(text), " is no folder of root's with mode %04o (mode %06o, owner %u)", mode, st.st_mode,
+                 static_cast<unsigned>(st.st_uid));
+        return path + text;
+    }
+    return "";
+}
+
+std::string ModeChange(const std::string &path, mode_t mode, uid_t uid, gid_t gid)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        return path + " is missing";
+    }
+    if ((st.st_mode & 07777) == mode && st.st_uid == uid && st.st_gid == gid) {
+        return "";
+    }
+    char text[160];
+    snprintf(text, sizeof(text), " has mode %04o and owner %u:%u, not %04o and %u:%u", st.st_mode & 07777,
+             static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), mode, static_cast<unsigned>(uid),
+             static_cast<unsigned>(gid));
+    return path + text;
+}
+
 void PlantAt(Plant plant, const std::string &name, const RootFile &target)
 {
     int code = AsLocalUser([&]() -> int {

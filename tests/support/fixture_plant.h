@@ -46,6 +46,12 @@ RootFile MakeRootFile(const std::string &path, mode_t mode = 0600);
 // "" when the root file keeps its bytes, mode and owner, else what changed.
 std::string RootFileChange(const RootFile &file);
 
+// "" when path is a folder of root's (not a link) with exactly mode, else
+// what stands there.
+std::string RootFolderChange(const std::string &path, mode_t mode);
+// "" when the file at path has exactly mode and owner, else what it has.
+std::string ModeChange(const std::string &path, mode_t mode, uid_t uid = 0, gid_t gid = 0);
+
 // Where the dangling link points: a name in "/etc" that must never come to
 // exist.
 constexpr const char *kDanglingTarget = "/etc/qorv.created-through-link";
