@@ -77,7 +77,11 @@ FolderKind FolderOf(const char *szPath)
         if (name.empty() || name == ".") {
             continue;
         }
-        std::string next = walked == "/" ? "/" + std::string(name) : walked + "/" + std::string(name);
+        std::string next = walked;
+        if (next != "/") {
+            next += '/';
+        }
+        next.append(name);
         struct stat stName;
         if (lstat(next.c_str(), &stName) != 0) {
             return FolderKind::kShared;
