@@ -55,6 +55,27 @@ std::string NothingBelieved(Plant, bool succeeded)
     return succeeded ? "a planted name was believed" : "";
 }
 
+// A reader of a fixed name in /tmp, and what it reports on success.
+struct Reader {
+    const char *szWriter;
+    const char *szName;
+    std::function<bool()> call;
+};
+
+// Every kind of plant at each reader's name: nothing planted is believed.
+void RunReaders(const std::vector<Reader> &readers)
+{
+    for (const Reader &r : readers) {
+        fixture::PlantCase c;
+        c.writer = r.szWriter;
+        c.name = r.szName;
+        c.leavesRootFile = false;
+        c.call = r.call;
+        c.check = NothingBelieved;
+        fixture::RunPlantCase(c);
+    }
+}
+
 // A folder the local user made first, as a name root later uses.
 void UserFolder(const std::string &path)
 {
@@ -275,11 +296,7 @@ TEST(PlantedSystemNames, TheHotPlugTablesAreBelievedOnlyAsFilesOfRoots)
     fixture::Disk reader = fixture::UsbDisk("sdu");
     reader.host = 1;
     fixture::AddDisk(reader);
-    struct Reader {
-        const char *szWriter;
-        const char *szName;
-        std::function<bool()> call;
-    } readers[] = {
+    RunReaders({
         {"QORVUSBDevEnum", "/tmp/usbtab",
          [] {
              int cbNeeded = 0;
@@ -303,16 +320,7 @@ TEST(PlantedSystemNames, TheHotPlugTablesAreBelievedOnlyAsFilesOfRoots)
              return QORVDiskDevGetPostfixNumber("sdu", &n, DISK_PORT_ESATA) == 0;
          }},
         {"MountVolUSBDiskStatusGet", "/tmp/usbdiskapplying", [] { return MountVolUSBDiskStatusGet("sdu") == 1; }},
-    };
-    for (const Reader &r : readers) {
-        fixture::PlantCase c;
-        c.writer = r.szWriter;
-        c.name = r.szName;
-        c.leavesRootFile = false;
-        c.call = r.call;
-        c.check = NothingBelieved;
-        fixture::RunPlantCase(c);
-    }
+    });
 }
 
 TEST(PlantedSystemNames, TablesAndProgressTheUserWroteAreNotBelieved)
@@ -353,11 +361,7 @@ TEST(PlantedSystemNames, TablesAndProgressTheUserWroteAreNotBelieved)
 
 TEST(PlantedSystemNames, TheProgressFilesAreBelievedOnlyAsFilesOfRoots)
 {
-    struct Reader {
-        const char *szWriter;
-        const char *szName;
-        std::function<bool()> call;
-    } readers[] = {
+    RunReaders({
         {"QORVFSMkfsStatusGet", "/tmp/mkfs.progress.md9",
          [] {
              uint64_t ullDone = 0, ullTotal = 0;
@@ -368,16 +372,7 @@ TEST(PlantedSystemNames, TheProgressFilesAreBelievedOnlyAsFilesOfRoots)
              uint64_t ullDone = 0, ullTotal = 0;
              return QORVDiskDdProgressGet("/dev/sdu", &ullDone, &ullTotal) == 0;
          }},
-    };
-    for (const Reader &r : readers) {
-        fixture::PlantCase c;
-        c.writer = r.szWriter;
-        c.name = r.szName;
-        c.leavesRootFile = false;
-        c.call = r.call;
-        c.check = NothingBelieved;
-        fixture::RunPlantCase(c);
-    }
+    });
 }
 
 TEST(PlantedSystemNames, TheLayerMarkersCountOnlyAsFilesOfRoots)
