@@ -51,6 +51,11 @@ int QLIBCFdOpenOwn(const char *szPath, int flags, mode_t mode);
 // cannot be swapped for a link before each name in it is opened.
 int QLIBCFdOpenOneLinkAt(int fdDir, const char *szName, int flags, mode_t mode);
 
+// Removes the name szName in the folder fdDir (AT_FDCWD: a path), whatever
+// stands there: a file or link by unlink, a folder only when it is empty.
+// Nothing is followed. 0 (also when nothing was there), or -1 with errno.
+int QLIBCFdRemoveAt(int fdDir, const char *szName);
+
 // Makes sure szDir is a folder owned by root or this process's user that
 // no one else may write: made with mode when missing; a link, a file or an
 // empty folder of another user in its place is removed and the folder made

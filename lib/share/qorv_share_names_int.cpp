@@ -31,20 +31,6 @@ int ChmodFolder(const char *szPath, mode_t mode)
     return fd.fd >= 0 && fchmod(fd.fd, mode) == 0 ? 0 : -1;
 }
 
-int RemoveAt(int fdDir, const char *szName)
-{
-    if (unlinkat(fdDir, szName, 0) == 0 || errno == ENOENT) {
-        return 0;
-    }
-    if (errno == EISDIR || errno == EPERM) {
-        struct stat st;
-        if (fstatat(fdDir, szName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            return unlinkat(fdDir, szName, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : -1;
-        }
-    }
-    return -1;
-}
-
 int RemoveTreeAt(int fdDir, const char *szName)
 {
     struct stat st;

@@ -15,7 +15,8 @@
 namespace sharenames
 {
 
-// Files are opened through QLIBCFdOpenOneLinkAt (qlib_fd.h).
+// Files are opened through QLIBCFdOpenOneLinkAt, and names removed through
+// QLIBCFdRemoveAt (qlib_fd.h).
 
 // Opens a folder at szPath without following a link at its last part: its
 // descriptor (close-on-exec), or -1 with errno (ELOOP or ENOTDIR for a link
@@ -26,11 +27,6 @@ int OpenFolder(const char *szPath);
 // following a link: a link put at the name after the folder was made gets
 // nothing. 0, or -1 with errno (ELOOP or ENOTDIR for what is no folder).
 int ChmodFolder(const char *szPath, mode_t mode);
-
-// Removes the name szName in the folder fdDir, whatever it is: a file or
-// link by unlink, a folder only when it is empty. Nothing is followed.
-// 0 (also when nothing was there), or -1 with errno.
-int RemoveAt(int fdDir, const char *szName);
 
 // Removes the name szName in the folder fdDir and, when it is a folder,
 // everything below it, as "rm -rf" would but without following a link

@@ -22,6 +22,7 @@
 
 #include "migrations.h"
 #include "qlib_err.h"
+#include "qlib_fd.h"
 #include "qorv_firewall.h"
 
 namespace
@@ -61,24 +62,6 @@ bool IsNewForm(const char *pData, int cbData)
     return true;
 }
 
-// Clears the temporary name: a file or link is unlinked, a folder removed
-// when empty (what another user keeps in one stays theirs, and the
-// conversion waits for another walk). False when something is still there.
-bool RemoveName(const char *szName)
-{
-    if (unlink(szName) == 0 || errno == ENOENT) {
-        return true;
-    }
-    if (errno != EISDIR && errno != EPERM) {
-        return false;
-    }
-    struct stat st;
-    if (lstat(szName, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return errno == ENOENT;
-    }
-    return rmdir(szName) == 0 || errno == ENOENT;
-}
-
 } // namespace
 
 void UPDTAutoBlockFileConvert(const char *szPath)
@@ -102,8 +85,10 @@ void UPDTAutoBlockFileConvert(const char *szPath)
     UPDTFree(pOld);
     std::string strTmp = std::string(szPath) + ".updater";
     // A file left there by an interrupted run, or anything put there by
-    // anyone, goes first; the new one must be this run's own.
-    if (!RemoveName(strTmp.c_str())) {
+    // anyone, goes first (a folder only when empty: what another user keeps
+    // in one stays theirs, and the conversion waits for another walk); the
+    // new one must be this run's own.
+    if (QLIBCFdRemoveAt(AT_FDCWD, strTmp.c_str()) != 0) {
         QLIB_LOGERR("Fail to open [%s], errno=[%d/%m]", strTmp.c_str(), errno);
         return;
     }

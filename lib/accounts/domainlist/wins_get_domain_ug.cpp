@@ -91,9 +91,7 @@ int TakeMarker(const char *szMarker)
         if (pid < 0) {
             QLIB_LOGERR("%s is not a marker of this system's, replaced", szMarker);
         }
-        if (unlink(szMarker) != 0 && errno == EISDIR) {
-            rmdir(szMarker);
-        }
+        QLIBCFdRemoveAt(AT_FDCWD, szMarker);
     }
     return -2;
 }

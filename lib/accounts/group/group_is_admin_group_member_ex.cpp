@@ -97,7 +97,7 @@ void CacheStore(const char *szUser, int answer)
     struct stat st;
     if (lstat(QORV_ADMIN_CACHE_FILE, &st) == 0 && !TrustedCache(st)) {
         QLIB_LOGERR("%s is not a private file of root's: replaced", QORV_ADMIN_CACHE_FILE);
-        if (unlink(QORV_ADMIN_CACHE_FILE) != 0 && !(errno == EISDIR && rmdir(QORV_ADMIN_CACHE_FILE) == 0)) {
+        if (QLIBCFdRemoveAt(AT_FDCWD, QORV_ADMIN_CACHE_FILE) != 0) {
             return;
         }
     }

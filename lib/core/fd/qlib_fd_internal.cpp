@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "qlib_fd.h"
+
 namespace qlibfd
 {
 
@@ -63,22 +65,6 @@ int OpenExisting(int fdDir, const char *szName, int flags, bool blAnyOwner)
     return fd;
 }
 
-// Removes what was refused at the name: a link or file by unlink, a folder
-// only when it is empty (what another user keeps in it stays theirs).
-bool RemoveForeign(int fdDir, const char *szName)
-{
-    if (unlinkat(fdDir, szName, 0) == 0 || errno == ENOENT) {
-        return true;
-    }
-    if (errno == EISDIR || errno == EPERM) {
-        struct stat st;
-        if (fstatat(fdDir, szName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            return unlinkat(fdDir, szName, AT_REMOVEDIR) == 0 || errno == ENOENT;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int OpenChecked(int fdDir, const char *szName, int flags, mode_t mode, bool blAnyOwner)
@@ -99,7 +85,7 @@ int OpenChecked(int fdDir, const char *szName, int flags, mode_t mode, bool blAn
             if (err != ELOOP && err != EPERM && err != EMLINK) {
                 return -1;
             }
-            if (!RemoveForeign(fdDir, szName)) {
+            if (QLIBCFdRemoveAt(fdDir, szName) != 0) {
                 return -1;
             }
         }

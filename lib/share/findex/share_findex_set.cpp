@@ -98,8 +98,8 @@ int Build(int fdFolder, const std::string &db, const char *szName)
         // Whatever stands at the name (a link, a file) is replaced, not
         // followed; an empty folder put there goes first.
         if (ok && renameat(build.fd, szName, fdFolder, szName) != 0) {
-            ok = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
-                 sharenames::RemoveAt(fdFolder, szName) == 0 && renameat(build.fd, szName, fdFolder, szName) == 0;
+            ok = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) && QLIBCFdRemoveAt(fdFolder, szName) == 0 &&
+                 renameat(build.fd, szName, fdFolder, szName) == 0;
         }
         if (!ok) {
             QLIB_LOGERR("Failed to put the database in place at %s (%s).", db.c_str(), strerror(errno));
@@ -135,7 +135,7 @@ int Create(const QORVSHARE &share, const std::string &db)
         QLIB_ERR_SET(ERR_MKDIR);
         return -1;
     }
-    sharenames::RemoveAt(dir.fd, name.c_str());
+    QLIBCFdRemoveAt(dir.fd, name.c_str());
     if (Build(dir.fd, db, name.c_str()) != 0) {
         return -1;
     }
@@ -159,7 +159,7 @@ int Drop(const QORVSHARE &share)
         return 0; // no folder, no index
     }
     for (const std::string &path : {db, db + "-journal", queue, queue + ".tmp"}) {
-        sharenames::RemoveAt(dir.fd, path.c_str() + path.rfind('/') + 1);
+        QLIBCFdRemoveAt(dir.fd, path.c_str() + path.rfind('/') + 1);
     }
     return 0;
 }

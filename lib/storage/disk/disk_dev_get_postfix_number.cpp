@@ -1,8 +1,7 @@
 // The display number of an external disk from its device name: the
 // hot-plug tables map the device to the disk's GUID, the number maps map
-// GUIDs to the numbers shown to the user. The tables lie in "/tmp": only a
-// file of root's own at the name is believed.
-#include "../qorv_storage_int.h"
+// GUIDs to the numbers shown to the user. The tables lie in "/tmp", where
+// the key reader believes only a file of root's own at the name.
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_disk.h"
@@ -32,8 +31,7 @@ int QORVDiskDevGetPostfixNumber(const char *szDevName, int *pnNumber, DISK_PORT_
         return -1;
     }
     char szGuid[kGuidSize] = {};
-    if (storage::OwnFileCheck(szTable) != 1 ||
-        QLIBCFileGetKeyValue(szTable, szDevName, szGuid, sizeof(szGuid), 0) <= 0) {
+    if (QLIBCFileGetKeyValue(szTable, szDevName, szGuid, sizeof(szGuid), 0) <= 0) {
         QLIB_ERR_SET(ERR_NOT_FOUND);
         return -1;
     }

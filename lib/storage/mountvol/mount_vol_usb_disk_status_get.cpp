@@ -1,22 +1,15 @@
 // Whether data may be written to an external disk now: the hot-plug
 // handling marks a disk it is checking, formatting or setting up in
-// "/tmp/usbdiskapplying". Only a file of root's own at that name is
-// believed; anything else there counts as a table that cannot be read.
+// "/tmp/usbdiskapplying". The key reader believes only a file of root's
+// own at that name; anything else there counts as a table that cannot be
+// read.
 
 #include <cstring>
 #include <initializer_list>
 
-#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_mountvol.h"
-
-namespace
-{
-
-constexpr const char *kApplyingFile = "/tmp/usbdiskapplying";
-
-} // namespace
 
 int MountVolUSBDiskStatusGet(const char *szName)
 {
@@ -24,9 +17,7 @@ int MountVolUSBDiskStatusGet(const char *szName)
         return 0;
     }
     char szValue[32] = {};
-    int ret = storage::OwnFileCheck(kApplyingFile) == 1
-                  ? QLIBCFileGetKeyValue(kApplyingFile, szName, szValue, sizeof(szValue), 0)
-                  : -1;
+    int ret = QLIBCFileGetKeyValue("/tmp/usbdiskapplying", szName, szValue, sizeof(szValue), 0);
     if (ret < 0) {
         QLIB_LOGERR("Failed to get usb disk [%s] status", szName);
         return 0;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_guard.h"
 #include "qlib_str.h"
@@ -413,8 +412,9 @@ bool CopyShare(const std::string &name, const std::string &path, EXT_VOL_INFO *p
 std::string ShareKey(const char *szGuidTab, const char *szName, const std::string &mountPath, int cbGuid)
 {
     std::string guid(static_cast<size_t>(cbGuid), '\0');
-    // The GUID tables lie in "/tmp": only a file of root's own is believed.
-    if (storage::OwnFileCheck(szGuidTab) != 1 || QLIBCFileGetKeyValue(szGuidTab, szName, guid.data(), cbGuid, 0) <= 0) {
+    // The GUID tables lie in "/tmp", where the key reader believes only a
+    // file of root's own.
+    if (QLIBCFileGetKeyValue(szGuidTab, szName, guid.data(), cbGuid, 0) <= 0) {
         return std::string();
     }
     guid.resize(strlen(guid.c_str()));

@@ -1,12 +1,11 @@
 // Bus and device number of a USB device: the last two '/'-separated
-// components of its value in "/tmp/usbtab" (only a file of root's own at
-// that name is believed).
+// components of its value in "/tmp/usbtab" (the key reader believes only a
+// file of root's own at that name).
 #include <syslog.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
 #include "qorv_usb_int.h"
@@ -18,8 +17,7 @@ int QORVUSBIGetNumByName(const char *szName, int *pnBus, int *pnDevNum)
         return -1;
     }
     char szValue[256] = {};
-    if (storage::OwnFileCheck(QORV_USB_TAB) != 1 ||
-        QLIBCFileGetKeyValue(QORV_USB_TAB, szName, szValue, sizeof(szValue), 0) <= 0) {
+    if (QLIBCFileGetKeyValue(QORV_USB_TAB, szName, szValue, sizeof(szValue), 0) <= 0) {
         QLIB_LOGERR("fail to get the value for key [%s]", szName);
         return -1;
     }

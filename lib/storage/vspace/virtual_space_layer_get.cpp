@@ -91,12 +91,9 @@ int QORVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, P
     std::string value;
     if (pKey->szUuid) {
         char szValue[kValueSize];
-        int ret = -1;
-        if (storage::OwnFileCheck(szFile) != 1) {
-            QLIB_ERR_SET(ERR_OPEN);
-        } else {
-            ret = QLIBCFileGetKeyValue(szFile, pKey->szUuid, szValue, sizeof(szValue), 0);
-        }
+        // The key reader refuses anything but root's own file in "/tmp"
+        // as a file it cannot open.
+        int ret = QLIBCFileGetKeyValue(szFile, pKey->szUuid, szValue, sizeof(szValue), 0);
         if (ret == 0 || (ret < 0 && QLIBCErrGet() == ERR_OPEN)) {
             QLIB_ERR_SET(ERR_NOT_FOUND);
             return -1;
