@@ -13,9 +13,13 @@ if [[ ${1:-} == --fix ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 50 "$format" -i
   exit 0
 fi
-# Each file is formatted to a pipe and compared: one line per differing
-# file, so the parallel runs cannot interleave their reports.
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 sh -c '
+# clang-format takes a tenth of a second just to start, so a batch of files
+# is first checked by one run (--dry-run fails on any file it would change);
+# only a batch that fails has each file formatted to a pipe and compared:
+# one line per differing file, so the parallel runs cannot interleave their
+# reports.
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 100 sh -c '
+  "$0" --dry-run -Werror "$@" 2>/dev/null && exit 0
   for f; do "$0" "$f" | cmp -s - "$f" || echo "$f"; done' "$format" | LC_ALL=C sort)
 if [[ -n $bad ]]; then
   echo "check-format: these files differ from .clang-format (tools/check-format.sh --fix rewrites them):"
