@@ -110,12 +110,34 @@ void WriteFile(const std::string &path, const std::string &content, mode_t mode)
     chmod(path.c_str(), mode);
 }
 
+// Flash and disk images run to tens of MiB and a whole run reads them many
+// times, so the bytes go straight into the string: a stream copy of them
+// cost more than the run under test. A missing or unreadable file reads
+// as empty.
 std::string ReadFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string content;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return content;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        content.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t cb = read(fd, buf, sizeof(buf));
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb <= 0) {
+            break;
+        }
+        content.append(buf, static_cast<size_t>(cb));
+    }
+    close(fd);
+    return content;
 }
 
 bool Exists(const std::string &path)
@@ -126,12 +148,19 @@ bool Exists(const std::string &path)
 
 std::string FirstDifference(const std::string &was, const std::string &expected)
 {
-    size_t n = 0;
-    while (n < was.size() && n < expected.size() && was[n] == expected[n]) {
-        ++n;
-    }
-    if (n == was.size() && n == expected.size()) {
+    if (was == expected) {
         return "";
+    }
+    // Whole images are compared, so the first difference is sought a block
+    // at a time and only the differing block byte by byte.
+    size_t cbCommon = std::min(was.size(), expected.size());
+    size_t n = 0;
+    constexpr size_t kBlock = 4096;
+    while (n + kBlock <= cbCommon && memcmp(was.data() + n, expected.data() + n, kBlock) == 0) {
+        n += kBlock;
+    }
+    while (n < cbCommon && was[n] == expected[n]) {
+        ++n;
     }
     std::string text = std::to_string(was.size()) + " bytes where " + std::to_string(expected.size()) +
                        " were expected, first difference at offset " + std::to_string(n);
