@@ -7,14 +7,20 @@
 #
 #   tools/check-tidy.sh [BUILD_DIR] [PATH_REGEX]
 #
-# BUILD_DIR holds the compile_commands.json of a configured build (default
-# build/asan, the one the test command builds); PATH_REGEX narrows the run
-# to the sources whose path below the tree matches it, e.g. '^lib/share/'.
+# BUILD_DIR holds the compile_commands.json of a configured build without
+# unity batches; by default build/tidy is configured for it with the flags
+# of the test command's sanitizer build (configuring only: clang-tidy needs
+# no object). PATH_REGEX narrows the run to the sources whose path below
+# the tree matches it, e.g. '^lib/share/'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:-build/asan}
+build=${1:-}
 filter=${2:-^(lib|updater|tools)/}
+if [[ -z $build ]]; then
+  build=build/tidy
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON -DQORV_UNITY=OFF >/dev/null
+fi
 
 tidy=clang-tidy-14
 command -v "$tidy" >/dev/null || tidy=clang-tidy
@@ -26,18 +32,23 @@ fi
 
 # The sources as the build compiles them, so that each is read with its
 # own flags.
-mapfile -t files < <(python3 - "$db" "$root" "$filter" <<'EOF'
+list=$(python3 - "$db" "$root" "$filter" <<'EOF'
 import json, os, re, sys
 db, root, pattern = sys.argv[1], sys.argv[2], re.compile(sys.argv[3])
 seen = set()
 for entry in json.load(open(db)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if "/Unity/unity_" in path:
+        # A batch stands for its sources, which would go unchecked.
+        sys.exit("check-tidy: " + db + " lists unity batches; give a build configured without QORV_UNITY")
     rel = os.path.relpath(path, root)
     if not rel.startswith("..") and "/_deps/" not in rel and pattern.search(rel) and rel not in seen:
         seen.add(rel)
         print(rel)
 EOF
 )
+files=()
+[[ -n $list ]] && mapfile -t files <<<"$list"
 if ((${#files[@]} == 0)); then
   echo "check-tidy: no source matches '$filter'" >&2
   exit 2

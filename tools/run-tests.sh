@@ -12,10 +12,14 @@ tools/setup.sh
 tools/check-format.sh
 
 jobs=$(nproc)
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON
+# The library and the updater compile in unity batches: each of their
+# sources is one small operation, whose compile is otherwise mostly the
+# same standard headers.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON -DQORV_UNITY=ON
 cmake --build build/asan -j "$jobs"
-# clang-tidy reads the sources with the flags of this build.
-tools/check-tidy.sh build/asan
+# clang-tidy reads every source on its own, with the flags of this build,
+# from a tree configured the same way without the batches (build/tidy).
+tools/check-tidy.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -447,24 +448,35 @@ RunResult Run(const std::vector<std::string> &argv, const std::string &input)
     if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pin[0], 0);
-        dup2(pout[1], 1);
-        dup2(perr[1], 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv) {
-            args.push_back(const_cast<char *>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));
-        _exit(127);
+    // A sanitized test process maps a great deal, which a fork would copy
+    // page table by page table for every tool a test runs; a spawn shares it
+    // until the exec.
+    std::vector<char *> args;
+    for (const std::string &a : argv) {
+        args.push_back(const_cast<char *>(a.c_str()));
     }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pin[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, pout[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, perr[1], 2);
+    pid_t pid = -1;
+    int spawnErr = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(pin[0]);
     close(pout[1]);
     close(perr[1]);
     RunResult result;
+    if (spawnErr != 0) {
+        // As a shell reports a program it cannot start.
+        close(pin[1]);
+        close(pout[0]);
+        close(perr[0]);
+        result.err = std::string("cannot run ") + args[0] + ": " + strerror(spawnErr) + "\n";
+        result.exitCode = 127;
+        return result;
+    }
     size_t fed = 0;
     if (input.empty()) {
         close(pin[1]);
