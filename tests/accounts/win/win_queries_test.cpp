@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "bdb_helpers.h"
 #include "fixture.h"
@@ -27,6 +28,20 @@ void SmbConf(const std::string &global, const char *runsamba = "yes")
 std::string Bytes4(uint32_t value)
 {
     return std::string(reinterpret_cast<const char *>(&value), 4);
+}
+
+// Runs `attempt` with the clock's second until the clock still shows that
+// second when it returns, so ages counted to the second sit exactly on their
+// bounds however slowly a loaded machine runs the test.
+template <typename Attempt> auto WithinOneSecond(Attempt attempt)
+{
+    for (int i = 0;; ++i) {
+        time_t now = time(nullptr);
+        auto outcome = attempt(now);
+        if (time(nullptr) == now || i == 50) {
+            return outcome;
+        }
+    }
 }
 
 } // namespace
@@ -104,22 +119,34 @@ TEST(WinQuery, SecurityAdsAndWorkgroup)
 
 TEST(WinDomainInfo, KeysAndTheCachedController)
 {
-    time_t now = time(nullptr);
-    fixture::WriteFile("/usr/qorv/etc/private/domain_info",
-                       "ads:dc_name=dc1.example.com\nrpc:desthost=pdc\nrpc:mtime=" + std::to_string(now - 31) +
-                           "\nother:dc=fresh\nother:mtime=" + std::to_string(now - 30) +
-                           "\nfuture:dc=f\nfuture:mtime=" + std::to_string(now + 1000) + "\n");
     char dc[64];
+    struct Answers {
+        time_t now;
+        int noTime, old31, old30, future, none;
+    };
+    Answers a = WithinOneSecond([&dc](time_t now) {
+        fixture::WriteFile("/usr/qorv/etc/private/domain_info",
+                           "ads:dc_name=dc1.example.com\nrpc:desthost=pdc\nrpc:mtime=" + std::to_string(now - 31) +
+                               "\nother:dc=fresh\nother:mtime=" + std::to_string(now - 30) +
+                               "\nfuture:dc=f\nfuture:mtime=" + std::to_string(now + 1000) + "\n");
+        return Answers{now,
+                       QORVWinDomainInfoCachedDCGet("ads:dc_name", "ads:mtime", dc, sizeof(dc)),
+                       QORVWinDomainInfoCachedDCGet("rpc:desthost", "rpc:mtime", dc, sizeof(dc)),
+                       QORVWinDomainInfoCachedDCGet("other:dc", "other:mtime", dc, sizeof(dc)),
+                       QORVWinDomainInfoCachedDCGet("future:dc", "future:mtime", dc, sizeof(dc)),
+                       QORVWinDomainInfoCachedDCGet("none:dc", "none:mtime", dc, sizeof(dc))};
+    });
+    EXPECT_EQ(a.noTime, 1) << "no time: fresh";
+    EXPECT_EQ(a.old31, 0) << "31 seconds old";
+    EXPECT_EQ(a.old30, 1) << "30 seconds old";
+    EXPECT_EQ(a.future, 1);
+    EXPECT_EQ(a.none, 0);
+
     EXPECT_EQ(QORVWinDomainInfoGet("ads:dc_name", dc, sizeof(dc)), static_cast<int>(strlen("dc1.example.com")) + 1);
     EXPECT_STREQ(dc, "dc1.example.com");
     EXPECT_EQ(QORVWinDomainInfoGet("absent", dc, sizeof(dc)), 0);
 
-    EXPECT_EQ(QORVWinDomainInfoCachedDCGet("ads:dc_name", "ads:mtime", dc, sizeof(dc)), 1) << "no time: fresh";
-    EXPECT_EQ(QORVWinDomainInfoCachedDCGet("rpc:desthost", "rpc:mtime", dc, sizeof(dc)), 0) << "31 seconds old";
-    EXPECT_EQ(QORVWinDomainInfoCachedDCGet("other:dc", "other:mtime", dc, sizeof(dc)), 1) << "30 seconds old";
-    EXPECT_EQ(QORVWinDomainInfoCachedDCGet("future:dc", "future:mtime", dc, sizeof(dc)), 1);
-    EXPECT_EQ(QORVWinDomainInfoCachedDCGet("none:dc", "none:mtime", dc, sizeof(dc)), 0);
-
+    time_t now = time(nullptr);
     ASSERT_EQ(QORVWinDomainInfoSet("rpc:mtime", "%ld", static_cast<long>(now)), 0);
     EXPECT_EQ(QORVWinDomainInfoCachedDCGet("rpc:desthost", "rpc:mtime", dc, sizeof(dc)), 1);
     EXPECT_NE(fixture::ReadFile("/usr/qorv/etc/private/domain_info").find("rpc:mtime=" + std::to_string(now) + "\n"),
@@ -143,9 +170,13 @@ TEST(WinExpire, StaleAfter300Seconds)
         int stale;
     } cases[] = {{0, 0}, {300, 0}, {301, 1}, {-5, 1}};
     for (const auto &c : cases) {
-        uint32_t stored = static_cast<uint32_t>(time(nullptr) - c.age);
-        ASSERT_EQ(bdbtest::Set(pDb, "#QORV@EXPIRE@TIME", Bytes4(stored)), 0);
-        EXPECT_EQ(QORVWinBdbIsNeedToRebuild(pDb), c.stale) << "age " << c.age;
+        auto [set, stale] = WithinOneSecond([pDb, &c](time_t now) {
+            uint32_t stored = static_cast<uint32_t>(now - c.age);
+            int ret = bdbtest::Set(pDb, "#QORV@EXPIRE@TIME", Bytes4(stored));
+            return std::pair{ret, QORVWinBdbIsNeedToRebuild(pDb)};
+        });
+        ASSERT_EQ(set, 0);
+        EXPECT_EQ(stale, c.stale) << "age " << c.age;
     }
     ASSERT_EQ(QORVWinBdbExpireTimeGet(pDb, &pValue), 0);
     free(pValue);
