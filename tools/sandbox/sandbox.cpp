@@ -31,6 +31,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/sendfile.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,16 +111,33 @@ bool WriteFile(const std::string &path, const std::string &text)
     return close(fd) == 0 && ok;
 }
 
+// Every sandbox copies the stand-ins, megabytes of them, so the kernel moves
+// the bytes rather than a stream.
 bool CopyFile(const std::string &src, const std::string &dst, mode_t mode)
 {
-    std::ifstream in(src, std::ios::binary);
-    if (!in) {
+    int fdIn = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fdIn < 0) {
         return false;
     }
-    std::stringstream content;
-    content << in.rdbuf();
     unlink(dst.c_str());
-    if (!WriteFile(dst, content.str())) {
+    int fdOut = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fdOut < 0) {
+        close(fdIn);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        ssize_t cb = sendfile(fdOut, fdIn, nullptr, 1 << 30);
+        if (cb < 0 && errno == EINTR) {
+            continue;
+        }
+        if (cb <= 0) {
+            ok = cb == 0;
+            break;
+        }
+    }
+    close(fdIn);
+    if (close(fdOut) != 0 || !ok) {
         return false;
     }
     return chmod(dst.c_str(), mode) == 0;
