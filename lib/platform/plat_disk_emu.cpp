@@ -59,12 +59,6 @@ struct AtaAnswer {
     uint8_t nsect = 0; // the count register after a non-data command
 };
 
-int Fail(int err)
-{
-    errno = err;
-    return -1;
-}
-
 bool StartsWith(const std::string &s, const char *prefix)
 {
     return s.compare(0, strlen(prefix), prefix) == 0;

@@ -5,10 +5,23 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <string>
 
 namespace plat
 {
+
+// The failure of an emulated system call: errno set, -1 returned, as the
+// kernel's own call would.
+inline int Fail(int err)
+{
+    errno = err;
+    return -1;
+}
+
+// The major number of the kernel's loop devices, through which a stand-in
+// image is mounted.
+constexpr unsigned kLoopMajor = 7;
 
 // The "/dev/..." path of the regular file behind fd, or "" for anything that
 // is not a stand-in (a real device node, a pipe, a file elsewhere). With

@@ -107,12 +107,6 @@ std::vector<Window> Windows(const Layout &layout)
     return windows;
 }
 
-int Fail(int err)
-{
-    errno = err;
-    return -1;
-}
-
 bool PreadAll(int fd, unsigned char *p, size_t cb, unsigned long long off)
 {
     while (cb > 0) {

@@ -41,12 +41,6 @@ constexpr unsigned kMdMajor = 9;
 // The major the kernel gives "mdp" when "/proc/devices" does not say.
 constexpr unsigned kDefaultMdpMajor = 254;
 
-int Fail(int err)
-{
-    errno = err;
-    return -1;
-}
-
 // The array's number after "md" or "md_d"; false for another name.
 bool ArrayNumber(const std::string &szName, const char *prefix, unsigned &number)
 {

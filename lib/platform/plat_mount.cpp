@@ -23,13 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "plat_emu.h"
 #include "platform.h"
 #include "qlib_fd.h"
 
 namespace
 {
-
-constexpr int kLoopMajor = 7;
 
 using Fd = FdGuard;
 
@@ -81,7 +80,7 @@ int BindLoop(int n, int fdImage, bool fReadOnly)
     std::string szLoop = LoopPath(n);
     // A device the kernel made on request may have no node in this view of
     // "/dev" yet.
-    if (access(szLoop.c_str(), F_OK) != 0 && mknod(szLoop.c_str(), S_IFBLK | 0660, makedev(kLoopMajor, n)) != 0) {
+    if (access(szLoop.c_str(), F_OK) != 0 && mknod(szLoop.c_str(), S_IFBLK | 0660, makedev(plat::kLoopMajor, n)) != 0) {
         return -1;
     }
     int fdLoop = open(szLoop.c_str(), (fReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);

@@ -14,13 +14,12 @@
 #include <cstring>
 #include <string>
 
+#include "plat_emu.h"
 #include "platform.h"
 #include "qlib_fd.h"
 
 namespace
 {
-
-constexpr unsigned kLoopMajor = 7;
 
 // Whether loop device number n reads and writes the image.
 bool LoopBacks(unsigned n, const struct stat &stImage)
@@ -30,7 +29,7 @@ bool LoopBacks(unsigned n, const struct stat &stImage)
     struct stat stLoop;
     loop_info64 info{};
     return loop.fd >= 0 && fstat(loop.fd, &stLoop) == 0 && S_ISBLK(stLoop.st_mode) &&
-           major(stLoop.st_rdev) == kLoopMajor && minor(stLoop.st_rdev) == n &&
+           major(stLoop.st_rdev) == plat::kLoopMajor && minor(stLoop.st_rdev) == n &&
            ioctl(loop.fd, LOOP_GET_STATUS64, &info) == 0 && info.lo_device == static_cast<uint64_t>(stImage.st_dev) &&
            info.lo_inode == static_cast<uint64_t>(stImage.st_ino);
 }
@@ -55,7 +54,7 @@ int PLATMountedFrom(const char *szTarget, const char *szDevice)
     if (S_ISBLK(stDevice.st_mode)) {
         return stDevice.st_rdev == stTarget.st_dev ? 1 : 0;
     }
-    if (S_ISREG(stDevice.st_mode) && strncmp(szDevice, "/dev/", 5) == 0 && major(stTarget.st_dev) == kLoopMajor) {
+    if (S_ISREG(stDevice.st_mode) && strncmp(szDevice, "/dev/", 5) == 0 && major(stTarget.st_dev) == plat::kLoopMajor) {
         return LoopBacks(minor(stTarget.st_dev), stDevice) ? 1 : 0;
     }
     return 0;

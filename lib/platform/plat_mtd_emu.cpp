@@ -61,12 +61,6 @@ bool RangeLocked(const std::string &map, const MtdGeometry &geo, unsigned long l
     return false;
 }
 
-int Fail(int err)
-{
-    errno = err;
-    return -1;
-}
-
 int SetLock(const std::string &szDevPath, const MtdGeometry &geo, const erase_info_user &ei, char state)
 {
     if (static_cast<unsigned long long>(ei.start) + ei.length > geo.cbSize) {

@@ -44,12 +44,6 @@ namespace plat
 namespace
 {
 
-int Fail(int err)
-{
-    errno = err;
-    return -1;
-}
-
 // A name the kernel could give an interface, so it can name a state folder.
 bool IsInterfaceName(const std::string &szName)
 {

@@ -78,7 +78,7 @@ std::string LinesOf(const std::string &manifest, const char *szFile)
 // A work file of root's own: whatever was planted at its name in the
 // shared "/tmp" is replaced, never written through, and cannot stop the
 // installation.
-bool WriteWorkFile(const std::string &text)
+bool WriteManifestWorkFile(const std::string &text)
 {
     FdGuard fd(QLIBCFdOpenOwn(SZF_BOOT_MANIFEST_WORK, O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (fd.fd < 0) {
@@ -137,7 +137,8 @@ int QORVBootInstallPatch(int fNoManifest)
         return 0;
     }
     std::string szManifest = std::string(SZD_BOOT_MOUNT) + "/" + CHECKSUM_MANIFEST;
-    if (!WriteWorkFile(lines) || BootCopyOver(SZF_BOOT_MANIFEST_WORK, szManifest, SavedPath(CHECKSUM_MANIFEST)) != 0) {
+    if (!WriteManifestWorkFile(lines) ||
+        BootCopyOver(SZF_BOOT_MANIFEST_WORK, szManifest, SavedPath(CHECKSUM_MANIFEST)) != 0) {
         int err = errno;
         std::string szCommand = std::string("/bin/cp -f ") + SZF_BOOT_MANIFEST_WORK + " " + szManifest;
         errno = err;

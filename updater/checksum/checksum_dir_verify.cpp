@@ -75,7 +75,7 @@ bool PutWorkFile(const char *szTemp)
     return false;
 }
 
-bool WriteWorkFile(const std::string &text)
+bool WriteChecksumWorkFile(const std::string &text)
 {
     char szTemp[] = "/tmp/cksum.XXXXXX";
     int fd = mkostemp(szTemp, O_CLOEXEC);
@@ -108,7 +108,7 @@ int ProduceWorkFile(const std::string &szPath, const struct stat &st)
         }
         text = std::to_string(ulCrc) + " " + std::to_string(cbSize) + "\n";
     }
-    return WriteWorkFile(text) ? CHECKSUM_MATCH : CHECKSUM_ERR_CKSUM;
+    return WriteChecksumWorkFile(text) ? CHECKSUM_MATCH : CHECKSUM_ERR_CKSUM;
 }
 
 int VerifyEntry(const std::string &szFolder, const ManifestEntry &e)

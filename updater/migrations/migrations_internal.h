@@ -16,6 +16,8 @@
 #define SZK_OPEN_BASEDIR "open_basedir"
 // The line format of the PHP user settings.
 #define SZ_PHP_SETTING_FORMAT "%s= %s\n"
+// The SNMP agent's configuration, which two migrations extend.
+#define SZF_SNMPD_CONF "/usr/qorv/etc/snmpd.conf"
 
 // Reads the whole value of a key, however long, with the rules of
 // QLIBCFileGetKeyValue: the length plus 1 when found, 0 when the key is

@@ -10,6 +10,7 @@
 #include "migrations_accounts_internal.h"
 #include "migrations_internal.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_privilege.h"
 
@@ -17,11 +18,6 @@ namespace
 {
 
 const char *const kOldId = "QORV.BinderWharf";
-
-struct ListHolder {
-    PQLIBSZLIST p = nullptr;
-    ~ListHolder() { QLIBCSzListFree(p); }
-};
 
 // The names of the privilege file's lines, "admin" and "guest" left out;
 // 0, or -1 when the file cannot be read.
@@ -50,7 +46,7 @@ int ListedUsers(std::vector<std::string> *pNames)
 
 void MoveUser(const std::string &name)
 {
-    ListHolder list;
+    SzListOwner list;
     list.p = QLIBUserPrivilegeGet(name.c_str());
     if (!list.p) {
         return;

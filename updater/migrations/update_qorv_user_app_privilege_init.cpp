@@ -16,16 +16,12 @@
 #include "migrations_accounts_internal.h"
 #include "migrations_internal.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_szlist.h"
 #include "qorv_privilege.h"
 
 namespace
 {
-
-struct ListHolder {
-    PQLIBSZLIST p = nullptr;
-    ~ListHolder() { QLIBCSzListFree(p); }
-};
 
 struct MemStream {
     char *pData = nullptr;
@@ -69,7 +65,7 @@ int BuildPrivileges(const std::string &userConf, std::string *pOut)
             continue;
         }
         int iFlags = atoi(line.c_str() + first + 1);
-        ListHolder list;
+        SzListOwner list;
         list.p = QLIBUserPrivilegeFlagsToList(iFlags);
         if (!list.p) {
             QLIB_LOGERR("QLIBUserPrivilegeFlagsToList failed. qorverr=[0x%04X]", QLIBCErrGet());

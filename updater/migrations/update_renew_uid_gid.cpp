@@ -12,6 +12,7 @@
 #include "migrations_accounts_internal.h"
 #include "migrations_internal.h"
 #include "qlib_err.h"
+#include "qlib_guard.h"
 #include "qlib_mresult.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
@@ -23,11 +24,6 @@ namespace
 
 constexpr int kReservedUid = 1022;
 constexpr gid_t kReservedGid = 102;
-
-struct ListHolder {
-    PQLIBSZLIST p = nullptr;
-    ~ListHolder() { QLIBCSzListFree(p); }
-};
 
 struct MResultHolder {
     PQLIBMRESULT p = nullptr;
@@ -111,7 +107,7 @@ void RenewGroup(const std::string &name)
 int RenewUsers()
 {
     MResultHolder mresult;
-    ListHolder users;
+    SzListOwner users;
     mresult.p = QLIBCMResultAlloc();
     users.p = QLIBCSzListAlloc(512);
     if (!mresult.p || !users.p) {
@@ -140,7 +136,7 @@ int RenewUsers()
 
 int RenewGroups()
 {
-    ListHolder groups;
+    SzListOwner groups;
     groups.p = QLIBCSzListAlloc(512);
     if (!groups.p) {
         QLIB_LOGERR("%s", "Out of memory.");

@@ -20,8 +20,6 @@
 namespace
 {
 
-const char *const kSnmpdConf = "/usr/qorv/etc/snmpd.conf";
-
 // The lines of the file that hold a blank, each split at its first blank
 // into its first word and the rest.
 std::vector<std::pair<std::string, std::string>> WordedLines(const std::string &text)
@@ -44,7 +42,7 @@ int UpdateSNMPConfigforIPv6()
 {
     int ret = 0;
     std::string strConf;
-    if (MIGRReadFile(kSnmpdConf, strConf) != 0) {
+    if (MIGRReadFile(SZF_SNMPD_CONF, strConf) != 0) {
         if (errno != ENOENT) {
             QLIB_ERR_SET(ERR_OPEN);
             ret = -1;
@@ -60,9 +58,9 @@ int UpdateSNMPConfigforIPv6()
         bool fTwinThere = std::any_of(lines.begin(), lines.end(),
                                       [&rest](const auto &l) { return l.first == "rocommunity6" && l.second == rest; });
         MIGRREWRITE rewrite;
-        if (!fTwinThere &&
-            MIGRReplaceFile(kSnmpdConf, MIGRLineEnded(strConf) + "rocommunity6 " + rest + "\n", 0644, &rewrite) != 0) {
-            QLIB_LOGERR("Failed to write %s, errno=%d", kSnmpdConf, rewrite.err);
+        if (!fTwinThere && MIGRReplaceFile(SZF_SNMPD_CONF, MIGRLineEnded(strConf) + "rocommunity6 " + rest + "\n", 0644,
+                                           &rewrite) != 0) {
+            QLIB_LOGERR("Failed to write %s, errno=%d", SZF_SNMPD_CONF, rewrite.err);
             QLIB_ERR_SET(ERR_WRITE);
             ret = -1;
         }

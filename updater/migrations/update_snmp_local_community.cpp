@@ -19,7 +19,6 @@
 namespace
 {
 
-const char *const kSnmpdConf = "/usr/qorv/etc/snmpd.conf";
 // The community of the shipped configuration.
 const char *const kLocalCommunity = "mirk";
 
@@ -66,9 +65,9 @@ int UpdateSNMPLocalCommunity()
         return -1;
     }
     std::string strConf;
-    if (MIGRReadFile(kSnmpdConf, strConf) != 0) {
+    if (MIGRReadFile(SZF_SNMPD_CONF, strConf) != 0) {
         if (errno != ENOENT) {
-            QLIB_LOGERR("fail to open [%s]! errno=%d/%m", kSnmpdConf, errno);
+            QLIB_LOGERR("fail to open [%s]! errno=%d/%m", SZF_SNMPD_CONF, errno);
             return -1;
         }
         strConf.clear();
@@ -77,10 +76,10 @@ int UpdateSNMPLocalCommunity()
         return 0;
     }
     MIGRREWRITE rewrite;
-    if (MIGRReplaceFile(kSnmpdConf, MIGRLineEnded(strConf) + "rocommunity " + strCommunity + " localhost\n", 0644,
+    if (MIGRReplaceFile(SZF_SNMPD_CONF, MIGRLineEnded(strConf) + "rocommunity " + strCommunity + " localhost\n", 0644,
                         &rewrite) != 0) {
         errno = rewrite.err;
-        QLIB_LOGERR("fail to open [%s]! errno=%d/%m", kSnmpdConf, rewrite.err);
+        QLIB_LOGERR("fail to open [%s]! errno=%d/%m", SZF_SNMPD_CONF, rewrite.err);
         return -1;
     }
     return 0;

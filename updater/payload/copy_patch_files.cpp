@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "payload.h"
+#include "payload_internal.h"
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_disk.h"
@@ -23,12 +24,6 @@ namespace
 {
 
 enum : int { ROOT_DEVICE_SIZE = 32 };
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // Force-unmounts the root partition however the copy ends.
 struct RootUnmount {
@@ -41,7 +36,7 @@ struct RootUnmount {
 // Removes a folder left by an earlier run; failing to is logged only.
 void ClearFolder(const std::string &path)
 {
-    if (!Exists(path)) {
+    if (!PayloadNameExists(path)) {
         return;
     }
     int ret = QLIBCProcExec("/bin/rm", "-rf", path.c_str());
@@ -78,7 +73,7 @@ void CheckRoom(const std::vector<std::string> &rgFiles)
 // only then. Between the two renames both sets are on the disk.
 int Replace(const std::string &staging, const std::string &folder, const std::string &old)
 {
-    bool blHadOld = Exists(folder);
+    bool blHadOld = PayloadNameExists(folder);
     if (blHadOld && rename(folder.c_str(), old.c_str()) != 0) {
         QLIB_LOGERR("rename %s to %s fail [%m]", folder.c_str(), old.c_str());
         return -1;
@@ -143,7 +138,7 @@ int UPDTCopyPatchFiles()
     }
     // A set left half-replaced by an interrupted run: "patch" (when there)
     // is the newest complete one, so the older copy goes.
-    if (Exists(folder)) {
+    if (PayloadNameExists(folder)) {
         ClearFolder(old);
     }
     if (Replace(staging, folder, old) != 0) {

@@ -11,18 +11,13 @@
 #include <string>
 
 #include "payload.h"
+#include "payload_internal.h"
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "updater.h"
 
 namespace
 {
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // Decompress only where payload and packages fit with 10 MiB to spare.
 bool ShouldDecompress(const PatchVersionInfo *pPatch, int fForceDecompress)
@@ -103,12 +98,12 @@ void RemoveStaged(const std::string &volume)
 {
     for (const char *szName : {UPDT_PAYLOAD_TAR, UPDT_PAYLOAD_MOVED}) {
         std::string path = volume + "/" + szName;
-        if (Exists(path) && unlink(path.c_str()) != 0) {
+        if (PayloadNameExists(path) && unlink(path.c_str()) != 0) {
             QLIB_LOGERR("unlink %s fail [%m]", path.c_str());
         }
     }
     std::string packages = volume + "/" UPDT_PACKAGES_STAGED;
-    if (Exists(packages) && QLIBCProcExec("/bin/rm", "-rf", packages.c_str()) != 0) {
+    if (PayloadNameExists(packages) && QLIBCProcExec("/bin/rm", "-rf", packages.c_str()) != 0) {
         QLIB_LOGERR("remove %s fail [%m]", packages.c_str());
     }
 }
@@ -122,7 +117,7 @@ int UPDTPlacePayload(const PatchVersionInfo *pPatch, int fForceDecompress)
         return -1;
     }
     std::string payload = std::string(gszUpdaterPath) + "/" UPDT_PAYLOAD_FILE;
-    if (!Exists(payload)) {
+    if (!PayloadNameExists(payload)) {
         return 0;
     }
     std::string volume = gszVolumePath;

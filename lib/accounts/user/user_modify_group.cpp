@@ -15,7 +15,7 @@ namespace
 {
 
 // A group whose members changed.
-struct Changed {
+struct ChangedGroup {
     std::string key; // upper-cased name
     std::string name;
     gid_t gid;
@@ -36,7 +36,7 @@ int QORVUserModifyGroup(PQLIBSZHASH pshRename)
         return -1;
     }
     std::set<std::string> handled;
-    std::vector<Changed> changed;
+    std::vector<ChangedGroup> changed;
     PQORVGROUP pGroup = nullptr;
     int ret = 0;
     for (;;) {
@@ -57,7 +57,7 @@ int QORVUserModifyGroup(PQLIBSZHASH pshRename)
         if (!handled.insert(key).second) {
             continue;
         }
-        Changed c{key, pGroup->szName, pGroup->gid, {}};
+        ChangedGroup c{key, pGroup->szName, pGroup->gid, {}};
         bool bReplaced = false;
         for (char **ppsz = pGroup->rgszMember; ppsz && *ppsz; ++ppsz) {
             std::string member = *ppsz;
@@ -87,7 +87,7 @@ int QORVUserModifyGroup(PQLIBSZHASH pshRename)
     }
     QORVGroupFree(pGroup);
     // Stored after the walk, so the cursor never sees its own changes.
-    for (const Changed &c : changed) {
+    for (const ChangedGroup &c : changed) {
         if (ret != 0) {
             break;
         }

@@ -15,7 +15,7 @@ namespace
 {
 
 // One share whose lists changed: its name and the three new lists.
-struct Changed {
+struct ChangedShare {
     std::string name;
     PQORVSHARE pShare;
 };
@@ -67,7 +67,7 @@ int QORVUserModifySmbConf(PQLIBSZHASH pshRename)
         return -1;
     }
     std::set<std::string> handled;
-    std::vector<Changed> changed;
+    std::vector<ChangedShare> changed;
     PQORVSHARE pShare = nullptr;
     int ret = 0;
     for (;;) {
@@ -93,7 +93,7 @@ int QORVUserModifySmbConf(PQLIBSZHASH pshRename)
     }
     QORVShareFree(pShare);
     // Stored after the walk, so the cursor never sees its own changes.
-    for (Changed &c : changed) {
+    for (ChangedShare &c : changed) {
         if (ret == 0 && QORVShareDBSet(pShareDB, c.name.c_str(), c.pShare) != 0) {
             QLIB_LOGERR("QORVShareDBSet %s failed. qorverr=0x%04X", c.name.c_str(), QLIBCErrGet());
             ret = -1;

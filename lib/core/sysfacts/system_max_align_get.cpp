@@ -4,7 +4,6 @@
 // otherwise the platform name decides.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "qlib_err.h"
@@ -13,16 +12,12 @@
 
 namespace
 {
-struct PipeCloser {
-    void operator()(FILE *fp) const { (void)pclose(fp); }
-};
-
 // The first line that the database tool prints, as a number.
 int RunningSystemAlignment()
 {
     // A fixed command line: nothing from outside reaches the shell.
     const char *szCmd = QORV_PGSQL_CONTROLDATA " --dump-alignment";
-    std::unique_ptr<FILE, PipeCloser> fp(popen(szCmd, "re"));
+    SysIPipePtr fp(popen(szCmd, "re"));
     if (!fp) {
         QLIB_LOGERR("failed to popen [%s], errno=%m", szCmd);
         QLIB_ERR_SET(ERR_EXEC);

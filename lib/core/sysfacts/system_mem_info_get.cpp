@@ -2,17 +2,10 @@
 // the buffers and page cache the kernel can give back. Each figure is found
 // by its name, since newer kernels put other lines between them.
 #include <cstdio>
-#include <memory>
 
 #include "qlib_err.h"
 #include "qorv_sysfacts.h"
-
-namespace
-{
-struct PipeCloser {
-    void operator()(FILE *fp) const { (void)pclose(fp); }
-};
-} // namespace
+#include "qorv_sysfacts_int.h"
 
 int QORVSystemMemInfoGet(QORVMEMINFO *pstMemInfo)
 {
@@ -22,7 +15,7 @@ int QORVSystemMemInfoGet(QORVMEMINFO *pstMemInfo)
         return -1;
     }
     // A fixed command line: nothing from outside reaches the shell.
-    std::unique_ptr<FILE, PipeCloser> fp(popen("cat /proc/meminfo", "re"));
+    SysIPipePtr fp(popen("cat /proc/meminfo", "re"));
     if (!fp) {
         QLIB_LOGERR("Fail to read meminfo");
         QLIB_ERR_SET(ERR_EXEC);

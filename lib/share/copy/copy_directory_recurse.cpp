@@ -339,7 +339,7 @@ int FinishFolder(const FolderCopy &fc)
 
 // The level's result: any failed entry fails it, and so does a move that
 // left something behind without being cancelled.
-int Outcome(const FolderCopy &fc)
+int LevelResult(const FolderCopy &fc)
 {
     const QORVCOPYOPTION &opt = fc.opt;
     if (fc.bAnyFailed) {
@@ -397,7 +397,7 @@ int QORVCopyDirectoryRecurse(const char *szSrc, const char *szDst, const QORVCOP
     if (FinishFolder(fc) != 0) {
         return -1;
     }
-    int ret = Outcome(fc);
+    int ret = LevelResult(fc);
     if (ret == 0 && opt.blMove && !fc.bKeepSource && !fc.bIncomplete) {
         RemoveMovedSource(fc);
     }

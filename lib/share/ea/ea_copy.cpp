@@ -29,12 +29,6 @@ namespace
 
 const char kFile[] = "ea_copy";
 
-bool IsFolder(const char *szPath)
-{
-    struct stat st;
-    return lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // 1 built, 0 name too long (logged), -1 other failure.
 int AdPath(const char *szPath, char *szBuf)
 {
@@ -338,7 +332,7 @@ void FollowUps(const char *szSrc, const char *szDst, int bMove, int bFileIndex, 
         }
     } else {
         if (bMediaIndex) {
-            QORVEAIndex(szDst, nullptr, IsFolder(szDst) ? QORV_EA_INDEX_ADD_DIR : QORV_EA_INDEX_ADD);
+            QORVEAIndex(szDst, nullptr, ea::IsFolder(szDst) ? QORV_EA_INDEX_ADD_DIR : QORV_EA_INDEX_ADD);
         }
         if (bFileIndex) {
             QORVIndexFindexAdd(szDst, nullptr, QORV_FINDEX_ADD);

@@ -1,7 +1,6 @@
 // Tells the media indexer about a changed entry. The indexer can take long,
 // so it runs in a grandchild that nobody waits for; only when that cannot
 // be arranged does the caller run it itself.
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "qlib_err.h"
 #include "qlib_proc.h"
 #include "qorv_ea.h"
+#include "qorv_ea_int.h"
 #include "qorv_findex.h"
 
 namespace
@@ -43,12 +43,6 @@ void RunIndexer(const char *szPath, const char *szOldPath, int mode)
     if (QLIBCProcExecv(QORV_INDEX_TOOL, const_cast<char *const *>(argv), 1) < 0) {
         syslog(LOG_ERR, "%s (%d) Failed to run exec. (%s)", __FILE_NAME__, __LINE__, strerror(errno));
     }
-}
-
-bool IsFolder(const char *szPath)
-{
-    struct stat st;
-    return lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -90,7 +84,7 @@ void QORVEAIndex(const char *szPath, const char *szOldPath, int mode)
             if (!oldIndexed) {
                 return;
             }
-            mode = IsFolder(szNew) ? QORV_EA_INDEX_DEL_DIR : QORV_EA_INDEX_DEL;
+            mode = ea::IsFolder(szNew) ? QORV_EA_INDEX_DEL_DIR : QORV_EA_INDEX_DEL;
             szNew = szOld;
         } else if (oldInRecycle) {
             if (!newIndexed) {

@@ -303,4 +303,10 @@ std::string ParentFolder(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool IsFolder(const char *szPath)
+{
+    struct stat st;
+    return lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace ea

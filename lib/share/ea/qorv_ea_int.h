@@ -76,6 +76,8 @@ bool MoveStream(const std::string &from, const std::string &to);
 // The part of a path before its last '/' ("" when there is none, "/" for
 // a path directly below the root).
 std::string ParentFolder(const std::string &path);
+// Whether a folder itself is at the path (a link to one is not).
+bool IsFolder(const char *szPath);
 // The index options of the caller: file index, media indexer.
 inline bool WantFileIndex(const int *pOpt)
 {

@@ -23,7 +23,8 @@
 namespace
 {
 
-constexpr size_t kDevPathSize = 64;
+// The path of the data partition a model without RAID keeps its data on.
+constexpr size_t kDataDevPathSize = 64;
 
 // Everything one run holds, released however it ends.
 struct DumpState {
@@ -81,7 +82,7 @@ bool RaidAppend(SPACE_INFO *pSpace, const RAID_INFO *pRaid)
 // A model without RAID keeps its data on the first data partition.
 int SingleVolumeAdd(DumpState &state)
 {
-    char szDev[kDevPathSize] = "";
+    char szDev[kDataDevPathSize] = "";
     if (QORVDiskFirstDataDevicePathGet(szDev, sizeof(szDev)) != 0) {
         QLIB_LOGERR("unable to get data partition");
         return -1;

@@ -29,7 +29,7 @@ namespace
 
 // Sizes of the texts an attribute may give, as the records keep them.
 constexpr size_t kVolumePathSize = 257;
-constexpr size_t kDevPathSize = 128;
+constexpr size_t kReferenceDevPathSize = 128;
 constexpr size_t kLvNameSize = 128;
 
 // Copies an attribute's text into a record's field. A text too long for
@@ -231,7 +231,7 @@ void AddLv(SPACE_INFO *pSpace, int nKind, const char *szPath, const char *szDevP
 void ReadReferenced(SPACE_INFO *pSpace, const xmlNode *pNode, int nKind)
 {
     char szPath[kVolumePathSize] = "";
-    char szDevPath[kDevPathSize] = "";
+    char szDevPath[kReferenceDevPathSize] = "";
     for (const xmlAttr *pAttr = pNode->properties; pAttr; pAttr = pAttr->next) {
         if (IsAttr(pAttr, "path")) {
             if (!CopyAttr(szPath, sizeof(szPath), AttrText(pAttr))) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_poolmeta.h"
 #include "qorv_space.h"
@@ -14,16 +15,6 @@ namespace
 {
 
 constexpr int kMaxTargets = 1000;
-
-int CopyOut(const std::string &szText, char *szBuf, size_t cbBuf)
-{
-    if (szText.size() >= cbBuf) {
-        QLIB_ERR_SET(ERR_BUFFER_SIZE);
-        return -1;
-    }
-    memcpy(szBuf, szText.c_str(), szText.size() + 1);
-    return 0;
-}
 
 } // namespace
 
@@ -36,10 +27,10 @@ int QORVSpacePoolLvNameGet(const SPACE_POOL_LV_REFERENCE *pReference, char *szBu
     }
     const char *szRef = pReference->szReference;
     if (strncmp(szRef, "/volume", 7) == 0) {
-        return CopyOut(std::string("volume_") + (szRef + 7), szBuf, cbBuf);
+        return storage::CopyOut(std::string("volume_") + (szRef + 7), szBuf, cbBuf);
     }
     if (strcmp(szRef, "lv") == 0) {
-        return CopyOut("lv", szBuf, cbBuf);
+        return storage::CopyOut("lv", szBuf, cbBuf);
     }
     const char *szVgPath = pReference->szVgPath;
     if (!szVgPath) {
@@ -53,7 +44,7 @@ int QORVSpacePoolLvNameGet(const SPACE_POOL_LV_REFERENCE *pReference, char *szBu
         return -1;
     }
     if (szKey[0]) {
-        return CopyOut(szKey, szBuf, cbBuf);
+        return storage::CopyOut(szKey, szBuf, cbBuf);
     }
 
     SPACE_INFO *pSpaces = nullptr;
@@ -77,7 +68,7 @@ int QORVSpacePoolLvNameGet(const SPACE_POOL_LV_REFERENCE *pReference, char *szBu
     for (int i = 0; i < kMaxTargets; ++i) {
         std::string szName = "iscsi_" + std::to_string(i);
         if (taken.count(szName) == 0) {
-            return CopyOut(szName, szBuf, cbBuf);
+            return storage::CopyOut(szName, szBuf, cbBuf);
         }
     }
     QLIB_LOGERR("failed to get new lv name for %s", szRef);

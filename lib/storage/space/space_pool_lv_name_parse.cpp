@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "../qorv_storage_int.h"
 #include "qlib_err.h"
 #include "qorv_poolmeta.h"
 #include "qorv_space.h"
@@ -29,16 +30,6 @@ bool NumberAfter(const char *szName, const char *szPrefix, std::string &szNumber
     return true;
 }
 
-int CopyOut(const std::string &szText, char *szBuf, size_t cbBuf)
-{
-    if (szText.size() >= cbBuf) {
-        QLIB_ERR_SET(ERR_BUFFER_SIZE);
-        return -1;
-    }
-    memcpy(szBuf, szText.c_str(), szText.size() + 1);
-    return 0;
-}
-
 } // namespace
 
 int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szReference, size_t cbReference, int *pnKind)
@@ -52,7 +43,7 @@ int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szRefe
     const char *szName = pContext->szLvName;
     std::string szNumber;
     if (NumberAfter(szName, "volume_", szNumber)) {
-        if (CopyOut("/volume" + szNumber, szReference, cbReference) != 0) {
+        if (storage::CopyOut("/volume" + szNumber, szReference, cbReference) != 0) {
             return -1;
         }
         *pnKind = LVM_LV_KIND_VOLUME;
@@ -72,7 +63,7 @@ int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szRefe
             QLIB_ERR_SET(ERR_NOT_FOUND);
             return -1;
         }
-        if (CopyOut(szTarget, szReference, cbReference) != 0) {
+        if (storage::CopyOut(szTarget, szReference, cbReference) != 0) {
             return -1;
         }
         *pnKind = LVM_LV_KIND_ISCSI;
@@ -81,7 +72,7 @@ int QORVSpacePoolLvNameParse(const SPACE_POOL_LV_CONTEXT *pContext, char *szRefe
     if (strcmp(szName, "lv") == 0) {
         std::string szBlockRef(pContext->pBlock->szReference,
                                strnlen(pContext->pBlock->szReference, sizeof(pContext->pBlock->szReference)));
-        if (CopyOut(szBlockRef, szReference, cbReference) != 0) {
+        if (storage::CopyOut(szBlockRef, szReference, cbReference) != 0) {
             return -1;
         }
         *pnKind = static_cast<int>(pContext->pBlock->nSpaceType);

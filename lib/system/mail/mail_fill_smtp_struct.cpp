@@ -8,14 +8,10 @@
 
 #include "qlib_err.h"
 #include "qorv_mail.h"
+#include "qorv_mail_int.h"
 
 namespace
 {
-
-bool Empty(const char *sz)
-{
-    return !sz || !*sz;
-}
 
 // A heap copy into *psz; false (0x0200) when memory runs out.
 bool Copy(const char *sz, char **psz)
@@ -49,7 +45,7 @@ int QORVMailFillSMTPStruct(QORVSMTP *pstSMTP, const QORVMAILSETTING *pstMailSett
         return -1;
     }
     const QORVMAILSETTING &s = *pstMailSetting;
-    if (Empty(s.szSMTPServer)) {
+    if (MailIEmpty(s.szSMTPServer)) {
         syslog(LOG_ERR, "%s (%d) SMTP server can't be empty.", __func__, __LINE__);
         QLIB_ERR_SET(ERR_BAD_PARAMETER);
         return -1;
@@ -67,7 +63,7 @@ int QORVMailFillSMTPStruct(QORVSMTP *pstSMTP, const QORVMAILSETTING *pstMailSett
     }
     pstSMTP->iTLS = s.iUseSSL;
 
-    const char *szFrom = !Empty(s.szMail1) ? s.szMail1 : !Empty(szTo) ? szTo : nullptr;
+    const char *szFrom = !MailIEmpty(s.szMail1) ? s.szMail1 : !MailIEmpty(szTo) ? szTo : nullptr;
     pstSMTP->pFrom = NewNode(szFrom);
     if (!pstSMTP->pFrom || !Copy(szFromName, &pstSMTP->pFrom->szName)) {
         syslog(LOG_ERR, "%s (%d) Failed to malloc pFrom.", __func__, __LINE__);
@@ -75,14 +71,14 @@ int QORVMailFillSMTPStruct(QORVSMTP *pstSMTP, const QORVMAILSETTING *pstMailSett
         return -1;
     }
 
-    if (!Empty(szTo) || !Empty(s.szMail1)) {
-        pstSMTP->pTo = NewNode(!Empty(szTo) ? szTo : s.szMail1);
+    if (!MailIEmpty(szTo) || !MailIEmpty(s.szMail1)) {
+        pstSMTP->pTo = NewNode(!MailIEmpty(szTo) ? szTo : s.szMail1);
         if (!pstSMTP->pTo) {
             syslog(LOG_ERR, "%s (%d) Failed to malloc pTo.", __func__, __LINE__);
             QLIB_ERR_SET(ERR_OUT_OF_MEMORY);
             return -1;
         }
-        if (Empty(szTo) && !Empty(s.szMail2)) {
+        if (MailIEmpty(szTo) && !MailIEmpty(s.szMail2)) {
             QORVSMTPADDR *pSecond = NewNode(s.szMail2);
             if (!pSecond) {
                 syslog(LOG_ERR, "%s (%d) Failed to calloc().", __func__, __LINE__);

@@ -51,11 +51,6 @@ struct Mail {
     }
 };
 
-bool Empty(const char *sz)
-{
-    return !sz || !*sz;
-}
-
 // The Base64 encoded word of the subject, never cut: the subject is
 // shortened at a character boundary until its word fits the 511 bytes a
 // subject may have.
@@ -104,12 +99,12 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
         return;
     }
     // Nobody to send it to: mail 1, or the caller's recipient.
-    if (Empty(s.szSMTPServer) || (Empty(s.szMail1) && Empty(szTo))) {
+    if (MailIEmpty(s.szSMTPServer) || (MailIEmpty(s.szMail1) && MailIEmpty(szTo))) {
         return;
     }
 
     std::string subject = szSubject;
-    if (!Empty(s.szSubjectPrefix)) {
+    if (!MailIEmpty(s.szSubjectPrefix)) {
         if (strlen(s.szSubjectPrefix) + subject.size() <= kSubjectMax) {
             subject = s.szSubjectPrefix + subject;
         } else {
@@ -128,11 +123,11 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
         QLIB_LOGERR("Failed to fill SMTP struct.");
         return;
     }
-    if (!mail.smtp.pTo || Empty(mail.smtp.pTo->szAddr)) {
+    if (!mail.smtp.pTo || MailIEmpty(mail.smtp.pTo->szAddr)) {
         QLIB_LOGERR("There is no to email.");
         return;
     }
-    if (!mail.smtp.pFrom || Empty(mail.smtp.pFrom->szAddr)) {
+    if (!mail.smtp.pFrom || MailIEmpty(mail.smtp.pFrom->szAddr)) {
         QLIB_LOGERR("There is no from email.");
         return;
     }
@@ -179,7 +174,7 @@ void Send(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAIL
 void QORVMailSendMessage(const char *szTag, PQLIBSZHASH *ppshMacros, const char *szTo, QORVMAILSETTING *pstMailSetting,
                          int bBlock)
 {
-    if (Empty(szTag)) {
+    if (MailIEmpty(szTag)) {
         return;
     }
     if (bBlock) {

@@ -1,9 +1,14 @@
 // What the mail family shares: the release of a message record the library
-// never saw.
+// never saw, and the test of a setting left empty.
 #include "qorv_mail_int.h"
 
 #include <cstdlib>
 #include <cstring>
+
+bool MailIEmpty(const char *sz)
+{
+    return !sz || !*sz;
+}
 
 void MailISmtpRelease(QORVSMTP *pstSMTP)
 {

@@ -7,17 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "qorv_net_int.h"
 
 namespace
 {
-
-struct AddrInfoFree {
-    void operator()(struct addrinfo *pai) const { freeaddrinfo(pai); }
-};
 
 void Fill(QORVHOSTADDR *pRec, int family, const std::string &text)
 {
@@ -76,7 +71,7 @@ int NetIHostAddrGet(const char *szHost, int nPort, QORVHOSTADDR *pAddr, int nMax
     struct addrinfo *paiList = nullptr;
     int cFound = 0;
     if (getaddrinfo(szHost, nPort == -1 ? nullptr : port.c_str(), &hints, &paiList) == 0) {
-        std::unique_ptr<struct addrinfo, AddrInfoFree> list(paiList);
+        qnet::AddrInfoPtr list(paiList);
         for (const struct addrinfo *pai = paiList; pai; pai = pai->ai_next) {
             if (cFound >= nMax) {
                 if (!bCountAll) {

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "qlib_fd.h"
@@ -19,10 +18,6 @@
 
 namespace
 {
-
-struct AddrInfoFree {
-    void operator()(struct addrinfo *pai) const { freeaddrinfo(pai); }
-};
 
 long long NowMs()
 {
@@ -74,7 +69,7 @@ bool ConnectResolved(const char *szHost, int nPort, int nTimeout)
     if (getaddrinfo(szHost, std::to_string(nPort).c_str(), &hints, &paiList) != 0) {
         return false;
     }
-    std::unique_ptr<struct addrinfo, AddrInfoFree> list(paiList);
+    qnet::AddrInfoPtr list(paiList);
     for (const struct addrinfo *pai = paiList; pai; pai = pai->ai_next) {
         if (TryConnect(pai->ai_family, pai->ai_socktype, pai->ai_protocol, pai->ai_addr, pai->ai_addrlen, nTimeout)) {
             return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,12 @@
 
 namespace qnet
 {
+
+// A list getaddrinfo() gave, handed back with freeaddrinfo().
+struct AddrInfoFree {
+    void operator()(struct addrinfo *pai) const { freeaddrinfo(pai); }
+};
+using AddrInfoPtr = std::unique_ptr<struct addrinfo, AddrInfoFree>;
 
 // An AF_INET datagram socket for interface requests, closed with the guard.
 class Socket
