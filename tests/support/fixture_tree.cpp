@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "qlib_crypt.h"
 
@@ -271,8 +272,11 @@ void Walk(const std::string &path, Tree &tree)
     if (!node) {
         return;
     }
-    tree[path] = *node;
-    if (node->type != 'd') {
+    // Moved, not copied: a snapshot holds every byte of the folders it
+    // walks, and each copy is fresh memory for the sanitizer to map.
+    bool fFolder = node->type == 'd';
+    tree[path] = std::move(*node);
+    if (!fFolder) {
         return;
     }
     DIR *dir = opendir(path.c_str());
@@ -579,7 +583,7 @@ Tree SnapshotTree(const std::vector<std::string> &roots)
             std::string path = std::string("/") + ent->d_name;
             std::optional<TreeNode> node = NodeAt(path);
             if (node && node->type != 'd') {
-                tree[path] = *node;
+                tree[path] = std::move(*node);
             }
         }
         closedir(dir);
@@ -742,7 +746,9 @@ void CheckMigrationCase(const MigrationCase &c)
     }
 
     ConfigUpgrade(c.event, c.build);
-    EXPECT_EQ(TreeDifference(SnapshotTree(), ApplyTree(after, ParseTree(c.secondRun, c.name + " (second run)"))), "")
+    EXPECT_EQ(
+        TreeDifference(SnapshotTree(), ApplyTree(std::move(after), ParseTree(c.secondRun, c.name + " (second run)"))),
+        "")
         << "(the second run)";
 }
 
