@@ -54,18 +54,15 @@ if ((${#files[@]} == 0)); then
   exit 2
 fi
 
-# One clang-tidy per batch of files, each file still read on its own with
-# its own flags: the tool's start and the reading of the compile database
-# cost a good part of a second, over a thousand times. A batch's report is
-# printed in one piece once it is done, so the parallel runs do not
-# interleave.
+# One clang-tidy per file: in one process the static analyzer carries what
+# it learnt of one file's declarations into the next and reports va_list
+# misuse that is not there. A file's report is printed in one piece once it
+# is done, so the parallel runs do not interleave.
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 8 sh -c '
-  tidy=$0 build=$1 report=$2
-  shift 2
-  out=$("$tidy" -p "$build" --quiet --warnings-as-errors="*" "$@" 2>&1) && exit 0
-  printf "%s\n" "$out" >>"$report"
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 sh -c '
+  out=$("$0" -p "$1" --quiet --warnings-as-errors="*" "$3" 2>&1) && exit 0
+  printf "%s\n" "$out" >>"$2"
   exit 0' "$tidy" "$build" "$report" || true
 # clang-tidy prints a count of suppressed warnings even when quiet.
 if grep -q -E '(warning|error):' "$report"; then
