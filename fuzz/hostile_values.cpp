@@ -50,8 +50,19 @@ struct Values {
     std::string a, b, c;
 };
 
+// One record of a file as its family reads it: what kind of record it is
+// (a pair, a section, a line, a set...), what it belongs to (a section, a
+// space, a set, a path), its key and its value. Records compare field by
+// field, so no byte a name, key or value holds can make two different
+// records look alike, as a record joined into one text could.
+struct Record {
+    std::string kind, owner, key, value;
+
+    auto operator<=>(const Record &) const = default;
+};
+
 // A file's records as its family reads them, in a form rows compare.
-using Records = std::vector<std::string>;
+using Records = std::vector<Record>;
 
 struct Row {
     const char *szName;
@@ -76,40 +87,35 @@ bool BreaksLine(const std::string &text)
     return text.find_first_of("\n\r") != std::string::npos;
 }
 
-std::string Field(const std::string &a, const std::string &b, const std::string &c = {})
-{
-    return a + '\x1f' + b + '\x1f' + c;
-}
-
 Records Sorted(Records records)
 {
     std::sort(records.begin(), records.end());
     return records;
 }
 
-// Every pair of a hash as sorted records.
-Records HashRecords(PQLIBSZHASH psh, const std::string &prefix = {})
+// Every pair of a hash as sorted records of the owner.
+Records HashRecords(PQLIBSZHASH psh, const std::string &kind, const std::string &owner = {})
 {
     Records records;
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);
     Check(psl && QLIBCSzHashEnumKey(psh, &psl) >= 0, "the keys are listed");
     for (uint32_t i = 0; i < psl->nItem; ++i) {
         const char *szKey = QLIBCSzListGet(psl, static_cast<int>(i));
-        records.push_back(Field(prefix, szKey, QLIBCSzHashGetValue(psh, szKey)));
+        records.push_back({kind, owner, szKey, QLIBCSzHashGetValue(psh, szKey)});
     }
     QLIBCSzListFree(psl);
     return Sorted(records);
 }
 
-// Replaces (or adds) the record of a key in sorted key=value records.
-Records Put(Records records, const std::string &prefix, const std::string &key, const std::string &value)
+// Replaces (or adds) the record of an owner's key in sorted records.
+Records Put(Records records, const Record &record)
 {
-    std::string head = Field(prefix, key);
-    head.pop_back(); // up to the separator before the value
     records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&head](const std::string &r) { return r.rfind(head + '\x1f', 0) == 0; }),
+                                 [&record](const Record &r) {
+                                     return r.kind == record.kind && r.owner == record.owner && r.key == record.key;
+                                 }),
                   records.end());
-    records.push_back(Field(prefix, key, value));
+    records.push_back(record);
     return Sorted(records);
 }
 
@@ -133,7 +139,7 @@ Records KvRead()
 {
     PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
     Check(QLIBCFileGetPair(kKvFile, &psh) >= 0, "the key=value file reads");
-    Records records = HashRecords(psh);
+    Records records = HashRecords(psh, "pair");
     QLIBCSzHashFree(psh);
     return records;
 }
@@ -145,15 +151,15 @@ const Row kKeyValueSet = {
     [](const Values &v) { return QLIBCFileSetKeyValue(kKvFile, KeyOf(v.a).c_str(), v.b.c_str(), QLIB_INFO_FORMAT); },
     KvRead,
     [](const Values &v) { return BreaksLine(KeyOf(v.a)) || BreaksLine(v.b); },
-    [](Records before, const Values &v) { return Put(before, {}, KeyOf(v.a), v.b); },
+    [](Records before, const Values &v) {
+        return Put(before, {"pair", {}, KeyOf(v.a), v.b});
+    },
 };
 
 // --- section files ---------------------------------------------------------
 
 const char *kSectionFile = "/tmp/hv/sections.conf";
 const char *kPairFormat = "\t%s=\"%s\"\n";
-// Marks the record of a section's name; no input text holds it.
-const std::string kSectionMark = "\x1e";
 
 Records SectionRead()
 {
@@ -164,9 +170,9 @@ Records SectionRead()
         PQLIBSZHASH psh = QLIBCSzHashAlloc(512);
         const char *szName = QLIBCSzListGet(psl, static_cast<int>(i));
         Check(QLIBCFileGetSection(kSectionFile, szName, &psh) >= 0, "a listed section reads");
-        Records pairs = HashRecords(psh, szName);
+        Records pairs = HashRecords(psh, "pair", szName);
         records.insert(records.end(), pairs.begin(), pairs.end());
-        records.push_back(Field(kSectionMark, szName));
+        records.push_back({"section", szName, {}, {}});
         QLIBCSzHashFree(psh);
     }
     QLIBCSzListFree(psl);
@@ -194,13 +200,13 @@ const Row kSectionSet = {
     [](Records before, const Values &v) {
         // The section holds the one pair now, whatever it held before.
         Records records;
-        for (const std::string &r : before) {
-            if (r.rfind(v.a + '\x1f', 0) != 0) {
+        for (const Record &r : before) {
+            if (r.kind != "pair" || r.owner != v.a) {
                 records.push_back(r);
             }
         }
-        records = Put(records, v.a, "k", v.b);
-        return Put(records, kSectionMark, v.a, "");
+        records = Put(records, {"pair", v.a, "k", v.b});
+        return Put(records, {"section", v.a, {}, {}});
     },
 };
 
@@ -214,7 +220,7 @@ Records LineRead()
     Check(QLIBCFileReadLines(kLineFile, &psl) == 0, "the line file reads");
     Records lines;
     for (uint32_t i = 0; i < psl->nItem; ++i) {
-        lines.push_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+        lines.push_back({"line", {}, QLIBCSzListGet(psl, static_cast<int>(i)), {}});
     }
     QLIBCSzListFree(psl);
     return lines;
@@ -238,7 +244,7 @@ const Row kLineAdd = {
     LineRead,
     LineBreaks,
     [](Records before, const Values &v) {
-        before.push_back(v.b + "\n");
+        before.push_back({"line", {}, v.b + "\n", {}});
         return before;
     },
 };
@@ -251,7 +257,7 @@ const Row kLineSet = {
     LineRead,
     LineBreaks,
     [](Records before, const Values &v) {
-        before[1] = v.b + "\n";
+        before[1] = {"line", {}, v.b + "\n", {}};
         return before;
     },
 };
@@ -263,12 +269,12 @@ Records LayerRead()
     Records records;
     PQLIBSZHASH pshKeys = QLIBCSzHashAlloc(1024);
     Check(QLIBCFileGetPair(VSPACE_LAYER_FILE, &pshKeys) >= 0, "the layer file reads");
-    for (const std::string &r : HashRecords(pshKeys)) {
-        std::string uuid = r.substr(1, r.find('\x1f', 1) - 1);
+    for (const Record &r : HashRecords(pshKeys, "pair")) {
+        const std::string &uuid = r.key;
         PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
         VSPACE_LAYER_KEY key = {uuid.c_str(), nullptr};
         Check(QORVVirtualSpaceLayerGet(VSPACE_LAYER_FILE, &key, &psh, nullptr) == 0, "a space's line reads");
-        Records items = HashRecords(psh, uuid);
+        Records items = HashRecords(psh, "item", uuid);
         records.insert(records.end(), items.begin(), items.end());
         QLIBCSzHashFree(psh);
     }
@@ -294,9 +300,9 @@ const Row kLayerSet = {
         return v.b.find_first_of("\n\r\",") != std::string::npos || v.c.find_first_of("\n\r\",") != std::string::npos;
     },
     [](Records before, const Values &v) {
-        before = Put(before, "uuid-fz", "SPACE", "/dev/md3");
-        before = Put(before, "uuid-fz", "FCACHE", v.b);
-        return Put(before, "uuid-fz", "REFERENCE", v.c);
+        before = Put(before, {"item", "uuid-fz", "SPACE", "/dev/md3"});
+        before = Put(before, {"item", "uuid-fz", "FCACHE", v.b});
+        return Put(before, {"item", "uuid-fz", "REFERENCE", v.c});
     },
 };
 
@@ -310,7 +316,8 @@ template <typename T> Records BackupRead(int type, char *T::*pName, char *T::*pF
     Check(n >= 0, "the backup sets read");
     for (int i = 0; i < n; ++i) {
         const T *rec = static_cast<T *>(array[i]);
-        records.push_back(Field(rec->*pName, rec->*pFolders, rec->*pAccount));
+        // One record a set, so that a set's folders stay with its account.
+        records.push_back({"set", rec->*pName, rec->*pFolders, rec->*pAccount});
     }
     QORVBackupConfFreeAll(array, n, type);
     return Sorted(records);
@@ -340,7 +347,7 @@ bool BackupBreaks(const Values &v)
 
 Records BackupExpect(Records before, const Values &v)
 {
-    before.push_back(Field(v.a, v.b, v.c));
+    before.push_back({"set", v.a, v.b, v.c});
     return Sorted(before);
 }
 
@@ -401,14 +408,14 @@ const Row kTimeMachineSet = {
     [] {
         PQLIBSZHASH psh = QLIBCSzHashAlloc(1024);
         Check(QLIBCFileGetPair(kInfoFile, &psh) >= 0, "the info file reads");
-        Records records = HashRecords(psh);
+        Records records = HashRecords(psh, "pair");
         QLIBCSzHashFree(psh);
         return records;
     },
     [](const Values &v) { return BreaksLine(v.a); },
     [](Records before, const Values &v) {
-        before = Put(before, {}, "time_machine_share", v.a);
-        return Put(before, {}, "time_machine_share_map", v.a);
+        before = Put(before, {"pair", {}, "time_machine_share", v.a});
+        return Put(before, {"pair", {}, "time_machine_share_map", v.a});
     },
 };
 
@@ -426,7 +433,7 @@ Records ExportsRead()
     Records records;
     for (const exportent::Entry &e : exportent::ParseExports(Read(kExportsFile))) {
         int flags = e.flags & (NFSEXP_READONLY | NFSEXP_ROOTSQUASH | NFSEXP_ASYNC);
-        records.push_back(Field(e.path, e.host, std::to_string(flags)));
+        records.push_back({"export", e.path, e.host, std::to_string(flags)});
     }
     return Sorted(records);
 }
@@ -457,13 +464,12 @@ const Row kExportsSet = {
     [](Records before, const Values &v) {
         std::string path = ExportPath(v);
         Records records;
-        for (const std::string &r : before) {
-            std::string oldPath = r.substr(0, r.find('\x1f'));
-            if (QLIBCUnicodeUTF8StrCaseCmp(oldPath.c_str(), path.c_str()) != 0) {
+        for (const Record &r : before) {
+            if (QLIBCUnicodeUTF8StrCaseCmp(r.owner.c_str(), path.c_str()) != 0) {
                 records.push_back(r);
             }
         }
-        records.push_back(Field(path, v.b, "0"));
+        records.push_back({"export", path, v.b, "0"});
         return Sorted(records);
     },
 };
@@ -476,7 +482,7 @@ Records g_denied;
 
 int DenyVisit(int, QORVAUTOBLOCKREC *pRec, void *)
 {
-    g_denied.emplace_back(pRec->szIP, strnlen(pRec->szIP, sizeof(pRec->szIP)));
+    g_denied.push_back({"address", {}, std::string(pRec->szIP, strnlen(pRec->szIP, sizeof(pRec->szIP))), {}});
     return 0;
 }
 
@@ -522,9 +528,10 @@ const Row kDenyAdd = {
     [](const Values &v) { return BreaksLine(v.a); },
     [](Records before, const Values &v) {
         // The address's old record goes; its new one comes last.
-        before.erase(std::remove(before.begin(), before.end(), v.a), before.end());
+        const Record address = {"address", {}, v.a, {}};
+        before.erase(std::remove(before.begin(), before.end(), address), before.end());
         if (!v.a.empty()) {
-            before.push_back(v.a);
+            before.push_back(address);
         }
         return before;
     },
@@ -546,13 +553,16 @@ QORVSCHEDULE ScheduleOf(const std::string &command)
     return sched;
 }
 
-std::string ScheduleRecord(const QORVSCHEDULE &sched)
+// The numbers are decimal texts joined by blanks, which none of them can
+// hold; the command is a field of its own.
+Record ScheduleRecord(const QORVSCHEDULE &sched)
 {
-    return Field("schedule",
-                 std::to_string(sched.iWdayMask) + ' ' + std::to_string(sched.iStartHour) + ' ' +
-                     std::to_string(sched.iEndHour) + ' ' + std::to_string(sched.iHourInterval) + ' ' +
-                     std::to_string(sched.iMinute) + ' ' + std::to_string(sched.iRunCount),
-                 sched.szCommand);
+    return {"schedule",
+            {},
+            std::to_string(sched.iWdayMask) + ' ' + std::to_string(sched.iStartHour) + ' ' +
+                std::to_string(sched.iEndHour) + ' ' + std::to_string(sched.iHourInterval) + ' ' +
+                std::to_string(sched.iMinute) + ' ' + std::to_string(sched.iRunCount),
+            sched.szCommand};
 }
 
 // The crontab's lines, and what the schedule get reads for the command
@@ -563,7 +573,7 @@ Records CrontabRead()
     Check(QLIBCFileReadLines(QORV_CRONTAB_FILE, &psl) == 0, "the crontab reads");
     Records records;
     for (uint32_t i = 0; i < psl->nItem; ++i) {
-        records.push_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+        records.push_back({"line", {}, QLIBCSzListGet(psl, static_cast<int>(i)), {}});
     }
     QLIBCSzListFree(psl);
     QORVSCHEDULE sched = {};
@@ -595,17 +605,17 @@ const Row kScheduleSet = {
     [](Records before, const Values &v) {
         QORVSCHEDULE sched = ScheduleOf(v.a);
         std::string line = "15\t2-20/3\t*\t*\t1,3,5\troot\t" + v.a + "\n";
-        if (!before.empty() && before.back().rfind("schedule\x1f", 0) == 0) {
+        if (!before.empty() && before.back().kind == "schedule") {
             before.pop_back();
         }
         // The first line holding the command is the command's line.
-        auto it = std::find_if(before.begin(), before.end(), [&v](const std::string &l) {
-            return QLIBCFileLineMatch(l.c_str(), v.a.c_str(), 0) != 0;
+        auto it = std::find_if(before.begin(), before.end(), [&v](const Record &l) {
+            return l.kind == "line" && QLIBCFileLineMatch(l.key.c_str(), v.a.c_str(), 0) != 0;
         });
         if (it != before.end()) {
-            *it = line;
+            *it = {"line", {}, line, {}};
         } else {
-            before.push_back(line);
+            before.push_back({"line", {}, line, {}});
         }
         // The get reads the command up to its first blank.
         size_t start = std::min(v.a.find_first_not_of(' '), v.a.size());
@@ -639,7 +649,7 @@ Records NetBkpRead()
 {
     Records records;
     char szLine[4096] = {};
-    Records names = {RsyncName(AccountOf(g_values.a))};
+    std::vector<std::string> names = {RsyncName(AccountOf(g_values.a))};
     if (QLIBCFileGetLine(QORV_NETBKP_CONF_FILE, "auth users =", szLine, sizeof(szLine), 0) > 0) {
         std::string list = szLine;
         list = list.substr(list.find('=') + 1);
@@ -650,7 +660,7 @@ Records NetBkpRead()
         for (size_t pos = 0; !list.empty();) {
             size_t comma = list.find(',', pos);
             std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-            records.push_back(Field("user", item));
+            records.push_back({"user", {}, item, {}});
             names.push_back(item);
             if (comma == std::string::npos) {
                 break;
@@ -663,7 +673,7 @@ Records NetBkpRead()
     for (const std::string &name : names) {
         char szSecret[1024] = {};
         if (!name.empty() && QORVNetBackupGetServerPasswd(name.c_str(), szSecret, sizeof(szSecret)) == 0) {
-            records.push_back(Field("secret", name, szSecret));
+            records.push_back({"secret", {}, name, szSecret});
         }
     }
     return Sorted(records);
@@ -686,14 +696,13 @@ const Row kNetBkpAccountAdd = {
     },
     [](Records before, const Values &v) {
         std::string name = RsyncName(AccountOf(v.a));
-        bool blListed = std::any_of(before.begin(), before.end(), [&name](const std::string &r) {
-            return r.rfind("user\x1f", 0) == 0 &&
-                   QLIBCUnicodeUTF8StrCaseCmp(r.substr(5, r.size() - 6).c_str(), name.c_str()) == 0;
+        bool blListed = std::any_of(before.begin(), before.end(), [&name](const Record &r) {
+            return r.kind == "user" && QLIBCUnicodeUTF8StrCaseCmp(r.key.c_str(), name.c_str()) == 0;
         });
         if (!blListed) {
-            before.push_back(Field("user", name));
+            before.push_back({"user", {}, name, {}});
         }
-        return Put(before, "secret", name, v.c);
+        return Put(before, {"secret", {}, name, v.c});
     },
     QORV_NETBKP_CONF_FILE,
 };

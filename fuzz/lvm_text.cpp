@@ -67,10 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         LVM_PATH stPath;
         if (line.find('\0') == std::string::npos && QORVLvmPathParse(line.c_str(), &stPath) == 0) {
-            std::string rebuilt = std::string(stPath.szVgPath) + (stPath.szLvName[0] ? "/" : "") + stPath.szLvName;
-            Check(rebuilt == line, "a parsed path is exactly its group path and volume name");
+            // The path as its form splits it: the group's path up to the
+            // first '/' after "/dev/", the volume's name after that '/'.
+            // Held part by part, since the path joined again from them would
+            // not show a '/' that moved from one part into the other.
+            size_t slash = line.find('/', strlen("/dev/"));
+            std::string vgPath = line.substr(0, slash);
+            std::string lvName = slash == std::string::npos ? std::string() : line.substr(slash + 1);
+            Check(vgPath == stPath.szVgPath && lvName == stPath.szLvName,
+                  "a parsed path is exactly its group path and volume name");
             Check(std::string("/dev/") + stPath.szVgName == stPath.szVgPath, "group name and path agree");
-            Check(stPath.nVg >= 0, "group number");
+            Check(stPath.nVg >= 0 && "vg" + std::to_string(stPath.nVg) == stPath.szVgName, "group number");
             Check(strchr(stPath.szLvName, '/') == nullptr, "volume name holds no '/'");
         }
     }

@@ -87,10 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 Check(!field->empty() && field->find_first_of(" \t\n") == std::string::npos, "field with a blank");
             }
             Check(parsed.type != "aufs", "aufs line counted");
+            // A device of the disk ends in its path and digits only: held
+            // as that end, since "/dev/sdq" found anywhere in the device
+            // would take "/dev/sdqa1" for one of its partitions.
+            const std::string &device = parsed.device;
+            size_t cchDigits = device.size() - (device.find_last_not_of("0123456789") + 1);
+            std::string head = device.substr(0, device.size() - cchDigits);
+            std::string digits = device.substr(head.size());
+            bool blModel = head.size() >= strlen("/dev/sdq") &&
+                           head.compare(head.size() - strlen("/dev/sdq"), std::string::npos, "/dev/sdq") == 0;
             int part = -5;
-            if (qorvusb::MountIsOfDisk(parsed, "sdq", true, &part)) {
-                Check(part >= -1, "bad partition number");
-                Check(parsed.device.find("/dev/sdq") != std::string::npos, "mount of another disk");
+            bool blOfDisk = qorvusb::MountIsOfDisk(parsed, "sdq", true, &part);
+            Check(blOfDisk == blModel, "a mount told of the disk or another against the rule");
+            if (blOfDisk) {
+                Check(part == (digits.empty() || digits.size() > 9 ? -1 : atoi(digits.c_str())),
+                      "the partition number is the digits after the disk");
             }
         }
     }
