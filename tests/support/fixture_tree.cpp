@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fixture_internal.h"
 #include "qlib_crypt.h"
 
 namespace fixture
@@ -23,14 +24,6 @@ namespace fixture
 
 namespace
 {
-
-void RequireSandbox()
-{
-    if (!InSandbox()) {
-        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
-        abort();
-    }
-}
 
 std::vector<std::string> SplitWords(const std::string &line)
 {
