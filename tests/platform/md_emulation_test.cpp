@@ -20,11 +20,6 @@
 #include "fixture_raid.h"
 #include "platform.h"
 
-namespace
-{
-
-} // namespace
-
 TEST(MdEmulation, RunningArrayAnswersTheMdRequests)
 {
     EXPECT_EQ(static_cast<unsigned long>(GET_ARRAY_INFO), 0x80480911UL);
