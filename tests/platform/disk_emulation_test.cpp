@@ -13,22 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "emulation_device.h"
 #include "fixture.h"
 #include "platform.h"
 
 namespace
 {
-
-struct Fd {
-    int fd;
-    explicit Fd(const char *path) : fd(open(path, O_RDONLY | O_NONBLOCK)) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 struct MvCommand {
     uint32_t inlen = 540;
@@ -62,7 +52,7 @@ TEST(DiskEmulation, SizeRequestGivesTheImageSize)
         uint64_t size;
     } cases[] = {{"/dev/sda", 1000204886016ULL}, {"/dev/sda3", 4096}, {"/dev/md0", 1024}};
     for (const auto &c : cases) {
-        Fd dev(c.dev);
+        Fd dev(c.dev, O_RDONLY | O_NONBLOCK);
         ASSERT_GE(dev.fd, 0) << c.dev;
         uint64_t size = 0;
         ASSERT_EQ(PLATIoctl(dev.fd, BLKGETSIZE64, &size), 0) << c.dev;
@@ -82,7 +72,7 @@ TEST(DiskEmulation, ArmedSizeFault)
 {
     fixture::AddDisk(fixture::HealthyDisk("sda"));
     fixture::ArmFault("/dev/sda", "getsize", 1, EIO);
-    Fd dev("/dev/sda");
+    Fd dev("/dev/sda", O_RDONLY | O_NONBLOCK);
     uint64_t size = 0;
     errno = 0;
     EXPECT_EQ(PLATIoctl(dev.fd, BLKGETSIZE64, &size), -1);
@@ -94,7 +84,7 @@ TEST(DiskEmulation, DriveCmdAnswersAsLibata)
 {
     fixture::Disk disk = fixture::HealthyDisk("sda");
     fixture::AddDisk(disk);
-    Fd dev("/dev/sda");
+    Fd dev("/dev/sda", O_RDONLY | O_NONBLOCK);
 
     unsigned char buff[4 + 512] = {0xB0, 0x00, 0xD0, 0x01};
     ASSERT_EQ(PLATIoctl(dev.fd, HDIO_DRIVE_CMD, buff), 0);
@@ -130,7 +120,7 @@ TEST(DiskEmulation, PartitionRequestsReachTheirDisk)
 {
     fixture::AddDisk(fixture::HealthyDisk("sdb"));
     fixture::WriteFile("/dev/sdb1", std::string(512, '\0'));
-    Fd part("/dev/sdb1");
+    Fd part("/dev/sdb1", O_RDONLY | O_NONBLOCK);
     unsigned char buff[4 + 512] = {0xB0, 0x00, 0xD0, 0x01};
     ASSERT_EQ(PLATIoctl(part.fd, HDIO_DRIVE_CMD, buff), 0);
     EXPECT_EQ(fixture::AtaCommands("/dev/sdb"), std::vector<std::string>{"B0 00 D0 01"});
@@ -152,7 +142,7 @@ TEST(DiskEmulation, EachControllerTakesOnlyItsOwnPath)
         {"/dev/sdc", EINVAL, EINVAL, EIO},
     };
     for (const auto &c : cases) {
-        Fd dev(c.dev);
+        Fd dev(c.dev, O_RDONLY | O_NONBLOCK);
         unsigned char buff[4 + 512] = {0xB0, 0x00, 0xD0, 0x01};
         EXPECT_EQ(PLATIoctl(dev.fd, HDIO_DRIVE_CMD, buff), c.driveCmdErr ? -1 : 0) << c.dev;
         if (c.driveCmdErr) {
@@ -179,7 +169,7 @@ TEST(DiskEmulation, MarvellVendorCommandAnswersInPlaceOfTheCommandBlock)
     fixture::Disk disk = fixture::HealthyDisk("sdb");
     disk.driver = "mvSata";
     fixture::AddDisk(disk);
-    Fd dev("/dev/sdb");
+    Fd dev("/dev/sdb", O_RDONLY | O_NONBLOCK);
 
     MvCommand read = MvAta(0xEC, 0, 0, 1);
     ASSERT_EQ(PLATIoctl(dev.fd, SCSI_IOCTL_SEND_COMMAND, &read), 0);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "emulation_device.h"
 #include "fixture.h"
 #include "fixture_lvm.h"
 #include "platform.h"
@@ -18,21 +19,10 @@
 namespace
 {
 
-struct Fd {
-    int fd;
-    explicit Fd(const std::string &path) : fd(open(path.c_str(), O_RDONLY)) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
 // BLKGETSIZE64 of a path: the size, or -errno.
 long long SizeOf(const std::string &path)
 {
-    Fd dev(path);
+    Fd dev(path, O_RDONLY);
     if (dev.fd < 0) {
         return -errno;
     }
@@ -61,7 +51,7 @@ TEST(DmEmulation, MappedDevicesTellTheirSize)
     EXPECT_EQ(1LL << 20, SizeOf("/dev/mapper/cachedev_0"));
     EXPECT_EQ(4096, SizeOf("/dev/vg7/volume_7"));
 
-    Fd dev("/dev/mapper/vg1-volume_1");
+    Fd dev("/dev/mapper/vg1-volume_1", O_RDONLY);
     int value = 0;
     EXPECT_EQ(-1, PLATIoctl(dev.fd, BLKROGET, &value));
     EXPECT_EQ(ENOTTY, errno);

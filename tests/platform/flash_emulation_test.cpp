@@ -11,35 +11,23 @@
 #include <cstring>
 #include <string>
 
+#include "emulation_device.h"
 #include "fixture.h"
 #include "platform.h"
 
 namespace
 {
 
-constexpr unsigned kErase = 4096;
-
-struct Fd {
-    int fd;
-    explicit Fd(const std::string &path) : fd(open(path.c_str(), O_RDWR)) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
 int SetPartition(const std::string &dev, uint32_t start, uint32_t size)
 {
-    Fd d(dev);
+    Fd d(dev, O_RDWR);
     uint32_t arg[2] = {start, size};
     return PLATIoctl(d.fd, PLAT_MTD_SET_PARTITION, arg);
 }
 
 int SetFisEntry(const std::string &dev, const char *name, uint32_t base, uint32_t size, uint32_t datalen)
 {
-    Fd d(dev);
+    Fd d(dev, O_RDWR);
     unsigned char arg[28] = {0};
     memcpy(arg, name, strnlen(name, 15));
     memcpy(arg + 16, &base, 4);
@@ -104,7 +92,7 @@ TEST_F(FlashEmulation, BytesGivenUpStayOnTheChip)
 TEST_F(FlashEmulation, OverlappingPartitionsShareErasesAndWrites)
 {
     ASSERT_EQ(SetPartition("/dev/mtd1", zStart, 17 * kErase), 0);
-    Fd dev("/dev/mtd1");
+    Fd dev("/dev/mtd1", O_RDWR);
     erase_info_user ei{16 * kErase, kErase};
     ASSERT_EQ(PLATIoctl(dev.fd, MEMERASE, &ei), 0);
     EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile("/dev/mtd2").substr(0, kErase), std::string(kErase, '\xFF')),
@@ -147,11 +135,11 @@ TEST_F(FlashEmulation, PartitionSizeRefusesWhatTheChipCannotDo)
 
 TEST_F(FlashEmulation, LockStateMovesWithTheBlocks)
 {
-    Fd dev("/dev/mtd2");
+    Fd dev("/dev/mtd2", O_RDWR);
     erase_info_user ei{2 * kErase, kErase};
     ASSERT_EQ(PLATIoctl(dev.fd, MEMLOCK, &ei), 0);
     ASSERT_EQ(SetPartition("/dev/mtd2", rdStart + kErase, 23 * kErase), 0);
-    Fd moved("/dev/mtd2");
+    Fd moved("/dev/mtd2", O_RDWR);
     erase_info_user was{kErase, kErase};
     EXPECT_EQ(PLATIoctl(moved.fd, MEMISLOCKED, &was), 1);
     erase_info_user other{2 * kErase, kErase};
@@ -186,7 +174,7 @@ TEST_F(FlashEmulation, FisEntryRequestFailures)
     EXPECT_EQ(SetFisEntry("/dev/mtd7", "zImag", zStart, kErase, 1), -1) << "only a whole name matches";
     EXPECT_EQ(errno, ENOENT);
 
-    Fd dev("/dev/mtd7");
+    Fd dev("/dev/mtd7", O_RDWR);
     erase_info_user ei{0, kErase};
     ASSERT_EQ(PLATIoctl(dev.fd, MEMLOCK, &ei), 0);
     errno = 0;

@@ -15,32 +15,17 @@
 #include <cstdint>
 #include <string>
 
+#include "emulation_device.h"
 #include "fixture.h"
 #include "fixture_raid.h"
 #include "platform.h"
-
-namespace
-{
-
-struct Fd {
-    int fd;
-    explicit Fd(const std::string &path) : fd(open(path.c_str(), O_RDONLY)) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
-} // namespace
 
 TEST(MdEmulation, RunningArrayAnswersTheMdRequests)
 {
     EXPECT_EQ(static_cast<unsigned long>(GET_ARRAY_INFO), 0x80480911UL);
     fixture::RaidArray array = fixture::DegradedRaid1Resyncing(2, 3);
     fixture::AddRaid(array);
-    Fd md("/dev/md2");
+    Fd md("/dev/md2", O_RDONLY);
     ASSERT_GE(md.fd, 0);
 
     mdu_array_info_t info{};
@@ -69,7 +54,7 @@ TEST(MdEmulation, RunningArrayAnswersTheMdRequests)
 TEST(MdEmulation, ArrayThatDoesNotRunAnswersEnodev)
 {
     fixture::AddRaid(fixture::InactiveArray(3));
-    Fd md("/dev/md3");
+    Fd md("/dev/md3", O_RDONLY);
     ASSERT_GE(md.fd, 0);
     mdu_array_info_t info{};
     int status;
@@ -86,7 +71,7 @@ TEST(MdEmulation, ArrayThatDoesNotRunAnswersEnodev)
 
     // The md requests mean nothing to a disk.
     fixture::AddDisk(fixture::HealthyDisk("sda"));
-    Fd disk("/dev/sda");
+    Fd disk("/dev/sda", O_RDONLY);
     errno = 0;
     EXPECT_EQ(PLATIoctl(disk.fd, GET_ARRAY_INFO, &info), -1);
     EXPECT_EQ(errno, ENOTTY);
@@ -97,7 +82,7 @@ TEST(MdEmulation, ArmedFaultsFailTheirRequest)
     fixture::AddRaid(fixture::HealthyRaid5(2));
     fixture::ArmFault("/dev/md2", "array_info", 2, EIO);
     fixture::ArmFault("/dev/md2", "sync_status", 0, EINVAL);
-    Fd md("/dev/md2");
+    Fd md("/dev/md2", O_RDONLY);
     mdu_array_info_t info{};
     uint64_t sync[3];
     EXPECT_EQ(PLATIoctl(md.fd, GET_ARRAY_INFO, &info), 0);
@@ -121,7 +106,7 @@ TEST(MdEmulation, ArrayNodesCarryTheMdDriversNumbers)
         unsigned major, minor;
     } cases[] = {{"/dev/md101", 9, 101}, {"/dev/md_d2", 253, 128}};
     for (const auto &c : cases) {
-        Fd fd(c.dev);
+        Fd fd(c.dev, O_RDONLY);
         struct stat st {
         };
         ASSERT_EQ(PLATFstat(fd.fd, &st), 0) << c.dev;
@@ -130,7 +115,7 @@ TEST(MdEmulation, ArrayNodesCarryTheMdDriversNumbers)
         EXPECT_EQ(minor(st.st_rdev), c.minor) << c.dev;
     }
     // Anything else is what fstat says.
-    Fd disk("/dev/sdq");
+    Fd disk("/dev/sdq", O_RDONLY);
     struct stat st {
     };
     ASSERT_EQ(PLATFstat(disk.fd, &st), 0);

@@ -10,25 +10,14 @@
 #include <cerrno>
 #include <string>
 
+#include "emulation_device.h"
 #include "fixture.h"
 #include "platform.h"
 
 namespace
 {
 
-constexpr unsigned kErase = 4096;
 constexpr size_t kSize = 8 * kErase;
-
-struct Fd {
-    int fd;
-    explicit Fd(const char *path) : fd(open(path, O_RDWR)) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 std::string Bytes(const std::string &path, size_t off, size_t cb)
 {
@@ -57,7 +46,7 @@ class MtdEmulation : public testing::Test
 
 TEST_F(MtdEmulation, InfoReportsSizeAndEraseSize)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     mtd_info_user info{};
     ASSERT_EQ(PLATIoctl(dev.fd, MEMGETINFO, &info), 0);
     EXPECT_EQ(info.size, kSize);
@@ -67,7 +56,7 @@ TEST_F(MtdEmulation, InfoReportsSizeAndEraseSize)
 
 TEST_F(MtdEmulation, EraseFillsWholeBlocksWithFF)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     ASSERT_EQ(Erase(dev.fd, kErase, 2 * kErase), 0);
     EXPECT_EQ(Bytes("/dev/mtd0", 0, kErase), std::string(kErase, '\x5A'));
     EXPECT_EQ(Bytes("/dev/mtd0", kErase, 2 * kErase), std::string(2 * kErase, '\xFF'));
@@ -76,7 +65,7 @@ TEST_F(MtdEmulation, EraseFillsWholeBlocksWithFF)
 
 TEST_F(MtdEmulation, EraseRejectsUnalignedOrOutsideRanges)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     struct {
         unsigned start, length;
     } bad[] = {{1, kErase}, {0, kErase + 1}, {7 * kErase, 2 * kErase}};
@@ -89,7 +78,7 @@ TEST_F(MtdEmulation, EraseRejectsUnalignedOrOutsideRanges)
 
 TEST_F(MtdEmulation, WritesOnlyClearBitsAsOnNorFlash)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     ASSERT_EQ(Erase(dev.fd, 0, kErase), 0);
     ASSERT_EQ(PLATWrite(dev.fd, "\x0F\xF0", 2), 2);
     lseek(dev.fd, 0, SEEK_SET);
@@ -117,7 +106,7 @@ TEST_F(MtdEmulation, WriteOnlyDescriptorsStillOnlyClearBits)
 
 TEST_F(MtdEmulation, WritePastTheEndIsCutThenRefused)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     ASSERT_EQ(Erase(dev.fd, 0, kSize), 0);
     lseek(dev.fd, kSize - 2, SEEK_SET);
     EXPECT_EQ(PLATWrite(dev.fd, "abcd", 4), 2);
@@ -129,7 +118,7 @@ TEST_F(MtdEmulation, WritePastTheEndIsCutThenRefused)
 
 TEST_F(MtdEmulation, LockedBlocksRefuseEraseAndWriteUntilUnlocked)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     ASSERT_EQ(Lock(dev.fd, MEMLOCK, 2 * kErase, kErase), 0);
     EXPECT_EQ(Lock(dev.fd, MEMISLOCKED, 2 * kErase, kErase), 1);
     EXPECT_EQ(Lock(dev.fd, MEMISLOCKED, 0, kErase), 0);
@@ -150,10 +139,10 @@ TEST_F(MtdEmulation, LockedBlocksRefuseEraseAndWriteUntilUnlocked)
 TEST_F(MtdEmulation, LockStateOutlivesTheDescriptor)
 {
     {
-        Fd dev("/dev/mtd0");
+        Fd dev("/dev/mtd0", O_RDWR);
         ASSERT_EQ(Lock(dev.fd, MEMLOCK, 0, kErase), 0);
     }
-    Fd again("/dev/mtd0");
+    Fd again("/dev/mtd0", O_RDWR);
     EXPECT_EQ(Lock(again.fd, MEMISLOCKED, 0, kErase), 1);
 }
 
@@ -161,7 +150,7 @@ TEST_F(MtdEmulation, ArmedFaultHitsTheNthOperationOnly)
 {
     fixture::ArmFault("/dev/mtd0", "write", 3, EIO);
     fixture::ArmFault("/dev/mtd0", "erase", 2, ETIMEDOUT);
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     EXPECT_EQ(Erase(dev.fd, 0, kErase), 0);
     errno = 0;
     EXPECT_EQ(Erase(dev.fd, 0, kErase), -1);
@@ -180,7 +169,7 @@ TEST_F(MtdEmulation, ArmedFaultHitsTheNthOperationOnly)
 TEST_F(MtdEmulation, FaultOnEveryRead)
 {
     fixture::ArmFault("/dev/mtd0", "read", 0, EIO);
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     char buf[16];
     for (int i = 0; i < 3; ++i) {
         errno = 0;
@@ -194,7 +183,7 @@ TEST_F(MtdEmulation, FaultOnEveryRead)
 // a block locked by another process, the erase size, a fork's own view.
 TEST_F(MtdEmulation, StateChangedWhileADescriptorIsOpenTakesEffectAtOnce)
 {
-    Fd dev("/dev/mtd0");
+    Fd dev("/dev/mtd0", O_RDWR);
     char buf[16];
     ASSERT_EQ(PLATRead(dev.fd, buf, sizeof(buf)), 16);
     ASSERT_EQ(PLATWrite(dev.fd, "a", 1), 1);

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fixture_internal.h"
 #include "platform.h"
 
 namespace fixture
@@ -30,27 +31,6 @@ namespace fixture
 
 namespace
 {
-
-void RequireSandbox()
-{
-    if (!InSandbox()) {
-        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
-        abort();
-    }
-}
-
-std::string Quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
 
 std::string ToolRecord(const std::string &path)
 {
@@ -147,6 +127,12 @@ bool Exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
 std::string FirstDifference(const std::string &was, const std::string &expected)
 {
     if (was == expected) {
@@ -222,9 +208,9 @@ void FakeTool(const std::string &path, const std::string &output, int exitCode, 
     std::string text = "#!/bin/sh\n"
                        "# fake appliance tool: records its arguments, answers as told\n"
                        "{ for a in \"$@\"; do printf '%s\\037' \"$a\"; done; printf '\\n'; } >> " +
-                       Quote(record) + "\n" + script + "\n";
+                       ShellQuote(record) + "\n" + script + "\n";
     if (!output.empty()) {
-        text += "printf '%s' " + Quote(output) + "\n";
+        text += "printf '%s' " + ShellQuote(output) + "\n";
     }
     text += "exit " + std::to_string(exitCode) + "\n";
     WriteFile(path, text, 0755);

@@ -25,6 +25,9 @@ bool InSandbox();
 void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
+// The permission bits of the file a path leads to (links followed), 0 when
+// there is none.
+mode_t ModeOf(const std::string &path);
 // "" when the two byte strings are equal, else where they first differ (for
 // comparing images without printing them).
 std::string FirstDifference(const std::string &was, const std::string &expected);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 #include "platform.h"
 
 namespace fixture
@@ -51,11 +52,6 @@ void PutAtaText(std::string &page, size_t offset, size_t length, const std::stri
         page[offset + i] = field[i + 1];
         page[offset + i + 1] = field[i];
     }
-}
-
-std::string EmuDir(const std::string &devPath)
-{
-    return std::string(PLAT_EMU_ROOT) + devPath;
 }
 
 void Symlink(const std::string &target, const std::string &link)

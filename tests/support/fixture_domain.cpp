@@ -12,25 +12,13 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 
 namespace fixture
 {
 
 namespace
 {
-
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 std::string Base(const std::string &path)
 {
@@ -45,8 +33,8 @@ void DomainTool(const std::string &path, const std::vector<ToolAnswer> &answers,
     MakeDirs(base.substr(0, base.rfind('/')));
     WriteFile(base + ".env", "");
     WriteFile(base + ".in", "");
-    std::string script = "printf '%s\\n' \"${PASSWD--}\" >> " + Quote(base + ".env") + "\n";
-    script += "cat >> " + Quote(base + ".in") + " 2>/dev/null\n";
+    std::string script = "printf '%s\\n' \"${PASSWD--}\" >> " + ShellQuote(base + ".env") + "\n";
+    script += "cat >> " + ShellQuote(base + ".in") + " 2>/dev/null\n";
     script += "case \"$*\" in\n";
     for (const ToolAnswer &a : answers) {
         // Blanks are escaped; '*' and '?' stay patterns.
@@ -59,7 +47,7 @@ void DomainTool(const std::string &path, const std::vector<ToolAnswer> &answers,
         }
         script += pattern + ")\n";
         if (!a.output.empty()) {
-            script += "  printf '%s' " + Quote(a.output) + "\n";
+            script += "  printf '%s' " + ShellQuote(a.output) + "\n";
         }
         if (!a.script.empty()) {
             script += "  " + a.script + "\n";
@@ -119,7 +107,7 @@ std::string TestparmGlobal(const std::string &file, const std::string &parameter
     auto it = cache.find(content);
     if (it == cache.end()) {
         std::map<std::string, std::string> values;
-        std::string cmd = "/usr/bin/testparm -s -v --section-name=global " + Quote(file) + " 2>/dev/null";
+        std::string cmd = "/usr/bin/testparm -s -v --section-name=global " + ShellQuote(file) + " 2>/dev/null";
         FILE *fp = popen(cmd.c_str(), "r");
         if (fp) {
             char buf[2048];

@@ -13,15 +13,15 @@ namespace fixture
 namespace
 {
 
-const std::string kDir = "/tmp/flashcache";
+const std::string kFlashCacheDir = "/tmp/flashcache";
 
 std::vector<std::string> Lines(const std::string &name)
 {
     std::vector<std::string> lines;
-    if (!Exists(kDir + "/" + name)) {
+    if (!Exists(kFlashCacheDir + "/" + name)) {
         return lines;
     }
-    std::stringstream in(ReadFile(kDir + "/" + name));
+    std::stringstream in(ReadFile(kFlashCacheDir + "/" + name));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             lines.push_back(line);
@@ -30,7 +30,7 @@ std::vector<std::string> Lines(const std::string &name)
     return lines;
 }
 
-std::vector<std::string> Fields(const std::string &line, size_t n)
+std::vector<std::string> RecordFields(const std::string &line, size_t n)
 {
     std::vector<std::string> fields;
     std::stringstream in(line);
@@ -57,10 +57,10 @@ void InstallFlashCache(const std::vector<CacheConf> &conf, uint64_t needBytes, u
     for (const CacheConf &c : conf) {
         text += ConfLine(c) + "\n";
     }
-    WriteFile(kDir + "/conf", text);
-    WriteFile(kDir + "/devices", "");
-    WriteFile(kDir + "/fail", "");
-    WriteFile(kDir + "/calls", "");
+    WriteFile(kFlashCacheDir + "/conf", text);
+    WriteFile(kFlashCacheDir + "/devices", "");
+    WriteFile(kFlashCacheDir + "/fail", "");
+    WriteFile(kFlashCacheDir + "/calls", "");
     SetFlashCacheMemory(needBytes, servedBytes);
 }
 
@@ -71,19 +71,21 @@ void RemoveFlashCache()
 
 void FlashCacheFail(const std::string &symbol)
 {
-    WriteFile(kDir + "/fail", (Exists(kDir + "/fail") ? ReadFile(kDir + "/fail") : "") + symbol + "\n");
+    WriteFile(kFlashCacheDir + "/fail",
+              (Exists(kFlashCacheDir + "/fail") ? ReadFile(kFlashCacheDir + "/fail") : "") + symbol + "\n");
 }
 
 void SetFlashCacheMemory(uint64_t needBytes, uint64_t servedBytes)
 {
-    WriteFile(kDir + "/memory", std::to_string(needBytes) + " " + std::to_string(servedBytes) + "\n");
+    WriteFile(kFlashCacheDir + "/memory", std::to_string(needBytes) + " " + std::to_string(servedBytes) + "\n");
 }
 
 void AddCacheDevice(const CacheDevice &device)
 {
     WriteFile(device.device, "");
-    WriteFile(kDir + "/devices", (Exists(kDir + "/devices") ? ReadFile(kDir + "/devices") : "") + device.device + "|" +
-                                     device.ssdSpace + "|" + device.dataDevice + "\n");
+    WriteFile(kFlashCacheDir + "/devices",
+              (Exists(kFlashCacheDir + "/devices") ? ReadFile(kFlashCacheDir + "/devices") : "") + device.device + "|" +
+                  device.ssdSpace + "|" + device.dataDevice + "\n");
 }
 
 std::vector<std::string> FlashCacheCalls()
@@ -93,14 +95,14 @@ std::vector<std::string> FlashCacheCalls()
 
 void ClearFlashCacheCalls()
 {
-    WriteFile(kDir + "/calls", "");
+    WriteFile(kFlashCacheDir + "/calls", "");
 }
 
 std::vector<CacheConf> FlashCacheConf()
 {
     std::vector<CacheConf> conf;
     for (const std::string &line : Lines("conf")) {
-        std::vector<std::string> f = Fields(line, 6);
+        std::vector<std::string> f = RecordFields(line, 6);
         CacheConf c;
         c.raidUuid = f[0];
         c.ssdSpaceUuid = f[1];
@@ -121,7 +123,7 @@ std::vector<CacheDevice> CacheDevices()
 {
     std::vector<CacheDevice> devices;
     for (const std::string &line : Lines("devices")) {
-        std::vector<std::string> f = Fields(line, 3);
+        std::vector<std::string> f = RecordFields(line, 3);
         devices.push_back({f[0], f[1], f[2]});
     }
     return devices;

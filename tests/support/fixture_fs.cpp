@@ -11,19 +11,13 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 
 namespace fixture
 {
 
 namespace
 {
-
-void Require(const RunResult &result, const std::string &what)
-{
-    if (result.exitCode != 0) {
-        throw std::runtime_error(what + " failed (" + std::to_string(result.exitCode) + "): " + result.err);
-    }
-}
 
 // The source of the last "/proc/mounts" line of a mount point.
 std::string SourceOf(const std::string &mountPoint)
@@ -52,7 +46,7 @@ void MakeExtImage(const std::string &path, const std::string &type, unsigned siz
         throw std::runtime_error("cannot create the image " + path);
     }
     close(fd);
-    Require(Run({"mkfs." + type, "-q", "-F", path}), "mkfs." + type + " " + path);
+    RequireSuccess(Run({"mkfs." + type, "-q", "-F", path}), "mkfs." + type + " " + path);
 }
 
 std::string Mount(const std::string &type, const std::string &mountPoint, const std::string &options,
@@ -79,7 +73,7 @@ std::string Mount(const std::string &type, const std::string &mountPoint, const 
         argv.push_back(opts);
     }
     argv.push_back(mountPoint);
-    Require(Run(argv), "mounting " + type + " at " + mountPoint);
+    RequireSuccess(Run(argv), "mounting " + type + " at " + mountPoint);
     return SourceOf(mountPoint);
 }
 

@@ -12,15 +12,15 @@ namespace fixture
 
 namespace
 {
-const std::string kDir = "/tmp/qorvha";
+const std::string kHaDir = "/tmp/qorvha";
 const std::string kLibrary = "/usr/qorv/qorvha/lib/libqorvha.so";
 } // namespace
 
 void InstallHaLibrary(bool withDelete)
 {
     WriteFile(kLibrary, ReadFile(withDelete ? QORV_HA_TEST_LIB : QORV_HA_TEST_LIB_NO_DELETE), 0755);
-    WriteFile(kDir + "/calls", "");
-    WriteFile(kDir + "/fail", "");
+    WriteFile(kHaDir + "/calls", "");
+    WriteFile(kHaDir + "/fail", "");
 }
 
 void RemoveHaLibrary()
@@ -30,21 +30,21 @@ void RemoveHaLibrary()
 
 void HaFail(const std::string &symbol)
 {
-    WriteFile(kDir + "/fail", (Exists(kDir + "/fail") ? ReadFile(kDir + "/fail") : "") + symbol + "\n");
+    WriteFile(kHaDir + "/fail", (Exists(kHaDir + "/fail") ? ReadFile(kHaDir + "/fail") : "") + symbol + "\n");
 }
 
 void HaHeal()
 {
-    WriteFile(kDir + "/fail", "");
+    WriteFile(kHaDir + "/fail", "");
 }
 
 std::vector<std::string> HaCalls()
 {
     std::vector<std::string> lines;
-    if (!Exists(kDir + "/calls")) {
+    if (!Exists(kHaDir + "/calls")) {
         return lines;
     }
-    std::stringstream in(ReadFile(kDir + "/calls"));
+    std::stringstream in(ReadFile(kHaDir + "/calls"));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             lines.push_back(line);

@@ -148,7 +148,7 @@ HttpRequest Parse(const std::string &text)
     return req;
 }
 
-std::vector<std::pair<std::string, std::string>> Fields(const std::string &text)
+std::vector<std::pair<std::string, std::string>> UrlEncodedFields(const std::string &text)
 {
     std::vector<std::pair<std::string, std::string>> fields;
     size_t pos = 0;
@@ -187,12 +187,12 @@ std::string HttpRequest::Path() const
 std::vector<std::pair<std::string, std::string>> HttpRequest::QueryFields() const
 {
     size_t q = target.find('?');
-    return q == std::string::npos ? decltype(Fields("")){} : Fields(target.substr(q + 1));
+    return q == std::string::npos ? decltype(UrlEncodedFields("")){} : UrlEncodedFields(target.substr(q + 1));
 }
 
 std::vector<std::pair<std::string, std::string>> HttpRequest::FormFields() const
 {
-    return Fields(body);
+    return UrlEncodedFields(body);
 }
 
 std::string UrlDecode(const std::string &text, bool plusIsBlank)

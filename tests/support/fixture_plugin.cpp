@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 
 namespace fixture
 {
@@ -20,15 +21,6 @@ namespace
 {
 
 const char *kRunDir = "/run/fake/hooks";
-
-std::string Quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 } // namespace
 
@@ -44,7 +36,7 @@ std::string PluginHook(const std::string &event, const std::string &name, const 
     if (hook.hangOnVersion) {
         version = "  sleep 10\n";
     } else if (!hook.answer.empty()) {
-        version = "  printf '%s\\n' " + Quote(hook.answer) + "\n";
+        version = "  printf '%s\\n' " + ShellQuote(hook.answer) + "\n";
     }
     // The environment is the one the shell was started with, read before
     // the shell adds anything of its own.
@@ -61,7 +53,7 @@ std::string PluginHook(const std::string &event, const std::string &name, const 
                        kRunDir + "/$(printf '%04d' \"$n\")-" + name +
                        ".run\n"
                        "{ printf '%s\\n' " +
-                       Quote(name) +
+                       ShellQuote(name) +
                        "; printf '%s\\037' \"$@\"; printf '\\n';"
                        " tr '\\0' '\\n' < /proc/$$/environ; } > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n";
     if (hook.hangOnRun) {

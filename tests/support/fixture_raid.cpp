@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 #include "platform.h"
 
 namespace fixture
@@ -60,11 +61,6 @@ void RemoveMatching(const std::string &pattern)
         }
     }
     globfree(&found);
-}
-
-std::string EmuDir(const std::string &devPath)
-{
-    return std::string(PLAT_EMU_ROOT) + devPath;
 }
 
 void SparseFile(const std::string &path, unsigned long long sizeBytes)

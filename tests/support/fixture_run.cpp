@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 #include "platform.h"
 
 namespace fixture
@@ -18,13 +19,6 @@ namespace
 
 constexpr unsigned kErase = 4096;
 const char *const kPayloadWork = "/tmp/runpayload";
-
-void Require(const RunResult &r, const std::string &what)
-{
-    if (r.exitCode != 0) {
-        throw std::runtime_error(what + " failed (" + std::to_string(r.exitCode) + "): " + r.err);
-    }
-}
 
 // The image file each flash partition takes its new image from.
 std::string ImageOf(const std::string &partition)
@@ -87,8 +81,8 @@ void PutPayload(RunUnit &unit)
     }
     unlink("/tmp/runpayload.tar");
     unlink("/tmp/runpayload.tar.xz");
-    Require(Run(argv), "tar of the payload");
-    Require(Run({"xz", "-0", "-k", "/tmp/runpayload.tar"}), "xz of the payload");
+    RequireSuccess(Run(argv), "tar of the payload");
+    RequireSuccess(Run({"xz", "-0", "-k", "/tmp/runpayload.tar"}), "xz of the payload");
     unit.payloadTar = ReadFile("/tmp/runpayload.tar");
     WriteFile(unit.patch.folder + "/hda1.tgz", ReadFile("/tmp/runpayload.tar.xz"));
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "fixture_internal.h"
 
 namespace fixture
 {
@@ -19,15 +20,6 @@ namespace
 {
 
 const char *kServiceLog = "/run/fake/service.log";
-
-std::string Quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 } // namespace
 
@@ -45,7 +37,7 @@ void ServiceTool(const std::string &path, const std::map<std::string, int> &exit
                        "\n"
                        "case \"$1\" in\n";
     for (const auto &[arg, code] : exitCodes) {
-        text += "  " + Quote(arg) + ") " + end(code) + " ;;\n";
+        text += "  " + ShellQuote(arg) + ") " + end(code) + " ;;\n";
     }
     text += "esac\n" + end(defaultCode) + "\n";
     WriteFile(path, text, 0755);

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "fixture_internal.h"
 #include "qlib_crypt.h"
 
 namespace fixture
@@ -24,14 +25,6 @@ namespace fixture
 
 namespace
 {
-
-void RequireSandbox()
-{
-    if (!InSandbox()) {
-        fprintf(stderr, "fixture: refusing to touch appliance paths outside the sandbox\n");
-        abort();
-    }
-}
 
 std::vector<std::string> SplitWords(const std::string &line)
 {

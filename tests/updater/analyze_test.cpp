@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "updater.h"
+#include "updater_checks.h"
 #include "version.h"
 
 namespace
@@ -22,14 +23,14 @@ const char *kSystemVolumeFull = "extramsg=\"System volume is insufficient to ext
 
 // A RAID model whose system partition of 128 MiB holds the default patch's
 // 100 MiB payload, with a 16 MiB data volume.
-struct Unit {
+struct AnalyzedUnit {
     fixture::Appliance system;
     fixture::Patch patch;
     std::vector<fixture::Volume> volumes = {{"/volume1", 16}};
-    Unit() { system.defaultsInfo["supportraid"] = "yes"; }
+    AnalyzedUnit() { system.defaultsInfo["supportraid"] = "yes"; }
 };
 
-void LayOutSystem(const Unit &unit)
+void LayOutSystem(const AnalyzedUnit &unit)
 {
     fixture::LayOut(unit.system);
     fixture::AddPartition("md0", 128ULL << 20);
@@ -44,7 +45,7 @@ void PlacePatch(const fixture::Patch &patch)
     (void)snprintf(gszUpdaterPath, sizeof(gszUpdaterPath), "%s", patch.folder.c_str());
 }
 
-void LayOutUnit(const Unit &unit)
+void LayOutAnalyzedUnit(const AnalyzedUnit &unit)
 {
     LayOutSystem(unit);
     fixture::LayOutVolumes(unit.volumes);
@@ -56,11 +57,6 @@ void Unmount(const std::vector<fixture::Volume> &volumes)
     for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) {
         ASSERT_EQ(fixture::Run({"umount", it->path}).exitCode, 0) << it->path;
     }
-}
-
-std::string Message()
-{
-    return fixture::Exists(SZF_UPDATE_MESSAGE) ? fixture::ReadFile(SZF_UPDATE_MESSAGE) : "";
 }
 
 bool RootMounted()
@@ -79,10 +75,10 @@ bool RootMounted()
 
 TEST(Analyze, APatchThatFitsPassesAndFillsTheRecord)
 {
-    Unit unit;
+    AnalyzedUnit unit;
     unit.patch.version["extractsize"] = "12345";
     unit.patch.version["packageextractsize"] = "678";
-    LayOutUnit(unit);
+    LayOutAnalyzedUnit(unit);
 
     PatchVersionInfo patch;
     ASSERT_EQ(UPDTAnalyze(0, &patch), 0);
@@ -106,31 +102,32 @@ TEST(Analyze, EachFailureGivesItsCodeAndSentence)
                             "17.00 MB available.\"\n";
     struct {
         const char *what;
-        std::function<void(Unit &)> change;
+        std::function<void(AnalyzedUnit &)> change;
         int code;
         const char *message;
     } cases[] = {
-        {"empty patch VERSION", [](Unit &u) { u.patch.version.clear(); }, 7, ""},
-        {"patch without unique", [](Unit &u) { u.patch.version.erase("unique"); }, 9, ""},
-        {"patch without build number", [](Unit &u) { u.patch.version.erase("buildnumber"); }, 7, ""},
-        {"payload too large", [](Unit &u) { u.patch.version["extractsize"] = "120833"; }, 16, kSystemVolumeFull},
-        {"installed system without unique", [](Unit &u) { u.system.unique = ""; }, 8, ""},
-        {"installed system with build 0", [](Unit &u) { u.system.buildnumber = "0"; }, 6, ""},
+        {"empty patch VERSION", [](AnalyzedUnit &u) { u.patch.version.clear(); }, 7, ""},
+        {"patch without unique", [](AnalyzedUnit &u) { u.patch.version.erase("unique"); }, 9, ""},
+        {"patch without build number", [](AnalyzedUnit &u) { u.patch.version.erase("buildnumber"); }, 7, ""},
+        {"payload too large", [](AnalyzedUnit &u) { u.patch.version["extractsize"] = "120833"; }, 16,
+         kSystemVolumeFull},
+        {"installed system without unique", [](AnalyzedUnit &u) { u.system.unique = ""; }, 8, ""},
+        {"installed system with build 0", [](AnalyzedUnit &u) { u.system.buildnumber = "0"; }, 6, ""},
         {"installed 2.0",
-         [](Unit &u) {
+         [](AnalyzedUnit &u) {
              u.system.majorversion = "2";
              u.system.minorversion = "0";
          },
          20, k22},
-        {"installed 3.1", [](Unit &u) { u.system.majorversion = "3"; }, 20, k40},
-        {"same build", [](Unit &u) { u.patch.version["buildnumber"] = u.system.buildnumber; }, 10, ""},
-        {"patch major 1", [](Unit &u) { u.patch.version["majorversion"] = "1"; }, 13, ""},
-        {"another model", [](Unit &u) { u.patch.version["unique"] = "qorv_88f6282_ds411"; }, 12, ""},
-        {"packages do not fit", [](Unit &u) { u.patch.version["packageextractsize"] = "8192"; }, 16, kPackages},
+        {"installed 3.1", [](AnalyzedUnit &u) { u.system.majorversion = "3"; }, 20, k40},
+        {"same build", [](AnalyzedUnit &u) { u.patch.version["buildnumber"] = u.system.buildnumber; }, 10, ""},
+        {"patch major 1", [](AnalyzedUnit &u) { u.patch.version["majorversion"] = "1"; }, 13, ""},
+        {"another model", [](AnalyzedUnit &u) { u.patch.version["unique"] = "qorv_88f6282_ds411"; }, 12, ""},
+        {"packages do not fit", [](AnalyzedUnit &u) { u.patch.version["packageextractsize"] = "8192"; }, 16, kPackages},
     };
-    fixture::LayOutVolumes(Unit().volumes);
+    fixture::LayOutVolumes(AnalyzedUnit().volumes);
     for (const auto &c : cases) {
-        Unit unit;
+        AnalyzedUnit unit;
         c.change(unit);
         LayOutSystem(unit);
         if (unit.system.unique.empty()) {
@@ -151,10 +148,10 @@ TEST(Analyze, EachFailureGivesItsCodeAndSentence)
 
 TEST(Analyze, ModelIdentifiersAreComparedOverTheir32FirstCharacters)
 {
-    Unit unit;
+    AnalyzedUnit unit;
     unit.system.unique = std::string(32, 'q') + "A";
     unit.patch.version["unique"] = std::string(32, 'q') + "B";
-    LayOutUnit(unit);
+    LayOutAnalyzedUnit(unit);
     PatchVersionInfo patch;
     EXPECT_EQ(UPDTAnalyze(0, &patch), 0);
 
@@ -189,11 +186,11 @@ TEST(Analyze, PackagesNeedTwiceTheirSizeOnAnInternalVolume)
          "[CheckPackageSize] Find [2] internal volume, external volume count= [1]"},
     };
     for (const auto &c : cases) {
-        Unit unit;
+        AnalyzedUnit unit;
         unit.patch.folder = "/tmp/upd@te";
         unit.patch.version["packageextractsize"] = "8192";
         unit.volumes = c.volumes;
-        LayOutUnit(unit);
+        LayOutAnalyzedUnit(unit);
         PatchVersionInfo patch;
         EXPECT_EQ(UPDTAnalyze(0, &patch), c.code) << c.what;
         if (c.line) {
@@ -205,9 +202,9 @@ TEST(Analyze, PackagesNeedTwiceTheirSizeOnAnInternalVolume)
 
 TEST(Analyze, PackagesMustNeedLessThanTheFreeSpace)
 {
-    Unit unit;
+    AnalyzedUnit unit;
     unit.patch.folder = "/tmp/upd@te";
-    LayOutUnit(unit);
+    LayOutAnalyzedUnit(unit);
     long long freeKiB = 0;
     {
         fixture::RunResult df = fixture::Run({"df", "-k", "--output=avail", "/volume1"});
@@ -244,10 +241,10 @@ TEST(Analyze, NetworkInstallationChecksTheSystemOnTheDisk)
         {"same build on the disk", "2636", "4", 0},      {"newer system on the disk", "2637", "4", 10},
         {"disk of major release 1", "2600", "1", 13},
     };
-    Unit base;
+    AnalyzedUnit base;
     fixture::LayOutVolumes(base.volumes);
     for (const auto &c : cases) {
-        Unit unit;
+        AnalyzedUnit unit;
         // The running system of a network installation is the installer,
         // whose release is no gate.
         unit.system.majorversion = "2";
@@ -270,8 +267,8 @@ TEST(Analyze, NetworkInstallationChecksTheSystemOnTheDisk)
 
 TEST(Analyze, NetworkInstallationOverADiskWithoutASystemPasses)
 {
-    Unit unit;
-    LayOutUnit(unit);
+    AnalyzedUnit unit;
+    LayOutAnalyzedUnit(unit);
     // An empty file system: nothing to read below "/tmpRoot".
     fixture::MakeExtImage("/dev/md0", "ext4", 128);
     PatchVersionInfo patch;

@@ -22,13 +22,13 @@
 #include "fixture.h"
 #include "patch_plan.h"
 #include "updater.h"
+#include "updater_checks.h"
 
 namespace
 {
 
 using Files = std::map<std::string, std::string>;
 
-const std::string kPatch = "/volume1/upd@te";
 const std::string kBackup = "/volume1/qorvb@ckup";
 
 std::string Bytes(size_t cb, unsigned seed)
@@ -61,17 +61,6 @@ size_t Mark()
     return fixture::SyslogLines().size();
 }
 
-bool LoggedSince(size_t mark, const std::string &text)
-{
-    std::vector<std::string> lines = fixture::SyslogLines();
-    for (size_t i = mark; i < lines.size(); ++i) {
-        if (lines[i].find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The rows of the boot table, by file name.
 UPDTPatchInfo &Row(const char *file)
 {
@@ -97,7 +86,7 @@ std::string Names(const Files &files)
 // Stands for a file whose bytes a case does not know (one cut short).
 const std::string kAnyContent = "<any content>";
 
-void ExpectFiles(const Files &was, const Files &expected, const std::string &context)
+void ExpectBootFiles(const Files &was, const Files &expected, const std::string &context)
 {
     EXPECT_EQ(Names(was), Names(expected)) << context;
     for (const auto &[name, data] : expected) {
@@ -224,7 +213,7 @@ TEST_F(BootPatch, InstallsTheNewImagesWithTheirManifestLines)
             expected["vendor"] = oldImages["vendor"]; // left alone
         }
         expected["checksum.qorv"] = InstalledManifest(newImages);
-        ExpectFiles(partition, expected, context);
+        ExpectBootFiles(partition, expected, context);
 
         Files saved = {{"zImage", oldImages["zImage"]}, {"rd.bin", oldImages["rd.bin"]}};
         if (c.patchVendor) {
@@ -265,7 +254,7 @@ TEST_F(BootPatch, APatchWithoutAMandatoryImageIsRefused)
         Unlock();
         EXPECT_EQ(QORVBootInitPatch(), -1) << missing;
         EXPECT_TRUE(fixture::SyslogHas(std::string("Lake of ") + missing + " for upgrade")) << missing;
-        ExpectFiles(Relock(), oldPartition, std::string("without ") + missing);
+        ExpectBootFiles(Relock(), oldPartition, std::string("without ") + missing);
     }
 }
 
@@ -307,7 +296,7 @@ TEST_F(BootPatch, WithoutTheManifestFlagThePartitionKeepsItsManifest)
     Files expected = newImages;
     expected["vendor"] = oldImages["vendor"];
     expected["checksum.qorv"] = oldPartition["checksum.qorv"];
-    ExpectFiles(Relock(), expected, "no-manifest install");
+    ExpectBootFiles(Relock(), expected, "no-manifest install");
 }
 
 // Every way the installation fails: what it leaves on the partition, and
@@ -368,11 +357,11 @@ TEST_F(BootPatch, AFailedInstallationIsUndoneByTheRestore)
         size_t mark = Mark();
         EXPECT_EQ(QORVBootInstallPatch(0), -1) << c.name;
         EXPECT_TRUE(LoggedSince(mark, c.logged)) << c.name << ": expected the line " << c.logged;
-        ExpectFiles(Relock(), c.leftBehind(*this), std::string(c.name) + ", after the failure");
+        ExpectBootFiles(Relock(), c.leftBehind(*this), std::string(c.name) + ", after the failure");
 
         Unlock();
         EXPECT_EQ(QORVBootRestoreImages(), 0) << c.name;
-        ExpectFiles(Relock(), oldPartition, std::string(c.name) + ", after the restore");
+        ExpectBootFiles(Relock(), oldPartition, std::string(c.name) + ", after the restore");
     }
 }
 
@@ -388,7 +377,7 @@ TEST_F(BootPatch, RestoreRemovesAnOptionalImageThePartitionDidNotHave)
     ASSERT_EQ(QORVBootInstallPatch(0), 0);
     EXPECT_EQ(fixture::ReadFile(SZD_BOOT_MOUNT "/vendor"), newImages["vendor"]);
     EXPECT_EQ(QORVBootRestoreImages(), 0);
-    ExpectFiles(Relock(), oldPartition, "restored");
+    ExpectBootFiles(Relock(), oldPartition, "restored");
 }
 
 TEST_F(BootPatch, RestorePutsBackWhatItCanWhenACopyIsMissing)
@@ -546,7 +535,7 @@ TEST_F(BootPatch, WithoutRoomBesideTheOldImageItIsWrittenInPlaceOnlyWhenSaved)
             EXPECT_TRUE(LoggedSince(mark, "fail to install patch.")) << context;
             EXPECT_FALSE(LoggedSince(mark, "written in place")) << context;
         }
-        ExpectFiles(Relock(), expected, context);
+        ExpectBootFiles(Relock(), expected, context);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "fixture.h"
 #include "patch_run_checks.h"
+#include "updater_checks.h"
 
 namespace
 {
@@ -24,10 +25,6 @@ namespace
 using fixture::Change;
 using fixture::RunLayout;
 using fixture::RunUnit;
-
-const std::string kPatch = "/volume1/upd@te";
-const std::string kVolume = "/volume1";
-const char *const kBootMount = "/tmp/bootmnt";
 
 // Where a patch run leaves what the unit boots or starts from.
 std::vector<fixture::Watch> Watches()

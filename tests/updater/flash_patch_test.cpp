@@ -16,14 +16,12 @@
 #include "fixture.h"
 #include "flash_patch.h"
 #include "patch_plan.h"
+#include "updater_checks.h"
 
 namespace
 {
 
-constexpr unsigned kErase = 4096;
-const char *const kPatch = "/tmp/patch";
-
-using Images = std::map<std::string, size_t>; // image file -> bytes
+using ImageSizes = std::map<std::string, size_t>; // image file -> bytes
 using Parts = std::vector<fixture::FlashPartition>;
 
 std::string Padded(const std::string &data, size_t size)
@@ -43,7 +41,7 @@ class FlashPatch : public testing::Test
   protected:
     // Lays out the flash, loads the layout's tables into the run state and
     // remembers every partition as it is before the run.
-    void LayOut(bool junior, const Parts &parts = {}, const std::string &patchFolder = kPatch)
+    void LayOut(bool junior, const Parts &parts = {}, const std::string &patchFolder = kScratchPatch)
     {
         fixture::RemoveTree(PLAT_EMU_ROOT);
         fixture::Flash flash;
@@ -82,7 +80,7 @@ class FlashPatch : public testing::Test
 
     static std::string Device(size_t i) { return "/dev/mtd" + std::to_string(i); }
 
-    void PutImages(const Images &images)
+    void PutImages(const ImageSizes &images)
     {
         for (const auto &[file, cb] : images) {
             fixture::WriteFile(std::string(gszUpdaterPath) + "/" + file, ImageBytes(file, cb));
@@ -171,13 +169,13 @@ class FlashPatch : public testing::Test
 };
 
 // New images for every partition of a layout, each fitting its partition.
-Images EveryImage(bool junior)
+ImageSizes EveryImage(bool junior)
 {
-    Images images = {{"RedBoot.msys", 3 * kErase + 7},
-                     {"zImage", 15 * kErase + 3},
-                     {"rd.bin", 22 * kErase + 1},
-                     {"vendor", 200},
-                     {"RedBoot Config", kErase - 10}};
+    ImageSizes images = {{"RedBoot.msys", 3 * kErase + 7},
+                         {"zImage", 15 * kErase + 3},
+                         {"rd.bin", 22 * kErase + 1},
+                         {"vendor", 200},
+                         {"RedBoot Config", kErase - 10}};
     if (!junior) {
         images["AllLib.tgz"] = 11 * kErase;
         images["qorvcfg"] = kErase + 5;
@@ -194,15 +192,15 @@ Parts FrontGivesParts()
             {"RedBoot Config", 1, kErase},   {"FIS Directory", 1, kErase}};
 }
 
-struct RunCase {
+struct FlashRunCase {
     const char *what;
     bool junior;
     Parts parts; // empty: the layout's defaults
-    Images images;
+    ImageSizes images;
     bool directoryImage; // the patch carries a new FIS directory
 };
 
-std::vector<RunCase> RunCases()
+std::vector<FlashRunCase> RunCases()
 {
     return {
         {"junior, every partition", true, {}, EveryImage(true), true},
@@ -220,7 +218,7 @@ std::vector<RunCase> RunCases()
 
 TEST_F(FlashPatch, WritesAndVerifiesEveryPlannedPartition)
 {
-    for (const RunCase &c : RunCases()) {
+    for (const FlashRunCase &c : RunCases()) {
         SCOPED_TRACE(c.what);
         LayOut(c.junior, c.parts);
         PutImages(c.images);
@@ -284,7 +282,7 @@ TEST_F(FlashPatch, WritesAndVerifiesEveryPlannedPartition)
 
 TEST_F(FlashPatch, WriteFaultInEachPartitionIsRolledBack)
 {
-    for (const RunCase &c : RunCases()) {
+    for (const FlashRunCase &c : RunCases()) {
         for (int target = 0; target < (c.junior ? 6 : 8); ++target) {
             LayOut(c.junior, c.parts);
             PutImages(c.images);
@@ -422,7 +420,7 @@ TEST_F(FlashPatch, RollbackGoesOnPastAPartitionItCannotRestore)
         ASSERT_EQ(Backup(), 0);
         ASSERT_EQ(Patch(), 0);
         std::string written = fixture::ReadFile(c.dev);
-        std::string saved = std::string(kPatch) + "/b@ckup/mtd_" + (c.dev[8] == '1' ? "zImage" : "rd.gz");
+        std::string saved = std::string(kScratchPatch) + "/b@ckup/mtd_" + (c.dev[8] == '1' ? "zImage" : "rd.gz");
         if (c.arm.empty()) {
             unlink(saved.c_str());
         } else if (c.arm == "short") {
@@ -501,7 +499,7 @@ TEST_F(FlashPatch, BackupSavesEveryEntryUnderItsOwnName)
 TEST_F(FlashPatch, CopyAndVerifyNeedTheWholeLength)
 {
     LayOut(true);
-    const std::string image = std::string(kPatch) + "/image";
+    const std::string image = std::string(kScratchPatch) + "/image";
     const std::string data = ImageBytes("image", 3 * UPDT_VERIFY_CHUNK + 11);
     fixture::WriteFile(image, data);
     const uint64_t cb = data.size();

@@ -10,11 +10,10 @@
 
 #include "fixture.h"
 #include "mtd.h"
+#include "updater_checks.h"
 
 namespace
 {
-
-constexpr unsigned kErase = 4096;
 
 fixture::Flash Layout(bool junior)
 {

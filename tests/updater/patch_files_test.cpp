@@ -15,26 +15,17 @@
 #include <vector>
 
 #include "fixture.h"
+#include "patch_run_checks.h"
 #include "payload.h"
 #include "updater.h"
+#include "updater_checks.h"
 
 namespace
 {
 
-const char *const kPatch = "/volume1/upd@te";
 const char *const kCheckMount = "/mnt/rootcheck";
 
 using Files = std::map<std::string, std::string>; // path below the root -> content
-
-std::string Random(size_t cb, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(cb, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(gen());
-    }
-    return s;
-}
 
 // Every regular file below a folder, by path relative to it.
 void Collect(const std::string &root, const std::string &rel, Files &files)
@@ -58,11 +49,6 @@ void Collect(const std::string &root, const std::string &rel, Files &files)
     closedir(dir);
 }
 
-bool Mounted(const std::string &mountPoint)
-{
-    return fixture::ReadFile("/proc/mounts").find(" " + mountPoint + " ") != std::string::npos;
-}
-
 class PatchFiles : public testing::Test
 {
   protected:
@@ -84,7 +70,7 @@ class PatchFiles : public testing::Test
                               .files = {{"zImage", patchFiles["zImage"]},
                                         {"rd.bin", patchFiles["rd.bin"]},
                                         {"updater", patchFiles["updater"]}}});
-        (void)snprintf(gszUpdaterPath, sizeof(gszUpdaterPath), "%s", kPatch);
+        (void)snprintf(gszUpdaterPath, sizeof(gszUpdaterPath), "%s", kPatch.c_str());
         (void)snprintf(gszVolumePath, sizeof(gszVolumePath), "%s", "/volume1");
         rootDevice = raid ? "/dev/md0" : "/dev/sda1";
         fixture::MakeExtImage(rootDevice, "ext2", rootMiB);
@@ -161,7 +147,7 @@ TEST_F(PatchFiles, NewSetTakesThePlaceOfWhatTheRootPartitionHeld)
         EXPECT_EQ(ReadRoot(), expected);
         EXPECT_TRUE(
             fixture::SyslogHas("successfully backup image for System Migration in path (/tmpRoot/.qorv/patch)."));
-        EXPECT_FALSE(Mounted("/tmpRoot")) << "the root partition stayed mounted at /tmpRoot";
+        EXPECT_FALSE(runcheck::Mounted("/tmpRoot")) << "the root partition stayed mounted at /tmpRoot";
     }
 }
 
@@ -201,7 +187,7 @@ TEST_F(PatchFiles, FailedCopyKeepsTheOldSet)
             EXPECT_TRUE(fixture::SyslogHas(line)) << "expected the log line: " << line;
         }
         EXPECT_EQ(ReadRoot(), oldSet);
-        EXPECT_FALSE(Mounted("/tmpRoot")) << "the root partition stayed mounted at /tmpRoot";
+        EXPECT_FALSE(runcheck::Mounted("/tmpRoot")) << "the root partition stayed mounted at /tmpRoot";
     }
 }
 
@@ -213,7 +199,7 @@ TEST_F(PatchFiles, NoRootPartitionToMount)
     EXPECT_EQ(UPDTCopyPatchFiles(), -1);
 
     EXPECT_TRUE(fixture::SyslogHas("fail to mount root partition at /tmpRoot"));
-    EXPECT_FALSE(Mounted("/tmpRoot"));
+    EXPECT_FALSE(runcheck::Mounted("/tmpRoot"));
 }
 
 // The whole step with a patch that has no payload: the packages still go to
@@ -221,7 +207,7 @@ TEST_F(PatchFiles, NoRootPartitionToMount)
 TEST_F(PatchFiles, PatchWithoutPayloadStillStagesPackagesAndPatchFiles)
 {
     LayOutUnit(false);
-    fixture::WriteFile(std::string(kPatch) + "/packages/app.spk", "package");
+    fixture::WriteFile(kPatch + "/packages/app.spk", "package");
     PatchVersionInfo info = {};
     info.extractsize = 102400;
 

@@ -12,12 +12,10 @@
 
 #include "fixture.h"
 #include "patch_plan.h"
+#include "updater_checks.h"
 
 namespace
 {
-
-constexpr unsigned kErase = 4096;
-const char *const kPatch = "/tmp/patch";
 
 struct ExpectRow {
     const char *part;
@@ -46,9 +44,9 @@ class PatchPlan : public testing::Test
         memcpy(gPatchInfo, table, sizeof(UPDTPatchInfo) * (gnPatchEntries + 1));
         memcpy(gPartitionDevices, devices, sizeof(PartitionDeviceEntry) * (gnPatchEntries + 1));
         gEraseBlockSize = 0;
-        fixture::RemoveTree(kPatch);
-        fixture::MakeDirs(kPatch);
-        snprintf(gszUpdaterPath, sizeof(gszUpdaterPath), "%s", kPatch);
+        fixture::RemoveTree(kScratchPatch);
+        fixture::MakeDirs(kScratchPatch);
+        snprintf(gszUpdaterPath, sizeof(gszUpdaterPath), "%s", kScratchPatch);
 
         size_t cb = 0;
         const char *fisDevice = junior ? "/dev/mtd5" : "/dev/mtd7";
@@ -57,7 +55,10 @@ class PatchPlan : public testing::Test
         fis.resize(n);
         ASSERT_EQ(QORVMTDGetPartitionInfo(fisDevice, fis.data(), cb, &cb), n);
     }
-    void Image(const std::string &file, size_t cb) { fixture::WriteFile(std::string(kPatch) + "/" + file, Bytes(cb)); }
+    void Image(const std::string &file, size_t cb)
+    {
+        fixture::WriteFile(std::string(kScratchPatch) + "/" + file, Bytes(cb));
+    }
     static std::string Bytes(size_t cb) { return fixture::FlashPattern("image", cb); }
 
     int Plan() { return UPDTInitPatchInfo(fis.data(), static_cast<int>(fis.size())); }
@@ -266,7 +267,7 @@ TEST_F(PatchPlan, BootLoaderIsWrittenOnlyWhenItDiffers)
 {
     LayOut(true);
     std::string onFlash = fixture::FlashPattern("RedBoot", layout[0].dataLength);
-    fixture::WriteFile(std::string(kPatch) + "/RedBoot.msys", onFlash);
+    fixture::WriteFile(std::string(kScratchPatch) + "/RedBoot.msys", onFlash);
     fixture::WriteFile("/tmp/victim", "keep\n");
     ASSERT_EQ(symlink("/tmp/victim", UPDT_IMAGE_BUFFER), 0);
     ASSERT_EQ(Plan(), 0);
@@ -278,7 +279,7 @@ TEST_F(PatchPlan, BootLoaderIsWrittenOnlyWhenItDiffers)
     LayOut(true);
     std::string newer = onFlash;
     newer[100] ^= 1;
-    fixture::WriteFile(std::string(kPatch) + "/RedBoot.msys", newer);
+    fixture::WriteFile(std::string(kScratchPatch) + "/RedBoot.msys", newer);
     ASSERT_EQ(Plan(), 0);
     EXPECT_EQ(Row("RedBoot").fneedupdate, 1);
     EXPECT_EQ(Row("RedBoot").datalen, newer.size());
@@ -286,7 +287,7 @@ TEST_F(PatchPlan, BootLoaderIsWrittenOnlyWhenItDiffers)
 
     // A flash whose boot loader cannot be read back is no match.
     LayOut(true);
-    fixture::WriteFile(std::string(kPatch) + "/RedBoot.msys", onFlash);
+    fixture::WriteFile(std::string(kScratchPatch) + "/RedBoot.msys", onFlash);
     unlink("/dev/mtd0");
     ASSERT_EQ(Plan(), 0);
     EXPECT_EQ(Row("RedBoot").fneedupdate, 1);

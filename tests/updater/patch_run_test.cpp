@@ -21,6 +21,7 @@
 #include "patch_run_checks.h"
 #include "platform.h"
 #include "updater.h"
+#include "updater_checks.h"
 
 namespace
 {
@@ -39,11 +40,8 @@ using runcheck::Mounted;
 using runcheck::Partitions;
 using runcheck::Snapshot;
 
-const std::string kPatch = "/volume1/upd@te";
 const std::string kUpdater = kPatch + "/updater";
-const std::string kVolume = "/volume1";
 const char *const kInstallFlag = "/proc/sys/kernel/qorv_install_flag";
-const char *const kBootMount = "/tmp/bootmnt";
 const char *const kCompleted = "Congratulation!! The update has been completed!!";
 const char *const kMigrations = "Original version number before upgrade: 2600, event: all";
 const char *const kReboot = "Please reboot the system and upgrade immediately.";
@@ -77,17 +75,6 @@ struct RunCase {
 void PrintTo(const RunCase &c, std::ostream *os)
 {
     *os << c.name;
-}
-
-std::string Progress()
-{
-    std::string text = fixture::ReadFile(SZF_UPDATE_PROGRESS);
-    return text.substr(0, text.find(':', text.find(':') + 1));
-}
-
-std::string Message()
-{
-    return fixture::Exists(SZF_UPDATE_MESSAGE) ? fixture::ReadFile(SZF_UPDATE_MESSAGE) : "";
 }
 
 bool InUpdaterLog(const std::string &text)

@@ -19,24 +19,12 @@
 #include "fixture.h"
 #include "payload.h"
 #include "updater.h"
+#include "updater_checks.h"
 
 namespace
 {
 
-const char *const kVolume = "/volume1";
-const char *const kPatch = "/volume1/upd@te";
-
 using Files = std::map<std::string, std::string>;
-
-std::string Random(size_t cb, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(cb, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(gen());
-    }
-    return s;
-}
 
 // xz replaced by a shell script for the life of the object.
 class StandInXz
@@ -56,16 +44,6 @@ class StandInXz
 };
 
 // True when a syslog line after the first `from` contains the text.
-bool LoggedSince(size_t from, const std::string &text)
-{
-    std::vector<std::string> lines = fixture::SyslogLines();
-    for (size_t i = from; i < lines.size(); ++i) {
-        if (lines[i].find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 PatchVersionInfo Sizes(int64_t llExtract, int64_t llPackage)
 {
@@ -260,7 +238,7 @@ TEST_F(Payload, FailedPayloadFailsTheStepAndLeavesNothingStaged)
     };
     std::vector<Case> cases = {
         {"a payload that is no xz archive", [] { fixture::WriteFile(InPatch("hda1.tgz"), "no xz data"); }, nullptr, 1,
-         kVolume, "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/QorvUpgrade.tar) fail."},
+         kVolume.c_str(), "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/QorvUpgrade.tar) fail."},
         {"-x onto a volume that fills up",
          [this] {
              PutPayload({{"big", Random(3 << 20, 2)}});
@@ -272,10 +250,10 @@ TEST_F(Payload, FailedPayloadFailsTheStepAndLeavesNothingStaged)
              PutPayload();
              fixture::WriteFile(UPDT_GROUP_INSTALL_MARK, "");
          },
-         nullptr, 1, kVolume, "sbin/lvm usr/qorv/bin/spacetool) fail."},
+         nullptr, 1, kVolume.c_str(), "sbin/lvm usr/qorv/bin/spacetool) fail."},
         {"a move to a volume that is not there", [this] { PutPayload(); }, nullptr, 0, "/volume9",
          "UPDTExecute(/bin/mv -f /volume1/upd@te/hda1.tgz /volume9/QorvUpgrade.tar.gz) fail."},
-        {"xz killed by a signal", [this] { PutPayload(); }, "head -c 1000 /dev/zero; kill -9 $$", 1, kVolume,
+        {"xz killed by a signal", [this] { PutPayload(); }, "head -c 1000 /dev/zero; kill -9 $$", 1, kVolume.c_str(),
          "UPDTExecute(/usr/bin/xz -cd"},
     };
     for (Case &c : cases) {

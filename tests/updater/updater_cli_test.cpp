@@ -27,7 +27,7 @@ fixture::RunResult Updater(std::vector<std::string> args)
     return fixture::Run(args);
 }
 
-std::string Progress()
+std::string ProgressFile()
 {
     return fixture::ReadFile("/tmp/update.progress");
 }
@@ -78,7 +78,7 @@ TEST_F(UpdaterCli, HelpPrintsNoticeAndUsageAfterTheStartUpSteps)
         EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), kUsage) << args[0];
     }
     // Stage A at 0 is written first in every mode; no final line for -h.
-    EXPECT_EQ(Progress(), "A:0:      ");
+    EXPECT_EQ(ProgressFile(), "A:0:      ");
     EXPECT_NE(fixture::ReadFile("/var/log/qorvupdate.log").find("\tStart of the update...\n"), std::string::npos);
     EXPECT_TRUE(fixture::SyslogHas("updater:"));
     EXPECT_TRUE(fixture::SyslogHas("Start of the updater..."));
@@ -112,7 +112,7 @@ TEST_F(UpdaterCli, BadOptionsEndWithMinusOne)
         EXPECT_EQ(r.exitCode, 255) << c.logged;
         EXPECT_TRUE(fixture::SyslogHas(c.logged)) << c.logged;
     }
-    EXPECT_EQ(Progress(), "A:0:      ");
+    EXPECT_EQ(ProgressFile(), "A:0:      ");
 }
 
 TEST_F(UpdaterCli, ConfigUpgradeMode)
@@ -126,7 +126,7 @@ TEST_F(UpdaterCli, ConfigUpgradeMode)
     // Without "-p" the version file is empty: bad parameters.
     EXPECT_EQ(Updater({"-c", "before_service_start"}).exitCode, 255);
     EXPECT_EQ(Updater({"-c", "ALL", "-p", "/tmp/VERSION.old"}).exitCode, 255);
-    EXPECT_EQ(Progress(), "A:0:      ");
+    EXPECT_EQ(ProgressFile(), "A:0:      ");
 }
 
 TEST_F(UpdaterCli, DiskCheckOnlyInANetworkInstallation)

@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "platform.h"
+#include "updater_checks.h"
 
 namespace
 {
@@ -21,42 +22,29 @@ const char *kPatchFolder = "/volume1/upd@te";
 // A RAID unit of build 2600 with the standard flash, a 256 MiB data volume
 // and a patch of a newer build in "/volume1/upd@te", next to which the
 // updater runs.
-struct Unit {
+struct UpdaterRunUnit {
     fixture::RunUnit run = fixture::RunUnitFor(fixture::RunLayout::Standard);
     fixture::Appliance &system = run.system;
     fixture::Patch &patch = run.patch;
-    Unit() = default;
-    Unit(const Unit &) = delete;
-    Unit &operator=(const Unit &) = delete;
+    UpdaterRunUnit() = default;
+    UpdaterRunUnit(const UpdaterRunUnit &) = delete;
+    UpdaterRunUnit &operator=(const UpdaterRunUnit &) = delete;
 };
 
-void LayOutUnit(Unit &unit)
+void LayOutUpdaterRunUnit(UpdaterRunUnit &unit)
 {
     fixture::LayOutRunUnit(unit.run);
 }
 
-void LayOutUnit(Unit &&unit)
+void LayOutUpdaterRunUnit(UpdaterRunUnit &&unit)
 {
-    LayOutUnit(unit);
+    LayOutUpdaterRunUnit(unit);
 }
 
 fixture::RunResult RunUpdater(std::vector<std::string> args = {})
 {
     args.insert(args.begin(), std::string(kPatchFolder) + "/updater");
     return fixture::Run(args);
-}
-
-// The progress line as readers take it: up to the second colon.
-std::string Progress()
-{
-    std::string text = fixture::ReadFile("/tmp/update.progress");
-    size_t second = text.find(':', text.find(':') + 1);
-    return text.substr(0, second);
-}
-
-std::string Message()
-{
-    return fixture::Exists("/tmp/update.message") ? fixture::ReadFile("/tmp/update.message") : "";
 }
 
 } // namespace
@@ -70,7 +58,7 @@ struct AnalysisCase {
     const char *name;
     int code;
     const char *extramsg; // expected "extramsg" sentence, or null
-    void (*change)(Unit &);
+    void (*change)(UpdaterRunUnit &);
 };
 
 void PrintTo(const AnalysisCase &c, std::ostream *os)
@@ -87,9 +75,9 @@ class AnalysisFailure : public testing::TestWithParam<AnalysisCase>
 TEST_P(AnalysisFailure, EndsWithItsCodeStageAAndNoRollback)
 {
     const AnalysisCase &c = GetParam();
-    Unit unit;
+    UpdaterRunUnit unit;
     c.change(unit);
-    LayOutUnit(unit);
+    LayOutUpdaterRunUnit(unit);
     unlink("/tmp/update.message");
     auto r = RunUpdater();
     EXPECT_EQ(r.exitCode, c.code);
@@ -110,28 +98,32 @@ INSTANTIATE_TEST_SUITE_P(
     UpdaterRun, AnalysisFailure,
     testing::Values(
         AnalysisCase{"PatchVersionWithoutBuildnumber", 7, nullptr,
-                     [](Unit &u) { u.patch.version.erase("buildnumber"); }},
-        AnalysisCase{"PatchVersionWithoutUnique", 9, nullptr, [](Unit &u) { u.patch.version.erase("unique"); }},
-        AnalysisCase{"InstalledSystemWithoutBuildnumber", 6, nullptr, [](Unit &u) { u.system.buildnumber = ""; }},
-        AnalysisCase{"InstalledSystemWithoutUnique", 8, nullptr, [](Unit &u) { u.system.unique = ""; }},
-        AnalysisCase{"PatchBuildNotNewer", 10, nullptr, [](Unit &u) { u.patch.version["buildnumber"] = "2600"; }},
+                     [](UpdaterRunUnit &u) { u.patch.version.erase("buildnumber"); }},
+        AnalysisCase{"PatchVersionWithoutUnique", 9, nullptr,
+                     [](UpdaterRunUnit &u) { u.patch.version.erase("unique"); }},
+        AnalysisCase{"InstalledSystemWithoutBuildnumber", 6, nullptr,
+                     [](UpdaterRunUnit &u) { u.system.buildnumber = ""; }},
+        AnalysisCase{"InstalledSystemWithoutUnique", 8, nullptr, [](UpdaterRunUnit &u) { u.system.unique = ""; }},
+        AnalysisCase{"PatchBuildNotNewer", 10, nullptr,
+                     [](UpdaterRunUnit &u) { u.patch.version["buildnumber"] = "2600"; }},
         AnalysisCase{"PatchForAnotherModel", 12, nullptr,
-                     [](Unit &u) { u.patch.version["unique"] = "qorv_88f6281_ds409"; }},
-        AnalysisCase{"MajorVersionBelow2", 13, nullptr, [](Unit &u) { u.patch.version["majorversion"] = "1"; }},
+                     [](UpdaterRunUnit &u) { u.patch.version["unique"] = "qorv_88f6281_ds409"; }},
+        AnalysisCase{"MajorVersionBelow2", 13, nullptr,
+                     [](UpdaterRunUnit &u) { u.patch.version["majorversion"] = "1"; }},
         AnalysisCase{"PayloadLargerThanTheSystemPartition", 16,
                      "System volume is insufficient to extract upgrade patch, please backup all files and restore to "
                      "factory default.",
-                     [](Unit &u) { u.patch.version["extractsize"] = "1048576"; }},
+                     [](UpdaterRunUnit &u) { u.patch.version["extractsize"] = "1048576"; }},
         AnalysisCase{"PackagesLargerThanTheVolume", 16,
                      "Insufficient capacity for update. Please make sure the volume has at least",
-                     [](Unit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
+                     [](UpdaterRunUnit &u) { u.patch.version["packageextractsize"] = "1048576"; }},
         AnalysisCase{"InstalledRelease2_0", 20, "Please upgrade to KXM 2.2 first.",
-                     [](Unit &u) {
+                     [](UpdaterRunUnit &u) {
                          u.system.majorversion = std::string("2");
                          u.system.minorversion = std::string("0");
                      }},
         AnalysisCase{"InstalledRelease3_1", 20, "Please upgrade to KXM 4.0 first.",
-                     [](Unit &u) {
+                     [](UpdaterRunUnit &u) {
                          u.system.majorversion = std::string("3");
                          u.system.minorversion = std::string("1");
                      }}),
@@ -139,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
 {
-    Unit unit;
+    UpdaterRunUnit unit;
     unit.system.initrd = false;
-    LayOutUnit(unit);
+    LayOutUpdaterRunUnit(unit);
     fixture::AddPartition("md0", 64ULL << 20); // no file system on the root partition
     EXPECT_EQ(RunUpdater().exitCode, 5);
     EXPECT_EQ(Progress(), "A:-5");
@@ -149,7 +141,7 @@ TEST(UpdaterRun, ANetworkInstallationWhoseDiskCannotBeMountedGivesFive)
 
 TEST(UpdaterRun, AKernelWithoutTheMtdBufferCallIsNoFailure)
 {
-    LayOutUnit(Unit{});
+    LayOutUpdaterRunUnit(UpdaterRunUnit{});
     fixture::RemoveTree(std::string(PLAT_EMU_ROOT) + "/syscall");
     auto r = RunUpdater();
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -160,8 +152,8 @@ TEST(UpdaterRun, AKernelWithoutTheMtdBufferCallIsNoFailure)
 
 TEST(UpdaterRun, StartedWithoutASlashThePatchFolderIsUpdateOfTheVolume)
 {
-    Unit unit;
-    LayOutUnit(unit);
+    UpdaterRunUnit unit;
+    LayOutUpdaterRunUnit(unit);
     fixture::LayOutVolumes({{"/volume2", 64}});
     fixture::LayOutPatch({"/volume2/upd@te", unit.patch.version, {}});
     // argv[0] "updater" without a folder: the run changes into "-v"'s "upd@te".
@@ -175,9 +167,9 @@ TEST(UpdaterRun, StartedWithoutASlashThePatchFolderIsUpdateOfTheVolume)
 
 TEST(UpdaterRun, TheMtuOfEth0IsFifteenHundredForTheRunAndPutBackAtExit)
 {
-    Unit unit;
+    UpdaterRunUnit unit;
     unit.system.info["eth0_mtu"] = "9000";
-    LayOutUnit(unit);
+    LayOutUpdaterRunUnit(unit);
     fixture::CardLink("eth0", 1000);
     fixture::SetLinkMtu("eth0", 9000);
     auto r = RunUpdater();
@@ -190,9 +182,9 @@ TEST(UpdaterRun, TheMtuOfEth0IsFifteenHundredForTheRunAndPutBackAtExit)
 
 TEST(UpdaterRun, AFailedMtuRestoreIsLoggedAndKeepsTheUsersSetting)
 {
-    Unit unit;
+    UpdaterRunUnit unit;
     unit.system.info["eth0_mtu"] = "70000"; // more than the card takes
-    LayOutUnit(unit);
+    LayOutUpdaterRunUnit(unit);
     fixture::CardLink("eth0", 1000);
     auto r = RunUpdater();
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -204,11 +196,11 @@ TEST(UpdaterRun, AFailedMtuRestoreIsLoggedAndKeepsTheUsersSetting)
 TEST(UpdaterRun, NoMtuChangeWhenTheSettingIs1500OrUnreadable)
 {
     for (const char *mtu : {"1500", ""}) {
-        Unit unit;
+        UpdaterRunUnit unit;
         if (*mtu) {
             unit.system.info["eth0_mtu"] = mtu;
         }
-        LayOutUnit(unit);
+        LayOutUpdaterRunUnit(unit);
         EXPECT_EQ(RunUpdater().exitCode, 0);
         fixture::Run({"umount", "/volume1"});
     }

@@ -7,17 +7,11 @@
 
 #include "fixture.h"
 #include "updater.h"
+#include "updater_checks.h"
 #include "version.h"
 
 namespace
 {
-
-const std::string kPatch = "/volume1/upd@te";
-
-std::string Message()
-{
-    return fixture::Exists(SZF_UPDATE_MESSAGE) ? fixture::ReadFile(SZF_UPDATE_MESSAGE) : "";
-}
 
 std::string UpdaterLog()
 {

@@ -16,6 +16,7 @@
 #include "fixture_accountdb.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
+#include "group_records.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 
@@ -29,17 +30,10 @@ using bdbtest::SetMtime;
 using bdbtest::ValueOf;
 using fixture::Key;
 
-const char *const kSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
-
 ino_t NamePart()
 {
     return Inode("/tmp/.db.group.name.2668");
 }
-
-struct GroupPtr {
-    PQORVGROUP p = nullptr;
-    ~GroupPtr() { QORVGroupFree(p); }
-};
 
 class GroupDbBuild : public testing::Test
 {
@@ -69,7 +63,7 @@ class GroupDbBuild : public testing::Test
     {
         Close();
         std::vector<Records> all;
-        for (const char *suffix : kSuffixes) {
+        for (const char *suffix : kGroupDbSuffixes) {
             all.push_back(fixture::GroupDbRecords(suffix));
         }
         return all;
@@ -110,7 +104,7 @@ TEST_F(GroupDbBuild, LoadsBothFilesWithMembersThatExist)
         struct stat st;
         ASSERT_EQ(stat(t.file, &st), 0);
         EXPECT_EQ(ValueOf(all[t.part], "#QORV@SYNC@TIME"), Bytes4(static_cast<uint32_t>(st.st_mtime)))
-            << kSuffixes[t.part] << " records the time of " << t.file;
+            << kGroupDbSuffixes[t.part] << " records the time of " << t.file;
         EXPECT_EQ(ValueOf(all[t.part], Key("#QORV@DEPRECATED")), Bytes4(0));
     }
     EXPECT_EQ(fixture::ReadGroupFiles().group, files.group) << "the build leaves the file as it is";
@@ -370,7 +364,7 @@ TEST_F(GroupDbBuild, ChangeDumpRebuildGivesAscendingGidOrder)
                 b.push_back(r);
             }
         }
-        EXPECT_EQ(a, b) << kSuffixes[i];
+        EXPECT_EQ(a, b) << kGroupDbSuffixes[i];
     }
 }
 
@@ -467,7 +461,7 @@ TEST_F(GroupDbBuild, DumpOnAFullDiskLeavesTheFilesAndRebuildsNext)
     EXPECT_FALSE(fixture::Exists("/etc/group_desc.tmp"));
     // Before this process closes the database, its files already say
     // "rebuild": the change the dump could not write does not outlive it.
-    for (const char *suffix : kSuffixes) {
+    for (const char *suffix : kGroupDbSuffixes) {
         EXPECT_EQ(ValueOf(fixture::GroupDbRecords(suffix), "#QORV@SYNC@TIME"), Bytes4(0)) << suffix;
     }
     Close();
@@ -489,7 +483,7 @@ TEST_F(GroupDbBuild, DumpStoppedBetweenRenamesRebuildsNext)
     EXPECT_EQ(QLIBCErrGet(), ERR_RENAME);
     EXPECT_NE(fixture::ReadFile("/etc/group").find("qa:x:70000:"), std::string::npos)
         << "the group file was replaced before the stop";
-    for (const char *suffix : kSuffixes) {
+    for (const char *suffix : kGroupDbSuffixes) {
         EXPECT_EQ(ValueOf(fixture::GroupDbRecords(suffix), "#QORV@SYNC@TIME"), Bytes4(0)) << suffix;
     }
     fixture::RemoveTree("/etc/group_desc");

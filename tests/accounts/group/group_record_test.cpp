@@ -8,16 +8,12 @@
 
 #include "fixture.h"
 #include "fixture_accounts.h"
+#include "group_records.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 
 namespace
 {
-
-struct GroupPtr {
-    PQORVGROUP p = nullptr;
-    ~GroupPtr() { QORVGroupFree(p); }
-};
 
 std::vector<std::string> Members(const QORVGROUP *pGroup)
 {

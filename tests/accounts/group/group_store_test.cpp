@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "fixture_accounts.h"
 #include "fixture_groups.h"
+#include "group_records.h"
 #include "qlib_err.h"
 #include "qorv_group.h"
 
@@ -20,17 +21,7 @@ namespace
 
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-const char *const kSuffixes[] = {".name.2668", ".id.2668", ".desc.2668"};
-
-struct GroupPtr {
-    PQORVGROUP p = nullptr;
-    ~GroupPtr() { QORVGroupFree(p); }
-};
-
-std::string Key(const std::string &text)
-{
-    return text + std::string(1, '\0');
-}
+using fixture::Key;
 
 std::string GidKey(unsigned gid)
 {
@@ -81,7 +72,7 @@ class GroupStore : public testing::Test
     {
         Close();
         std::vector<Records> all;
-        for (const char *suffix : kSuffixes) {
+        for (const char *suffix : kGroupDbSuffixes) {
             all.push_back(fixture::GroupDbRecords(suffix));
         }
         Open();

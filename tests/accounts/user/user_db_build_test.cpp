@@ -20,6 +20,7 @@
 #include "qlib_err.h"
 #include "qorv_privilege.h"
 #include "qorv_user.h"
+#include "user_records.h"
 
 namespace
 {
@@ -29,9 +30,6 @@ using bdbtest::Bytes4;
 using bdbtest::Inode;
 using bdbtest::SetMtime;
 using bdbtest::ValueOf;
-
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
-                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
 
 ino_t NamePart()
 {
@@ -65,7 +63,7 @@ class UserDbBuild : public testing::Test
     {
         Close();
         std::vector<Records> all;
-        for (const char *suffix : kSuffixes) {
+        for (const char *suffix : kUserDbSuffixes) {
             all.push_back(fixture::UserDbRecords(suffix));
         }
         return all;
@@ -115,7 +113,7 @@ TEST_F(UserDbBuild, LoadsEveryAccountFile)
         struct stat st;
         ASSERT_EQ(stat(t.file, &st), 0);
         EXPECT_EQ(ValueOf(all[t.part], "#QORV@SYNC@TIME"), Bytes4(static_cast<uint32_t>(st.st_mtime)))
-            << kSuffixes[t.part] << " records the time of " << t.file;
+            << kUserDbSuffixes[t.part] << " records the time of " << t.file;
         EXPECT_EQ(ValueOf(all[t.part], fixture::Key("#QORV@DEPRECATED")), Bytes4(0));
     }
 }
@@ -213,7 +211,7 @@ TEST_F(UserDbBuild, PartSizeTriggersARebuild)
 {
     Open();
     Close();
-    for (const char *suffix : kSuffixes) {
+    for (const char *suffix : kUserDbSuffixes) {
         struct stat st;
         ASSERT_EQ(stat((std::string("/tmp/.db.user") + suffix).c_str(), &st), 0);
         EXPECT_GE(st.st_size, 8192) << suffix << " of a fresh database is not taken for small";
@@ -607,7 +605,7 @@ TEST_F(UserDbBuild, DumpStoppedBetweenRenamesRebuildsNext)
 
     // Before this process closes the database, its files already say
     // "rebuild": a process killed here leaves no stale cache.
-    for (const char *suffix : kSuffixes) {
+    for (const char *suffix : kUserDbSuffixes) {
         EXPECT_EQ(ValueOf(fixture::UserDbRecords(suffix), "#QORV@SYNC@TIME"), Bytes4(0)) << suffix;
     }
     fixture::RemoveTree("/etc/passwd");

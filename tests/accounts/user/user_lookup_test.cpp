@@ -24,14 +24,10 @@
 #include "qlib_szlist.h"
 #include "qorv_group.h"
 #include "qorv_user.h"
+#include "user_records.h"
 
 namespace
 {
-
-struct UserPtr {
-    PQORVUSER p = nullptr;
-    ~UserPtr() { QORVUserFree(p); }
-};
 
 struct ListPtr {
     PQLIBSZLIST p = QLIBCSzListAlloc(0);

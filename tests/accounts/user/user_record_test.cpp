@@ -11,14 +11,10 @@
 #include "fixture.h"
 #include "qlib_err.h"
 #include "qorv_user.h"
+#include "user_records.h"
 
 namespace
 {
-
-struct UserPtr {
-    PQORVUSER p = nullptr;
-    ~UserPtr() { QORVUserFree(p); }
-};
 
 bool InBlock(const QORVUSER *pUser, const char *sz)
 {

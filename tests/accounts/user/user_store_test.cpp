@@ -17,19 +17,12 @@
 #include "qlib_err.h"
 #include "qlib_str.h"
 #include "qorv_user.h"
+#include "user_records.h"
 
 namespace
 {
 
 using Records = std::vector<std::pair<std::string, std::string>>;
-
-const char *const kSuffixes[] = {".name.2668", ".misc.2668", ".shadow.2668",
-                                 ".smb.2668",  ".uid.2668",  ".appprivilege.2668"};
-
-struct UserPtr {
-    PQORVUSER p = nullptr;
-    ~UserPtr() { QORVUserFree(p); }
-};
 
 class UserStore : public testing::Test
 {
@@ -80,7 +73,7 @@ class UserStore : public testing::Test
     {
         Close();
         std::vector<Records> all;
-        for (const char *suffix : kSuffixes) {
+        for (const char *suffix : kUserDbSuffixes) {
             all.push_back(fixture::UserDbRecords(suffix));
         }
         Open();
@@ -116,7 +109,7 @@ std::string Field(const std::string &line, int n)
 
 TEST_F(UserStore, FilesAreForRootOnly)
 {
-    for (const char *suffix : kSuffixes) {
+    for (const char *suffix : kUserDbSuffixes) {
         struct stat st;
         std::string path = std::string("/tmp/.db.user") + suffix;
         ASSERT_EQ(stat(path.c_str(), &st), 0) << path;

@@ -16,14 +16,14 @@
 namespace
 {
 
-const char kDbPath[] = "/tmp/.db.book";
+const char kBookkeepingDb[] = "/tmp/.db.book";
 
 class BdbBookkeeping : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        pDb = bdbtest::Open(kDbPath);
+        pDb = bdbtest::Open(kBookkeepingDb);
         ASSERT_NE(pDb, nullptr);
     }
     void TearDown() override
@@ -36,7 +36,7 @@ class BdbBookkeeping : public testing::Test
     {
         ASSERT_EQ(QLIBCBdbClose(pDb), 0);
         pDb = nullptr;
-        dumped = bdbtest::Dump(kDbPath);
+        dumped = bdbtest::Dump(kBookkeepingDb);
     }
     bool HasKey(const std::string &key) const
     {

@@ -21,7 +21,7 @@ using bdbtest::Records;
 namespace
 {
 
-const char kDbPath[] = "/tmp/.db.test";
+const char kFileDb[] = "/tmp/.db.test";
 
 mode_t ModeOf(const std::string &path)
 {
@@ -48,19 +48,19 @@ TEST(BdbFile, WritesABtreeFileTheBerkeleyDbToolsRead)
         {"binary", std::string("\0\x01\xFF\0", 4)},
         {"long", std::string(20000, 'L')}, // kept on overflow pages
     };
-    PQLIBBDB pDb = bdbtest::Open(kDbPath);
+    PQLIBBDB pDb = bdbtest::Open(kFileDb);
     ASSERT_NE(pDb, nullptr);
     for (const auto &[key, value] : records) {
         ASSERT_EQ(bdbtest::Set(pDb, key, value), 0) << key;
     }
     ASSERT_EQ(QLIBCBdbClose(pDb), 0);
 
-    fixture::RunResult verify = fixture::Run({"db5.3_verify", kDbPath});
+    fixture::RunResult verify = fixture::Run({"db5.3_verify", kFileDb});
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
-    fixture::RunResult header = fixture::Run({"db5.3_dump", "-p", kDbPath});
+    fixture::RunResult header = fixture::Run({"db5.3_dump", "-p", kFileDb});
     EXPECT_NE(header.out.find("type=btree"), std::string::npos) << header.out.substr(0, 200);
 
-    Records dumped = bdbtest::Dump(kDbPath);
+    Records dumped = bdbtest::Dump(kFileDb);
     ASSERT_EQ(dumped.size(), records.size());
     for (const auto &[key, value] : records) {
         auto it = std::find_if(dumped.begin(), dumped.end(), [&](const auto &r) { return r.first == key; });
@@ -68,7 +68,7 @@ TEST(BdbFile, WritesABtreeFileTheBerkeleyDbToolsRead)
         EXPECT_EQ(it->second, bdbtest::Scrambled(value)) << "the value of [" << key << "] must be stored scrambled";
         EXPECT_NE(it->second, value);
     }
-    EXPECT_EQ(ModeOf(kDbPath), 0600u) << "database files hold password fields: root only";
+    EXPECT_EQ(ModeOf(kFileDb), 0600u) << "database files hold password fields: root only";
 }
 
 TEST(BdbFile, ReadsAFileWrittenByDbLoad)
@@ -77,8 +77,8 @@ TEST(BdbFile, ReadsAFileWrittenByDbLoad)
     for (int i = 0; i < 500; ++i) {
         records.emplace_back("key" + std::to_string(1000 + i), bdbtest::Scrambled("value " + std::to_string(i)));
     }
-    bdbtest::Load(kDbPath, records);
-    PQLIBBDB pDb = bdbtest::Open(kDbPath, O_RDWR);
+    bdbtest::Load(kFileDb, records);
+    PQLIBBDB pDb = bdbtest::Open(kFileDb, O_RDWR);
     ASSERT_NE(pDb, nullptr);
     EXPECT_EQ(bdbtest::Get(pDb, "key1000"), "value 0");
     EXPECT_EQ(bdbtest::Get(pDb, "key1499"), "value 499");
@@ -88,11 +88,11 @@ TEST(BdbFile, ReadsAFileWrittenByDbLoad)
 
 TEST(BdbFile, ExistingFileIsNarrowedToRootOnly)
 {
-    bdbtest::Load(kDbPath, {{"k", "v"}});
-    chmod(kDbPath, 0666);
-    PQLIBBDB pDb = bdbtest::Open(kDbPath, O_RDWR);
+    bdbtest::Load(kFileDb, {{"k", "v"}});
+    chmod(kFileDb, 0666);
+    PQLIBBDB pDb = bdbtest::Open(kFileDb, O_RDWR);
     ASSERT_NE(pDb, nullptr);
-    EXPECT_EQ(ModeOf(kDbPath), 0600u);
+    EXPECT_EQ(ModeOf(kFileDb), 0600u);
     EXPECT_EQ(QLIBCBdbClose(pDb), 0);
 }
 
@@ -107,23 +107,23 @@ TEST(BdbFile, FileOfAnotherFormatIsRemoved)
         {"Not a database at all, but long enough to hold a page header or two.......\n", O_RDWR | O_CREAT},
     };
     for (const Case &c : cases) {
-        fixture::WriteFile(kDbPath, c.content);
+        fixture::WriteFile(kFileDb, c.content);
         QLIBCErrSetCode(0);
-        EXPECT_EQ(QLIBCBdbOpen(kDbPath, c.flags, 0), nullptr);
+        EXPECT_EQ(QLIBCBdbOpen(kFileDb, c.flags, 0), nullptr);
         EXPECT_EQ(QLIBCErrGet(), ERR_DB_FORMAT) << "opening a file holding [" << c.content << "]";
-        EXPECT_FALSE(fixture::Exists(kDbPath)) << "a file of the wrong format must be removed";
+        EXPECT_FALSE(fixture::Exists(kFileDb)) << "a file of the wrong format must be removed";
     }
     EXPECT_TRUE(fixture::SyslogHas("[/tmp/.db.test] format error, remove it."));
 
     // An empty file opened to create is simply made a database.
-    fixture::WriteFile(kDbPath, "");
-    PQLIBBDB pDbEmpty = bdbtest::Open(kDbPath);
+    fixture::WriteFile(kFileDb, "");
+    PQLIBBDB pDbEmpty = bdbtest::Open(kFileDb);
     ASSERT_NE(pDbEmpty, nullptr);
     EXPECT_EQ(QLIBCBdbClose(pDbEmpty), 0);
-    unlink(kDbPath);
+    unlink(kFileDb);
 
     // The caller's next open builds a new one.
-    PQLIBBDB pDb = bdbtest::Open(kDbPath);
+    PQLIBBDB pDb = bdbtest::Open(kFileDb);
     ASSERT_NE(pDb, nullptr);
     EXPECT_EQ(bdbtest::Set(pDb, "k", "v"), 0);
     EXPECT_EQ(QLIBCBdbClose(pDb), 0);
@@ -165,8 +165,8 @@ TEST(BdbFile, ReadOnlyFileSystemFailsTheOpen)
 
 TEST(BdbFile, PermissionRefusedIsAccess)
 {
-    bdbtest::Load(kDbPath, {{"k", "v"}});
-    chmod(kDbPath, 0600);
+    bdbtest::Load(kFileDb, {{"k", "v"}});
+    chmod(kFileDb, 0600);
     // Another user than root meets the owner-only mode.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -174,14 +174,14 @@ TEST(BdbFile, PermissionRefusedIsAccess)
         if (setgid(65534) != 0 || setuid(65534) != 0) {
             _exit(2);
         }
-        PQLIBBDB pDb = QLIBCBdbOpen(kDbPath, O_RDWR, 0);
+        PQLIBBDB pDb = QLIBCBdbOpen(kFileDb, O_RDWR, 0);
         _exit(pDb == nullptr && QLIBCErrGet() == ERR_ACCESS ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "a user other than root opening a root-only database should fail with 0x0300";
-    EXPECT_TRUE(fixture::Exists(kDbPath));
+    EXPECT_TRUE(fixture::Exists(kFileDb));
 }
 
 TEST(BdbFile, FailedCloseIsReported)

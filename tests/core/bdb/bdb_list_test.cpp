@@ -17,7 +17,7 @@
 namespace
 {
 
-const char kDbPath[] = "/tmp/.db.lists";
+const char kListsDb[] = "/tmp/.db.lists";
 
 std::vector<std::string> Items(PQLIBSZLIST psl)
 {
@@ -52,7 +52,7 @@ class BdbList : public testing::Test
   protected:
     void SetUp() override
     {
-        pDb = bdbtest::Open(kDbPath);
+        pDb = bdbtest::Open(kListsDb);
         ASSERT_NE(pDb, nullptr);
     }
     void TearDown() override
@@ -133,7 +133,7 @@ TEST_F(BdbList, KeyIsTheUpperCasedNameWithOrWithoutMark)
 
     ASSERT_EQ(QLIBCBdbClose(pDb), 0);
     pDb = nullptr;
-    bdbtest::Records dumped = bdbtest::Dump(kDbPath);
+    bdbtest::Records dumped = bdbtest::Dump(kListsDb);
     std::vector<std::string> keys;
     for (const auto &record : dumped) {
         keys.push_back(record.first);

@@ -19,7 +19,7 @@ using bdbtest::Records;
 namespace
 {
 
-const char kDbPath[] = "/tmp/.db.user.tmp.4242.name.2668";
+const char kPlantedUserDb[] = "/tmp/.db.user.tmp.4242.name.2668";
 
 // "" when what stands at the name is a private database of root's that
 // takes and gives back a record.
@@ -36,7 +36,7 @@ std::string UsableRootDatabase(PQLIBBDB pDb)
         problem += "the close failed; ";
     }
     struct stat st;
-    if (lstat(kDbPath, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != 0600) {
+    if (lstat(kPlantedUserDb, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 07777) != 0600) {
         problem += "the file is not root's with mode 0600; ";
     }
     return problem;
@@ -57,10 +57,10 @@ TEST(PlantedDatabaseNames, AnOpenThatMayCreateWorksOnAFreshFileOfRoots)
 {
     fixture::PlantCase c;
     c.writer = "QLIBCBdbOpen(O_RDWR | O_CREAT)";
-    c.name = kDbPath;
+    c.name = kPlantedUserDb;
     std::string problem;
     c.call = [&] {
-        problem = UsableRootDatabase(QLIBCBdbOpen(kDbPath, O_RDWR | O_CREAT, 0));
+        problem = UsableRootDatabase(QLIBCBdbOpen(kPlantedUserDb, O_RDWR | O_CREAT, 0));
         return problem.empty();
     };
     c.check = [&](fixture::Plant, bool) { return problem; };
@@ -71,9 +71,9 @@ TEST(PlantedDatabaseNames, AnOpenOfAnExistingFileRefusesWhatWasPlanted)
 {
     fixture::PlantCase c;
     c.writer = "QLIBCBdbOpen(O_RDWR)";
-    c.name = kDbPath;
+    c.name = kPlantedUserDb;
     c.call = [] {
-        PQLIBBDB pDb = QLIBCBdbOpen(kDbPath, O_RDWR, 1);
+        PQLIBBDB pDb = QLIBCBdbOpen(kPlantedUserDb, O_RDWR, 1);
         if (pDb) {
             QLIBCBdbClose(pDb);
         }
@@ -84,7 +84,7 @@ TEST(PlantedDatabaseNames, AnOpenOfAnExistingFileRefusesWhatWasPlanted)
             return "the planted name was opened as a database";
         }
         struct stat st;
-        bool blLink = lstat(kDbPath, &st) == 0 && S_ISLNK(st.st_mode);
+        bool blLink = lstat(kPlantedUserDb, &st) == 0 && S_ISLNK(st.st_mode);
         bool blPlantedLink = plant == fixture::Plant::kLinkToRootFile || plant == fixture::Plant::kDanglingLink;
         return blLink == blPlantedLink ? "" : "what was planted did not stay as it was";
     };
@@ -93,18 +93,18 @@ TEST(PlantedDatabaseNames, AnOpenOfAnExistingFileRefusesWhatWasPlanted)
 
 TEST(PlantedDatabaseNames, ABtreeOfAnotherUserIsNeverTakenForTheDatabase)
 {
-    PlantUsersDatabase(kDbPath);
+    PlantUsersDatabase(kPlantedUserDb);
     QLIBCErrSetCode(0);
-    PQLIBBDB pDb = QLIBCBdbOpen(kDbPath, O_RDWR, 0);
+    PQLIBBDB pDb = QLIBCBdbOpen(kPlantedUserDb, O_RDWR, 0);
     EXPECT_EQ(pDb, nullptr) << "the user's own file was opened as the database";
     if (pDb) {
         QLIBCBdbClose(pDb);
     }
     EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
-    EXPECT_TRUE(fixture::SyslogHas("[" + std::string(kDbPath) + "] is not a database file of this user's"));
+    EXPECT_TRUE(fixture::SyslogHas("[" + std::string(kPlantedUserDb) + "] is not a database file of this user's"));
 
     // Opened to create, it is replaced by an empty database of root's.
-    pDb = QLIBCBdbOpen(kDbPath, O_RDWR | O_CREAT, 0);
+    pDb = QLIBCBdbOpen(kPlantedUserDb, O_RDWR | O_CREAT, 0);
     ASSERT_NE(pDb, nullptr);
     EXPECT_EQ(bdbtest::Get(pDb, std::string("ADMIN\0", 6)), "<error 0x2000>")
         << "the user's answer was read from the database";
@@ -124,9 +124,9 @@ TEST(PlantedDatabaseNames, ALinkToAFileOfRootsIsNeverWrittenThrough)
     for (const std::string &target : {otherDb, emptyFile}) {
         for (int flags : {O_RDWR, O_RDWR | O_CREAT}) {
             SCOPED_TRACE("a link to " + target + ", flags " + std::to_string(flags));
-            fixture::RemoveTree(kDbPath);
-            ASSERT_EQ(fixture::AsLocalUser([&] { return symlink(target.c_str(), kDbPath) == 0 ? 0 : 1; }), 0);
-            PQLIBBDB pDb = QLIBCBdbOpen(kDbPath, flags, 0);
+            fixture::RemoveTree(kPlantedUserDb);
+            ASSERT_EQ(fixture::AsLocalUser([&] { return symlink(target.c_str(), kPlantedUserDb) == 0 ? 0 : 1; }), 0);
+            PQLIBBDB pDb = QLIBCBdbOpen(kPlantedUserDb, flags, 0);
             if (pDb) {
                 bdbtest::Set(pDb, "PLANTED", "written through the name");
                 QLIBCBdbClose(pDb);

@@ -13,14 +13,14 @@
 namespace
 {
 
-const char kDbPath[] = "/tmp/.db.records";
+const char kRecordsDb[] = "/tmp/.db.records";
 
 class BdbRecords : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        pDb = bdbtest::Open(kDbPath);
+        pDb = bdbtest::Open(kRecordsDb);
         ASSERT_NE(pDb, nullptr);
     }
     void TearDown() override
@@ -76,7 +76,7 @@ TEST_F(BdbRecords, ValuesReadBackAsWritten)
     }
     // After a close the file holds them all.
     ASSERT_EQ(QLIBCBdbClose(pDb), 0);
-    pDb = bdbtest::Open(kDbPath, O_RDWR);
+    pDb = bdbtest::Open(kRecordsDb, O_RDWR);
     ASSERT_NE(pDb, nullptr);
     for (const Case &c : cases) {
         EXPECT_EQ(bdbtest::Get(pDb, c.key), c.value) << "value of [" << c.key << "] after reopening";

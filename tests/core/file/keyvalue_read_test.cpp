@@ -11,7 +11,7 @@
 namespace
 {
 
-const char *kFile = "/tmp/kv.conf";
+const char *kKeyValueFile = "/tmp/kv.conf";
 
 struct GetCase {
     const char *content;
@@ -45,10 +45,10 @@ TEST(KeyValueRead, GetKeyValueFollowsTheTrimmingAndQuoteRules)
         {"", "k", 0, 0, nullptr, ERR_NOT_FOUND},
     };
     for (const GetCase &c : cases) {
-        fixture::WriteFile(kFile, c.content);
+        fixture::WriteFile(kKeyValueFile, c.content);
         char szBuf[64] = "untouched";
         QLIBCErrSetCode(0);
-        int ret = QLIBCFileGetKeyValue(kFile, c.key, szBuf, sizeof(szBuf), c.flags);
+        int ret = QLIBCFileGetKeyValue(kKeyValueFile, c.key, szBuf, sizeof(szBuf), c.flags);
         SCOPED_TRACE(std::string("file [") + c.content + "] key [" + c.key + "]");
         EXPECT_EQ(ret, c.ret);
         if (c.ret > 0) {
@@ -62,24 +62,24 @@ TEST(KeyValueRead, GetKeyValueFollowsTheTrimmingAndQuoteRules)
 
 TEST(KeyValueRead, ATooSmallBufferIsRefusedAndLeftUntouched)
 {
-    fixture::WriteFile(kFile, "k=abcd\n");
+    fixture::WriteFile(kKeyValueFile, "k=abcd\n");
     char szBuf[5] = {'x', 'x', 'x', 'x', 'x'};
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileGetKeyValue(kFile, "k", szBuf, 4, 0), -1);
+    EXPECT_EQ(QLIBCFileGetKeyValue(kKeyValueFile, "k", szBuf, 4, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
     EXPECT_EQ(std::string(szBuf, 5), "xxxxx");
-    EXPECT_EQ(QLIBCFileGetKeyValue(kFile, "k", szBuf, 5, 0), 5);
+    EXPECT_EQ(QLIBCFileGetKeyValue(kKeyValueFile, "k", szBuf, 5, 0), 5);
     EXPECT_STREQ(szBuf, "abcd");
     // Measuring only.
-    EXPECT_EQ(QLIBCFileGetKeyValue(kFile, "k", nullptr, 0, 0), 5);
+    EXPECT_EQ(QLIBCFileGetKeyValue(kKeyValueFile, "k", nullptr, 0, 0), 5);
 }
 
 TEST(KeyValueRead, LinesHaveNoLengthLimit)
 {
     std::string big(100000, 'v');
-    fixture::WriteFile(kFile, "a=1\nbig=" + big + "\n");
+    fixture::WriteFile(kKeyValueFile, "a=1\nbig=" + big + "\n");
     std::string buf(big.size() + 1, '\0');
-    EXPECT_EQ(QLIBCFileGetKeyValue(kFile, "big", buf.data(), static_cast<int>(buf.size()), 0),
+    EXPECT_EQ(QLIBCFileGetKeyValue(kKeyValueFile, "big", buf.data(), static_cast<int>(buf.size()), 0),
               static_cast<int>(big.size()) + 1);
     EXPECT_EQ(buf.c_str(), big);
 }
@@ -95,11 +95,13 @@ TEST(KeyValueRead, BadArgumentsAndMissingFiles)
         int flags;
         int code;
     } cases[] = {
-        {nullptr, "k", szBuf, 8, 0, ERR_BAD_PARAMETER}, {kFile, nullptr, szBuf, 8, 0, ERR_BAD_PARAMETER},
-        {kFile, "k", nullptr, 8, 0, ERR_BAD_PARAMETER}, {kFile, "k", szBuf, 8, -1, ERR_BAD_PARAMETER},
+        {nullptr, "k", szBuf, 8, 0, ERR_BAD_PARAMETER},
+        {kKeyValueFile, nullptr, szBuf, 8, 0, ERR_BAD_PARAMETER},
+        {kKeyValueFile, "k", nullptr, 8, 0, ERR_BAD_PARAMETER},
+        {kKeyValueFile, "k", szBuf, 8, -1, ERR_BAD_PARAMETER},
         {"/tmp/none.conf", "k", szBuf, 8, 0, ERR_OPEN},
     };
-    fixture::WriteFile(kFile, "k=v\n");
+    fixture::WriteFile(kKeyValueFile, "k=v\n");
     for (const Case &c : cases) {
         QLIBCErrSetCode(0);
         EXPECT_EQ(QLIBCFileGetKeyValue(c.file, c.key, c.buf, c.cb, c.flags), -1);
@@ -109,13 +111,14 @@ TEST(KeyValueRead, BadArgumentsAndMissingFiles)
 
 TEST(KeyValueRead, CheckKeyValueComparesWithoutCaseAndAnswersTheDefault)
 {
-    fixture::WriteFile(kFile, "on=\"Yes\"\noff=no\nempty=\n" + std::string("long=") + std::string(600, 'y') + "\n");
-    EXPECT_EQ(QLIBCFileCheckKeyValue(kFile, "on", "yes", -5), 1);
-    EXPECT_EQ(QLIBCFileCheckKeyValue(kFile, "off", "yes", -5), 0);
-    EXPECT_EQ(QLIBCFileCheckKeyValue(kFile, "absent", "yes", -5), -5);
-    EXPECT_EQ(QLIBCFileCheckKeyValue(kFile, "empty", "yes", 7), 7);
+    fixture::WriteFile(kKeyValueFile,
+                       "on=\"Yes\"\noff=no\nempty=\n" + std::string("long=") + std::string(600, 'y') + "\n");
+    EXPECT_EQ(QLIBCFileCheckKeyValue(kKeyValueFile, "on", "yes", -5), 1);
+    EXPECT_EQ(QLIBCFileCheckKeyValue(kKeyValueFile, "off", "yes", -5), 0);
+    EXPECT_EQ(QLIBCFileCheckKeyValue(kKeyValueFile, "absent", "yes", -5), -5);
+    EXPECT_EQ(QLIBCFileCheckKeyValue(kKeyValueFile, "empty", "yes", 7), 7);
     // A value that does not fit the 512-byte buffer cannot be compared.
-    EXPECT_EQ(QLIBCFileCheckKeyValue(kFile, "long", std::string(600, 'y').c_str(), 9), 0);
+    EXPECT_EQ(QLIBCFileCheckKeyValue(kKeyValueFile, "long", std::string(600, 'y').c_str(), 9), 0);
     EXPECT_EQ(QLIBCFileCheckKeyValue("/tmp/none.conf", "on", "yes", 9), 0);
     EXPECT_TRUE(fixture::SyslogHas("QLIBCFileGetKeyValue(on) failed [0x0900 "));
 }
@@ -145,10 +148,10 @@ TEST(KeyValueRead, LineKeyMatchCutsTheLineAtItsFirstEqualsSign)
 
 TEST(KeyValueRead, GetPairKeepsTheLastLineOfAKeyAndEmptyValues)
 {
-    fixture::WriteFile(kFile, "# comment=1\n;x=2\na=1\n b = \"two\" \nnoequals\n=novalue\nempty=\nq=\"\"\na=3");
+    fixture::WriteFile(kKeyValueFile, "# comment=1\n;x=2\na=1\n b = \"two\" \nnoequals\n=novalue\nempty=\nq=\"\"\na=3");
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
     ASSERT_NE(psh, nullptr);
-    EXPECT_EQ(QLIBCFileGetPair(kFile, &psh), 4);
+    EXPECT_EQ(QLIBCFileGetPair(kKeyValueFile, &psh), 4);
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "a"), "3");
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "b"), "two");
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "empty"), "");
@@ -162,10 +165,10 @@ TEST(KeyValueRead, GetPairKeepsTheLastLineOfAKeyAndEmptyValues)
 
 TEST(KeyValueRead, GetKeysSplitsAtAnySeparatorAndTakesOnlyWantedKeys)
 {
-    fixture::WriteFile(kFile, "#a 0\nalpha  1\n  beta\t\"2 3\"\ngamma\ndelta 4\nalpha 5\n");
+    fixture::WriteFile(kKeyValueFile, "#a 0\nalpha  1\n  beta\t\"2 3\"\ngamma\ndelta 4\nalpha 5\n");
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
     ASSERT_NE(psh, nullptr);
-    EXPECT_EQ(QLIBCFileGetKeys(kFile, nullptr, &psh, " \t"), 3);
+    EXPECT_EQ(QLIBCFileGetKeys(kKeyValueFile, nullptr, &psh, " \t"), 3);
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "alpha"), "5"); // unfiltered: the last line wins
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "beta"), "2 3");
     EXPECT_EQ(QLIBCSzHashGetValue(psh, "gamma"), nullptr);
@@ -175,7 +178,7 @@ TEST(KeyValueRead, GetKeysSplitsAtAnySeparatorAndTakesOnlyWantedKeys)
     PQLIBSZLIST pslKeys = QLIBCSzListAlloc(0);
     QLIBCSzListPush(&pslKeys, "alpha");
     QLIBCSzListPush(&pslKeys, "delta");
-    EXPECT_EQ(QLIBCFileGetKeys(kFile, pslKeys, &psh, " \t"), 2);
+    EXPECT_EQ(QLIBCFileGetKeys(kKeyValueFile, pslKeys, &psh, " \t"), 2);
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "alpha"), "1"); // filtered: the first line wins
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "delta"), "4");
     EXPECT_EQ(QLIBCSzHashGetValue(psh, "beta"), nullptr);

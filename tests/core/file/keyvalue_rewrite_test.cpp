@@ -17,7 +17,7 @@
 namespace
 {
 
-const char *kFile = "/tmp/kv/test.conf";
+const char *kRewrittenFile = "/tmp/kv/test.conf";
 
 // Names in the file's folder other than the file itself.
 std::vector<std::string> Leftovers(const std::string &dir = "/tmp/kv", const std::string &keep = "test.conf")
@@ -61,9 +61,9 @@ TEST(KeyValueRewrite, SetKeyValueReplacesTheFirstLineDropsLaterOnesOrAppends)
         {"ak=1", "k", "2", nullptr, "ak=1\nk=2\n"},
     };
     for (const SetCase &c : cases) {
-        fixture::WriteFile(kFile, c.before);
-        EXPECT_EQ(QLIBCFileSetKeyValue(kFile, c.key, c.value, c.format), 1) << c.before;
-        EXPECT_EQ(fixture::ReadFile(kFile), c.after) << c.before;
+        fixture::WriteFile(kRewrittenFile, c.before);
+        EXPECT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, c.key, c.value, c.format), 1) << c.before;
+        EXPECT_EQ(fixture::ReadFile(kRewrittenFile), c.after) << c.before;
         EXPECT_TRUE(Leftovers().empty()) << c.before;
     }
 }
@@ -74,19 +74,19 @@ TEST(KeyValueRewrite, SetKeyValueKeepsLinesWithNulBytesAsTheyAre)
 {
     using namespace std::string_literals;
     const std::string before = "a=1\0k=9\nk=1\nb=\0\n"s;
-    fixture::WriteFile(kFile, before);
-    EXPECT_EQ(QLIBCFileSetKeyValue(kFile, "k", "2", nullptr), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), "a=1\0k=9\nk=2\nb=\0\n"s);
+    fixture::WriteFile(kRewrittenFile, before);
+    EXPECT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "k", "2", nullptr), 1);
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "a=1\0k=9\nk=2\nb=\0\n"s);
 }
 
 TEST(KeyValueRewrite, AWrittenValueReadsBackUnchanged)
 {
-    fixture::WriteFile(kFile, "a=1\n");
+    fixture::WriteFile(kRewrittenFile, "a=1\n");
     const char *values[] = {"plain", "", " spaced ", "with=equals", "quote\"inside", "#hash"};
     for (const char *v : values) {
-        ASSERT_EQ(QLIBCFileSetKeyValue(kFile, "key", v, QLIB_INFO_FORMAT), 1);
+        ASSERT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "key", v, QLIB_INFO_FORMAT), 1);
         char szBuf[64] = {};
-        int ret = QLIBCFileGetKeyValue(kFile, "key", szBuf, sizeof(szBuf), 0);
+        int ret = QLIBCFileGetKeyValue(kRewrittenFile, "key", szBuf, sizeof(szBuf), 0);
         // The info format quotes the value, so blanks and "" survive.
         EXPECT_EQ(ret, static_cast<int>(strlen(v)) + 1) << v;
         EXPECT_STREQ(szBuf, v);
@@ -95,29 +95,29 @@ TEST(KeyValueRewrite, AWrittenValueReadsBackUnchanged)
 
 TEST(KeyValueRewrite, TheRewriteKeepsOwnerGroupAndModeAndLeavesNoTemporaryFile)
 {
-    fixture::WriteFile(kFile, "a=1\nb=2\n", 0640);
-    ASSERT_EQ(chown(kFile, 123, 456), 0);
-    ASSERT_EQ(chmod(kFile, 04640), 0);
-    ASSERT_EQ(QLIBCFileSetKeyValue(kFile, "b", "3", nullptr), 1);
-    ASSERT_EQ(QLIBCFileRemoveKey(kFile, "a"), 1);
+    fixture::WriteFile(kRewrittenFile, "a=1\nb=2\n", 0640);
+    ASSERT_EQ(chown(kRewrittenFile, 123, 456), 0);
+    ASSERT_EQ(chmod(kRewrittenFile, 04640), 0);
+    ASSERT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "b", "3", nullptr), 1);
+    ASSERT_EQ(QLIBCFileRemoveKey(kRewrittenFile, "a"), 1);
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
     QLIBCSzHashSetValue(&psh, "c", "4");
-    ASSERT_EQ(QLIBCFileSetKeys(kFile, psh, nullptr, nullptr), 1);
+    ASSERT_EQ(QLIBCFileSetKeys(kRewrittenFile, psh, nullptr, nullptr), 1);
     QLIBCSzHashFree(psh);
     struct stat st;
-    ASSERT_EQ(stat(kFile, &st), 0);
+    ASSERT_EQ(stat(kRewrittenFile, &st), 0);
     EXPECT_EQ(st.st_uid, 123u);
     EXPECT_EQ(st.st_gid, 456u);
     EXPECT_EQ(st.st_mode & 07777, 04640u);
-    EXPECT_EQ(fixture::ReadFile(kFile), "b=3\nc=4\n");
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "b=3\nc=4\n");
     EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST(KeyValueRewrite, AMissingFileIsCreatedWithTheOneLine)
 {
     fixture::MakeDirs("/tmp/kv");
-    ASSERT_EQ(QLIBCFileSetKeyValue(kFile, "k", "v", QLIB_INFO_FORMAT), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), "k=\"v\"\n");
+    ASSERT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "k", "v", QLIB_INFO_FORMAT), 1);
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "k=\"v\"\n");
     QLIBCErrSetCode(0);
     EXPECT_EQ(QLIBCFileSetKeyValue("/tmp/kv/no/such/dir.conf", "k", "v", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
@@ -128,8 +128,8 @@ TEST(KeyValueRewrite, AMissingFileIsCreatedWithTheOneLine)
 // file of mode 0200 can be written but not read.
 TEST(KeyValueRewrite, AnExistingUnreadableFileIsLeftAsItWas)
 {
-    fixture::WriteFile(kFile, "keep=1\n", 0200);
-    ASSERT_EQ(chown(kFile, 65534, 65534), 0);
+    fixture::WriteFile(kRewrittenFile, "keep=1\n", 0200);
+    ASSERT_EQ(chown(kRewrittenFile, 65534, 65534), 0);
     ASSERT_EQ(chmod("/tmp/kv", 0777), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -139,12 +139,12 @@ TEST(KeyValueRewrite, AnExistingUnreadableFileIsLeftAsItWas)
         }
         int code = 0;
         QLIBCErrSetCode(0);
-        if (QLIBCFileSetKeyValue(kFile, "k", "v", nullptr) != -1 || QLIBCErrGet() != ERR_OPEN) {
+        if (QLIBCFileSetKeyValue(kRewrittenFile, "k", "v", nullptr) != -1 || QLIBCErrGet() != ERR_OPEN) {
             code |= 1;
         }
         PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
         QLIBCSzHashSetValue(&psh, "k", "v");
-        if (QLIBCFileSetKeys(kFile, psh, nullptr, nullptr) != -1 || QLIBCErrGet() != ERR_OPEN) {
+        if (QLIBCFileSetKeys(kRewrittenFile, psh, nullptr, nullptr) != -1 || QLIBCErrGet() != ERR_OPEN) {
             code |= 2;
         }
         QLIBCSzHashFree(psh);
@@ -155,24 +155,24 @@ TEST(KeyValueRewrite, AnExistingUnreadableFileIsLeftAsItWas)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "bit 1: QLIBCFileSetKeyValue, bit 2: QLIBCFileSetKeys did not fail with "
                                          "0x0900 on an unreadable file";
-    EXPECT_EQ(fixture::ReadFile(kFile), "keep=1\n");
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "keep=1\n");
     EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST(KeyValueRewrite, RemoveKeyDropsEveryLineOfTheKeyOrLeavesTheFileUntouched)
 {
-    fixture::WriteFile(kFile, "k=1\nx=2\n k = 3\n#k=4\nk\n");
-    EXPECT_EQ(QLIBCFileRemoveKey(kFile, "k"), 3);
-    EXPECT_EQ(fixture::ReadFile(kFile), "x=2\n#k=4\n");
+    fixture::WriteFile(kRewrittenFile, "k=1\nx=2\n k = 3\n#k=4\nk\n");
+    EXPECT_EQ(QLIBCFileRemoveKey(kRewrittenFile, "k"), 3);
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "x=2\n#k=4\n");
 
     struct stat before;
-    ASSERT_EQ(stat(kFile, &before), 0);
+    ASSERT_EQ(stat(kRewrittenFile, &before), 0);
     usleep(20000);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileRemoveKey(kFile, "absent"), 0);
+    EXPECT_EQ(QLIBCFileRemoveKey(kRewrittenFile, "absent"), 0);
     EXPECT_EQ(QLIBCErrGet(), ERR_NOT_FOUND);
     struct stat after;
-    ASSERT_EQ(stat(kFile, &after), 0);
+    ASSERT_EQ(stat(kRewrittenFile, &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was rewritten although no line matched";
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_TRUE(Leftovers().empty());
@@ -185,7 +185,7 @@ TEST(KeyValueRewrite, RemoveKeyDropsEveryLineOfTheKeyOrLeavesTheFileUntouched)
 
 TEST(KeyValueRewrite, SetKeysReplacesDropsAndAppendsInOneRewrite)
 {
-    fixture::WriteFile(kFile, "# head\na=1\n b =2\nc=3\na=dup\n\nlast=x");
+    fixture::WriteFile(kRewrittenFile, "# head\na=1\n b =2\nc=3\na=dup\n\nlast=x");
     PQLIBSZHASH pshSet = QLIBCSzHashAlloc(0);
     PQLIBSZHASH pshDrop = QLIBCSzHashAlloc(0);
     QLIBCSzHashSetValue(&pshSet, "a", "10");
@@ -194,8 +194,8 @@ TEST(KeyValueRewrite, SetKeysReplacesDropsAndAppendsInOneRewrite)
     QLIBCSzHashSetValue(&pshDrop, "b", "");
     QLIBCSzHashSetValue(&pshDrop, "gone", "");
     // a replaced, b dropped, new appended.
-    EXPECT_EQ(QLIBCFileSetKeys(kFile, pshSet, pshDrop, QLIB_INFO_FORMAT), 3);
-    EXPECT_EQ(fixture::ReadFile(kFile), "# head\na=\"10\"\nc=3\na=dup\n\nlast=x\nnew=\"n\"\n");
+    EXPECT_EQ(QLIBCFileSetKeys(kRewrittenFile, pshSet, pshDrop, QLIB_INFO_FORMAT), 3);
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "# head\na=\"10\"\nc=3\na=dup\n\nlast=x\nnew=\"n\"\n");
     // Keys found in the file were taken out of the hashes.
     EXPECT_EQ(QLIBCSzHashGetValue(pshSet, "a"), nullptr);
     EXPECT_STREQ(QLIBCSzHashGetValue(pshSet, "new"), "n");
@@ -212,11 +212,11 @@ TEST(KeyValueRewrite, SetKeysCreatesAMissingFileWithMode0644)
     umask(077);
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
     QLIBCSzHashSetValue(&psh, "a", "1");
-    EXPECT_EQ(QLIBCFileSetKeys(kFile, psh, nullptr, nullptr), 1);
+    EXPECT_EQ(QLIBCFileSetKeys(kRewrittenFile, psh, nullptr, nullptr), 1);
     QLIBCSzHashFree(psh);
-    EXPECT_EQ(fixture::ReadFile(kFile), "a=1\n");
+    EXPECT_EQ(fixture::ReadFile(kRewrittenFile), "a=1\n");
     struct stat st;
-    ASSERT_EQ(stat(kFile, &st), 0);
+    ASSERT_EQ(stat(kRewrittenFile, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_TRUE(Leftovers().empty());
 }
@@ -226,7 +226,7 @@ TEST(KeyValueRewrite, AFailedRewriteLeavesTheOldFileAndNoTemporaryFile)
     // A folder in the file's place cannot be rewritten.
     fixture::MakeDirs("/tmp/kv/test.conf");
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileSetKeyValue(kFile, "k", "v", nullptr), -1);
+    EXPECT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "k", "v", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
 
     // A folder without room for the temporary file: the rename never happens.
@@ -250,13 +250,13 @@ TEST(KeyValueRewrite, WritersRefuseNullArguments)
     EXPECT_EQ(QLIBCFileSetKeyValue(nullptr, "k", "v", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileSetKeyValue(kFile, "k", nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCFileSetKeyValue(kRewrittenFile, "k", nullptr, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileRemoveKey(kFile, nullptr), -1);
+    EXPECT_EQ(QLIBCFileRemoveKey(kRewrittenFile, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileSetKeys(kFile, nullptr, psh, nullptr), -1);
+    EXPECT_EQ(QLIBCFileSetKeys(kRewrittenFile, nullptr, psh, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QLIBCSzHashFree(psh);
 }

@@ -15,7 +15,7 @@
 namespace
 {
 
-const char *kFile = "/tmp/lines.txt";
+const char *kLineFile = "/tmp/lines.txt";
 
 std::vector<std::string> Items(PQLIBSZLIST psl)
 {
@@ -61,20 +61,20 @@ TEST(LineFile, LineMatchAtTheStartTheEndOrAnywhere)
 
 TEST(LineFile, GetLineReturnsTheFirstOrLastMatch)
 {
-    fixture::WriteFile(kFile, "#a0\na1\nb\na2\n");
+    fixture::WriteFile(kLineFile, "#a0\na1\nb\na2\n");
     char szBuf[8];
-    EXPECT_EQ(QLIBCFileGetLine(kFile, "a", szBuf, sizeof(szBuf), 0), 3);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, "a", szBuf, sizeof(szBuf), 0), 3);
     EXPECT_STREQ(szBuf, "a1");
-    EXPECT_EQ(QLIBCFileGetLine(kFile, "a", szBuf, sizeof(szBuf), QLIB_LINE_LAST), 3);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, "a", szBuf, sizeof(szBuf), QLIB_LINE_LAST), 3);
     EXPECT_STREQ(szBuf, "a2");
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileGetLine(kFile, "z", szBuf, sizeof(szBuf), 0), 0);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, "z", szBuf, sizeof(szBuf), 0), 0);
     EXPECT_EQ(QLIBCErrGet(), ERR_NOT_FOUND);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileGetLine(kFile, "a", szBuf, 2, 0), -1);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, "a", szBuf, 2, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BUFFER_SIZE);
-    EXPECT_EQ(QLIBCFileGetLine(kFile, "a", szBuf, 0, 0), -1);
-    EXPECT_EQ(QLIBCFileGetLine(kFile, nullptr, szBuf, 8, 0), -1);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, "a", szBuf, 0, 0), -1);
+    EXPECT_EQ(QLIBCFileGetLine(kLineFile, nullptr, szBuf, 8, 0), -1);
 }
 
 struct EditCase {
@@ -100,14 +100,14 @@ TEST(LineFile, SetLineReplacesOrDeletesOneLine)
         {"", "a", "b", 0, 0, ""},
     };
     for (const EditCase &c : cases) {
-        fixture::WriteFile(kFile, c.before);
-        EXPECT_EQ(QLIBCFileSetLine(kFile, c.pattern, c.text, c.flags), c.ret) << c.before;
-        EXPECT_EQ(fixture::ReadFile(kFile), c.after) << c.before;
+        fixture::WriteFile(kLineFile, c.before);
+        EXPECT_EQ(QLIBCFileSetLine(kLineFile, c.pattern, c.text, c.flags), c.ret) << c.before;
+        EXPECT_EQ(fixture::ReadFile(kLineFile), c.after) << c.before;
     }
     // A line is matched up to its first NUL byte and kept whole otherwise.
-    fixture::WriteFile(kFile, std::string("x\0b\nab\n", 7));
-    EXPECT_EQ(QLIBCFileSetLine(kFile, "b", "new", 0), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), std::string("x\0b\nnew\n", 8));
+    fixture::WriteFile(kLineFile, std::string("x\0b\nab\n", 7));
+    EXPECT_EQ(QLIBCFileSetLine(kLineFile, "b", "new", 0), 1);
+    EXPECT_EQ(fixture::ReadFile(kLineFile), std::string("x\0b\nnew\n", 8));
     EXPECT_EQ(QLIBCFileSetLine("/tmp/new.txt", "x", "first", 0), 1);
     EXPECT_EQ(fixture::ReadFile("/tmp/new.txt"), "first\n");
 }
@@ -128,10 +128,10 @@ TEST(LineFile, AddLineInsertsBeforeOrAfterTheMatchOrAtEitherEnd)
         {"a\nb", "b", "new", 0, 1, "a\nnew\nb"},
     };
     for (const EditCase &c : cases) {
-        fixture::WriteFile(kFile, c.before);
-        EXPECT_EQ(QLIBCFileAddLine(kFile, c.pattern, c.text, c.flags), c.ret)
+        fixture::WriteFile(kLineFile, c.before);
+        EXPECT_EQ(QLIBCFileAddLine(kLineFile, c.pattern, c.text, c.flags), c.ret)
             << "[" << c.before << "] pattern " << (c.pattern ? c.pattern : "(none)");
-        EXPECT_EQ(fixture::ReadFile(kFile), c.after)
+        EXPECT_EQ(fixture::ReadFile(kLineFile), c.after)
             << "[" << c.before << "] pattern " << (c.pattern ? c.pattern : "(none)");
     }
     EXPECT_EQ(QLIBCFileAddLine("/tmp/new.txt", "x", "first", 0), 1);
@@ -160,11 +160,11 @@ TEST(LineFile, EditsKeepModeAndLeaveNoTemporaryFile)
 
 TEST(LineFile, RemoveLineDeletesExactLinesOnly)
 {
-    fixture::WriteFile(kFile, "x\nx \nX\ny\nx");
-    EXPECT_EQ(QLIBCFileRemoveLine(kFile, "x"), 2);
-    EXPECT_EQ(fixture::ReadFile(kFile), "x \nX\ny\n");
+    fixture::WriteFile(kLineFile, "x\nx \nX\ny\nx");
+    EXPECT_EQ(QLIBCFileRemoveLine(kLineFile, "x"), 2);
+    EXPECT_EQ(fixture::ReadFile(kLineFile), "x \nX\ny\n");
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileRemoveLine(kFile, "absent"), 0);
+    EXPECT_EQ(QLIBCFileRemoveLine(kLineFile, "absent"), 0);
     EXPECT_EQ(QLIBCErrGet(), ERR_NOT_FOUND);
     QLIBCErrSet(ERR_DB_END, "mark.cpp", 1);
     EXPECT_EQ(QLIBCFileRemoveLine("/tmp/none", "x"), -1);
@@ -186,21 +186,21 @@ TEST(LineFile, ReplaceSubStrReplacesWithoutOverlapOrRescanning)
         {"a\nb\n", "a\nb", "x", 0, "a\nb\n"}, // never across a line break
     };
     for (const auto &c : cases) {
-        fixture::WriteFile(kFile, c.before);
-        EXPECT_EQ(QLIBCFileReplaceSubStr(kFile, c.old, c.repl), c.ret) << c.before;
-        EXPECT_EQ(fixture::ReadFile(kFile), c.after) << c.before;
+        fixture::WriteFile(kLineFile, c.before);
+        EXPECT_EQ(QLIBCFileReplaceSubStr(kLineFile, c.old, c.repl), c.ret) << c.before;
+        EXPECT_EQ(fixture::ReadFile(kLineFile), c.after) << c.before;
     }
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileReplaceSubStr(kFile, "", "x"), -1);
+    EXPECT_EQ(QLIBCFileReplaceSubStr(kLineFile, "", "x"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
 }
 
 TEST(LineFile, ReadLinesKeepsLineFeedsAndSplitsLongLines)
 {
-    fixture::WriteFile(kFile, "a\n\n" + std::string(1500, 'x') + "\nlast");
+    fixture::WriteFile(kLineFile, "a\n\n" + std::string(1500, 'x') + "\nlast");
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     QLIBCSzListPush(&psl, "kept");
-    ASSERT_EQ(QLIBCFileReadLines(kFile, &psl), 0);
+    ASSERT_EQ(QLIBCFileReadLines(kLineFile, &psl), 0);
     std::vector<std::string> items = Items(psl);
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0], "kept");

@@ -8,20 +8,12 @@
 #include "fixture.h"
 #include "qlib_err.h"
 #include "qlib_file.h"
+#include "szhash_of.h"
 
 namespace
 {
 
-const char *kFile = "/tmp/sec.conf";
-
-PQLIBSZHASH Hash(std::initializer_list<std::pair<const char *, const char *>> pairs)
-{
-    PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
-    for (const auto &[k, v] : pairs) {
-        QLIBCSzHashSetValue(&psh, k, v);
-    }
-    return psh;
-}
+const char *kSectionFile = "/tmp/sec.conf";
 
 TEST(SectionFile, HeaderTests)
 {
@@ -46,25 +38,25 @@ TEST(SectionFile, HeaderTests)
 
 TEST(SectionFile, EnumListsSectionNamesInFileOrder)
 {
-    fixture::WriteFile(kFile, "x=1\n[b]\nk=v\n[ a ] \n[]\n [no]\n[c] d\n[b]\n");
+    fixture::WriteFile(kSectionFile, "x=1\n[b]\nk=v\n[ a ] \n[]\n [no]\n[c] d\n[b]\n");
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
-    EXPECT_EQ(QLIBCFileEnumSection(kFile, &psl), 4);
+    EXPECT_EQ(QLIBCFileEnumSection(kSectionFile, &psl), 4);
     EXPECT_STREQ(QLIBCSzListGet(psl, 0), "b");
     EXPECT_STREQ(QLIBCSzListGet(psl, 1), " a ");
     EXPECT_STREQ(QLIBCSzListGet(psl, 2), "");
     EXPECT_STREQ(QLIBCSzListGet(psl, 3), "b");
 
-    fixture::WriteFile(kFile, "[" + std::string(1100, 'n') + "]\n");
-    EXPECT_EQ(QLIBCFileEnumSection(kFile, &psl), -1);
+    fixture::WriteFile(kSectionFile, "[" + std::string(1100, 'n') + "]\n");
+    EXPECT_EQ(QLIBCFileEnumSection(kSectionFile, &psl), -1);
     QLIBCSzListFree(psl);
 }
 
 TEST(SectionFile, GetSectionReadsTheFirstSectionOfItsName)
 {
-    fixture::WriteFile(kFile,
+    fixture::WriteFile(kSectionFile,
                        "k=outside\n[s]\nk=1\nk=2\n#x=1\nno pair\n = v\n q = \"two words\" \n[t]\nk=3\n[s]\nlate=1\n");
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
-    EXPECT_EQ(QLIBCFileGetSection(kFile, "s", &psh), 3);
+    EXPECT_EQ(QLIBCFileGetSection(kSectionFile, "s", &psh), 3);
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "k"), "2");
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "#x"), "1");
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "q"), "two words");
@@ -72,7 +64,7 @@ TEST(SectionFile, GetSectionReadsTheFirstSectionOfItsName)
     QLIBCSzHashFree(psh);
 
     psh = QLIBCSzHashAlloc(0);
-    EXPECT_EQ(QLIBCFileGetSection(kFile, "missing", &psh), 0);
+    EXPECT_EQ(QLIBCFileGetSection(kSectionFile, "missing", &psh), 0);
     QLIBCErrSetCode(0);
     EXPECT_EQ(QLIBCFileGetSection("/tmp/none", "s", &psh), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_OPEN);
@@ -81,9 +73,9 @@ TEST(SectionFile, GetSectionReadsTheFirstSectionOfItsName)
 
 TEST(SectionFile, GetSectionValueCutsToTheBuffer)
 {
-    fixture::WriteFile(kFile, "[s]\nk=abcd\n[empty]\n[t]\n");
+    fixture::WriteFile(kSectionFile, "[s]\nk=abcd\n[empty]\n[t]\n");
     char szBuf[3] = {};
-    EXPECT_EQ(QLIBCFileGetSectionValue(kFile, "s", "k", szBuf, sizeof(szBuf)), 0);
+    EXPECT_EQ(QLIBCFileGetSectionValue(kSectionFile, "s", "k", szBuf, sizeof(szBuf)), 0);
     EXPECT_STREQ(szBuf, "ab");
     struct Case {
         const char *section;
@@ -92,18 +84,18 @@ TEST(SectionFile, GetSectionValueCutsToTheBuffer)
     } cases[] = {{"s", "absent", ERR_NOT_FOUND}, {"empty", "k", ERR_NO_SECTION}, {"none", "k", ERR_NO_SECTION}};
     for (const Case &c : cases) {
         QLIBCErrSetCode(0);
-        EXPECT_EQ(QLIBCFileGetSectionValue(kFile, c.section, c.key, szBuf, sizeof(szBuf)), -1);
+        EXPECT_EQ(QLIBCFileGetSectionValue(kSectionFile, c.section, c.key, szBuf, sizeof(szBuf)), -1);
         EXPECT_EQ(QLIBCErrGet(), c.code) << c.section;
     }
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileGetSectionValue(kFile, "s", "k", szBuf, 0), -1);
+    EXPECT_EQ(QLIBCFileGetSectionValue(kSectionFile, "s", "k", szBuf, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     EXPECT_TRUE(fixture::SyslogHas("Invaild Argument (0 < cbValue)=[0]"));
 }
 
 TEST(SectionFile, AddSectionAppendsOnALineOfItsOwnUnlessItExists)
 {
-    PQLIBSZHASH psh = Hash({{"k", "v"}});
+    PQLIBSZHASH psh = SzHashOf({{"k", "v"}});
     struct Case {
         const char *before;
         const char *after;
@@ -113,13 +105,13 @@ TEST(SectionFile, AddSectionAppendsOnALineOfItsOwnUnlessItExists)
         {"[a]\nx=1", "[a]\nx=1\n[new]\nk=v\n"},
     };
     for (const Case &c : cases) {
-        fixture::WriteFile(kFile, c.before);
-        EXPECT_EQ(QLIBCFileAddSection(kFile, "new", psh, nullptr), 1);
-        EXPECT_EQ(fixture::ReadFile(kFile), c.after);
+        fixture::WriteFile(kSectionFile, c.before);
+        EXPECT_EQ(QLIBCFileAddSection(kSectionFile, "new", psh, nullptr), 1);
+        EXPECT_EQ(fixture::ReadFile(kSectionFile), c.after);
     }
     // Present: nothing is written.
-    EXPECT_EQ(QLIBCFileAddSection(kFile, "new", psh, nullptr), 0);
-    EXPECT_EQ(fixture::ReadFile(kFile), "[a]\nx=1\n[new]\nk=v\n");
+    EXPECT_EQ(QLIBCFileAddSection(kSectionFile, "new", psh, nullptr), 0);
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), "[a]\nx=1\n[new]\nk=v\n");
     // Missing: created.
     EXPECT_EQ(QLIBCFileAddSection("/tmp/created.conf", "s", psh, "%s=\"%s\"\n"), 1);
     EXPECT_EQ(fixture::ReadFile("/tmp/created.conf"), "\n[s]\nk=\"v\"\n");
@@ -128,63 +120,63 @@ TEST(SectionFile, AddSectionAppendsOnALineOfItsOwnUnlessItExists)
 
 TEST(SectionFile, RemoveSectionKeepsTheCommentsOfItsBody)
 {
-    fixture::WriteFile(kFile, "top=1\n[a]\nx=1\n[b]\n# note\ny=2\n;more\n[c]\nz=3\n");
-    EXPECT_EQ(QLIBCFileRemoveSection(kFile, "b"), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), "top=1\n[a]\nx=1\n# note\n;more\n[c]\nz=3\n");
+    fixture::WriteFile(kSectionFile, "top=1\n[a]\nx=1\n[b]\n# note\ny=2\n;more\n[c]\nz=3\n");
+    EXPECT_EQ(QLIBCFileRemoveSection(kSectionFile, "b"), 1);
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), "top=1\n[a]\nx=1\n# note\n;more\n[c]\nz=3\n");
 }
 
 TEST(SectionFile, SetSectionReplacesEveryOccurrenceAndCanRename)
 {
-    fixture::WriteFile(kFile, "[s]\nold=1\n# c\n[t]\nk=2\n[s] \nold=3\n", 0600);
-    PQLIBSZHASH psh = Hash({{"new", "n"}});
-    EXPECT_EQ(QLIBCFileSetSection(kFile, "s", nullptr, psh, nullptr), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), "[s]\nnew=n\n# c\n[t]\nk=2\n[s]\nnew=n\n");
-    EXPECT_EQ(QLIBCFileSetSection(kFile, "t", "u", psh, "%s = \"%s\"\n"), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), "[s]\nnew=n\n# c\n[u]\nnew = \"n\"\n[s]\nnew=n\n");
+    fixture::WriteFile(kSectionFile, "[s]\nold=1\n# c\n[t]\nk=2\n[s] \nold=3\n", 0600);
+    PQLIBSZHASH psh = SzHashOf({{"new", "n"}});
+    EXPECT_EQ(QLIBCFileSetSection(kSectionFile, "s", nullptr, psh, nullptr), 1);
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), "[s]\nnew=n\n# c\n[t]\nk=2\n[s]\nnew=n\n");
+    EXPECT_EQ(QLIBCFileSetSection(kSectionFile, "t", "u", psh, "%s = \"%s\"\n"), 1);
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), "[s]\nnew=n\n# c\n[u]\nnew = \"n\"\n[s]\nnew=n\n");
     struct stat st;
-    ASSERT_EQ(stat(kFile, &st), 0);
+    ASSERT_EQ(stat(kSectionFile, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileSetSection(kFile, "s", nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCFileSetSection(kSectionFile, "s", nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QLIBCFileModifySection(kFile, "missing", nullptr, psh, 1, nullptr), 0);
+    EXPECT_EQ(QLIBCFileModifySection(kSectionFile, "missing", nullptr, psh, 1, nullptr), 0);
     EXPECT_EQ(QLIBCErrGet(), ERR_NOT_FOUND);
     // A bad format fails the rewrite, and the file stays as it was.
-    std::string before = fixture::ReadFile(kFile);
-    EXPECT_EQ(QLIBCFileSetSection(kFile, "s", nullptr, psh, "%s:%s\n"), -1);
-    EXPECT_EQ(fixture::ReadFile(kFile), before);
+    std::string before = fixture::ReadFile(kSectionFile);
+    EXPECT_EQ(QLIBCFileSetSection(kSectionFile, "s", nullptr, psh, "%s:%s\n"), -1);
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), before);
     QLIBCSzHashFree(psh);
 }
 
 TEST(SectionFile, SetSectionValueChangesOneKeyOfAnExistingSection)
 {
-    fixture::WriteFile(kFile, "[s]\na=1\nb=2\n[empty]\n");
-    ASSERT_EQ(QLIBCFileSetSectionValue(kFile, "s", "b", "20", "%s=%s\n"), 0);
+    fixture::WriteFile(kSectionFile, "[s]\na=1\nb=2\n[empty]\n");
+    ASSERT_EQ(QLIBCFileSetSectionValue(kSectionFile, "s", "b", "20", "%s=%s\n"), 0);
     PQLIBSZHASH psh = QLIBCSzHashAlloc(0);
-    EXPECT_EQ(QLIBCFileGetSection(kFile, "s", &psh), 2);
+    EXPECT_EQ(QLIBCFileGetSection(kSectionFile, "s", &psh), 2);
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "a"), "1");
     EXPECT_STREQ(QLIBCSzHashGetValue(psh, "b"), "20");
     QLIBCSzHashFree(psh);
-    EXPECT_EQ(QLIBCFileSetSectionValue(kFile, "empty", "k", "v", "%s=%s\n"), -1);
-    EXPECT_EQ(QLIBCFileSetSectionValue(kFile, "none", "k", "v", "%s=%s\n"), -1);
-    EXPECT_EQ(QLIBCFileSetSectionValue(kFile, "s", "k", "v", nullptr), -1);
+    EXPECT_EQ(QLIBCFileSetSectionValue(kSectionFile, "empty", "k", "v", "%s=%s\n"), -1);
+    EXPECT_EQ(QLIBCFileSetSectionValue(kSectionFile, "none", "k", "v", "%s=%s\n"), -1);
+    EXPECT_EQ(QLIBCFileSetSectionValue(kSectionFile, "s", "k", "v", nullptr), -1);
     EXPECT_TRUE(fixture::SyslogHas("Invaild Argument (NULL != szFormat)=[0]"));
 }
 
 TEST(SectionFile, HashToFileRefusesAFormatWithoutEqualsSign)
 {
-    fixture::WriteFile(kFile, "");
-    FILE *fp = fopen(kFile, "w");
-    PQLIBSZHASH psh = Hash({{"k", "v"}});
+    fixture::WriteFile(kSectionFile, "");
+    FILE *fp = fopen(kSectionFile, "w");
+    PQLIBSZHASH psh = SzHashOf({{"k", "v"}});
     QLIBCErrSetCode(0);
     EXPECT_EQ(QLIBCSzHashToFile(fp, "s", psh, "%s:%s\n"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     EXPECT_EQ(QLIBCSzHashToFile(fp, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(QLIBCSzHashToFile(fp, "s", psh, nullptr), 0);
     fclose(fp);
-    EXPECT_EQ(fixture::ReadFile(kFile), "[s]\nk=v\n");
+    EXPECT_EQ(fixture::ReadFile(kSectionFile), "[s]\nk=v\n");
     QLIBCSzHashFree(psh);
 }
 

@@ -7,22 +7,14 @@
 
 #include "qlib_err.h"
 #include "qlib_szlist.h"
+#include "szlist_items.h"
 
 namespace
 {
 
 using Texts = std::vector<std::string>;
 
-Texts Items(PQLIBSZLIST psl)
-{
-    Texts items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
-PQLIBSZLIST ListOf(const Texts &texts, uint32_t sortMode)
+PQLIBSZLIST ListSortedBy(const Texts &texts, uint32_t sortMode)
 {
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     for (const std::string &text : texts) {
@@ -109,8 +101,8 @@ TEST(SzListOr, EveryPairOfModes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PQLIBSZLIST pslDst = ListOf(c.dst, c.modeDst);
-        PQLIBSZLIST pslSrc = ListOf(c.src, c.modeSrc);
+        PQLIBSZLIST pslDst = ListSortedBy(c.dst, c.modeDst);
+        PQLIBSZLIST pslSrc = ListSortedBy(c.src, c.modeSrc);
 
         PQLIBSZLIST pslNew = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_NEW);
         ASSERT_NE(pslNew, nullptr);
@@ -132,8 +124,8 @@ TEST(SzListOr, EveryPairOfModes)
 
 TEST(SzListOr, NewListLeavesTheDestinationUnchanged)
 {
-    PQLIBSZLIST pslDst = ListOf({"a", "b"}, QLIBSZLIST_UNSORTED);
-    PQLIBSZLIST pslSrc = ListOf({"b", "c", "c"}, QLIBSZLIST_UNSORTED);
+    PQLIBSZLIST pslDst = ListSortedBy({"a", "b"}, QLIBSZLIST_UNSORTED);
+    PQLIBSZLIST pslSrc = ListSortedBy({"b", "c", "c"}, QLIBSZLIST_UNSORTED);
     PQLIBSZLIST pslNew = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_NEW);
     ASSERT_NE(pslNew, nullptr);
     EXPECT_EQ(Items(pslDst), (Texts{"a", "b"}));
@@ -147,7 +139,7 @@ TEST(SzListOr, InPlaceDropsTheDestinationsHoles)
 {
     PQLIBSZLIST pslDst = QLIBCSzListAlloc(0);
     ASSERT_EQ(QLIBCSzListInsert(&pslDst, 2, "z"), 2);
-    PQLIBSZLIST pslSrc = ListOf({"y"}, QLIBSZLIST_UNSORTED);
+    PQLIBSZLIST pslSrc = ListSortedBy({"y"}, QLIBSZLIST_UNSORTED);
     ASSERT_EQ(QLIBCSzListInsert(&pslSrc, 2, "x"), 2);
     ASSERT_NE(QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_IN_PLACE), nullptr);
     EXPECT_EQ(Items(pslDst), (Texts{"z", "y", "x"}));
@@ -164,8 +156,8 @@ TEST(SzListOr, GrowsTheDestinationAndUpdatesTheHandle)
     }
     all = dst;
     all.insert(all.end(), src.begin(), src.end());
-    PQLIBSZLIST pslDst = ListOf(dst, QLIBSZLIST_UNSORTED);
-    PQLIBSZLIST pslSrc = ListOf(src, QLIBSZLIST_UNSORTED);
+    PQLIBSZLIST pslDst = ListSortedBy(dst, QLIBSZLIST_UNSORTED);
+    PQLIBSZLIST pslSrc = ListSortedBy(src, QLIBSZLIST_UNSORTED);
     PQLIBSZLIST pslBefore = pslDst;
     PQLIBSZLIST pslResult = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_IN_PLACE);
     EXPECT_NE(pslDst, pslBefore);
@@ -182,7 +174,7 @@ TEST(SzListOr, UnionWithItselfChangesNothing)
         for (int i = 0; i < 60; ++i) {
             texts.push_back(std::string(1, 'n').append(std::to_string(i)));
         }
-        PQLIBSZLIST psl = ListOf(texts, mode);
+        PQLIBSZLIST psl = ListSortedBy(texts, mode);
         Texts before = Items(psl);
         ASSERT_NE(QLIBCSzListOr(&psl, psl, QLIBSZLIST_OR_IN_PLACE), nullptr) << mode;
         EXPECT_EQ(Items(psl), before) << mode;
@@ -193,8 +185,8 @@ TEST(SzListOr, UnionWithItselfChangesNothing)
 
 TEST(SzListOr, Refusals)
 {
-    PQLIBSZLIST pslCase = ListOf({"a"}, QLIBSZLIST_SORT_CASE);
-    PQLIBSZLIST pslNoCase = ListOf({"a"}, QLIBSZLIST_SORT_NOCASE);
+    PQLIBSZLIST pslCase = ListSortedBy({"a"}, QLIBSZLIST_SORT_CASE);
+    PQLIBSZLIST pslNoCase = ListSortedBy({"a"}, QLIBSZLIST_SORT_NOCASE);
     PQLIBSZLIST pslNull = nullptr;
     QLIBCErrSetCode(0);
     EXPECT_EQ(QLIBCSzListOr(&pslCase, pslNoCase, QLIBSZLIST_OR_IN_PLACE), nullptr) << "sorted in different modes";

@@ -12,18 +12,10 @@
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
+#include "szlist_items.h"
 
 namespace
 {
-
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
 
 PQLIBSZLIST ListOf(const std::vector<std::string> &texts, uint32_t sortMode = QLIBSZLIST_UNSORTED)
 {

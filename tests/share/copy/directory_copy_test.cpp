@@ -17,7 +17,7 @@
 namespace
 {
 
-void Volumes()
+void MountVolumes()
 {
     fixture::Mount("ext4", "/volume1", "", "", 32);
     fixture::Mount("ext4", "/volume2", "", "", 32);
@@ -41,7 +41,7 @@ void Tree(const std::string &root)
 
 TEST(DirectoryCopy, CopiesTheTreeWithStreamsAndFolderAttributes)
 {
-    Volumes();
+    MountVolumes();
     Tree("/volume1/share/t");
     fixture::SetSmbBits("/volume1/share/t/sub", PLAT_SMB_SYSTEM);
     ASSERT_EQ(QORVCopyFileCopyDirectory("/volume1/share/t", "/volume2/share/t", nullptr), -1)
@@ -63,7 +63,7 @@ TEST(DirectoryCopy, CopiesTheTreeWithStreamsAndFolderAttributes)
 
 TEST(DirectoryCopy, SkipsCompanionFilesHiddenFoldersLinksAndSpecialFiles)
 {
-    Volumes();
+    MountVolumes();
     fixture::WriteFile("/volume1/s/t/f", "f");
     fixture::WriteFile("/volume1/s/t/._x", "stray");
     fixture::WriteFile("/volume1/s/t/@tmp/junk", "junk");
@@ -91,7 +91,7 @@ TEST(DirectoryCopy, SkipsCompanionFilesHiddenFoldersLinksAndSpecialFiles)
 
 TEST(DirectoryCopy, FailingEntryEndsWithFailureButTheRestIsCopied)
 {
-    Volumes();
+    MountVolumes();
     fixture::WriteFile("/volume1/s/t/1", "1");
     fixture::WriteFile("/volume1/s/t/2", "2");
     fixture::WriteFile("/volume1/s/t/3", "3");
@@ -130,7 +130,7 @@ TEST(DirectoryCopy, FailingEntryEndsWithFailureButTheRestIsCopied)
 
 TEST(DirectoryCopy, RefusesADestinationInsideTheSource)
 {
-    Volumes();
+    MountVolumes();
     fixture::WriteFile("/volume1/s/t/f", "f");
     EXPECT_EQ(QORVCopyFileCopyDirectory("/volume1/s/t", "/volume1/s/t/inner", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
@@ -144,7 +144,7 @@ TEST(DirectoryCopy, RefusesADestinationInsideTheSource)
 
 TEST(DirectoryCopy, MergeKeepsExistingFilesAndAMoveKeepsItsSource)
 {
-    Volumes();
+    MountVolumes();
     fixture::WriteFile("/volume1/s/t/f", "new");
     fixture::WriteFile("/volume1/s/t/g", "g");
     fixture::WriteFile("/volume2/d/t/f", "old");
@@ -166,7 +166,7 @@ int64_t g_progressBytes = 0;
 
 TEST(DirectoryCopy, MoveWithinOneVolumeRenamesTheTreeOnce)
 {
-    Volumes();
+    MountVolumes();
     Tree("/volume1/s/t");
     QORVCOPYOPTION opt = {};
     opt.blMove = 1;
@@ -189,7 +189,7 @@ TEST(DirectoryCopy, MoveWithinOneVolumeRenamesTheTreeOnce)
 
 TEST(DirectoryCopy, MoveAcrossVolumesEmptiesTheSource)
 {
-    Volumes();
+    MountVolumes();
     Tree("/volume1/s/t");
     fixture::MakeDirs("/volume2/d");
     QORVCOPYOPTION opt = {};
@@ -202,7 +202,7 @@ TEST(DirectoryCopy, MoveAcrossVolumesEmptiesTheSource)
 
 TEST(DirectoryCopy, CancelBetweenEntriesEndsWithSuccess)
 {
-    Volumes();
+    MountVolumes();
     Tree("/volume1/s/t");
     fixture::MakeDirs("/volume2/d");
     QORVCOPYOPTION opt = {};
@@ -215,7 +215,7 @@ TEST(DirectoryCopy, CancelBetweenEntriesEndsWithSuccess)
 
 TEST(DirectoryCopy, FatDestinationNamesAreFixedLevelByLevel)
 {
-    Volumes();
+    MountVolumes();
     fixture::WriteFile("/volume1/s/a|b/c:d/e?.txt", "e");
     fixture::WriteFile("/volume1/s/a|b/@eaDir/c:d@QorvResource", "");
     ASSERT_EQ(QORVCopyFileCopyDirectory("/volume1/s/a|b", "/volumeUSB1/usbshare/a|b", nullptr), 0)

@@ -37,7 +37,7 @@ struct Volume {
     bool fat;
 };
 
-void Volumes()
+void MountVolumesWithTmpfs()
 {
     fixture::Mount("ext4", "/volume1", "", "", 32);
     fixture::Mount("ext4", "/volume2", "", "", 32);
@@ -88,7 +88,7 @@ void PlantSource(const Pair &p)
 
 TEST(FileCopy, CopiesAndMovesCarryEverythingAcrossVolumePairs)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     for (int move = 0; move <= 1; ++move) {
         for (const Pair &p : Pairs()) {
             SCOPED_TRACE(std::string(p.name) + (move ? " (move)" : " (copy)"));
@@ -156,7 +156,7 @@ TEST(FileCopy, CopiesAndMovesCarryEverythingAcrossVolumePairs)
 
 TEST(FileCopy, NewFilesGetTheGivenOwnerAsRootAndNoneOnFat)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     ASSERT_EQ(geteuid(), 0u);
     fixture::WriteFile("/volume1/s/f", "data");
     fixture::MakeDirs("/volume2/d");
@@ -176,7 +176,7 @@ TEST(FileCopy, NewFilesGetTheGivenOwnerAsRootAndNoneOnFat)
 
 TEST(FileCopy, OverwriteModesAndNameClashes)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::WriteFile("/volume1/s/f.txt", "new");
     fixture::WriteFile("/volume2/d/f.txt", "old");
     // Kept without a namer.
@@ -222,7 +222,7 @@ int g_chunks = 0;
 
 TEST(FileCopy, CancelKeepsTheSourceAndLeavesNoPartialFile)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::WriteFile("/volume1/s/big", std::string(3 * 1048576, 'b'));
     fixture::MakeDirs("/volume2/d");
     QORVCOPYOPTION opt = {};
@@ -240,7 +240,7 @@ TEST(FileCopy, CancelKeepsTheSourceAndLeavesNoPartialFile)
 
 TEST(FileCopy, LinkPlantedAtTheDestinationIsNeverWrittenThrough)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::WriteFile("/volume1/s/f", "payload");
     fixture::WriteFile("/etc/victim", "precious", 0600);
     fixture::MakeDirs("/volume2/d");
@@ -263,7 +263,7 @@ TEST(FileCopy, LinkPlantedAtTheDestinationIsNeverWrittenThrough)
 
 TEST(FileCopy, SourceTruncatedDuringTheCopyFailsAndTheMoveKeepsIt)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::WriteFile("/volume1/s/f", std::string(3 * 1048576, 'z'));
     fixture::MakeDirs("/volume2/d");
     QORVCOPYOPTION opt = {};
@@ -291,7 +291,7 @@ TEST(FileCopy, SourceTruncatedDuringTheCopyFailsAndTheMoveKeepsIt)
 // where the transfer stopped, and a full volume is still named as such.
 TEST(FileCopy, DataLoopFallsBackToReadAndWriteAndNamesAFullVolume)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::Mount("tmpfs", "/volume4", "size=1m");
     const std::string data = std::string(3 * 1048576 + 17, 'q') + "end";
     fixture::WriteFile("/volume1/s/f", data);
@@ -334,7 +334,7 @@ TEST(FileCopy, DataLoopFallsBackToReadAndWriteAndNamesAFullVolume)
 
 TEST(FileCopy, FatNamesAndSizeLimit)
 {
-    Volumes();
+    MountVolumesWithTmpfs();
     fixture::WriteFile("/volume1/s/x", "data");
     EXPECT_EQ(QORVCopyFileCopy("/volume1/s/x", "/volumeUSB1/usbshare/a:b?.txt", nullptr, -1, 0), 0);
     EXPECT_EQ(fixture::ReadFile("/volumeUSB1/usbshare/a-b-.txt"), "data");

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ea_bytes.h"
 #include "fixture.h"
 #include "fixture_copy.h"
 #include "qlib_err.h"
@@ -15,11 +16,6 @@
 
 namespace
 {
-
-std::string Be32(uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 
 std::string Header(uint32_t version, uint16_t nDesc)
 {

@@ -27,7 +27,7 @@ std::string Built(int (*build)(int, const char *, char *, int), int mode, const 
     return build(mode, szPath, szBuf, sizeof(szBuf)) == 0 ? szBuf : "(failed)";
 }
 
-std::string Stream(int mode, const std::string &path, const char *szStream)
+std::string StreamPath(int mode, const std::string &path, const char *szStream)
 {
     char szBuf[4200];
     return EAPath(mode, path.c_str(), szStream, szBuf, sizeof(szBuf)) == 0 ? szBuf : "(failed)";
@@ -63,11 +63,11 @@ TEST(EAPaths, FoldersStreamsAndCompanionsOfAnEntry)
         EXPECT_EQ(Built(QORVEADirPath, 1, c.path), c.dir1) << c.path;
         EXPECT_EQ(Built(QORVEADirPath, 7, c.path), c.dir1) << c.path;
         EXPECT_EQ(Built(QORVEADirPath, 0, c.path), c.dir0) << c.path;
-        EXPECT_EQ(Stream(1, c.path, QORV_EA_STREAM), c.stream) << c.path;
-        EXPECT_EQ(Stream(0, c.path, "QORV@file_index_queue"), c.queue) << c.path;
+        EXPECT_EQ(StreamPath(1, c.path, QORV_EA_STREAM), c.stream) << c.path;
+        EXPECT_EQ(StreamPath(0, c.path, "QORV@file_index_queue"), c.queue) << c.path;
         EXPECT_EQ(Companion(c.path), c.companion) << c.path;
     }
-    EXPECT_EQ(Stream(2, "/volume1/photo/a.jpg", "x"), "/volume1/photo/@eaDir/x");
+    EXPECT_EQ(StreamPath(2, "/volume1/photo/a.jpg", "x"), "/volume1/photo/@eaDir/x");
 }
 
 TEST(EAPaths, LongNamesFoldToExactly242BytesInStreamFileNamesOnly)
@@ -100,19 +100,19 @@ TEST(EAPaths, LongNamesFoldToExactly242BytesInStreamFileNamesOnly)
     };
     for (const auto &c : cases) {
         ASSERT_EQ(c.folded.size(), c.name.size() > 242 ? 242u : c.name.size());
-        EXPECT_EQ(Stream(1, dir + c.name, QORV_EA_STREAM), dir + "@eaDir/" + c.folded + "@" + QORV_EA_STREAM);
-        EXPECT_EQ(Stream(1, dir + c.name, QORV_EA_RESOURCE), dir + "@eaDir/" + c.folded + "@" + QORV_EA_RESOURCE);
+        EXPECT_EQ(StreamPath(1, dir + c.name, QORV_EA_STREAM), dir + "@eaDir/" + c.folded + "@" + QORV_EA_STREAM);
+        EXPECT_EQ(StreamPath(1, dir + c.name, QORV_EA_RESOURCE), dir + "@eaDir/" + c.folded + "@" + QORV_EA_RESOURCE);
         // The per-entry folder keeps the name as it is.
-        EXPECT_EQ(Stream(0, dir + c.name, "s"), dir + "@eaDir/" + c.name + "/s");
+        EXPECT_EQ(StreamPath(0, dir + c.name, "s"), dir + "@eaDir/" + c.name + "/s");
     }
     // With the 12-byte stream names a stream file name fits the 255 bytes
     // of a file name.
-    std::string streamName = Stream(1, dir + n243, QORV_EA_STREAM).substr(dir.size() + 7);
+    std::string streamName = StreamPath(1, dir + n243, QORV_EA_STREAM).substr(dir.size() + 7);
     EXPECT_EQ(streamName.size(), 255u);
     // Names that share their first 241 bytes and whose dropped bytes sum to
     // the same value fold alike.
     std::string x = std::string(241, 'e') + "ab", y = std::string(241, 'e') + "ba";
-    EXPECT_EQ(Stream(1, dir + x, QORV_EA_STREAM), Stream(1, dir + y, QORV_EA_STREAM));
+    EXPECT_EQ(StreamPath(1, dir + x, QORV_EA_STREAM), StreamPath(1, dir + y, QORV_EA_STREAM));
     // The caller's path stays as given.
     std::string given = dir + n243;
     char szBuf[4200];
@@ -207,7 +207,7 @@ TEST(EAHiddenNames, WorkingFoldersMatchAsAWholeIgnoringCase)
     EXPECT_EQ(QORVEAHiddenDirListGet(&pslNull), -1);
 }
 
-mode_t ModeOf(const std::string &path)
+mode_t EntryModeOf(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -220,14 +220,14 @@ TEST(EAMkdir, NewEAFoldersAreOpenToAllAndGetTheAclToolOnce)
     mode_t old = umask(022);
     char szDir[] = "/volume1/photo/@eaDir";
     EXPECT_EQ(QORVEAMkdir(0, szDir), 0);
-    EXPECT_EQ(ModeOf(szDir), 0777u);
+    EXPECT_EQ(EntryModeOf(szDir), 0777u);
     auto calls = fixture::ToolCalls(kAclTool);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"-set-eadir-acl", "/volume1/photo/@eaDir"}));
     // There already: nothing is run or changed.
     ASSERT_EQ(chmod(szDir, 0755), 0);
     EXPECT_EQ(QORVEAMkdir(0, szDir), 0);
-    EXPECT_EQ(ModeOf(szDir), 0755u);
+    EXPECT_EQ(EntryModeOf(szDir), 0755u);
     EXPECT_EQ(fixture::ToolCalls(kAclTool).size(), 1u);
 
     // A per-entry folder with its EA folder: the tool runs on the new EA
@@ -236,8 +236,8 @@ TEST(EAMkdir, NewEAFoldersAreOpenToAllAndGetTheAclToolOnce)
     char szEntry[] = "/volume1/music/@eaDir/song.mp3";
     EXPECT_EQ(QORVEAMkdir(1, szEntry), 0);
     EXPECT_STREQ(szEntry, "/volume1/music/@eaDir/song.mp3");
-    EXPECT_EQ(ModeOf("/volume1/music/@eaDir"), 0777u);
-    EXPECT_EQ(ModeOf(szEntry), 0777u);
+    EXPECT_EQ(EntryModeOf("/volume1/music/@eaDir"), 0777u);
+    EXPECT_EQ(EntryModeOf(szEntry), 0777u);
     calls = fixture::ToolCalls(kAclTool);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], (std::vector<std::string>{"-set-eadir-acl", "/volume1/music/@eaDir"}));
@@ -285,7 +285,7 @@ TEST(EAMkdir, ALinkInPlaceOfTheFolderIsNeverFollowedForItsMode)
     ASSERT_EQ(symlink("/volume1/secret", "/volume1/linked/@eaDir"), 0);
     char szDir[] = "/volume1/linked/@eaDir";
     EXPECT_EQ(QORVEAMkdir(0, szDir), 0);
-    EXPECT_EQ(ModeOf("/volume1/secret"), 0600u);
+    EXPECT_EQ(EntryModeOf("/volume1/secret"), 0600u);
     // The link made way for a folder of its own: streams written below it
     // later land there, not in what the link named.
     struct stat st;

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ea_bytes.h"
 #include "fixture.h"
 #include "qlib_err.h"
 #include "qorv_ea.h"
 
 namespace
 {
-
-std::string Be32(uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string Be16(uint16_t v)
-{
-    return {static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 
 struct Attr {
     std::string name;
@@ -91,13 +83,13 @@ class Stream
     PQORVEAS p_ = nullptr;
 };
 
-const char kFile[] = "/volume1/photo/@eaDir/a.jpg@QorvEAStream";
+const char kStreamFile[] = "/volume1/photo/@eaDir/a.jpg@QorvEAStream";
 
 TEST(EAStream, AnEmptyFileOpensAsANewHeaderAndStaysEmpty)
 {
-    fixture::WriteFile(kFile, "");
+    fixture::WriteFile(kStreamFile, "");
     {
-        Stream s(kFile);
+        Stream s(kStreamFile);
         ASSERT_NE(s.get(), nullptr);
         EXPECT_EQ(s->hdr.magic, 0x00051607u);
         EXPECT_EQ(s->hdr.attrMagic, 0x41545452u);
@@ -105,16 +97,16 @@ TEST(EAStream, AnEmptyFileOpensAsANewHeaderAndStaysEmpty)
         EXPECT_EQ(s->hdr.nAttr, 0);
         EXPECT_EQ(s->cEntries, 5);
     }
-    EXPECT_EQ(fixture::ReadFile(kFile), "");
+    EXPECT_EQ(fixture::ReadFile(kStreamFile), "");
 }
 
 TEST(EAStream, TheFirstAttributeGivesThe139ByteFileAndASecondMovesTheValues)
 {
-    fixture::WriteFile(kFile, "");
-    Stream s(kFile);
+    fixture::WriteFile(kStreamFile, "");
+    Stream s(kStreamFile);
     ASSERT_NE(s.get(), nullptr);
     ASSERT_EQ(s.Write("a", "xyz"), 3);
-    std::string file = fixture::ReadFile(kFile);
+    std::string file = fixture::ReadFile(kStreamFile);
     EXPECT_EQ(file.size(), 139u);
     EXPECT_EQ(fixture::FirstDifference(file, StreamFile({{"a", "xyz"}})), "");
     // Finder-info length 89, resource at 139, entry at 120: value 136, 3 bytes.
@@ -125,31 +117,31 @@ TEST(EAStream, TheFirstAttributeGivesThe139ByteFileAndASecondMovesTheValues)
 
     // The second entry (name length 12: size 24) moves "xyz" by 24 bytes.
     ASSERT_EQ(s.Write("com.example", "hello"), 5);
-    file = fixture::ReadFile(kFile);
+    file = fixture::ReadFile(kStreamFile);
     EXPECT_EQ(fixture::FirstDifference(file, StreamFile({{"a", "xyz"}, {"com.example", "hello"}})), "");
     EXPECT_EQ(file.substr(120, 4), Be32(160));
     EXPECT_EQ(file.substr(160), "xyzhello");
 
     // Changing the first moves it behind the second.
     ASSERT_EQ(s.Write("a", "Q", 1), 1);
-    file = fixture::ReadFile(kFile);
+    file = fixture::ReadFile(kStreamFile);
     EXPECT_EQ(fixture::FirstDifference(file, StreamFile({{"com.example", "hello"}, {"a", "xQz"}})), "");
 }
 
 TEST(EAStream, PartialWritesKeepTheRestAndGrowWithZeros)
 {
-    fixture::WriteFile(kFile, "");
-    Stream s(kFile);
+    fixture::WriteFile(kStreamFile, "");
+    Stream s(kStreamFile);
     ASSERT_NE(s.get(), nullptr);
     ASSERT_EQ(s.Write("v", "12345"), 5);
     ASSERT_EQ(s.Write("v", "ab", 0), 2);
-    EXPECT_EQ(fixture::ReadFile(kFile), StreamFile({{"v", "ab345"}}));
+    EXPECT_EQ(fixture::ReadFile(kStreamFile), StreamFile({{"v", "ab345"}}));
     ASSERT_EQ(s.Write("v", "Z", 10), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"}}));
+    EXPECT_EQ(fixture::ReadFile(kStreamFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"}}));
     // A new attribute written at an offset starts with zeros.
     ASSERT_EQ(s.Write("w", "q", 3), 1);
-    EXPECT_EQ(fixture::ReadFile(kFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"},
-                                                    {"w", std::string(3, '\0') + "q"}}));
+    EXPECT_EQ(fixture::ReadFile(kStreamFile), StreamFile({{"v", std::string("ab345") + std::string(5, '\0') + "Z"},
+                                                          {"w", std::string(3, '\0') + "q"}}));
     // Many attributes grow the table past its first five entries.
     for (int i = 0; i < 12; ++i) {
         std::string name = std::to_string(i);
@@ -158,14 +150,14 @@ TEST(EAStream, PartialWritesKeepTheRestAndGrowWithZeros)
     }
     EXPECT_EQ(s->hdr.nAttr, 14);
     EXPECT_EQ(QORVEASSearch(s.get(), "n11"), 13);
-    EXPECT_EQ(fixture::ReadFile(kFile).size(), s->hdr.totalSize);
+    EXPECT_EQ(fixture::ReadFile(kStreamFile).size(), s->hdr.totalSize);
 }
 
 TEST(EAStream, FlagsLocksAndNamesDecideWhatMayBeWritten)
 {
-    fixture::WriteFile(kFile, "");
+    fixture::WriteFile(kStreamFile, "");
     {
-        Stream s(kFile);
+        Stream s(kStreamFile);
         ASSERT_NE(s.get(), nullptr);
         errno = 0;
         EXPECT_EQ(s.Write("absent", "x", 0, QORV_EAS_MUST_EXIST), -1);
@@ -187,7 +179,7 @@ TEST(EAStream, FlagsLocksAndNamesDecideWhatMayBeWritten)
         // Another process gets the write lock refused at once.
         pid_t pid = fork();
         if (pid == 0) {
-            int fd = open(kFile, O_RDWR);
+            int fd = open(kStreamFile, O_RDWR);
             PQORVEAS p = QORVEASOpen(fd, QORV_EAS_WRLOCK);
             _exit(p == nullptr && QLIBCErrGet() == ERR_LOCK ? 0 : 1);
         }
@@ -195,13 +187,13 @@ TEST(EAStream, FlagsLocksAndNamesDecideWhatMayBeWritten)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::string before = fixture::ReadFile(kFile);
-    Stream r(kFile, QORV_EAS_RDLOCK);
+    std::string before = fixture::ReadFile(kStreamFile);
+    Stream r(kStreamFile, QORV_EAS_RDLOCK);
     ASSERT_NE(r.get(), nullptr);
     QLIBCErrSetCode(0);
     EXPECT_EQ(r.Write("a", "z"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ACCESS);
-    EXPECT_EQ(fixture::ReadFile(kFile), before);
+    EXPECT_EQ(fixture::ReadFile(kStreamFile), before);
     EXPECT_EQ(QORVEASClose(nullptr), -1);
     EXPECT_EQ(QORVEASOpen(-1, 0), nullptr);
 }
@@ -212,13 +204,13 @@ TEST(EAStream, FilesFromDiskKeepTheirFieldsAndTheLaterOfEqualNamesWins)
     finder[0] = 'T';
     finder[8] = '\x40';
     std::string file = StreamFile({{"dup", "one", 7}, {"x", "2"}, {"dup", "three"}}, finder);
-    fixture::WriteFile(kFile, file);
-    Stream s(kFile);
+    fixture::WriteFile(kStreamFile, file);
+    Stream s(kStreamFile);
     ASSERT_NE(s.get(), nullptr);
     EXPECT_EQ(QORVEASSearch(s.get(), "dup"), 2);
     EXPECT_EQ(s->pEntries[0].flags, 7);
     ASSERT_EQ(s.Write("x", "Y"), 1);
-    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kFile),
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kStreamFile),
                                        StreamFile({{"dup", "one", 7}, {"dup", "three"}, {"x", "Y"}}, finder)),
               "");
 }
@@ -233,11 +225,11 @@ TEST(EAStream, OverlappingValuesFromDiskAreRewrittenAsCopies)
     file.replace(136, 4, Be32(start + 4)); // b's value: "ef" inside a's
     file.replace(100, 4, Be32(6));         // the data area holds a's six bytes only
     file.resize(file.size() - 2);
-    fixture::WriteFile(kFile, file);
-    Stream s(kFile);
+    fixture::WriteFile(kStreamFile, file);
+    Stream s(kStreamFile);
     ASSERT_NE(s.get(), nullptr);
     ASSERT_EQ(s.Write("a", "X"), 1);
-    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kFile), StreamFile({{"b", "ef"}, {"a", "Xbcdef"}})), "");
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kStreamFile), StreamFile({{"b", "ef"}, {"a", "Xbcdef"}})), "");
 }
 
 TEST(EAStream, ABrokenFileIsRefusedAndLeftAsItIs)
@@ -266,16 +258,16 @@ TEST(EAStream, ABrokenFileIsRefusedAndLeftAsItIs)
         {"cut data", good.substr(0, good.size() - 1), ERR_BAD_FORMAT},
     };
     for (const auto &c : cases) {
-        fixture::WriteFile(kFile, c.file);
+        fixture::WriteFile(kStreamFile, c.file);
         QLIBCErrSetCode(0);
-        Stream s(kFile);
+        Stream s(kStreamFile);
         EXPECT_EQ(s.get(), nullptr) << c.what;
         EXPECT_EQ(QLIBCErrGet(), c.code) << c.what;
-        EXPECT_EQ(fixture::ReadFile(kFile), c.file) << c.what;
+        EXPECT_EQ(fixture::ReadFile(kStreamFile), c.file) << c.what;
     }
     // The unchanged file is sound, and the lock went with the refusal.
-    fixture::WriteFile(kFile, good);
-    Stream s(kFile);
+    fixture::WriteFile(kStreamFile, good);
+    Stream s(kStreamFile);
     EXPECT_NE(s.get(), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "ea_bytes.h"
 #include "fixture.h"
 #include "platform.h"
 #include "qlib_err.h"
@@ -16,15 +17,6 @@
 
 namespace
 {
-
-std::string Be32(uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string Be16(uint16_t v)
-{
-    return {static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 
 void SetAtime(const std::string &path, time_t t)
 {
@@ -54,7 +46,7 @@ std::map<std::string, std::string> Attributes(const std::string &path)
 }
 
 const std::string kDir = "/volume1/photo";
-const std::string kFile = kDir + "/a.jpg";
+const std::string kUpgradedFile = kDir + "/a.jpg";
 const std::string kStream = kDir + "/@eaDir/a.jpg@QorvEAStream";
 const std::string kEntry = kDir + "/@eaDir/a.jpg";
 const std::string kCompanion = kDir + "/._a.jpg";
@@ -64,7 +56,7 @@ void Fresh()
 {
     fixture::RemoveTree(kDir);
     fixture::MakeDirs(kDir);
-    fixture::WriteFile(kFile, "jpeg", 0664);
+    fixture::WriteFile(kUpgradedFile, "jpeg", 0664);
     fixture::FakeTool(QORV_ACL_TOOL);
 }
 
@@ -79,7 +71,7 @@ TEST(EAUpgradeStream, AttributeFilesBecomeTheStreamFile)
     SetAtime(kCompanion, 1000);
     SetAtime(kEntry + "/user.tag", 2000);
     SetAtime(kEntry + "/com.apple.FinderInfo", 1500);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 0);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 0);
     EXPECT_EQ(Attributes(kStream), (std::map<std::string, std::string>{
                                        {"user.tag", "red"}, {"com.apple.FinderInfo", std::string(32, 'f')}}));
     // Only what reached the stream file is gone; the folder stays for the rest.
@@ -88,7 +80,7 @@ TEST(EAUpgradeStream, AttributeFilesBecomeTheStreamFile)
     EXPECT_TRUE(fixture::Exists(kEntry + "/QORV:Resource"));
     EXPECT_TRUE(fixture::Exists(kCompanion));
     // Done already.
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 1);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 1);
     EXPECT_TRUE(fixture::Exists(kEntry + "/other:stream"));
 }
 
@@ -99,7 +91,7 @@ TEST(EAUpgradeStream, ANewerCompanionTakesThePlaceOfTheStreamFile)
     fixture::WriteFile(kCompanion, kMagic + "mac");
     SetAtime(kEntry + "/user.tag", 1000);
     SetAtime(kCompanion, 1000); // as recent is enough
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 0);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 0);
     EXPECT_EQ(fixture::ReadFile(kStream), kMagic + "mac");
     EXPECT_FALSE(fixture::Exists(kCompanion));
     EXPECT_TRUE(fixture::Exists(kEntry + "/user.tag"));
@@ -110,23 +102,23 @@ TEST(EAUpgradeStream, NothingToConvertAndCompanionsThatDoNotCount)
 {
     Fresh();
     fixture::MakeDirs(kEntry);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 2);
     EXPECT_FALSE(fixture::Exists(kEntry)); // the empty folder goes
 
     // Only legacy streams of the system and foreign names: nothing to do.
     fixture::WriteFile(kEntry + "/QORV:Resource", "r");
     fixture::WriteFile(kEntry + "/x:y", "r");
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 2);
     EXPECT_TRUE(fixture::Exists(kEntry + "/QORV:Resource"));
 
     // A companion without the magic, or a link in its place, is not taken.
     fixture::RemoveTree(kDir + "/@eaDir");
     fixture::WriteFile(kCompanion, "not apple double");
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 2);
     fixture::WriteFile("/volume1/elsewhere", kMagic);
     fixture::RemoveTree(kCompanion);
     ASSERT_EQ(symlink("/volume1/elsewhere", kCompanion.c_str()), 0);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 2);
     EXPECT_TRUE(fixture::Exists("/volume1/elsewhere"));
     EXPECT_FALSE(fixture::Exists(kStream));
 
@@ -136,7 +128,7 @@ TEST(EAUpgradeStream, NothingToConvertAndCompanionsThatDoNotCount)
     EXPECT_EQ(QORVEAUpgrade(longName.c_str(), QORV_EA_STREAM), 0);
 
     QLIBCErrSetCode(0);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), "Other"), -1);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), "Other"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     EXPECT_EQ(QORVEAUpgrade(nullptr, QORV_EA_STREAM), -1);
 }
@@ -149,7 +141,7 @@ TEST(EAUpgradeStream, AStreamFileAsALinkIsNeverWrittenThrough)
     fixture::MakeDirs(kDir + "/@eaDir");
     // The link is there before the check: it counts as the stream file.
     ASSERT_EQ(symlink("/volume1/victim", kStream.c_str()), 0);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_STREAM), 1);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_STREAM), 1);
     EXPECT_EQ(fixture::ReadFile("/volume1/victim"), "");
 }
 
@@ -165,12 +157,6 @@ std::string ResourceFile(uint16_t finderFlags, uint16_t afpAttrs, bool withEntri
     f += std::string(8, '\0') + Be16(finderFlags) + std::string(22, '\0');
     f += Be16(0) + Be16(afpAttrs) + std::string(12, '\0');
     return f;
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 TEST(EAUpgradeResource, TheResourceFileMovesAndItsFlagsReachTheFile)
@@ -189,41 +175,41 @@ TEST(EAUpgradeResource, TheResourceFileMovesAndItsFlagsReachTheFile)
     };
     for (const auto &c : cases) {
         Fresh();
-        ASSERT_EQ(chmod(kFile.c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(kUpgradedFile.c_str(), c.mode), 0);
         fixture::WriteFile(kEntry + "/QORV:Resource", ResourceFile(c.finder, c.afp));
         size_t before = fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE).size();
-        EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_RESOURCE), 0) << c.what;
+        EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_RESOURCE), 0) << c.what;
         EXPECT_EQ(fixture::ReadFile(kDir + "/@eaDir/a.jpg@QorvResource"), ResourceFile(c.finder, c.afp)) << c.what;
         EXPECT_FALSE(fixture::Exists(kEntry)) << c.what;
-        EXPECT_EQ(ModeOf(kFile), c.modeAfter) << c.what;
+        EXPECT_EQ(fixture::ModeOf(kUpgradedFile), c.modeAfter) << c.what;
         auto calls = fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE);
         ASSERT_EQ(calls.size(), before + 1) << c.what;
-        EXPECT_EQ(calls.back(), kFile + " " + c.request) << c.what;
+        EXPECT_EQ(calls.back(), kUpgradedFile + " " + c.request) << c.what;
         bool hidden = std::string(c.request) == "515";
-        EXPECT_EQ((PLATSmbAttrGet(kFile.c_str()) & PLAT_SMB_HIDDEN) != 0, hidden) << c.what;
-        EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_RESOURCE), 1) << c.what;
+        EXPECT_EQ((PLATSmbAttrGet(kUpgradedFile.c_str()) & PLAT_SMB_HIDDEN) != 0, hidden) << c.what;
+        EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_RESOURCE), 1) << c.what;
     }
     // An SMB hidden file stays hidden.
     Fresh();
     fixture::WriteFile(kEntry + "/QORV:Resource", ResourceFile(0, 0));
-    ASSERT_EQ(PLATSyscall(PLAT_SYS_EA_UPGRADE, reinterpret_cast<long>(kFile.c_str()), 0x203), 0);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_RESOURCE), 0);
-    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE).back(), kFile + " 515");
+    ASSERT_EQ(PLATSyscall(PLAT_SYS_EA_UPGRADE, reinterpret_cast<long>(kUpgradedFile.c_str()), 0x203), 0);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_RESOURCE), 0);
+    EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE).back(), kUpgradedFile + " 515");
 }
 
 TEST(EAUpgradeResource, AResourceFileWithoutMacFlagsMovesAndLeavesTheFile)
 {
     Fresh();
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_RESOURCE), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_RESOURCE), 2);
     for (const std::string &content : {ResourceFile(0, 0x21, false), std::string("short")}) {
         Fresh();
         fixture::WriteFile(kEntry + "/QORV:Resource", content);
         fixture::WriteFile(kEntry + "/more", "x");
         size_t before = fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE).size();
         QLIBCErrSetCode(0);
-        EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), QORV_EA_RESOURCE), 0);
+        EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), QORV_EA_RESOURCE), 0);
         EXPECT_NE(QLIBCErrGet(), 0); // noted, not failed
-        EXPECT_EQ(ModeOf(kFile), 0664u);
+        EXPECT_EQ(fixture::ModeOf(kUpgradedFile), 0664u);
         EXPECT_EQ(fixture::SyscallCalls(PLAT_SYS_EA_UPGRADE).size(), before);
         EXPECT_TRUE(fixture::Exists(kEntry + "/more")); // a folder in use stays
     }
@@ -233,11 +219,11 @@ TEST(EAUpgradeLegacy, OtherSystemStreamsGetTheirCurrentNames)
 {
     Fresh();
     fixture::WriteFile(kEntry + "/QORV:Thumb:L", "t");
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), "QORV:Thumb:L"), 0);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), "QORV:Thumb:L"), 0);
     EXPECT_EQ(fixture::ReadFile(kEntry + "/QORV:Thumb@L"), "t");
     EXPECT_FALSE(fixture::Exists(kEntry + "/QORV:Thumb:L"));
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), "QORV:Thumb:L"), 1);
-    EXPECT_EQ(QORVEAUpgrade(kFile.c_str(), "QORV:Other"), 2);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), "QORV:Thumb:L"), 1);
+    EXPECT_EQ(QORVEAUpgrade(kUpgradedFile.c_str(), "QORV:Other"), 2);
 }
 
 } // namespace

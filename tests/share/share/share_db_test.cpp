@@ -21,18 +21,14 @@
 #include "qlib_err.h"
 #include "qlib_lock.h"
 #include "qorv_share.h"
+#include "share_records.h"
 
 namespace
 {
 
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-struct Record {
-    PQORVSHARE p = nullptr;
-    ~Record() { QORVShareFree(p); }
-};
-
-std::string Section(const std::string &name, const std::string &path, const std::string &extra = "")
+std::string DbSection(const std::string &name, const std::string &path, const std::string &extra = "")
 {
     return "[" + name + "]\n\tpath=" + path + "\n\tguest ok=yes\n\twriteable=no\n\tread list=nobody,bob,nobody\n" +
            extra;
@@ -185,8 +181,8 @@ TEST_F(ShareDb, DomainNamesOfEveryShareFollowTheDomainStateAtTheBuild)
     // while SMB runs, domain names are kept as written in every share's
     // lists; when it is off, the next build drops them from all of them.
     const std::string conf = "[global]\n\tworkgroup = CORP\n\tsecurity = domain\n" +
-                             Section("a", "/volume1/a", "\twrite list=nobody,CORP\\erin,bob,nobody\n") +
-                             Section("b", "/volume1/b", "\tinvalid users=nobody,CORP\\fay,@CORP\\staff,nobody\n");
+                             DbSection("a", "/volume1/a", "\twrite list=nobody,CORP\\erin,bob,nobody\n") +
+                             DbSection("b", "/volume1/b", "\tinvalid users=nobody,CORP\\fay,@CORP\\staff,nobody\n");
     for (bool blSamba : {true, false}) {
         SCOPED_TRACE(blSamba ? "SMB on" : "SMB off");
         fixture::WriteKeyValues("/etc/qorvinfo.conf", {{"codepage", "enu"}, {"runsamba", blSamba ? "yes" : "no"}});
@@ -236,7 +232,7 @@ TEST_F(ShareDb, DumpWritesListSectionsFirstAndDropsWhatWasNotKept)
 
 TEST_F(ShareDb, RebuildTriggers)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     EXPECT_FALSE(fixture::Exists(QORV_SHARE_DB));
     Record r;
     ASSERT_EQ(QORVShareGet("public", &r.p), 0) << "a missing database is built by the first lookup";
@@ -282,7 +278,7 @@ TEST_F(ShareDb, RebuildTriggers)
 
 TEST_F(ShareDb, LeftoverOfADeadProcessWithThisPidIsNotTakenForBuilt)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     Open();
     Record stale;
     ASSERT_EQ(QORVShareDBGet(db, "public", &stale.p), 0);
@@ -299,13 +295,13 @@ TEST_F(ShareDb, LeftoverOfADeadProcessWithThisPidIsNotTakenForBuilt)
 
 TEST_F(ShareDb, AHolderReadsItsOldFileUntilItsNextCheck)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     Open();
     Record r;
     ASSERT_EQ(QORVShareDBGet(db, "public", &r.p), 0);
     ASSERT_EQ(QLIBCBdbDeprecatedGet(db->pDb), 0); // the marker's page is now in this process
 
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume2/moved"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume2/moved"));
     SetMtime(QORV_SMB_CONF, time(nullptr) + 20);
     pid_t pid = fork();
     if (pid == 0) {
@@ -326,7 +322,7 @@ TEST_F(ShareDb, AHolderReadsItsOldFileUntilItsNextCheck)
 
 TEST_F(ShareDb, RebuildMarksTheReplacedFile)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     Open();
     ASSERT_EQ(link(QORV_SHARE_DB, "/tmp/old.db"), 0);
     SetMtime(QORV_SMB_CONF, time(nullptr) + 20);
@@ -350,7 +346,7 @@ TEST_F(ShareDb, NoConfigurationNoDatabase)
 
 TEST_F(ShareDb, NoAccountDatabasesNoBuild)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     fixture::RemoveTree("/etc/passwd");
     fixture::MakeDirs("/etc/passwd");
     Record r;
@@ -361,7 +357,7 @@ TEST_F(ShareDb, NoAccountDatabasesNoBuild)
 TEST_F(ShareDb, StoredFormOfARecord)
 {
     fixture::WriteSmbConf(fixture::SmbGlobal() +
-                          Section("public", "/volume1/public", "\tcomment=Hi\n\tencryption=yes\n\tlenEncKey=16\n"));
+                          DbSection("public", "/volume1/public", "\tcomment=Hi\n\tencryption=yes\n\tlenEncKey=16\n"));
     Open();
     Close();
     std::string value = ValueOf(fixture::ShareDbRecords(), Key("PUBLIC"));
@@ -391,7 +387,7 @@ TEST_F(ShareDb, StoredFormOfARecord)
 
 TEST_F(ShareDb, DamagedValuesAreRefused)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     Open();
     Record r;
     ASSERT_EQ(QORVShareDBGet(db, "public", &r.p), 0);
@@ -444,8 +440,8 @@ TEST_F(ShareDb, DamagedValuesAreRefused)
 
 TEST_F(ShareDb, RecordOperations)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public") +
-                          Section("docs", "/volume1/docs"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public") +
+                          DbSection("docs", "/volume1/docs"));
     Open();
     Record r;
     ASSERT_EQ(QORVShareDBGet(db, "PUBLIC", &r.p), 0);
@@ -494,8 +490,8 @@ TEST_F(ShareDb, RecordOperations)
 
 TEST_F(ShareDb, CursorWalkInKeyOrderReusingOneBuffer)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("zeta", "/volume1/z") + Section("Alpha", "/volume1/a") +
-                          Section("mid", "/volume1/m"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("zeta", "/volume1/z") + DbSection("Alpha", "/volume1/a") +
+                          DbSection("mid", "/volume1/m"));
     Open();
     Record r;
     std::vector<std::string> names;
@@ -509,7 +505,7 @@ TEST_F(ShareDb, CursorWalkInKeyOrderReusingOneBuffer)
 
 TEST_F(ShareDb, EnumerationOperations)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("a", "/volume1/a") + Section("b", "/volume1/b"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("a", "/volume1/a") + DbSection("b", "/volume1/b"));
     Open();
     PQLIBSZLIST psl = QLIBCSzListAlloc(512);
     const QORVSHAREENUMOPS ops = {Ops::Start, Ops::OnlyB, Ops::Finish};
@@ -528,7 +524,7 @@ TEST_F(ShareDb, EnumerationOperations)
 
 TEST_F(ShareDb, FailedDumpLeavesTheFileAndMakesTheNextCheckRebuild)
 {
-    const std::string original = fixture::SmbGlobal() + Section("public", "/volume1/public");
+    const std::string original = fixture::SmbGlobal() + DbSection("public", "/volume1/public");
     fixture::WriteSmbConf(original);
     Open();
     Record r;
@@ -557,7 +553,7 @@ TEST_F(ShareDb, FailedDumpLeavesTheFileAndMakesTheNextCheckRebuild)
 
 TEST_F(ShareDb, DumpThatCannotReadARecordRemovesItsTemporaryFile)
 {
-    const std::string original = fixture::SmbGlobal() + Section("public", "/volume1/public");
+    const std::string original = fixture::SmbGlobal() + DbSection("public", "/volume1/public");
     fixture::WriteSmbConf(original);
     Open();
     const std::string broken(60, '\x01');
@@ -571,7 +567,7 @@ TEST_F(ShareDb, DumpThatCannotReadARecordRemovesItsTemporaryFile)
 
 TEST_F(ShareDb, DumpKeepsTheModeOfTheConfiguration)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     ASSERT_EQ(chmod(QORV_SMB_CONF, 0640), 0);
     Open();
     ASSERT_EQ(QORVShareDBDump(db), 0);
@@ -582,7 +578,7 @@ TEST_F(ShareDb, DumpKeepsTheModeOfTheConfiguration)
 
 TEST_F(ShareDb, LookupsHoldTheShareLockShared)
 {
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + DbSection("public", "/volume1/public"));
     pid_t pid = fork();
     if (pid == 0) {
         // A writer holding the lock for longer than a reader waits.

@@ -15,16 +15,12 @@
 #include "qlib_szhash.h"
 #include "qorv_nfs.h"
 #include "qorv_share.h"
+#include "share_records.h"
 
 namespace
 {
 
-struct Record {
-    PQORVSHARE p = nullptr;
-    ~Record() { QORVShareFree(p); }
-};
-
-std::string Section(const std::string &name, const std::string &path, const std::string &extra = "")
+std::string CommentedSection(const std::string &name, const std::string &path, const std::string &extra = "")
 {
     return "[" + name + "]\n\tcomment=" + name + "\n\tpath=" + path +
            "\n\tguest ok=yes\n\twriteable=no\n\tread list=nobody,bob,nobody\n" + extra;
@@ -42,12 +38,12 @@ std::vector<std::string> Enum(int mask)
     return names;
 }
 
-const std::string kShares = Section("public", "/volume1/public") + Section("homes", "/volume1/homes") +
-                            Section("usbshare1", "/volumeUSB1/usbshare1") +
-                            Section("satashare1", "/volumeSATA1/satashare1") +
-                            Section("secret", "/volume1/secret", "\tencryption=show\n") +
-                            Section("vault", "/volume2/vault", "\tencryption=yes\n") +
-                            Section("usbsafe", "/volumeUSB2/usbsafe", "\tencryption=no\n");
+const std::string kShares =
+    CommentedSection("public", "/volume1/public") + CommentedSection("homes", "/volume1/homes") +
+    CommentedSection("usbshare1", "/volumeUSB1/usbshare1") + CommentedSection("satashare1", "/volumeSATA1/satashare1") +
+    CommentedSection("secret", "/volume1/secret", "\tencryption=show\n") +
+    CommentedSection("vault", "/volume2/vault", "\tencryption=yes\n") +
+    CommentedSection("usbsafe", "/volumeUSB2/usbsafe", "\tencryption=no\n");
 
 class ShareLookup : public testing::Test
 {
@@ -281,7 +277,7 @@ TEST_F(ShareMap, ADiskShareUnderItsIdentifierAndBack)
     EXPECT_STREQ(back.p->szReadList, "bob");
 
     // Once the share is gone from the configuration, the map rebuilds it.
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("public", "/volume1/public"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + CommentedSection("public", "/volume1/public"));
     EXPECT_EQ(QORVShareMapGet("usbshare1", &back.p), 1);
     EXPECT_EQ(QORVShareMapGet("DISK-1234", &back.p), 1) << "the settings section by its own name";
     EXPECT_STREQ(back.p->szName, "usbshare1");
@@ -295,7 +291,7 @@ TEST_F(ShareMap, ARenamedDiskShare)
     Record r;
     ASSERT_EQ(QORVShareGet("usbshare1", &r.p), 0);
     ASSERT_EQ(QORVShareMapSet("usbshare1", r.p, "DISK-1"), 0);
-    fixture::WriteSmbConf(fixture::SmbGlobal() + Section("usbdata", "/volumeUSB1/usbshare1"));
+    fixture::WriteSmbConf(fixture::SmbGlobal() + CommentedSection("usbdata", "/volumeUSB1/usbshare1"));
     Record renamed;
     ASSERT_EQ(QORVShareGet("usbdata", &renamed.p), 0);
     ASSERT_EQ(QORVShareMapSet("usbshare1", renamed.p, nullptr), 0);

@@ -14,6 +14,7 @@
 #include "fixture_share.h"
 #include "qlib_err.h"
 #include "qorv_share.h"
+#include "share_records.h"
 
 namespace
 {
@@ -27,22 +28,6 @@ QORVSHARE Template(const char *szName, const char *szPath)
     t.fBrowseable = 1;
     t.cbEncKey = 32;
     return t;
-}
-
-struct Record {
-    PQORVSHARE p = nullptr;
-    ~Record() { QORVShareFree(p); }
-};
-
-std::set<std::string> Items(const std::string &list)
-{
-    std::set<std::string> items;
-    std::istringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        items.insert(item);
-    }
-    return items;
 }
 
 TEST(ShareRecord, OneBlockWithTheStringsPackedFromItsEnd)

@@ -16,35 +16,17 @@
 #include "qlib_file.h"
 #include "qlib_szhash.h"
 #include "qorv_share.h"
+#include "share_records.h"
 
 namespace
 {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-struct Record {
-    PQORVSHARE p = nullptr;
-    Record() = default;
-    explicit Record(PQORVSHARE pShare) : p(pShare) {}
-    Record(Record &&o) noexcept : p(o.p) { o.p = nullptr; }
-    ~Record() { QORVShareFree(p); }
-};
-
 struct Hash {
     PQLIBSZHASH p = QLIBCSzHashAlloc(1024);
     ~Hash() { QLIBCSzHashFree(p); }
 };
-
-std::set<std::string> Items(const std::string &list)
-{
-    std::set<std::string> items;
-    std::istringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        items.insert(item);
-    }
-    return items;
-}
 
 Record FromPairs(const std::string &name, const Pairs &pairs)
 {

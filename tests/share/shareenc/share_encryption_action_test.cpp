@@ -26,12 +26,12 @@ const std::string kDir = "/usr/qorv/etc/.encrypt";
 const std::string kKey = kDir + "/secret";
 const char kPass[] = "open sesame";
 
-struct Request {
+struct ActionRequest {
     QORVSHAREENCACTION a{};
     QORVSHARE share{};
     char szName[32] = "secret";
     char szPath[64] = "/volume1/secret";
-    explicit Request(int iMode = QORV_ENC_KEY_PLAIN, const char *szPass = kPass, uint32_t status = 0x2)
+    explicit ActionRequest(int iMode = QORV_ENC_KEY_PLAIN, const char *szPass = kPass, uint32_t status = 0x2)
     {
         strcpy(a.szName, "secret");
         strcpy(a.szPassphrase, szPass);
@@ -110,7 +110,7 @@ TEST(ShareEncryptionWrapPass, IsTheMd5CryptOfTheNameUnderTheConfiguredSalt)
 TEST(ShareEncryptionKeySave, WrapsThePassPhraseOrItsHashAndKeepsOneBackup)
 {
     LayOut();
-    Request plain(QORV_ENC_KEY_PLAIN);
+    ActionRequest plain(QORV_ENC_KEY_PLAIN);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &plain.a), 0);
     EXPECT_EQ(std::string(plain.a.szKeyPath), kKey);
     EXPECT_EQ(Size(kKey), QORV_ENC_PLAIN_KEY_SIZE);
@@ -120,7 +120,7 @@ TEST(ShareEncryptionKeySave, WrapsThePassPhraseOrItsHashAndKeepsOneBackup)
     EXPECT_EQ(fixture::ReadFile(backups[0]), fixture::ReadFile(kKey));
     EXPECT_TRUE(fixture::SyslogHas("first mount enc share[secret]"));
 
-    Request hashed(QORV_ENC_KEY_HASHED);
+    ActionRequest hashed(QORV_ENC_KEY_HASHED);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &hashed.a), 0);
     EXPECT_EQ(Size(kKey), QORV_ENC_HASHED_KEY_SIZE);
     EXPECT_EQ(fixture::UnwrapKey(kKey, WrapPass("secret")), fixture::Md5Crypt(kPass));
@@ -129,12 +129,12 @@ TEST(ShareEncryptionKeySave, WrapsThePassPhraseOrItsHashAndKeepsOneBackup)
 
     // Read back: the plain pass phrase of the key file is stored hashed.
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request readBack(QORV_ENC_KEY_READBACK, "");
+    ActionRequest readBack(QORV_ENC_KEY_READBACK, "");
     ASSERT_EQ(ShareEncryptionKeySave(&readBack.a), 0);
     EXPECT_EQ(fixture::UnwrapKey(kKey, WrapPass("secret")), fixture::Md5Crypt(kPass));
     EXPECT_EQ(readBack.a.szPassphrase, std::string());
 
-    Request bad(7);
+    ActionRequest bad(7);
     EXPECT_EQ(ShareEncryptionKeySave(&bad.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
 }
@@ -168,7 +168,7 @@ TEST(ShareEncryptionKeySave, BackupFollowsTheKindOfTheKeyFile)
         }
         const std::string before = fixture::ReadFile(old);
         fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-        Request r(c.mode);
+        ActionRequest r(c.mode);
         ASSERT_EQ(ShareEncryptionKeySave(&r.a), 0);
         std::vector<std::string> backups = Backups();
         std::string outcome = c.outcome;
@@ -192,7 +192,7 @@ TEST(ShareEncryptionKeySave, ExportFileIsMadeAfreshForRootOnly)
     fixture::WriteFile("/tmp/victim", "keep me");
     unlink(exportPath.c_str());
     ASSERT_EQ(symlink("/tmp/victim", exportPath.c_str()), 0);
-    Request r(QORV_ENC_KEY_EXPORT);
+    ActionRequest r(QORV_ENC_KEY_EXPORT);
     ASSERT_EQ(ShareEncryptionKeySave(&r.a), 0);
     EXPECT_EQ(std::string(r.a.szKeyPath), exportPath);
     EXPECT_EQ(fixture::ReadFile("/tmp/victim"), "keep me");
@@ -226,24 +226,24 @@ TEST(ShareEncryptionKeyVerify, ComparesThePassPhraseByMode)
     };
     for (const Case &c : plainCases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.pass);
-        Request r(c.mode, c.pass, c.status);
+        ActionRequest r(c.mode, c.pass, c.status);
         EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_VERIFY, &r.a), c.ret);
         EXPECT_EQ(QLIBCErrGet(), c.err);
     }
-    Request readBack(QORV_ENC_KEY_READBACK, "");
+    ActionRequest readBack(QORV_ENC_KEY_READBACK, "");
     ASSERT_EQ(ShareEncryptionKeyVerify(&readBack.a), 0);
     EXPECT_STREQ(readBack.a.szPassphrase, kPass);
 
     fixture::WrapKey(kKey, fixture::Md5Crypt(kPass), WrapPass("secret"));
-    Request hashed(QORV_ENC_KEY_BY_SHARE, kPass, 0x2);
+    ActionRequest hashed(QORV_ENC_KEY_BY_SHARE, kPass, 0x2);
     EXPECT_EQ(ShareEncryptionKeyVerify(&hashed.a), 0);
-    Request wrong(QORV_ENC_KEY_HASHED, "guess");
+    ActionRequest wrong(QORV_ENC_KEY_HASHED, "guess");
     EXPECT_EQ(ShareEncryptionKeyVerify(&wrong.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH);
 
     // A key file wrapped under another salt does not open.
     fixture::WrapKey(kKey, kPass, fixture::Md5Crypt("secret", "$1$othersal"));
-    Request other(QORV_ENC_KEY_PLAIN);
+    ActionRequest other(QORV_ENC_KEY_PLAIN);
     EXPECT_EQ(ShareEncryptionKeyVerify(&other.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH);
 }
@@ -256,21 +256,21 @@ TEST(ShareEncryptionKeyVerify, RepairsTheKeyFileFromTheBackup)
     fixture::WriteFile("/volume1/@secret@/ECRYPTFS_FNEK_ENCRYPTED.data", "ciphertext");
 
     // Missing key file: the backup of the mode's size comes back.
-    Request r(QORV_ENC_KEY_HASHED);
+    ActionRequest r(QORV_ENC_KEY_HASHED);
     ASSERT_EQ(ShareEncryptionKeyVerify(&r.a), 0);
     EXPECT_EQ(fixture::ReadFile(kKey), fixture::ReadFile(backup));
     EXPECT_TRUE(fixture::SyslogHas("not found, dump [" + backup + "] back"));
 
     // A hashed key file that is not 74 bytes long is replaced first.
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request sized(QORV_ENC_KEY_HASHED);
+    ActionRequest sized(QORV_ENC_KEY_HASHED);
     ASSERT_EQ(ShareEncryptionKeyVerify(&sized.a), 0);
     EXPECT_EQ(Size(kKey), QORV_ENC_HASHED_KEY_SIZE);
     EXPECT_TRUE(fixture::SyslogHas("size error! dump [" + backup + "] back"));
 
     // Read back has nothing to repair from.
     unlink(kKey.c_str());
-    Request readBack(QORV_ENC_KEY_READBACK, "");
+    ActionRequest readBack(QORV_ENC_KEY_READBACK, "");
     EXPECT_EQ(ShareEncryptionKeyVerify(&readBack.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISSING);
 }
@@ -279,7 +279,7 @@ TEST(ShareEncryptionKeyVerify, MissingKeyWithoutBackupIsMadeOnlyForAnEmptyStore)
 {
     LayOut();
     // A new share: nothing is stored yet, so the pass phrase becomes its key.
-    Request fresh(QORV_ENC_KEY_PLAIN);
+    ActionRequest fresh(QORV_ENC_KEY_PLAIN);
     ASSERT_EQ(ShareEncryptionKeyVerify(&fresh.a), 0);
     EXPECT_EQ(fixture::UnwrapKey(kKey, WrapPass("secret")), kPass);
     EXPECT_EQ(Backups().size(), 1u);
@@ -288,7 +288,7 @@ TEST(ShareEncryptionKeyVerify, MissingKeyWithoutBackupIsMadeOnlyForAnEmptyStore)
     unlink(kKey.c_str());
     unlink(Backups()[0].c_str());
     fixture::WriteFile("/volume1/@secret@/ECRYPTFS_FNEK_ENCRYPTED.data", "ciphertext");
-    Request used(QORV_ENC_KEY_PLAIN, "any guess");
+    ActionRequest used(QORV_ENC_KEY_PLAIN, "any guess");
     EXPECT_EQ(ShareEncryptionKeyVerify(&used.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISSING);
     EXPECT_FALSE(fixture::Exists(kKey));
@@ -296,12 +296,12 @@ TEST(ShareEncryptionKeyVerify, MissingKeyWithoutBackupIsMadeOnlyForAnEmptyStore)
 
     // A backup of the other kind does not repair a plain key file.
     fixture::WrapKey(kDir + "/secret@1700000000", fixture::Md5Crypt(kPass), WrapPass("secret"));
-    Request wrongKind(QORV_ENC_KEY_HASHED);
+    ActionRequest wrongKind(QORV_ENC_KEY_HASHED);
     EXPECT_EQ(ShareEncryptionKeyVerify(&wrongKind.a), 0);
     unlink(kKey.c_str());
     unlink((kDir + "/secret@1700000000").c_str());
     fixture::WriteFile(kDir + "/secret@1700000000", "junk");
-    Request junk(QORV_ENC_KEY_PLAIN);
+    ActionRequest junk(QORV_ENC_KEY_PLAIN);
     EXPECT_EQ(ShareEncryptionKeyVerify(&junk.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISSING);
 }
@@ -312,7 +312,7 @@ TEST(ShareEncryptionKeyVerify, ImportsAKeyThatOpensTheSharesOwnKeyFile)
     fixture::WrapKey(kKey, fixture::Md5Crypt(kPass), WrapPass("secret"));
     const std::string import = "/tmp/upload.key";
     fixture::WrapKey(import, kPass, fixture::kShareEncSalt);
-    Request r(QORV_ENC_KEY_EXPORT, "", 0x2);
+    ActionRequest r(QORV_ENC_KEY_EXPORT, "", 0x2);
     strcpy(r.a.szKeyPath, import.c_str());
     ASSERT_EQ(ShareEncryptionKeyVerify(&r.a), 0);
     EXPECT_STREQ(r.a.szPassphrase, kPass);
@@ -320,14 +320,14 @@ TEST(ShareEncryptionKeyVerify, ImportsAKeyThatOpensTheSharesOwnKeyFile)
     EXPECT_EQ(std::string(r.a.szKeyPath), kKey);
 
     fixture::WrapKey(import, "another pass", fixture::kShareEncSalt);
-    Request other(QORV_ENC_KEY_EXPORT, "", 0x2);
+    ActionRequest other(QORV_ENC_KEY_EXPORT, "", 0x2);
     strcpy(other.a.szKeyPath, import.c_str());
     EXPECT_EQ(ShareEncryptionKeyVerify(&other.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH);
 
     // An export of a system with another salt does not unwrap.
     fixture::WrapKey(import, kPass, "$1$othersal");
-    Request foreign(QORV_ENC_KEY_EXPORT, "", 0x2);
+    ActionRequest foreign(QORV_ENC_KEY_EXPORT, "", 0x2);
     strcpy(foreign.a.szKeyPath, import.c_str());
     EXPECT_EQ(ShareEncryptionKeyVerify(&foreign.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH);
@@ -336,7 +336,7 @@ TEST(ShareEncryptionKeyVerify, ImportsAKeyThatOpensTheSharesOwnKeyFile)
 TEST(ShareEncryptionExport, SendsTheExportFileAsADownloadAndRemovesIt)
 {
     LayOut();
-    Request save(QORV_ENC_KEY_EXPORT, "a pass phrase long enough for two chunks");
+    ActionRequest save(QORV_ENC_KEY_EXPORT, "a pass phrase long enough for two chunks");
     ASSERT_EQ(ShareEncryptionKeySave(&save.a), 0);
     const std::string key = fixture::ReadFile("/tmp/.exportkey.secret");
     ASSERT_GT(key.size(), 64u); // more than one chunk
@@ -347,7 +347,7 @@ TEST(ShareEncryptionExport, SendsTheExportFileAsADownloadAndRemovesIt)
     ASSERT_GE(fd, 0);
     dup2(fd, STDOUT_FILENO);
     close(fd);
-    Request r;
+    ActionRequest r;
     int ret = QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_EXPORT, &r.a);
     int retMissing = QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_EXPORT, &r.a);
     int errMissing = QLIBCErrGet();
@@ -368,11 +368,11 @@ TEST(ShareEncryptionLock, UnmountsAndDropsOnlyTheSharesKeys)
     LayOut();
     // Mounted by the stand-in: the emulated mount table lists the share.
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request mounted(QORV_ENC_KEY_PLAIN, kPass, 0x3);
+    ActionRequest mounted(QORV_ENC_KEY_PLAIN, kPass, 0x3);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &mounted.a), 0);
     ASSERT_EQ(mounted.share.status, 0x2u);
 
-    Request r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
+    ActionRequest r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &r.a), 0);
     EXPECT_EQ(r.share.status, 0x3u);
     EXPECT_FALSE(fixture::Exists("/volume1/secret"));
@@ -387,7 +387,7 @@ TEST(ShareEncryptionLock, UnmountsAndDropsOnlyTheSharesKeys)
     // Locked already: nothing to do.
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &r.a), 0);
     EXPECT_EQ(fixture::ToolCalls("/bin/umount").size(), 1u);
-    Request plainShare(QORV_ENC_KEY_PLAIN, kPass, 0x0);
+    ActionRequest plainShare(QORV_ENC_KEY_PLAIN, kPass, 0x0);
     ASSERT_EQ(ShareEncryptionLock(&plainShare.a), 0);
     EXPECT_EQ(fixture::ToolCalls("/bin/umount").size(), 1u);
     EXPECT_TRUE(fixture::SyslogHas("[secret] is not a decrypted share."));
@@ -399,7 +399,7 @@ TEST(ShareEncryptionMount, PassPhraseReachesTheMountToolOnlyOnItsInput)
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
     fixture::RemoveTree("/volume1/secret");
     fixture::RemoveTree("/volume1/@secret@");
-    Request r(QORV_ENC_KEY_PLAIN, kPass, 0x3);
+    ActionRequest r(QORV_ENC_KEY_PLAIN, kPass, 0x3);
     r.a.nKeyBytes = 16;
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &r.a), 0);
     EXPECT_EQ(r.share.status, 0x2u);
@@ -419,24 +419,24 @@ TEST(ShareEncryptionMount, PassPhraseReachesTheMountToolOnlyOnItsInput)
     }
 
     // Any key length but 16 mounts with 32.
-    Request odd(QORV_ENC_KEY_PLAIN, kPass, 0x3);
+    ActionRequest odd(QORV_ENC_KEY_PLAIN, kPass, 0x3);
     odd.a.nKeyBytes = 24;
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &odd.a), 0);
     EXPECT_NE(fixture::ToolCalls("/usr/qorv/sbin/mount.ecryptfs")[1][3].find("ecryptfs_key_bytes=32,"),
               std::string::npos);
 
     // A wrong pass phrase, or a share that is not locked, mounts nothing.
-    Request wrong(QORV_ENC_KEY_PLAIN, "guess", 0x3);
+    ActionRequest wrong(QORV_ENC_KEY_PLAIN, "guess", 0x3);
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &wrong.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH);
     EXPECT_EQ(wrong.share.status, 0x3u);
-    Request open(QORV_ENC_KEY_PLAIN, kPass, 0x2);
+    ActionRequest open(QORV_ENC_KEY_PLAIN, kPass, 0x2);
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &open.a), 0);
     EXPECT_EQ(fixture::ToolCalls("/usr/qorv/sbin/mount.ecryptfs").size(), 2u);
 
     // A mount tool that fails is a failed mount.
     fixture::FakeTool("/usr/qorv/sbin/mount.ecryptfs", "", 1, "cat > /dev/null");
-    Request failing(QORV_ENC_KEY_PLAIN, kPass, 0x3);
+    ActionRequest failing(QORV_ENC_KEY_PLAIN, kPass, 0x3);
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &failing.a), -1);
     EXPECT_EQ(failing.share.status, 0x3u);
 }
@@ -456,7 +456,7 @@ TEST(ShareEncryptionMount, AFetchedRecordIsStoredThroughTheShareSet)
         {{"/volume1"}});
     LayOut();
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request r(QORV_ENC_KEY_PLAIN, kPass);
+    ActionRequest r(QORV_ENC_KEY_PLAIN, kPass);
     r.a.pShare = nullptr;
     // A registered store gets the record.
     ShareEncryptionStoreRegister(StoreRecord);
@@ -483,10 +483,10 @@ TEST(ShareEncryptionHooks, SeeLockAndMountWithTheirResult)
     hook.answer = "2.0";
     fixture::PluginHook("share_encryption_action", "watch", hook);
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request wrong(QORV_ENC_KEY_PLAIN, "guess", 0x3);
+    ActionRequest wrong(QORV_ENC_KEY_PLAIN, "guess", 0x3);
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_MOUNT, &wrong.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_ENC_KEY_MISMATCH); // the hooks leave the action's code
-    Request r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
+    ActionRequest r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &r.a), 0);
 
     std::vector<fixture::HookRun> runs = fixture::HookRuns();
@@ -506,7 +506,7 @@ TEST(ShareEncryptionHooks, SeeLockAndMountWithTheirResult)
         EXPECT_EQ(runs[i].env["RESULT"], expected[i].result);
     }
     // Other actions run no hooks.
-    Request verify(QORV_ENC_KEY_PLAIN);
+    ActionRequest verify(QORV_ENC_KEY_PLAIN);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_VERIFY, &verify.a), 0);
     EXPECT_EQ(fixture::HookRuns().size(), 4u);
 }
@@ -520,11 +520,11 @@ TEST(ShareEncryptionAction, SuccessLeavesTheErrorRecord)
     hook.answer = "2.0";
     fixture::PluginHook("share_encryption_action", "watch", hook);
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
-    Request path(QORV_ENC_KEY_PLAIN);
+    ActionRequest path(QORV_ENC_KEY_PLAIN);
     QLIBCErrSetCode(0x7777);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, &path.a), 0);
     EXPECT_EQ(QLIBCErrGet(), 0x7777) << "without hooks";
-    Request r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
+    ActionRequest r(QORV_ENC_KEY_PLAIN, kPass, 0x2);
     QLIBCErrSetCode(0x7777);
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_LOCK, &r.a), 0);
     EXPECT_EQ(QLIBCErrGet(), 0x7777) << "with hooks";
@@ -535,7 +535,7 @@ TEST(ShareEncryptionRename, CarriesKeyAndBackupToTheNewName)
     LayOut();
     fixture::WrapKey(kKey, kPass, WrapPass("secret"));
     fixture::WrapKey(kDir + "/secret@1700000000", kPass, WrapPass("secret"));
-    Request r;
+    ActionRequest r;
     strcpy(r.a.szName, "vault");
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_RENAME, &r.a), 0);
     EXPECT_FALSE(fixture::Exists(kKey));
@@ -545,14 +545,14 @@ TEST(ShareEncryptionRename, CarriesKeyAndBackupToTheNewName)
     EXPECT_EQ(fixture::UnwrapKey(kDir + "/vault@1700000000", WrapPass("vault")), kPass);
 
     // The same name: nothing to do. No old record: refused.
-    Request same;
+    ActionRequest same;
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_RENAME, &same.a), 0);
-    Request none;
+    ActionRequest none;
     none.a.pShare = nullptr;
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_RENAME, &none.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     // No key file to carry.
-    Request missing;
+    ActionRequest missing;
     strcpy(missing.a.szName, "other");
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_RENAME, &missing.a), -1);
 }
@@ -566,7 +566,7 @@ TEST(ShareEncryptionRemove, PutsTheLowerFolderInPlaceAndDropsOrKeepsTheKey)
         fixture::WriteFile("/volume1/@secret@/data", "ciphertext");
         fixture::WrapKey(kKey, kPass, WrapPass("secret"));
         fixture::WrapKey(kDir + "/secret@1700000000", kPass, WrapPass("secret"));
-        Request r(QORV_ENC_KEY_PLAIN, kPass, 0x3);
+        ActionRequest r(QORV_ENC_KEY_PLAIN, kPass, 0x3);
         r.a.fKeepKey = fKeep;
         ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_REMOVE, &r.a), 0);
         EXPECT_EQ(fixture::ReadFile("/volume1/secret/data"), "ciphertext");
@@ -574,7 +574,7 @@ TEST(ShareEncryptionRemove, PutsTheLowerFolderInPlaceAndDropsOrKeepsTheKey)
         EXPECT_EQ(fixture::Exists(kKey), fKeep == 1);
         EXPECT_EQ(Backups().size(), fKeep ? 1u : 0u);
     }
-    Request none;
+    ActionRequest none;
     none.a.pShare = nullptr;
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_REMOVE, &none.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
@@ -585,7 +585,7 @@ TEST(ShareEncryptionAction, RefusesBadRequests)
     LayOut();
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
-    Request r;
+    ActionRequest r;
     EXPECT_EQ(QORVShareEncryptionAction(9, &r.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_EXTERNAL);
     EXPECT_TRUE(fixture::SyslogHas("Unknown action: 9"));
@@ -595,18 +595,18 @@ TEST(ShareEncryptionAction, RefusesBadRequests)
     // A name is a file name in the key folder and in "/tmp".
     for (const char *szName : {"../etc/passwd", "..", "a/b"}) {
         SCOPED_TRACE(szName);
-        Request named;
+        ActionRequest named;
         strcpy(named.a.szName, szName);
         EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &named.a), -1);
         EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
         EXPECT_EQ(ShareEncryptionKeyVerify(&named.a), -1);
     }
     // A line feed would end the pass phrase on the wrap tool's input early.
-    Request lines(QORV_ENC_KEY_PLAIN, "abc\nknown wrapping");
+    ActionRequest lines(QORV_ENC_KEY_PLAIN, "abc\nknown wrapping");
     EXPECT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_KEY_SAVE, &lines.a), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
     EXPECT_FALSE(fixture::Exists(kKey));
-    Request path;
+    ActionRequest path;
     ASSERT_EQ(QORVShareEncryptionAction(QORV_ENC_ACTION_PATH_GET, &path.a), 0);
     EXPECT_STREQ(path.a.szEncPath, "/volume1/@secret@");
 }

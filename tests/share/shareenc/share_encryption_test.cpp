@@ -12,11 +12,11 @@
 namespace
 {
 
-struct Request {
+struct ShareRequest {
     QORVSHAREENCACTION a{};
     QORVSHARE share{};
     char szPath[64] = "";
-    Request(const char *szName, const char *szSharePath)
+    ShareRequest(const char *szName, const char *szSharePath)
     {
         strncpy(a.szName, szName, sizeof(a.szName) - 1);
         strncpy(szPath, szSharePath, sizeof(szPath) - 1);
@@ -27,7 +27,7 @@ struct Request {
 
 TEST(ShareEncryptionPath, TheLowerFolderLiesBesideTheShare)
 {
-    Request r("secret", "/volume1/secret");
+    ShareRequest r("secret", "/volume1/secret");
     ASSERT_EQ(QORVShareEncryptionPathGet(&r.a), 0);
     EXPECT_STREQ(r.a.szEncPath, "/volume1/@secret@");
     // A path given stays.
@@ -35,7 +35,7 @@ TEST(ShareEncryptionPath, TheLowerFolderLiesBesideTheShare)
     ASSERT_EQ(QORVShareEncryptionPathGet(&r.a), 0);
     EXPECT_STREQ(r.a.szEncPath, "/volume2/@other@");
 
-    Request bad("x", "relative");
+    ShareRequest bad("x", "relative");
     EXPECT_EQ(QORVShareEncryptionPathGet(&bad.a), -1);
     bad.a.pShare = nullptr;
     EXPECT_EQ(QORVShareEncryptionPathGet(&bad.a), -1);
@@ -50,11 +50,11 @@ TEST(ShareEncryptionBackup, TheBackupOfAShareMatchesItsNameInAnyCase)
     fixture::WriteFile(dir + "/Secret", "key");
     fixture::WriteFile(dir + "/secretive@1700000000", "other share");
     fixture::WriteFile(dir + "/SECRET@1700000001", "backup");
-    Request r("secret", "/volume1/secret");
+    ShareRequest r("secret", "/volume1/secret");
     char szBuf[256];
     EXPECT_EQ(ShareEncryptionKeyBackupFind(dir.c_str(), &r.a, szBuf, sizeof(szBuf)), 1);
     EXPECT_EQ(std::string(szBuf), dir + "/SECRET@1700000001");
-    Request none("docs", "/volume1/docs");
+    ShareRequest none("docs", "/volume1/docs");
     EXPECT_EQ(ShareEncryptionKeyBackupFind(dir.c_str(), &none.a, szBuf, sizeof(szBuf)), 0);
     QLIBCErrSetCode(0);
     EXPECT_EQ(ShareEncryptionKeyBackupFind("/usr/qorv/etc/missing", &r.a, szBuf, sizeof(szBuf)), -1);

@@ -28,7 +28,7 @@ uint32_t StatusOf(const std::string &name)
     return status;
 }
 
-void Unit(const std::string &flag, bool brokenShare = false)
+void LayOutRecycleBinUnit(const std::string &flag, bool brokenShare = false)
 {
     std::string conf = fixture::SmbGlobal() + fixture::ShareSection("public", "/volume1/public") +
                        fixture::ShareSection("photo", "/volume1/photo");
@@ -46,7 +46,7 @@ void Unit(const std::string &flag, bool brokenShare = false)
 
 TEST(ShareRecycleBinUpgrade, YesInCapitalsSwitchesEveryShare)
 {
-    Unit("YES");
+    LayOutRecycleBinUnit("YES");
     ASSERT_EQ(QORVShareRecycleBinUpgrade(), 0) << std::hex << QLIBCErrGet();
     EXPECT_TRUE(StatusOf("public") & QORV_SHARE_STATUS_RECYCLE);
     EXPECT_TRUE(StatusOf("photo") & QORV_SHARE_STATUS_RECYCLE);
@@ -58,7 +58,7 @@ TEST(ShareRecycleBinUpgrade, YesInCapitalsSwitchesEveryShare)
 
 TEST(ShareRecycleBinUpgrade, NoRemovesTheKeyOnly)
 {
-    Unit("no");
+    LayOutRecycleBinUnit("no");
     std::string before = fixture::ReadFile("/usr/qorv/etc/smb.conf");
     ASSERT_EQ(QORVShareRecycleBinUpgrade(), 0);
     EXPECT_EQ(fixture::InfoKey("cifs_recycle_bin_enabled"), "<absent>");
@@ -68,7 +68,7 @@ TEST(ShareRecycleBinUpgrade, NoRemovesTheKeyOnly)
 
 TEST(ShareRecycleBinUpgrade, AFailingShareKeepsTheKey)
 {
-    Unit("yes", true); // "gone" lies on a volume that is not mounted
+    LayOutRecycleBinUnit("yes", true); // "gone" lies on a volume that is not mounted
     EXPECT_EQ(QORVShareRecycleBinUpgrade(), -1);
     EXPECT_EQ(fixture::InfoKey("cifs_recycle_bin_enabled"), "yes");
 }
@@ -226,7 +226,7 @@ TEST(ShareRecycleBinUpgrade, OnePassStopsAtAFailingShareAsOneShareSetPerShareDoe
 
 TEST(ShareRecycleStatus, HomeTouchesNoShare)
 {
-    Unit("");
+    LayOutRecycleBinUnit("");
     std::string before = fixture::ReadFile("/usr/qorv/etc/smb.conf");
     ASSERT_EQ(QORVShareRecycleStatusSet("HOME", 1), 0);
     EXPECT_EQ(fixture::InfoKey("enable_homeshare_recyclebin"), "yes");
@@ -239,7 +239,7 @@ TEST(ShareRecycleStatus, HomeTouchesNoShare)
 
 TEST(ShareRecycleStatus, OnOffAndAdminOnly)
 {
-    Unit("");
+    LayOutRecycleBinUnit("");
     ASSERT_EQ(QORVShareRecycleStatusSet("photo", 1), 0);
     EXPECT_TRUE(StatusOf("photo") & QORV_SHARE_STATUS_RECYCLE);
     ASSERT_EQ(QORVShareRecycleStatusSet("photo", 2), 0);

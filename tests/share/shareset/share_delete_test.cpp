@@ -17,7 +17,8 @@
 namespace
 {
 
-void Unit(const std::map<std::string, std::string> &info = {}, const std::map<std::string, std::string> &defaults = {})
+void LayOutShareDeleteUnit(const std::map<std::string, std::string> &info = {},
+                           const std::map<std::string, std::string> &defaults = {})
 {
     fixture::LayOutShareVolumes(fixture::SmbGlobal() + fixture::ShareSection("public", "/volume1/public") +
                                     fixture::ShareSection("photo", "/volume1/photo") +
@@ -47,7 +48,7 @@ bool Exists(const std::string &name)
 
 TEST(ShareDelete, MissingNameBesideARealOne)
 {
-    Unit();
+    LayOutShareDeleteUnit();
     Result r;
     const char *names[] = {"nosuch", "photo"};
     ASSERT_EQ(QORVShareDelete(names, 2, 0, &r.p), 0);
@@ -76,7 +77,7 @@ TEST(ShareDelete, MissingNameBesideARealOne)
 
 TEST(ShareDelete, OnlyMissingNamesRunNoHook)
 {
-    Unit();
+    LayOutShareDeleteUnit();
     Result r;
     const char *names[] = {"nosuch", ""};
     EXPECT_EQ(QORVShareDelete(names, 2, 1, &r.p), -1);
@@ -89,7 +90,7 @@ TEST(ShareDelete, OnlyMissingNamesRunNoHook)
 
 TEST(ShareDelete, CleanDataRemovesTheFolders)
 {
-    Unit();
+    LayOutShareDeleteUnit();
     Result r;
     const char *names[] = {"photo", "video"};
     ASSERT_EQ(QORVShareDelete(names, 2, 1, &r.p), 0);
@@ -102,7 +103,7 @@ TEST(ShareDelete, CleanDataRemovesTheFolders)
 
 TEST(ShareDelete, FailedDumpBringsTheSharesBackWhole)
 {
-    Unit();
+    LayOutShareDeleteUnit();
     fixture::MakeDirs("/usr/qorv/etc/smb.conf.tmp"); // the dump cannot write its file
     Result r;
     const char *names[] = {"photo", "video"};
@@ -117,11 +118,11 @@ TEST(ShareDelete, FailedDumpBringsTheSharesBackWhole)
 
 TEST(ShareDelete, SettingsFollowTheDeletedShare)
 {
-    Unit({{"ftpanonymousroot", "PHOTO"},
-          {"ftpanonymouschroot", "yes"},
-          {"usbcopyfolder", "photo"},
-          {"time_machine_share", "photo"}},
-         {{"usbcopy", "yes"}});
+    LayOutShareDeleteUnit({{"ftpanonymousroot", "PHOTO"},
+                           {"ftpanonymouschroot", "yes"},
+                           {"usbcopyfolder", "photo"},
+                           {"time_machine_share", "photo"}},
+                          {{"usbcopy", "yes"}});
     fixture::EventDaemon();
     Result r;
     const char *names[] = {"photo"};
@@ -134,7 +135,7 @@ TEST(ShareDelete, SettingsFollowTheDeletedShare)
 
 TEST(ShareDelete, DeletingTheDefaultDestinationClearsIt)
 {
-    Unit({{"usbcopyfolder", "public"}}, {{"usbcopy", "yes"}});
+    LayOutShareDeleteUnit({{"usbcopyfolder", "public"}}, {{"usbcopy", "yes"}});
     Result r;
     const char *names[] = {"public"};
     ASSERT_EQ(QORVShareDelete(names, 1, 0, &r.p), 0);
@@ -143,7 +144,7 @@ TEST(ShareDelete, DeletingTheDefaultDestinationClearsIt)
 
 TEST(ShareDelete, ExternalShareLeavesTheRightMap)
 {
-    Unit();
+    LayOutShareDeleteUnit();
     fixture::WriteFile("/usr/qorv/etc/share_right.map", "[usbshare1]\n\tpath=/volumeUSB1/usbshare\n"
                                                         "[photo]\n\tpath=/volume1/photo\n");
     fixture::WriteSmbConf(fixture::ReadFile("/usr/qorv/etc/smb.conf") +

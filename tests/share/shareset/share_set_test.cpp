@@ -28,8 +28,8 @@ std::string Conf()
            fixture::ShareSection("photo", "/volume1/photo");
 }
 
-void Unit(const std::map<std::string, std::string> &info = {}, const std::map<std::string, std::string> &defaults = {},
-          unsigned vol2MiB = 16)
+void LayOutShareSetUnit(const std::map<std::string, std::string> &info = {},
+                        const std::map<std::string, std::string> &defaults = {}, unsigned vol2MiB = 16)
 {
     fixture::LayOutShareVolumes(Conf(), {{"/volume1", 16}, {"/volume2", vol2MiB}}, info, defaults);
     fixture::MakeDirs("/volume1/public");
@@ -79,7 +79,7 @@ mode_t ModeOf(const std::string &path)
 
 TEST(ShareSetCreate, FolderSectionMapAndHooks)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::SyscallAnswer(413, -1, 0);
     Record rec("docs", "/volume2/docs");
     ASSERT_EQ(QORVShareSet(nullptr, rec.p, nullptr), 0) << std::hex << QLIBCErrGet();
@@ -114,7 +114,7 @@ TEST(ShareSetCreate, FolderSectionMapAndHooks)
 
 TEST(ShareSetCreate, ReplacesAFileOrLinkNeverATreeOutside)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::WriteFile("/volume1/notes", "a file in the way");
     Record file("notes", "/volume1/notes");
     ASSERT_EQ(QORVShareSet(nullptr, file.p, nullptr), 0);
@@ -133,7 +133,7 @@ TEST(ShareSetCreate, ReplacesAFileOrLinkNeverATreeOutside)
 
 TEST(ShareSetCreate, RefusedBeforeAnythingRuns)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::WriteFile("/etc/keep.conf", "x");
     const struct {
         const char *name;
@@ -159,7 +159,7 @@ TEST(ShareSetCreate, RefusedBeforeAnythingRuns)
 
 TEST(ShareSet, ATextThatWouldEndItsLineIsRefusedAndNothingWritten)
 {
-    Unit();
+    LayOutShareSetUnit();
     const std::string conf = fixture::ReadFile("/usr/qorv/etc/smb.conf");
     for (const char *szOld : {static_cast<const char *>(nullptr), "public"}) {
         for (const auto &c : fixture::HostileShareTexts()) {
@@ -221,7 +221,7 @@ TEST(ShareSetCreate, ReadOnlyOrMissingVolume)
 
 TEST(ShareSetChange, RenameInCaseAndOntoAnotherShare)
 {
-    Unit();
+    LayOutShareSetUnit();
     Record up("PHOTO", "/volume1/photo");
     ASSERT_EQ(QORVShareSet("photo", up.p, nullptr), 0) << std::hex << QLIBCErrGet();
     fixture::Testparm tp = fixture::RunTestparm("/usr/qorv/etc/smb.conf");
@@ -239,11 +239,11 @@ TEST(ShareSetChange, RenameInCaseAndOntoAnotherShare)
 
 TEST(ShareSetChange, RenameWithinTheVolumeCarriesTheSettings)
 {
-    Unit({{"ftpanonymousroot", "PHOTO"},
-          {"defshare", "photo"},
-          {"usbcopyfolder", "photo"},
-          {"time_machine_share", "photo"}},
-         {{"usbcopy", "yes"}, {"supportNFS", "yes"}});
+    LayOutShareSetUnit({{"ftpanonymousroot", "PHOTO"},
+                        {"defshare", "photo"},
+                        {"usbcopyfolder", "photo"},
+                        {"time_machine_share", "photo"}},
+                       {{"usbcopy", "yes"}, {"supportNFS", "yes"}});
     fixture::WriteFile("/etc/exports", "/volume1/photo\t192.168.1.0/24(rw,sync,no_subtree_check)\n");
     fixture::ServiceTools();
     Record pics("pics", "/volume1/pics");
@@ -270,7 +270,7 @@ TEST(ShareSetChange, RenameWithinTheVolumeCarriesTheSettings)
 
 TEST(ShareSetChange, DefaultShareKeptOrFilledIn)
 {
-    Unit({{"defshare", "public"}});
+    LayOutShareSetUnit({{"defshare", "public"}});
     Record rec("photo", "/volume1/photo");
     ASSERT_EQ(QORVShareSet("photo", rec.p, nullptr), 0);
     EXPECT_EQ(fixture::InfoKey("defshare"), "public");
@@ -278,7 +278,7 @@ TEST(ShareSetChange, DefaultShareKeptOrFilledIn)
 
 TEST(ShareSetChange, AbsentDefaultShareBecomesPublic)
 {
-    Unit();
+    LayOutShareSetUnit();
     Record rec("photo", "/volume1/photo");
     ASSERT_EQ(QORVShareSet("photo", rec.p, nullptr), 0);
     EXPECT_EQ(fixture::InfoKey("defshare"), "public");
@@ -286,7 +286,7 @@ TEST(ShareSetChange, AbsentDefaultShareBecomesPublic)
 
 TEST(ShareSetChange, MoveAcrossVolumes)
 {
-    Unit();
+    LayOutShareSetUnit();
     Record moved("photo", "/volume2/photo");
     ASSERT_EQ(QORVShareSet("photo", moved.p, nullptr), 0) << std::hex << QLIBCErrGet();
     EXPECT_EQ(fixture::ReadFile("/volume2/photo/album/a.jpg"), "jpeg");
@@ -301,7 +301,7 @@ TEST(ShareSetChange, MoveAcrossVolumes)
 
 TEST(ShareSetChange, FailedCopyLeavesTheShareAsItWas)
 {
-    Unit({}, {}, 1);
+    LayOutShareSetUnit({}, {}, 1);
     fixture::WriteFile("/volume1/photo/big", std::string(3 << 20, 'p'));
     Record moved("photo", "/volume2/photo");
     EXPECT_EQ(QORVShareSet("photo", moved.p, nullptr), -1);
@@ -318,7 +318,7 @@ TEST(ShareSetChange, FailedCopyLeavesTheShareAsItWas)
 
 TEST(ShareSetChange, FailedDumpLeavesTheFolderInPlace)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::MakeDirs("/usr/qorv/etc/smb.conf.tmp"); // the dump cannot write its file
     Record pics("pics", "/volume1/pics");
     EXPECT_EQ(QORVShareSet("photo", pics.p, nullptr), -1);
@@ -333,7 +333,7 @@ TEST(ShareSetChange, FailedDumpLeavesTheFolderInPlace)
 
 TEST(ShareSetChange, FailedRenameLeavesTheShareAsItWas)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::WriteFile("/volume1/pics/other", "in the way"); // a rename onto it fails
     Record pics("pics", "/volume1/pics");
     EXPECT_EQ(QORVShareSet("photo", pics.p, nullptr), -1);
@@ -354,7 +354,7 @@ TEST(ShareSetChange, FailedRenameLeavesTheShareAsItWas)
 // leave the share pointing at a store that is not there.
 TEST(ShareSetChange, EncryptedStoreThatCannotMoveFailsTheRename)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::LayOutShareEncryption();
     fixture::MakeDirs(QORV_ENC_KEY_DIR, 0700);
     Record vault("vault", "/volume1/vault", QORV_SHARE_STATUS_ENCRYPTED);
@@ -389,7 +389,7 @@ TEST(ShareSetChange, EncryptedStoreThatCannotMoveFailsTheRename)
 // or one a step that may fail left behind, is still there.
 TEST(ShareSet, SuccessNeverClearsTheErrorRecord)
 {
-    Unit();
+    LayOutShareSetUnit();
     Record docs("docs", "/volume1/docs");
     QLIBCErrSetCode(0x7777);
     ASSERT_EQ(QORVShareSet(nullptr, docs.p, nullptr), 0);
@@ -402,7 +402,7 @@ TEST(ShareSet, SuccessNeverClearsTheErrorRecord)
 
 TEST(ShareSetChange, EncryptRefusesLongNamesBeforeMoving)
 {
-    Unit();
+    LayOutShareSetUnit();
     std::string longName(143, 'n');
     fixture::WriteFile("/volume1/photo/" + longName, "x");
     Record enc("photo", "/volume1/photo", QORV_SHARE_STATUS_ENCRYPTED);
@@ -416,7 +416,7 @@ TEST(ShareSetChange, EncryptRefusesLongNamesBeforeMoving)
 
 TEST(ShareSetChange, FailedEncryptPutsTheFolderBackUnblocked)
 {
-    Unit();
+    LayOutShareSetUnit();
     // No key-wrapping salt is set up, so the encrypted share cannot be made.
     Record enc("photo", "/volume1/photo", QORV_SHARE_STATUS_ENCRYPTED);
     EXPECT_EQ(QORVShareSet("photo", enc.p, nullptr), -1);
@@ -436,7 +436,7 @@ TEST(ShareSetChange, FailedEncryptPutsTheFolderBackUnblocked)
 // one and the data is read back there.
 TEST(ShareSetChange, EncryptAndDecryptCarryTheData)
 {
-    Unit();
+    LayOutShareSetUnit();
     fixture::LayOutShareEncryption();
     fixture::MakeDirs(QORV_ENC_KEY_DIR, 0700);
     Record plain("photo", "/volume1/photo");

@@ -15,16 +15,12 @@
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_raid.h"
+#include "raid_records.h"
 
 namespace
 {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-
-struct Info {
-    RAID_INFO *p = nullptr;
-    ~Info() { QORVRaidInfoFree(p); }
-};
 
 struct List {
     RAID_LIST *p = nullptr;
@@ -35,15 +31,6 @@ struct SzList {
     PQLIBSZLIST p = QLIBCSzListAlloc(512);
     ~SzList() { QLIBCSzListFree(p); }
 };
-
-std::vector<std::string> Names(const RAID_DISK *p)
-{
-    std::vector<std::string> names;
-    for (; p; p = p->pNext) {
-        names.emplace_back(p->szName);
-    }
-    return names;
-}
 
 std::vector<std::string> Paths(const RAID_LIST *p)
 {

@@ -10,6 +10,7 @@
 #include "fixture_raid.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
+#include "raid_records.h"
 
 namespace
 {
@@ -18,15 +19,6 @@ struct DiskList {
     RAID_DISK *p = nullptr;
     ~DiskList() { QORVRaidDiskListFree(p); }
 };
-
-std::vector<std::string> Names(const RAID_DISK *p)
-{
-    std::vector<std::string> names;
-    for (; p; p = p->pNext) {
-        names.emplace_back(p->szName);
-    }
-    return names;
-}
 
 // A member list of the given states (each node in front, as sysfs gives them).
 RAID_DISK *Members(const std::vector<int> &states)

@@ -13,6 +13,7 @@
 #include "fixture_raid.h"
 #include "qlib_err.h"
 #include "qorv_raid.h"
+#include "raid_records.h"
 
 namespace
 {
@@ -48,11 +49,6 @@ const char *kMdadm090 = "/dev/sdb1:\n"
                         "\n"
                         "   0     0       8        1        0      active sync   /dev/sda1\n"
                         "   1     1       8       17        1      active sync   /dev/sdb1\n";
-
-struct Info {
-    RAID_INFO *p = nullptr;
-    ~Info() { QORVRaidInfoFree(p); }
-};
 
 fixture::RaidArray Small(fixture::RaidArray array)
 {

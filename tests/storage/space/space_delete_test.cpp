@@ -22,23 +22,10 @@
 #include "qorv_space.h"
 #include "qorv_spaceblock.h"
 #include "qorv_vspace.h"
+#include "space_arrays.h"
 
 namespace
 {
-
-fixture::RaidArray Array(int md, const std::vector<std::string> &members, const std::string &uuid)
-{
-    fixture::RaidArray array;
-    array.md = md;
-    array.level = 1;
-    array.raidDisks = static_cast<int>(members.size());
-    for (const std::string &member : members) {
-        array.members.push_back({member, "in_sync", ""});
-    }
-    array.componentKiB = 1024;
-    array.uuid = uuid;
-    return array;
-}
 
 fixture::SpaceBlock PoolBlock()
 {
@@ -107,9 +94,9 @@ class SpaceDelete : public ::testing::Test
         fixture::MakeDirs("/tmp/space");
         fixture::MakeDirs("/etc/space");
         fixture::MakeDirs("/var/log");
-        fixture::AddRaid(Array(2, {"sda3", "sdb3"}, kMd2));
-        fixture::AddRaid(Array(3, {"sdc3"}, kMd3));
-        fixture::AddRaid(Array(4, {"sdd3"}, kMd4));
+        fixture::AddRaid(InSyncArray(2, 1, {"sda3", "sdb3"}, kMd2));
+        fixture::AddRaid(InSyncArray(3, 1, {"sdc3"}, kMd3));
+        fixture::AddRaid(InSyncArray(4, 1, {"sdd3"}, kMd4));
         fixture::ProcPartitions({"sda", "sda3", "sdb", "sdb3", "sdc", "sdc3", "sdd", "sdd3"});
         for (const char *disk : {"/dev/sda", "/dev/sdb", "/dev/sdc"}) {
             fixture::WriteSpaceBlock(disk, PoolBlock());

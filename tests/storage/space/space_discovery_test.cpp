@@ -18,28 +18,10 @@
 #include "qorv_raid.h"
 #include "qorv_space.h"
 #include "qorv_spaceblock.h"
+#include "space_arrays.h"
 
 namespace
 {
-
-struct Spaces {
-    SPACE_INFO *p = nullptr;
-    ~Spaces() { QORVSpaceInfoFree(p); }
-};
-
-fixture::RaidArray Array(int md, int level, const std::vector<std::string> &members, const std::string &uuid)
-{
-    fixture::RaidArray array;
-    array.md = md;
-    array.level = level;
-    array.raidDisks = static_cast<int>(members.size());
-    for (const std::string &member : members) {
-        array.members.push_back({member, "in_sync", ""});
-    }
-    array.componentKiB = 1024;
-    array.uuid = uuid;
-    return array;
-}
 
 fixture::SpaceBlock Block(uint32_t type, const std::string &reference, const std::string &vgPath,
                           const std::string &vgUuid, const std::string &desc)
@@ -65,18 +47,21 @@ std::vector<std::string> Arrays(const SPACE_INFO *pSpace)
     return paths;
 }
 
-struct Lv {
+struct DiscoveredLv {
     std::string name, reference;
     int kind;
-    bool operator==(const Lv &o) const { return name == o.name && reference == o.reference && kind == o.kind; }
+    bool operator==(const DiscoveredLv &o) const
+    {
+        return name == o.name && reference == o.reference && kind == o.kind;
+    }
 };
-std::ostream &operator<<(std::ostream &os, const Lv &lv)
+std::ostream &operator<<(std::ostream &os, const DiscoveredLv &lv)
 {
     return os << lv.name << "|" << lv.reference << "|" << lv.kind;
 }
-std::vector<Lv> Lvs(const SPACE_INFO *pSpace)
+std::vector<DiscoveredLv> Lvs(const SPACE_INFO *pSpace)
 {
-    std::vector<Lv> lvs;
+    std::vector<DiscoveredLv> lvs;
     for (const LVM_LV_INFO *l = pSpace->pVgInfo ? pSpace->pVgInfo->pLvList : nullptr; l; l = l->pNext) {
         lvs.push_back({l->szName, l->szReference, l->nKind});
     }
@@ -104,13 +89,13 @@ class SpaceDiscovery : public ::testing::Test
     // The unit every discovery case runs on.
     static void LayOutUnit()
     {
-        fixture::AddRaid(Array(0, 1, {"sda1", "sdb1"}, "a0a0a0a0:a0a0a0a0:a0a0a0a0:a0a0a0a0"));
-        fixture::AddRaid(Array(1, 1, {"sda2", "sdb2"}, "a1a1a1a1:a1a1a1a1:a1a1a1a1:a1a1a1a1"));
-        fixture::AddRaid(Array(2, 1, {"sda3", "sdb3"}, "22222222:22222222:22222222:22222222"));
-        fixture::AddRaid(Array(3, 1, {"sdc3"}, "33333333:33333333:33333333:33333333"));
-        fixture::AddRaid(Array(4, 1, {"sdd3"}, "44444444:44444444:44444444:44444444"));
-        fixture::AddRaid(Array(5, 1, {"sde3"}, "55555555:55555555:55555555:55555555"));
-        fixture::AddRaid(Array(102, 1, {"sdd5"}, "10210210:21021021:02102102:10210210"));
+        fixture::AddRaid(InSyncArray(0, 1, {"sda1", "sdb1"}, "a0a0a0a0:a0a0a0a0:a0a0a0a0:a0a0a0a0"));
+        fixture::AddRaid(InSyncArray(1, 1, {"sda2", "sdb2"}, "a1a1a1a1:a1a1a1a1:a1a1a1a1:a1a1a1a1"));
+        fixture::AddRaid(InSyncArray(2, 1, {"sda3", "sdb3"}, "22222222:22222222:22222222:22222222"));
+        fixture::AddRaid(InSyncArray(3, 1, {"sdc3"}, "33333333:33333333:33333333:33333333"));
+        fixture::AddRaid(InSyncArray(4, 1, {"sdd3"}, "44444444:44444444:44444444:44444444"));
+        fixture::AddRaid(InSyncArray(5, 1, {"sde3"}, "55555555:55555555:55555555:55555555"));
+        fixture::AddRaid(InSyncArray(102, 1, {"sdd5"}, "10210210:21021021:02102102:10210210"));
         // md2 and md3 are the pool vg1, md4 the volume of vg2 taking the
         // whole group, md5 the pool vg3 that vgs no longer lists.
         fixture::WriteSpaceBlock("/dev/sdb", Block(SPACE_TYPE_POOL, "", "/dev/vg1", "VgU-1", "pool one"));
@@ -163,7 +148,7 @@ TEST_F(SpaceDiscovery, SpacesFromTheDisksTheGroupsAndThePreviousMap)
     const SPACE_INFO *gone = spaces[0];
     EXPECT_STREQ(gone->szPath, "/dev/vg3") << "kept from the previous map";
     EXPECT_EQ(gone->nType, SPACE_TYPE_POOL);
-    EXPECT_EQ(Lvs(gone), (std::vector<Lv>{{"volume_7", "/volume7", 1}}));
+    EXPECT_EQ(Lvs(gone), (std::vector<DiscoveredLv>{{"volume_7", "/volume7", 1}}));
 
     const SPACE_INFO *whole = spaces[1];
     EXPECT_STREQ(whole->szPath, "/dev/vg2/lv");
@@ -178,7 +163,8 @@ TEST_F(SpaceDiscovery, SpacesFromTheDisksTheGroupsAndThePreviousMap)
     ASSERT_NE(pool->pVgInfo, nullptr);
     EXPECT_EQ(pool->pVgInfo->nStatus, LVM_VG_STATUS_NORMAL);
     EXPECT_EQ(pool->pVgInfo->ullTotalSize, 8ULL << 30);
-    EXPECT_EQ(Lvs(pool), (std::vector<Lv>{{"volume_1", "/volume1", 1}, {"iscsi_0", "iqn.2000-01.com.qorv:box.t0", 2}}))
+    EXPECT_EQ(Lvs(pool),
+              (std::vector<DiscoveredLv>{{"volume_1", "/volume1", 1}, {"iscsi_0", "iqn.2000-01.com.qorv:box.t0", 2}}))
         << "the reserved volume has no reference and stays out of the map";
 
     const SPACE_INFO *high = spaces[3];
@@ -217,7 +203,7 @@ TEST_F(SpaceDiscovery, ATargetWithoutStoredNameGetsNoReference)
     ASSERT_EQ(QORVSpaceMapFileDump(), 4);
     Spaces map;
     ASSERT_EQ(QORVSpaceMapFileParse("/tmp/space/space_mapping.xml", &map.p), 4);
-    EXPECT_EQ(Lvs(map.p->pNext->pNext), (std::vector<Lv>{{"volume_1", "/volume1", 1}}));
+    EXPECT_EQ(Lvs(map.p->pNext->pNext), (std::vector<DiscoveredLv>{{"volume_1", "/volume1", 1}}));
 }
 
 TEST_F(SpaceDiscovery, AVolumeMetaTooLongForItsRecordIsLeftOut)

@@ -16,33 +16,12 @@
 #include "qlib_err.h"
 #include "qorv_space.h"
 #include "qorv_vspace.h"
+#include "space_arrays.h"
 
 namespace
 {
 
 constexpr unsigned long long kGiB = 1ULL << 30;
-
-struct Spaces {
-    SPACE_INFO *p = nullptr;
-    ~Spaces() { QORVSpaceInfoFree(p); }
-    std::vector<const SPACE_INFO *> All() const
-    {
-        std::vector<const SPACE_INFO *> all;
-        for (const SPACE_INFO *s = p; s; s = s->pNext) {
-            all.push_back(s);
-        }
-        return all;
-    }
-    const SPACE_INFO *ByReference(const std::string &reference) const
-    {
-        for (const SPACE_INFO *s = p; s; s = s->pNext) {
-            if (reference == s->szReference) {
-                return s;
-            }
-        }
-        return nullptr;
-    }
-};
 
 std::vector<std::string> References(const Spaces &spaces)
 {
@@ -84,7 +63,7 @@ Build BuildOf(const SPACE_INFO *pSpace)
 }
 const Build kIdle = {0, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0};
 
-fixture::RaidArray Array(fixture::RaidArray array)
+fixture::RaidArray KernelOnlyArray(fixture::RaidArray array)
 {
     array.uuid.clear(); // no superblocks needed: the kernel's view is enough
     return array;
@@ -125,7 +104,7 @@ TEST_F(SpaceEnum, NoMapAndNoTasksIsAnEmptyList)
 
 TEST_F(SpaceEnum, PoolGivesItsVolumesThenItselfSharingOneGroupRecord)
 {
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
     fixture::LvmVg vg = fixture::AppVg(1, "/dev/md2");
     vg.lvs = {{"volume_1", "LvUuid-1", 2 * kGiB, "", ""}, {"volume_2", "LvUuid-2", 3 * kGiB, "", ""}};
     fixture::LayOutLvm({{vg}, {}});
@@ -193,8 +172,8 @@ TEST_F(SpaceEnum, PoolGivesItsVolumesThenItselfSharingOneGroupRecord)
 
 TEST_F(SpaceEnum, PoolWithoutLvmGivesNothing)
 {
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
-    fixture::AddRaid(Array(fixture::HealthyRaid5(3, 4)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(3, 4)));
     fixture::WriteSpaceMap({{"/dev/vg1", "@storage_pool", {{"/dev/md2"}}, {}, {{"/volume1", "/dev/vg1/volume_1"}}},
                             MdVolume(3, "/volume2")});
     Spaces spaces;
@@ -204,8 +183,8 @@ TEST_F(SpaceEnum, PoolWithoutLvmGivesNothing)
 
 TEST_F(SpaceEnum, FilterByACacheDeviceFindsTheSpaceBehindIt)
 {
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
-    fixture::AddRaid(Array(fixture::HealthyRaid5(3, 4)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(3, 4)));
     fixture::WriteSpaceMap({MdVolume(2, "/volume1"), MdVolume(3, "/volume2")});
     fixture::WriteFile(VSPACE_LAYER_FILE,
                        "uuid-of-md2=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1\"\n"
@@ -235,8 +214,8 @@ TEST_F(SpaceEnum, FilterByACacheDeviceFindsTheSpaceBehindIt)
 TEST_F(SpaceEnum, BuildTaskForANewVolumeWithASpare)
 {
     pid_t job = fixture::DaemonChild({"storage-manager"});
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
-    fixture::RaidArray building = Array(fixture::HealthyRaid5(3, 5));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
+    fixture::RaidArray building = KernelOnlyArray(fixture::HealthyRaid5(3, 5));
     building.syncActivity = 1;
     building.syncDone = 100;
     building.syncTotal = 1000;
@@ -315,8 +294,8 @@ TEST_F(SpaceEnum, BuildTaskDiskNameTooLongForTheMemberRecordIsLeftOut)
 TEST_F(SpaceEnum, TaskOverAMapSpaceChangesThatSpaceOnly)
 {
     pid_t job = fixture::DaemonChild({"storage-manager"});
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
-    fixture::AddRaid(Array(fixture::HealthyRaid5(3, 4)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(3, 4)));
     fixture::WriteSpaceMap({MdVolume(2, "/volume1"), MdVolume(3, "/volume2")});
     fixture::WriteBuildTask(job, 1,
                             {{"pid", std::to_string(job)},
@@ -339,7 +318,7 @@ TEST_F(SpaceEnum, TaskOverAMapSpaceChangesThatSpaceOnly)
 TEST_F(SpaceEnum, TaskOfANewSpaceAlreadyInTheMapAddsNoSecondSpace)
 {
     pid_t job = fixture::DaemonChild({"storage-manager"});
-    fixture::AddRaid(Array(fixture::HealthyRaid5(2, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(2, 3)));
     fixture::LvmVg vg = fixture::AppVg(1, "/dev/md2");
     fixture::LayOutLvm({{vg}, {}});
     fixture::MapVg mapVg;
@@ -382,7 +361,7 @@ TEST_F(SpaceEnum, TaskOfANewSpaceAlreadyInTheMapAddsNoSecondSpace)
 
 TEST_F(SpaceEnum, ArraysMissingFromTheKernelAreLeftOut)
 {
-    fixture::AddRaid(Array(fixture::HealthyRaid5(3, 3)));
+    fixture::AddRaid(KernelOnlyArray(fixture::HealthyRaid5(3, 3)));
     fixture::LayOutLvm({{fixture::AppVg(1, "/dev/md3")}, {}});
     fixture::MapVg mapVg;
     mapVg.raids = {{"/dev/md3"}, {"/dev/md4"}};
@@ -402,7 +381,7 @@ TEST_F(SpaceEnum, KindRedundancyAndContainerOfEachLayout)
 {
     fixture::PortMultiplier(6, "/dev/sdga,/dev/sdgb");
     auto md = [](int n, int level, std::vector<std::string> members) {
-        fixture::RaidArray a = Array(fixture::HealthyRaid5(n, 3));
+        fixture::RaidArray a = KernelOnlyArray(fixture::HealthyRaid5(n, 3));
         a.level = level;
         a.raidDisks = static_cast<int>(members.size());
         a.members.clear();
@@ -509,9 +488,9 @@ TEST_F(SpaceEnum, KindRedundancyAndContainerOfEachLayout)
 
 TEST_F(SpaceEnum, HealthAndResyncOfTheArrays)
 {
-    fixture::RaidArray degraded = Array(fixture::HealthyRaid5(3, 3));
+    fixture::RaidArray degraded = KernelOnlyArray(fixture::HealthyRaid5(3, 3));
     degraded.members[3].state = "faulty";
-    fixture::RaidArray waiting = Array(fixture::HealthyRaid5(4, 4));
+    fixture::RaidArray waiting = KernelOnlyArray(fixture::HealthyRaid5(4, 4));
     waiting.syncActivity = 1;
     waiting.syncTotal = 5000;
     struct Case {
@@ -520,19 +499,19 @@ TEST_F(SpaceEnum, HealthAndResyncOfTheArrays)
         bool groupNormal;
         Build build;
     } cases[] = {
-        {"healthy", Array(fixture::HealthyRaid5(2, 3)), true, kIdle},
+        {"healthy", KernelOnlyArray(fixture::HealthyRaid5(2, 3)), true, kIdle},
         {"degraded and not resyncing", degraded, true, {SPACE_STATE_RAID_DEGRADED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
         {"raid1 resyncing",
-         Array(fixture::DegradedRaid1Resyncing(2, 3)),
+         KernelOnlyArray(fixture::DegradedRaid1Resyncing(2, 3)),
          true,
          {0, SPACE_STATUS_RESYNC, 12, 0, 2048, 122880, 0}},
         {"raid5 waiting to resync", waiting, true, {0, SPACE_STATUS_RESYNC, 13, 0, 0, 5000, 0}},
         {"crashed",
-         Array(fixture::Raid0MissingMember(2, 3)),
+         KernelOnlyArray(fixture::Raid0MissingMember(2, 3)),
          true,
          {SPACE_STATE_RAID_CRASHED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
         {"group crashed",
-         Array(fixture::HealthyRaid5(2, 3)),
+         KernelOnlyArray(fixture::HealthyRaid5(2, 3)),
          false,
          {SPACE_STATE_VG_CRASHED, SPACE_STATUS_IDLE, -1, 0, 0, 0, 0}},
     };
@@ -557,12 +536,12 @@ TEST_F(SpaceEnum, ProgressOfEachStepFromItsSource)
 {
     pid_t job = fixture::DaemonChild({"storage-manager"});
     pid_t resize = fixture::DaemonChild({"resize2fs"});
-    fixture::RaidArray md3 = Array(fixture::HealthyRaid5(3, 5));
+    fixture::RaidArray md3 = KernelOnlyArray(fixture::HealthyRaid5(3, 5));
     md3.syncActivity = 1;
     md3.syncDone = 300;
     md3.syncTotal = 1000;
     fixture::AddRaid(md3);
-    fixture::RaidArray md4 = Array(fixture::HealthyRaid5(4, 6));
+    fixture::RaidArray md4 = KernelOnlyArray(fixture::HealthyRaid5(4, 6));
     md4.syncActivity = 1;
     md4.syncTotal = 2000;
     fixture::AddRaid(md4);

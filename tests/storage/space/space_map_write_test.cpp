@@ -35,7 +35,8 @@ void Copy(char *szDst, size_t cb, const std::string &text)
     snprintf(szDst, cb, "%s", text.c_str());
 }
 
-RAID_INFO *Raid(const std::string &path, int level, const std::string &uuid, const std::vector<Member> &members = {})
+RAID_INFO *MappedRaid(const std::string &path, int level, const std::string &uuid,
+                      const std::vector<Member> &members = {})
 {
     RAID_INFO *p = QORVRaidInfoAlloc();
     Copy(p->szPath, sizeof(p->szPath), path);
@@ -65,7 +66,7 @@ void AppendRaid(SPACE_INFO *pSpace, RAID_INFO *pRaid)
     (*pp)->pInfo = pRaid;
 }
 
-SPACE_INFO *Space(const std::string &path, const std::string &reference, int type)
+SPACE_INFO *MappedSpace(const std::string &path, const std::string &reference, int type)
 {
     SPACE_INFO *p = QORVSpaceInfoAlloc();
     Copy(p->szPath, sizeof(p->szPath), path);
@@ -85,7 +86,7 @@ void AddLv(LVM_VG_INFO *pVg, int kind, const std::string &name, const std::strin
     QORVLvmLvInfoListAppend(&pVg->pLvList, lv);
 }
 
-LVM_VG_INFO *Vg(const std::string &path, const std::string &uuid)
+LVM_VG_INFO *MappedVg(const std::string &path, const std::string &uuid)
 {
     LVM_VG_INFO *v = QORVLvmVgInfoAlloc();
     Copy(v->szPath, sizeof(v->szPath), path);
@@ -125,12 +126,12 @@ struct Chain {
 // A pool as the storage manager leaves it: two volumes and one target.
 SPACE_INFO *Pool(const std::vector<Member> &members = {})
 {
-    SPACE_INFO *pool = Space("/dev/vg1", "@storage_pool", SPACE_TYPE_POOL);
-    pool->pVgInfo = Vg("/dev/vg1", "VgU-1");
+    SPACE_INFO *pool = MappedSpace("/dev/vg1", "@storage_pool", SPACE_TYPE_POOL);
+    pool->pVgInfo = MappedVg("/dev/vg1", "VgU-1");
     AddLv(pool->pVgInfo, LVM_LV_KIND_VOLUME, "volume_1", "/volume1");
     AddLv(pool->pVgInfo, LVM_LV_KIND_ISCSI, "iscsi_0", "iqn.2000-01.com.qorv:box.target-1");
     AddLv(pool->pVgInfo, LVM_LV_KIND_VOLUME, "volume_2", "/volume2");
-    AppendRaid(pool, Raid("/dev/md2", RAID_LEVEL_RAID5, "u-md2", members));
+    AppendRaid(pool, MappedRaid("/dev/md2", RAID_LEVEL_RAID5, "u-md2", members));
     return pool;
 }
 
@@ -261,14 +262,14 @@ TEST_F(SpaceMapWrite, DisksAreOnlyInTheHistoryCopy)
 TEST_F(SpaceMapWrite, SpaceWithoutGroupWritesItsFirstArrayOnly)
 {
     Chain chain;
-    SPACE_INFO *volume = chain.Add(Space("/dev/md2", "/volume1", SPACE_TYPE_VOLUME));
-    AppendRaid(volume, Raid("/dev/md2", RAID_LEVEL_RAID5, "u-md2",
-                            {{"/dev/sda3", RAID_DISK_IN_SYNC, 0}, {"/dev/sdd3", RAID_DISK_SPARE, -1}}));
-    AppendRaid(volume, Raid("/dev/md3", RAID_LEVEL_RAID1, "u-md3"));
-    SPACE_INFO *target = chain.Add(Space("/dev/md4", "iqn.t", SPACE_TYPE_ISCSI));
-    AppendRaid(target, Raid("/dev/md4", RAID_LEVEL_RAID10, "u-md4"));
-    chain.Add(Space("/dev/md5", "@ssd_cache:cache1", SPACE_TYPE_SSD_CACHE));
-    chain.Add(Space("/dev/md6", "@unused", SPACE_TYPE_UNUSED));
+    SPACE_INFO *volume = chain.Add(MappedSpace("/dev/md2", "/volume1", SPACE_TYPE_VOLUME));
+    AppendRaid(volume, MappedRaid("/dev/md2", RAID_LEVEL_RAID5, "u-md2",
+                                  {{"/dev/sda3", RAID_DISK_IN_SYNC, 0}, {"/dev/sdd3", RAID_DISK_SPARE, -1}}));
+    AppendRaid(volume, MappedRaid("/dev/md3", RAID_LEVEL_RAID1, "u-md3"));
+    SPACE_INFO *target = chain.Add(MappedSpace("/dev/md4", "iqn.t", SPACE_TYPE_ISCSI));
+    AppendRaid(target, MappedRaid("/dev/md4", RAID_LEVEL_RAID10, "u-md4"));
+    chain.Add(MappedSpace("/dev/md5", "@ssd_cache:cache1", SPACE_TYPE_SSD_CACHE));
+    chain.Add(MappedSpace("/dev/md6", "@unused", SPACE_TYPE_UNUSED));
     ASSERT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     EXPECT_EQ(fixture::ReadFile(kMapFile),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -322,13 +323,13 @@ TEST_F(SpaceMapWrite, NamesWithXmlSpecialsReadBackEqual)
     Chain chain;
     SPACE_INFO *pool = chain.Add(Pool());
     Copy(pool->pVgInfo->pLvList->pNext->szReference, LVM_REFERENCE_SIZE, evil);
-    SPACE_INFO *target = chain.Add(Space("/dev/md3", evil, SPACE_TYPE_ISCSI));
-    AppendRaid(target, Raid("/dev/md3", RAID_LEVEL_RAID1, "u&<md3>"));
+    SPACE_INFO *target = chain.Add(MappedSpace("/dev/md3", evil, SPACE_TYPE_ISCSI));
+    AppendRaid(target, MappedRaid("/dev/md3", RAID_LEVEL_RAID1, "u&<md3>"));
     fixture::Disk odd = fixture::HealthyDisk("sdb");
     odd.model = "M<&>\"'";
     fixture::AddDisk(odd);
-    AppendRaid(chain.Add(Space("/dev/md4", "/volume4", SPACE_TYPE_VOLUME)),
-               Raid("/dev/md4", RAID_LEVEL_RAID1, "u-md4", {{"/dev/sdb4", RAID_DISK_IN_SYNC, 0}}));
+    AppendRaid(chain.Add(MappedSpace("/dev/md4", "/volume4", SPACE_TYPE_VOLUME)),
+               MappedRaid("/dev/md4", RAID_LEVEL_RAID1, "u-md4", {{"/dev/sdb4", RAID_DISK_IN_SYNC, 0}}));
     ASSERT_EQ(QORVSpaceMapFileWrite(chain.p, chain.meta), 0);
     ExpectXmllintReads(kMapFile);
     ExpectXmllintReads("/etc/space/" + HistoryFiles().back());

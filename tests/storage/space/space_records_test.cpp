@@ -24,7 +24,7 @@ void Set(char *szField, size_t cb, const char *szText)
 }
 
 // An array with members on the partitions named.
-RAID_INFO *Array(const char *szPath, const char *szUuid, std::vector<const char *> members)
+RAID_INFO *RaidRecord(const char *szPath, const char *szUuid, std::vector<const char *> members)
 {
     RAID_INFO *pRaid = QORVRaidInfoAlloc();
     Set(pRaid->szPath, sizeof(pRaid->szPath), szPath);
@@ -37,7 +37,7 @@ RAID_INFO *Array(const char *szPath, const char *szUuid, std::vector<const char 
     return pRaid;
 }
 
-SPACE_INFO *Space(const char *szPath, const char *szReference, int nType, int nKind)
+SPACE_INFO *SpaceRecord(const char *szPath, const char *szReference, int nType, int nKind)
 {
     SPACE_INFO *pSpace = QORVSpaceInfoAlloc();
     Set(pSpace->szPath, sizeof(pSpace->szPath), szPath);
@@ -75,24 +75,24 @@ struct Unit {
     SPACE_INFO *pVolume, *pPool, *pPoolVolume, *pTarget, *pDisk, *pCache;
     Unit()
     {
-        pVolume = Space("/dev/md2", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_SIMPLE);
-        QORVRaidListPush(&pVolume->pRaidList, Array("/dev/md2", "u-md2", {"/dev/sda3", "/dev/sdb3"}));
-        pPool = Space("/dev/vg1", "/dev/vg1", SPACE_TYPE_POOL, SPACE_KIND_VG_MULTI);
+        pVolume = SpaceRecord("/dev/md2", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_SIMPLE);
+        QORVRaidListPush(&pVolume->pRaidList, RaidRecord("/dev/md2", "u-md2", {"/dev/sda3", "/dev/sdb3"}));
+        pPool = SpaceRecord("/dev/vg1", "/dev/vg1", SPACE_TYPE_POOL, SPACE_KIND_VG_MULTI);
         pPool->pVgInfo = Group("/dev/vg1", "VgU-1");
-        QORVRaidListPush(&pPool->pRaidList, Array("/dev/md3", "u-md3", {"/dev/sdc3", "/dev/sdd3"}));
+        QORVRaidListPush(&pPool->pRaidList, RaidRecord("/dev/md3", "u-md3", {"/dev/sdc3", "/dev/sdd3"}));
         LVM_VG_INFO *pShared = Group("/dev/vg1", "VgU-1");
         pShared->nRefCount = 2;
-        pPoolVolume = Space("/dev/vg1/volume_2", "/volume2", SPACE_TYPE_VOLUME, SPACE_KIND_VG_MULTI);
+        pPoolVolume = SpaceRecord("/dev/vg1/volume_2", "/volume2", SPACE_TYPE_VOLUME, SPACE_KIND_VG_MULTI);
         Set(pPoolVolume->szDevice, sizeof(pPoolVolume->szDevice), "/dev/vg1");
         pPoolVolume->pVgInfo = pShared;
-        pTarget = Space("/dev/vg1/iscsi_1", "iqn.t1", SPACE_TYPE_ISCSI, SPACE_KIND_VG_MULTI);
+        pTarget = SpaceRecord("/dev/vg1/iscsi_1", "iqn.t1", SPACE_TYPE_ISCSI, SPACE_KIND_VG_MULTI);
         Set(pTarget->szDevice, sizeof(pTarget->szDevice), "/dev/vg1");
         pTarget->pVgInfo = pShared;
         pTarget->stBuild.nStatusKind = SPACE_STATUS_RESYNC;
-        pDisk = Space("/dev/sde", "/volumeUSB1", SPACE_TYPE_VOLUME, SPACE_KIND_DISK);
-        pCache = Space("/dev/md4", "cache_1", SPACE_TYPE_SSD_CACHE, SPACE_KIND_SIMPLE);
+        pDisk = SpaceRecord("/dev/sde", "/volumeUSB1", SPACE_TYPE_VOLUME, SPACE_KIND_DISK);
+        pCache = SpaceRecord("/dev/md4", "cache_1", SPACE_TYPE_SSD_CACHE, SPACE_KIND_SIMPLE);
         pCache->stBuild.nStatusKind = SPACE_STATUS_TASK;
-        QORVRaidListPush(&pCache->pRaidList, Array("/dev/md4", "u-md4", {"/dev/sdh1"}));
+        QORVRaidListPush(&pCache->pRaidList, RaidRecord("/dev/md4", "u-md4", {"/dev/sdh1"}));
         for (SPACE_INFO *p : {pVolume, pPool, pPoolVolume, pTarget, pDisk, pCache}) {
             QORVSpaceInfoPush(&pList, p);
         }
@@ -217,7 +217,7 @@ TEST(SpaceBusy, CrashedOrBuildingSpacesAreBusy)
         {SPACE_STATE_RAID_DEGRADED | SPACE_STATE_BUILDING, 1},
         {-1, 0},
     };
-    SPACE_INFO *pSpace = Space("/dev/md2", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_SIMPLE);
+    SPACE_INFO *pSpace = SpaceRecord("/dev/md2", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_SIMPLE);
     for (const Case &c : cases) {
         pSpace->stBuild.nState = c.nState;
         EXPECT_EQ(QORVSpaceIsBusy(pSpace), c.busy) << c.nState;
@@ -231,11 +231,11 @@ TEST(SpaceUuid, ByTypeAndKind)
     fixture::LayOut(fixture::StorageAppliance());
     fixture::LayOutLvm({{fixture::AppVg(1, "/dev/md3")}, {}});
     Unit unit;
-    SPACE_INFO *pKind1 = Space("/dev/vg1/volume_1", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_VG_UNEQUAL);
-    SPACE_INFO *pGone = Space("/dev/vg1/volume_9", "/volume9", SPACE_TYPE_VOLUME, SPACE_KIND_VG_UNEQUAL);
-    SPACE_INFO *pUnused = Space("/dev/md5", "@unused", SPACE_TYPE_UNUSED, SPACE_KIND_SIMPLE);
-    SPACE_INFO *pBarePool = Space("/dev/vg2", "@storage_pool", SPACE_TYPE_POOL, SPACE_KIND_SIMPLE);
-    SPACE_INFO *pOdd = Space("/dev/md6", "x", 32, SPACE_KIND_SIMPLE);
+    SPACE_INFO *pKind1 = SpaceRecord("/dev/vg1/volume_1", "/volume1", SPACE_TYPE_VOLUME, SPACE_KIND_VG_UNEQUAL);
+    SPACE_INFO *pGone = SpaceRecord("/dev/vg1/volume_9", "/volume9", SPACE_TYPE_VOLUME, SPACE_KIND_VG_UNEQUAL);
+    SPACE_INFO *pUnused = SpaceRecord("/dev/md5", "@unused", SPACE_TYPE_UNUSED, SPACE_KIND_SIMPLE);
+    SPACE_INFO *pBarePool = SpaceRecord("/dev/vg2", "@storage_pool", SPACE_TYPE_POOL, SPACE_KIND_SIMPLE);
+    SPACE_INFO *pOdd = SpaceRecord("/dev/md6", "x", 32, SPACE_KIND_SIMPLE);
     struct Case {
         const char *szName;
         const SPACE_INFO *pSpace;

@@ -525,12 +525,12 @@ int DeleteLine()
 {
     return QORVVirtualSpaceLayerDelete("uuid-a", 1);
 }
-int SpacePath()
+int GetSpacePath()
 {
     char szBuf[128];
     return QORVVirtualSpaceLayerSpacepathGet("/dev/x", szBuf, sizeof(szBuf));
 }
-int LayerPath()
+int GetLayerPath()
 {
     char szBuf[128];
     VSPACE_PATH_KEY key = {"/volume1", nullptr};
@@ -564,6 +564,6 @@ TEST_P(BusyLock, OperationFailsAfterAboutTenSeconds)
 
 INSTANTIATE_TEST_SUITE_P(LayerFile, BusyLock,
                          ::testing::Values(BusyCase{"Set", SetLine}, BusyCase{"Get", GetLine},
-                                           BusyCase{"Delete", DeleteLine}, BusyCase{"SpacepathGet", SpacePath},
-                                           BusyCase{"PathGet", LayerPath}),
+                                           BusyCase{"Delete", DeleteLine}, BusyCase{"SpacepathGet", GetSpacePath},
+                                           BusyCase{"PathGet", GetLayerPath}),
                          [](const ::testing::TestParamInfo<BusyCase> &info) { return info.param.szName; });

@@ -30,7 +30,7 @@ std::string Hex(int value)
     return sz;
 }
 
-void LayOut(const fixture::KeyValues &info = {}, const fixture::KeyValues &defaults = {})
+void LayOutNetServiceUnit(const fixture::KeyValues &info = {}, const fixture::KeyValues &defaults = {})
 {
     fixture::Appliance a;
     a.info = info;
@@ -46,7 +46,7 @@ std::string Rc(const std::string &script)
 
 TEST(NetService, AnEmptyRequestIsRefused)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     QLIBCErrSet(0, nullptr, 0);
     EXPECT_EQ(QLIBNetService(0, QORV_SRV_RELOAD, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
@@ -58,7 +58,7 @@ TEST(NetService, AnEmptyRequestIsRefused)
 
 TEST(NetService, StopOfEveryServiceRunsTheTableInOrder)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     fixture::WriteFile("/tmp/do_recover.chk", "");
     fixture::WriteFile("/tmp/do_recover_status.chk", "");
     int result = QLIBNetService(0xFFFFFFFF, QORV_SRV_STOP, nullptr);
@@ -112,7 +112,7 @@ struct Case {
 void RunCases(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
-        LayOut();
+        LayOutNetServiceUnit();
         if (c.setUp) {
             c.setUp();
         }
@@ -327,14 +327,14 @@ TEST(NetService, RequestsAgainstTheScriptLog)
 
 TEST(NetService, FileServicesReload)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     EXPECT_EQ(Hex(QORVServiceFileServicesReload()), Hex(0x1 | 0x4 | 0x8 | 0x10000000 | 0x40000));
     EXPECT_EQ(fixture::ServiceLog(), Log{"qorvsshdutils --hup sftpd"});
 }
 
 TEST(NetService, AfpReloadSignalsTheDaemonThenPapd)
 {
-    LayOut({{"runafp", "yes"}});
+    LayOutNetServiceUnit({{"runafp", "yes"}});
     fixture::WriteFile("/usr/qorv/etc/afpd.conf", "\"Unit\" -tcp -noddp\n");
     pid_t afpd = fixture::DaemonChild({"/usr/sbin/afpd"});
     fixture::PidFile("/var/run/afpd.pid", afpd);
@@ -359,7 +359,7 @@ TEST(NetService, AfpReloadSignalsTheDaemonThenPapd)
 
 TEST(NetService, SmbReloadSignalsBothDaemonsAndCleansTheDomainShareCache)
 {
-    LayOut({{"runsamba", "yes"}});
+    LayOutNetServiceUnit({{"runsamba", "yes"}});
     fixture::WriteFile("/tmp/webfm/bob.webfm.domain.validshare", "x");
     pid_t nmbd = fixture::DaemonChild({"/usr/sbin/nmbd"});
     pid_t smbd = fixture::DaemonChild({"/usr/sbin/smbd"});
@@ -374,7 +374,7 @@ TEST(NetService, SmbReloadSignalsBothDaemonsAndCleansTheDomainShareCache)
 
 TEST(NetService, APidFileHoldingMinusOneSignalsNobody)
 {
-    LayOut({{"runsamba", "yes"}});
+    LayOutNetServiceUnit({{"runsamba", "yes"}});
     pid_t nmbd = fixture::DaemonChild({"/usr/sbin/nmbd"});
     fixture::PidFile("/var/run/nmbd.pid", nmbd);
     fixture::WriteFile("/var/run/smbd.pid", "-1\n");
@@ -389,7 +389,7 @@ TEST(NetService, APidFileHoldingMinusOneSignalsNobody)
 
 TEST(NetService, WebServersReloadThroughTheirPidFiles)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     pid_t sys = fixture::DaemonChild({"/usr/sbin/httpd-sys"});
     pid_t dav = fixture::DaemonChild({"/usr/sbin/httpd-webdav"});
     fixture::PidFile("/var/run/httpd-sys.pid", sys);
@@ -401,7 +401,7 @@ TEST(NetService, WebServersReloadThroughTheirPidFiles)
 
 TEST(NetService, FtpStopKillsEveryFtpdAndRestartStartsAgain)
 {
-    LayOut({{"runftpd", "yes"}});
+    LayOutNetServiceUnit({{"runftpd", "yes"}});
     pid_t ftpd1 = fixture::DaemonChild({"/usr/sbin/ftpd"});
     pid_t ftpd2 = fixture::DaemonChild({"ftpd", "60"});
     pid_t sftpd = fixture::DaemonChild({"/usr/sbin/sftpd"});
@@ -420,7 +420,7 @@ TEST(NetService, FtpStopKillsEveryFtpdAndRestartStartsAgain)
 
 TEST(NetService, AnIpChangeWidensTheRequestAndTellsTheHooks)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     // The hooks log into the same file as the scripts, with whether they
     // could take the service-manager lock without waiting.
     fixture::Hook hook;
@@ -456,7 +456,7 @@ TEST(NetService, AnIpChangeWidensTheRequestAndTellsTheHooks)
 
 TEST(NetService, AHostNameChangeAddsAfpSmbAndAvahiToTheRequest)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     SERVICE_PLUGIN_DATA change = {};
     change.nChange = QORV_SRV_CHANGE_HOSTNAME | QORV_SRV_CHANGE_MTU;
     // The MTU adds most services; a stop with every fake tool shows them.
@@ -473,7 +473,7 @@ TEST(NetService, AHostNameChangeAddsAfpSmbAndAvahiToTheRequest)
 
 TEST(NetService, TheLockHeldElsewhereFailsTheRequest)
 {
-    LayOut();
+    LayOutNetServiceUnit();
     locktest::Holder other(0x1000006);
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(QLIBNetService(QORV_SRV_CROND, QORV_SRV_START, nullptr), -1);

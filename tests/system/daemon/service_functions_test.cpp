@@ -18,7 +18,7 @@ namespace
 
 using Log = std::vector<std::string>;
 
-void LayOut(const fixture::KeyValues &info = {})
+void LayOutServiceFunctionsUnit(const fixture::KeyValues &info = {})
 {
     fixture::Appliance a;
     a.info = info;
@@ -28,7 +28,7 @@ void LayOut(const fixture::KeyValues &info = {})
 
 TEST(DdnsDaemon, StopAndReloadWithoutTheDaemonDoNothing)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     pid_t heartbeat = fixture::DaemonChild({"/usr/qorv/sbin/heartbeatd"});
     fixture::PidFile("/var/run/heartbeatd.pid", heartbeat);
     EXPECT_EQ(QORVServiceDDNSDaemonAction(QORV_SRV_RELOAD), 0);
@@ -39,7 +39,7 @@ TEST(DdnsDaemon, StopAndReloadWithoutTheDaemonDoNothing)
 
 TEST(DdnsDaemon, ScriptActions)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     pid_t ddnsd = fixture::DaemonChild({"/usr/qorv/sbin/ddnsd"});
     EXPECT_EQ(QORVServiceDDNSDaemonAction(QORV_SRV_STOP), 1);
     EXPECT_EQ(QORVServiceDDNSDaemonAction(QORV_SRV_START), 1);
@@ -54,7 +54,7 @@ TEST(DdnsDaemon, ScriptActions)
 
 TEST(DdnsDaemon, ReloadSignalsTheHeartbeatThenTheDdnsDaemon)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     pid_t ddnsd = fixture::DaemonChild({"/usr/qorv/sbin/ddnsd"});
     pid_t heartbeat = fixture::DaemonChild({"/usr/qorv/sbin/heartbeatd"});
     fixture::PidFile("/var/run/ddnsd.pid", ddnsd);
@@ -80,7 +80,7 @@ TEST(DdnsDaemon, ReloadSignalsTheHeartbeatThenTheDdnsDaemon)
 
 TEST(FtpSwitch, EnableSetsTheKeyAndRunsTheScript)
 {
-    LayOut({{"runftpd", "no"}});
+    LayOutServiceFunctionsUnit({{"runftpd", "no"}});
     EXPECT_EQ(QORVServiceFTPEnable(1), 0);
     EXPECT_EQ(QORVServiceFTPIsEnabled(), 1);
     EXPECT_EQ(QORVServiceFTPEnable(0), 0);
@@ -92,7 +92,7 @@ TEST(FtpSwitch, EnableSetsTheKeyAndRunsTheScript)
 
 TEST(FtpSwitch, AnotherFlagChangesNothing)
 {
-    LayOut({{"runftpd", "no"}});
+    LayOutServiceFunctionsUnit({{"runftpd", "no"}});
     std::string before = fixture::ReadFile("/etc/qorvinfo.conf");
     QLIBCErrSet(0, nullptr, 0);
     EXPECT_EQ(QORVServiceFTPEnable(2), -1);
@@ -103,7 +103,7 @@ TEST(FtpSwitch, AnotherFlagChangesNothing)
 
 TEST(FtpSwitch, IsRunningNeedsTheSwitchAndAnFtpd)
 {
-    LayOut({{"runftpd", "yes"}});
+    LayOutServiceFunctionsUnit({{"runftpd", "yes"}});
     EXPECT_EQ(QORVServiceFTPIsRunning(), 0);
     pid_t sftpd = fixture::DaemonChild({"/usr/sbin/sftpd"});
     EXPECT_EQ(QORVServiceFTPIsRunning(), 0) << "sftpd is no ftpd";
@@ -123,7 +123,7 @@ TEST(FtpSwitch, IsRunningNeedsTheSwitchAndAnFtpd)
 
 TEST(ProcKillAll, KillsEveryProcessOfTheProgramOnly)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     std::vector<pid_t> ftpds;
     for (int i = 0; i < 3; ++i) {
         ftpds.push_back(fixture::DaemonChild({"/usr/sbin/ftpd"}));
@@ -140,7 +140,7 @@ TEST(ProcKillAll, KillsEveryProcessOfTheProgramOnly)
 
 TEST(ProcKillAll, AProcessThatStaysListedEndsTheRoundsWithAFailure)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     // A process list that always shows an ftpd no signal can reach.
     fixture::WriteFile("/bin/ps",
                        "#!/bin/sh\n"
@@ -155,7 +155,7 @@ TEST(ProcKillAll, AProcessThatStaysListedEndsTheRoundsWithAFailure)
 
 TEST(ProcKillAll, AFailedLookupFails)
 {
-    LayOut();
+    LayOutServiceFunctionsUnit();
     fixture::WriteFile("/bin/ps", "#!/bin/sh\nexit 1\n", 0755);
     EXPECT_EQ(QORVServiceProcKillAll("ftpd"), -1);
 }

@@ -13,7 +13,7 @@
 namespace
 {
 
-void LayOut(const fixture::KeyValues &info)
+void LayOutAutoblockConf(const fixture::KeyValues &info)
 {
     fixture::Appliance a;
     a.info = info;
@@ -41,7 +41,7 @@ TEST(AutoBlockConf, StoredValuesReadClampedToTheirLargest)
         {{{"autoblock_attempts", "abc"}, {"autoblock_attempt_min", ""}}, 0, 0, 0},
     };
     for (const ReadCase &c : cases) {
-        LayOut(c.info);
+        LayOutAutoblockConf(c.info);
         QORVAUTOBLOCKCONF conf = {-5, -5, -5};
         ASSERT_EQ(QORVAutoBlockConfGet(&conf), 0);
         EXPECT_EQ(conf.iAttempts, c.attempts) << c.info.begin()->first << "=" << c.info.begin()->second;
@@ -52,7 +52,7 @@ TEST(AutoBlockConf, StoredValuesReadClampedToTheirLargest)
 
 TEST(AutoBlockConf, ANullRecordOrAnUnreadableFileFails)
 {
-    LayOut({});
+    LayOutAutoblockConf({});
     QLIBCErrSet(0, nullptr, 0);
     EXPECT_EQ(QORVAutoBlockConfGet(nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
@@ -68,7 +68,7 @@ TEST(AutoBlockConf, ANullRecordOrAnUnreadableFileFails)
 
 TEST(AutoBlockConf, ASetWritesOnlyChangedKeysAndReloadsTheFtpServer)
 {
-    LayOut({{"autoblock_attempts", "10"}, {"autoblock_attempt_min", "5"}, {"autoblock_expriedday", "0"}});
+    LayOutAutoblockConf({{"autoblock_attempts", "10"}, {"autoblock_attempt_min", "5"}, {"autoblock_expriedday", "0"}});
     const std::string before = fixture::ReadFile("/etc/qorvinfo.conf");
     QORVAUTOBLOCKCONF conf = {10, 5, 0};
     ASSERT_EQ(QORVAutoBlockConfSet(&conf), 0);
@@ -92,7 +92,7 @@ TEST(AutoBlockConf, ASetWritesOnlyChangedKeysAndReloadsTheFtpServer)
 
 TEST(AutoBlockConf, MissingKeysAreAppended)
 {
-    LayOut({});
+    LayOutAutoblockConf({});
     QORVAUTOBLOCKCONF conf = {4, 0, 30};
     ASSERT_EQ(QORVAutoBlockConfSet(&conf), 0);
     std::string after = fixture::ReadFile("/etc/qorvinfo.conf");

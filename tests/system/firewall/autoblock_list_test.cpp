@@ -25,7 +25,7 @@ namespace
 
 using denylist::Rec;
 
-void LayOut(const std::string &expireDays = "0")
+void LayOutAutoblockList(const std::string &expireDays = "0")
 {
     fixture::Appliance a;
     a.info["autoblock_attempts"] = "10";
@@ -43,7 +43,7 @@ mode_t ModeOf(const std::string &path)
 
 TEST(AutoBlockAdd, AMissingListIsCreatedWithOneRecordMode0644)
 {
-    LayOut();
+    LayOutAutoblockList();
     mode_t old = umask(0);
     uint32_t before = static_cast<uint32_t>(time(nullptr));
     ASSERT_EQ(QORVAutoBlockIPAdd("192.168.1.20"), 0);
@@ -66,7 +66,7 @@ TEST(AutoBlockAdd, AMissingListIsCreatedWithOneRecordMode0644)
 
 TEST(AutoBlockAdd, ReAddingMovesTheRecordToTheEndWithTheNewTime)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     denylist::Write({{now - 100, "10.0.0.1"}, {now - 90, "10.0.0.2"}, {now - 80, "10.0.0.3"}});
     ASSERT_EQ(QORVAutoBlockIPAdd("10.0.0.2"), 0);
@@ -80,7 +80,7 @@ TEST(AutoBlockAdd, ReAddingMovesTheRecordToTheEndWithTheNewTime)
 
 TEST(AutoBlockAdd, EmptyRecordsAndAShortTailAreDropped)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     denylist::Write({{0, "10.0.0.9"}, {now - 5, "10.0.0.1"}, {now - 4, ""}, {now - 3, "fe80::1"}}, "short tail");
     ASSERT_EQ(QORVAutoBlockIPAdd("10.0.0.5"), 0);
@@ -96,7 +96,7 @@ TEST(AutoBlockAdd, EmptyRecordsAndAShortTailAreDropped)
 // between the test's clock and the add's.
 TEST(AutoBlockAdd, WithOneDayARecordExpiresAt86400SecondsNot86399)
 {
-    LayOut("1");
+    LayOutAutoblockList("1");
     for (int iTry = 0; iTry < 5; ++iTry) {
         uint32_t now = static_cast<uint32_t>(time(nullptr));
         denylist::Write({{now - 86400, "10.0.0.1"}, {now - 86399, "10.0.0.2"}, {now - 200000, "10.0.0.3"}});
@@ -116,7 +116,7 @@ TEST(AutoBlockAdd, WithOneDayARecordExpiresAt86400SecondsNot86399)
 
 TEST(AutoBlockAdd, WithZeroDaysNothingExpires)
 {
-    LayOut("0");
+    LayOutAutoblockList("0");
     denylist::Write({{1, "10.0.0.1"}, {86400, "10.0.0.2"}});
     ASSERT_EQ(QORVAutoBlockIPAdd("10.0.0.3"), 0);
     std::vector<Rec> recs = denylist::Read();
@@ -127,7 +127,7 @@ TEST(AutoBlockAdd, WithZeroDaysNothingExpires)
 
 TEST(AutoBlockAdd, AnAddressOf39CharactersFitsAndLongerOnesAreRefused)
 {
-    LayOut();
+    LayOutAutoblockList();
     const std::string ip39 = "2001:0db8:85a3:0000:0000:8a2e:0370:7334";
     ASSERT_EQ(ip39.size(), 39u);
     ASSERT_EQ(QORVAutoBlockIPAdd(ip39.c_str()), 0);
@@ -154,7 +154,7 @@ TEST(AutoBlockAdd, AnAddressOf39CharactersFitsAndLongerOnesAreRefused)
 // holds a line end is refused before the list is touched.
 TEST(AutoBlockAdd, AnAddressHoldingALineEndIsRefused)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     denylist::Write({{now - 5, "10.0.0.1"}, {now - 4, "10.0.0.2"}});
     const std::string before = fixture::ReadFile(denylist::kList);
@@ -170,7 +170,7 @@ TEST(AutoBlockAdd, AnAddressHoldingALineEndIsRefused)
 
 TEST(AutoBlockAdd, RecordsCompareWithinTheirFortyBytes)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     const std::string full(40, 'a'); // another writer's record without a NUL
     denylist::Write({{now - 2, full}, {now - 1, std::string(39, 'a')}});
@@ -183,7 +183,7 @@ TEST(AutoBlockAdd, RecordsCompareWithinTheirFortyBytes)
 
 TEST(AutoBlockAdd, AFailureLeavesTheListAndNoWorkFile)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     denylist::Write({{now, "10.0.0.1"}});
     const std::string before = fixture::ReadFile(denylist::kList);
@@ -196,7 +196,7 @@ TEST(AutoBlockAdd, AFailureLeavesTheListAndNoWorkFile)
 
 TEST(AutoBlockAdd, AWorkFileLeftOrALinkAtItsNameIsReplacedNotFollowed)
 {
-    LayOut();
+    LayOutAutoblockList();
     fixture::WriteFile("/etc/victim", "keep me");
     ASSERT_EQ(symlink("/etc/victim", denylist::kTmp.c_str()), 0);
     ASSERT_EQ(QORVAutoBlockIPAdd("10.0.0.7"), 0);
@@ -209,7 +209,7 @@ TEST(AutoBlockAdd, AWorkFileLeftOrALinkAtItsNameIsReplacedNotFollowed)
 
 TEST(AutoBlockAdd, AListOf4097RecordsIsWalkedWhole)
 {
-    LayOut();
+    LayOutAutoblockList();
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     std::vector<Rec> recs;
     for (int i = 0; i < 4097; ++i) {
@@ -241,7 +241,7 @@ TEST(AutoBlockAdd, AListOf4097RecordsIsWalkedWhole)
 // address ends up in the list exactly once.
 TEST(AutoBlockAdd, ConcurrentAddsLeaveEachAddressOnce)
 {
-    LayOut();
+    LayOutAutoblockList();
     const int kProcs = 4, kAdds = 4;
     std::vector<pid_t> pids;
     for (int p = 0; p < kProcs; ++p) {
@@ -307,7 +307,7 @@ std::vector<Rec> Numbered(int n)
 
 TEST(AutoBlockWalk, WindowsAndTheStartOffset)
 {
-    LayOut();
+    LayOutAutoblockList();
     denylist::Write(Numbered(4097), "tail");
     const struct {
         int64_t llStart;
@@ -340,7 +340,7 @@ TEST(AutoBlockWalk, WindowsAndTheStartOffset)
 
 TEST(AutoBlockWalk, FindClearAndCopyModes)
 {
-    LayOut();
+    LayOutAutoblockList();
     denylist::Write({{1000, "a"}, {1001, "b"}, {10, "old"}, {1002, "c"}, {1003, "b"}});
     QORVAUTOBLOCKWALK walk = Walk(QORV_AUTOBLOCK_WALK_FIND);
     walk.ulNow = 1050;
@@ -376,7 +376,7 @@ TEST(AutoBlockWalk, FindClearAndCopyModes)
 
 TEST(AutoBlockWalk, BadParametersAreRefused)
 {
-    LayOut();
+    LayOutAutoblockList();
     denylist::Write({{1000, "a"}});
     const std::string before = fixture::ReadFile(denylist::kList);
     QORVAUTOBLOCKWALK walk = Walk(QORV_AUTOBLOCK_WALK_FIND);
@@ -407,7 +407,7 @@ TEST(AutoBlockWalk, BadParametersAreRefused)
 
 TEST(AutoBlockFile, OpenWaitsForAnotherHolderAndCloseUnlocks)
 {
-    LayOut();
+    LayOutAutoblockList();
     denylist::Write({{1000, "a"}});
     int fdHeld = open(denylist::kList.c_str(), O_RDONLY);
     ASSERT_GE(fdHeld, 0);
@@ -451,7 +451,7 @@ TEST(AutoBlockFile, OpenWaitsForAnotherHolderAndCloseUnlocks)
 
 TEST(AutoBlockRecord, RecordFunctionsOfTheModes)
 {
-    LayOut();
+    LayOutAutoblockList();
     FILE *out = tmpfile();
     ASSERT_NE(out, nullptr);
     QORVAUTOBLOCKREC rec = {1000, "10.0.0.1"};

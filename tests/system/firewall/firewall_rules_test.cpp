@@ -14,7 +14,7 @@ namespace
 
 const std::string kDir = "/etc/firewall";
 
-void LayOut()
+void LayOutFirewallUnit()
 {
     fixture::LayOut(fixture::Appliance());
     fixture::RemoveTree(kDir);
@@ -23,7 +23,7 @@ void LayOut()
 
 TEST(FirewallServRemove, EditsTheSysListsOfRuleSections)
 {
-    LayOut();
+    LayOutFirewallUnit();
     fixture::WriteFile(kDir + "/eth0.conf", "[GLOBAL]\n"
                                             "ports=SYS:ftp\n"
                                             "[RULE1]\n"
@@ -66,7 +66,7 @@ TEST(FirewallServRemove, EditsTheSysListsOfRuleSections)
 
 TEST(FirewallServRemove, AServiceInNoRuleChangesNothing)
 {
-    LayOut();
+    LayOutFirewallUnit();
     const std::string rules = "[RULE1]\nports=SYS:ssh,smb\n[RULE2]\nports=SYS:\n";
     fixture::WriteFile(kDir + "/eth0.conf", rules);
     ASSERT_EQ(QORVFirewallServRemoveRec("ftp"), 0);
@@ -76,7 +76,7 @@ TEST(FirewallServRemove, AServiceInNoRuleChangesNothing)
 
 TEST(FirewallServRemove, AnEmptyOrMissingFolderAndANullServiceFail)
 {
-    LayOut();
+    LayOutFirewallUnit();
     EXPECT_EQ(QORVFirewallServRemoveRec("ftp"), -1);
     fixture::RemoveTree(kDir);
     EXPECT_EQ(QORVFirewallServRemoveRec("ftp"), -1);
@@ -87,7 +87,7 @@ TEST(FirewallServRemove, AnEmptyOrMissingFolderAndANullServiceFail)
 
 TEST(FirewallServRemove, AFileWithoutSectionsStopsTheWalkAfterTheFilesBefore)
 {
-    LayOut();
+    LayOutFirewallUnit();
     fixture::WriteFile(kDir + "/a.conf", "[RULE1]\nports=SYS:ftp,ssh\n");
     fixture::WriteFile(kDir + "/b.conf", "no sections here\n");
     fixture::WriteFile(kDir + "/c.conf", "[RULE1]\nports=SYS:ftp,ssh\n");

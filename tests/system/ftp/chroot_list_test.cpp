@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "ftp_lists.h"
 #include "qlib_err.h"
 #include "qorv_ftp.h"
 
@@ -18,26 +19,7 @@ namespace
 
 const char *kChroot = "/usr/qorv/etc/ftpchroot.conf";
 
-struct List {
-    PQLIBSZLIST p;
-    explicit List(const std::vector<std::string> &items = {}) : p(QLIBCSzListAlloc(1024))
-    {
-        for (const std::string &item : items) {
-            QLIBCSzListPush(&p, item.c_str());
-        }
-    }
-    ~List() { QLIBCSzListFree(p); }
-    std::vector<std::string> Items() const
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(p->nItem); ++i) {
-            items.push_back(QLIBCSzListGet(p, i));
-        }
-        return items;
-    }
-};
-
-void LayOut(const char *userHome = nullptr)
+void LayOutChrootUnit(const char *userHome = nullptr)
 {
     fixture::Appliance a;
     if (userHome) {
@@ -66,7 +48,7 @@ bool NoWorkFilesLeft()
 
 TEST(ChrootList, AddingToAMissingFileCreatesItWithExactlyThoseNames)
 {
-    LayOut();
+    LayOutChrootUnit();
     fixture::MakeDirs("/usr/qorv/etc");
     List users({"bob", "DOM\\eve"});
     ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
@@ -77,7 +59,7 @@ TEST(ChrootList, AddingToAMissingFileCreatesItWithExactlyThoseNames)
 
 TEST(ChrootList, AddingANameTheListHoldsInOtherCaseKeepsOneLineAndDropsItFromTheCallersList)
 {
-    LayOut();
+    LayOutChrootUnit();
     fixture::WriteFile(kChroot, "# users kept at home\nBob\n\nalice\n", 0640);
     List users({"bob", "carol", "ALICE"});
     ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
@@ -90,7 +72,7 @@ TEST(ChrootList, AddingANameTheListHoldsInOtherCaseKeepsOneLineAndDropsItFromThe
 
 TEST(ChrootList, ANameHoldingALineFeedIsRefusedAndNothingIsWritten)
 {
-    LayOut();
+    LayOutChrootUnit();
     fixture::WriteFile(kChroot, "bob\n");
     List users({"carol", "mallory\nroot"});
     QLIBCErrSet(0, nullptr, 0);
@@ -102,7 +84,7 @@ TEST(ChrootList, ANameHoldingALineFeedIsRefusedAndNothingIsWritten)
 
 TEST(ChrootList, RemovingDropsTheNamesInAnyCaseAndTheComments)
 {
-    LayOut();
+    LayOutChrootUnit();
     fixture::WriteFile(kChroot, "#comment\nbob\nAlice\n\nDOM\\Eve\ncarol\n", 0600);
     List users({"ALICE", "dom\\eve", "nobody"});
     ASSERT_EQ(QORVFTPDeleteChrootUser(users.p), 0);
@@ -119,14 +101,14 @@ TEST(ChrootList, RemovingDropsTheNamesInAnyCaseAndTheComments)
 TEST(ChrootList, ListsLocalUsersSortedThenDomainUsersOnlyWithTheUserHomeService)
 {
     const std::string content = "# comment\nzoe\nDOM\\Bob\nAlice\n\nbob\nDOM\\alice\n";
-    LayOut("yes");
+    LayOutChrootUnit("yes");
     fixture::WriteFile(kChroot, content);
     List users;
     ASSERT_EQ(QORVFTPEnumChrootUser(&users.p), 5);
     EXPECT_EQ(users.Items(), (std::vector<std::string>{"Alice", "bob", "zoe", "DOM\\alice", "DOM\\Bob"}));
     EXPECT_EQ(users.p->sortMode, QLIBSZLIST_UNSORTED);
 
-    LayOut("no");
+    LayOutChrootUnit("no");
     fixture::WriteFile(kChroot, content);
     List local;
     ASSERT_EQ(QORVFTPEnumChrootUser(&local.p), 3);
@@ -135,7 +117,7 @@ TEST(ChrootList, ListsLocalUsersSortedThenDomainUsersOnlyWithTheUserHomeService)
 
 TEST(ChrootList, AMissingFileListsNothingAndAnUnreadableOneFails)
 {
-    LayOut("yes");
+    LayOutChrootUnit("yes");
     List users;
     EXPECT_EQ(QORVFTPEnumChrootUser(&users.p), 0);
     EXPECT_EQ(users.p->sortMode, QLIBSZLIST_UNSORTED);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "ftp_lists.h"
 #include "qlib_err.h"
 #include "qorv_ftp.h"
 
@@ -30,25 +31,6 @@ const std::string kDenyFile = "# /etc/hosts.deny: denied hosts\n"
                               "ALL: 192.168.1.7 \n"
                               "ALL: 0.0.0.0\n"
                               "ALL: 8.8.8.8";
-
-struct List {
-    PQLIBSZLIST p;
-    explicit List(const std::vector<std::string> &items = {}) : p(QLIBCSzListAlloc(1024))
-    {
-        for (const std::string &item : items) {
-            QLIBCSzListPush(&p, item.c_str());
-        }
-    }
-    ~List() { QLIBCSzListFree(p); }
-    std::vector<std::string> Items() const
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(p->nItem); ++i) {
-            items.push_back(QLIBCSzListGet(p, i));
-        }
-        return items;
-    }
-};
 
 TEST(HostsDeny, ListsOnlyUsableIPv4Addresses)
 {

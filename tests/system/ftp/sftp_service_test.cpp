@@ -16,7 +16,7 @@
 namespace
 {
 
-void LayOut(const fixture::KeyValues &info)
+void LayOutSftpUnit(const fixture::KeyValues &info)
 {
     fixture::Appliance a;
     a.info = info;
@@ -26,7 +26,7 @@ void LayOut(const fixture::KeyValues &info)
 
 TEST(SftpService, StartStopAndRestartRunTheStartScript)
 {
-    LayOut({});
+    LayOutSftpUnit({});
     EXPECT_EQ(QORVSFTPService(QORV_SFTP_START), 0);
     EXPECT_EQ(QORVSFTPService(QORV_SFTP_STOP), 0);
     EXPECT_EQ(QORVSFTPService(QORV_SFTP_RESTART), 0);
@@ -43,7 +43,7 @@ TEST(SftpService, StartStopAndRestartRunTheStartScript)
 
 TEST(SftpService, ReloadOnPort22GoesThroughTheSshDaemonsHelper)
 {
-    LayOut({{"sftpPort", ""}});
+    LayOutSftpUnit({{"sftpPort", ""}});
     pid_t server = fixture::DaemonChild({"sftpd: internal-sftp"});
     EXPECT_EQ(QORVSFTPService(QORV_SFTP_RELOAD), 0);
     EXPECT_EQ(fixture::ServiceLog(), std::vector<std::string>{"qorvsshdutils --hup sftpd"});
@@ -56,7 +56,7 @@ TEST(SftpService, ReloadOnPort22GoesThroughTheSshDaemonsHelper)
 
 TEST(SftpService, ReloadOnAnotherPortSignalsOnlyTheInternalSftpServers)
 {
-    LayOut({{"sftpPort", "2222"}});
+    LayOutSftpUnit({{"sftpPort", "2222"}});
     pid_t internal = fixture::DaemonChild({"sftpd: internal-sftp"});
     pid_t internal2 = fixture::DaemonChild({"sftpd: bob@internal-sftp"});
     pid_t listener = fixture::DaemonChild({"sftpd: listener"});
@@ -74,17 +74,17 @@ TEST(SftpService, ReloadOnAnotherPortSignalsOnlyTheInternalSftpServers)
 
 TEST(SftpService, IsRunningAsksForTheDaemonOfThePort)
 {
-    LayOut({{"runsftp", "yes"}});
+    LayOutSftpUnit({{"runsftp", "yes"}});
     EXPECT_EQ(QORVSFTPIsRunning(), 0);
     pid_t sshd = fixture::DaemonChild({"/usr/sbin/sshd"});
     EXPECT_EQ(QORVSFTPIsRunning(), 1);
 
-    LayOut({{"runsftp", "yes"}, {"sftpPort", "2222"}});
+    LayOutSftpUnit({{"runsftp", "yes"}, {"sftpPort", "2222"}});
     EXPECT_EQ(QORVSFTPIsRunning(), 0);
     pid_t sftpd = fixture::DaemonChild({"/usr/sbin/sftpd"});
     EXPECT_EQ(QORVSFTPIsRunning(), 1);
 
-    LayOut({{"runsftp", "no"}, {"sftpPort", "2222"}});
+    LayOutSftpUnit({{"runsftp", "no"}, {"sftpPort", "2222"}});
     EXPECT_EQ(QORVSFTPIsRunning(), 0);
     fixture::ChildEndSignal(sshd, 0);
     fixture::ChildEndSignal(sftpd, 0);

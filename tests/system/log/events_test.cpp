@@ -31,7 +31,7 @@ void Texts()
                                 {"12100000", {{"12100002", "備份工作 @1 已完成"}}}});
 }
 
-void Settings(const std::string &text)
+void WriteLogSettings(const std::string &text)
 {
     fixture::WriteFile("/etc/qorvlog.conf", text);
     unlink("/etc/qorvsyslog.conf");
@@ -41,7 +41,7 @@ void Settings(const std::string &text)
 
 TEST(LogSettings, ClassFilesFromTheSettingsOrTheDefaults)
 {
-    Settings("manlogfile=\"/var/log/man.log\"\nconnlogfile=\"/volume1/conn.log\"\n");
+    WriteLogSettings("manlogfile=\"/var/log/man.log\"\nconnlogfile=\"/volume1/conn.log\"\n");
     const struct {
         int cls;
         const char *path;
@@ -53,7 +53,7 @@ TEST(LogSettings, ClassFilesFromTheSettingsOrTheDefaults)
         ASSERT_EQ(QORVLogGet1(c.cls, szPath, sizeof(szPath)), 0) << "class " << c.cls;
         EXPECT_STREQ(szPath, c.path) << "class " << c.cls;
     }
-    Settings("");
+    WriteLogSettings("");
     char szPath[256];
     ASSERT_EQ(QORVLogGet1(2, szPath, sizeof(szPath)), 0);
     EXPECT_STREQ(szPath, "/var/log/qorvman1.log");
@@ -96,7 +96,7 @@ TEST(LogSettings, AMissingSettingsFileIsWrittenWithItsDefaults)
 
 TEST(LogSet, ManagementEventsGoToTheSystemLog)
 {
-    Settings("syslogfile=\"/var/log/sys-here.log\"\nmanlogfile=\"/var/log/man-here.log\"\n");
+    WriteLogSettings("syslogfile=\"/var/log/sys-here.log\"\nmanlogfile=\"/var/log/man-here.log\"\n");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_MANAGEMENT, QORV_LOG_WARN, kDiskFull, "a", "b", "c", "d"), 0);
     fixture::Ring ring = fixture::ReadRing("/var/log/sys-here.log");
     ASSERT_EQ(ring.records.size(), 1u);
@@ -107,7 +107,7 @@ TEST(LogSet, ManagementEventsGoToTheSystemLog)
 
 TEST(LogSet, NullTextsAreEmptyAndEmptyTextsOneBlank)
 {
-    Settings("");
+    WriteLogSettings("");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kDiskFull, "v1", nullptr, "", "x"), 0);
     fixture::Ring ring = fixture::ReadRing("/var/log/qorvsys.log");
     ASSERT_EQ(ring.records.size(), 1u);
@@ -120,7 +120,7 @@ TEST(LogSet, NullTextsAreEmptyAndEmptyTextsOneBlank)
 
 TEST(LogSet, ClassFourAndUnknownClassesAreRefused)
 {
-    Settings("");
+    WriteLogSettings("");
     EXPECT_EQ(QORVLogSet1(QORV_LOG_CURRENT_CONNECTION, 1, kDiskFull, "", "", "", ""), -1);
     EXPECT_EQ(QORVLogSet1(9, 1, kDiskFull, "", "", "", ""), -1);
     EXPECT_TRUE(fixture::SyslogHas("logclass error!"));
@@ -129,7 +129,7 @@ TEST(LogSet, ClassFourAndUnknownClassesAreRefused)
 
 TEST(LogSet, OwnClassesNoteTheSettingsFile)
 {
-    Settings("");
+    WriteLogSettings("");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_COPY, QORV_LOG_INFO, kDiskFull, "", "", "", ""), 0);
     EXPECT_TRUE(fixture::SyslogHas("QORV : log file /etc/qorvlog.conf opened"));
     EXPECT_EQ(fixture::ReadRing("/var/log/qorvcopy.log").records.size(), 1u);
@@ -189,7 +189,7 @@ TEST(LogTexts, LanguagesThatLeaveTheTextsFolderAreRefused)
 TEST(LogSyslog, ForwardsTheEnglishSentenceWhenRemoteLoggingIsOn)
 {
     Texts();
-    Settings("");
+    WriteLogSettings("");
     fixture::SyslogListener listener;
     fixture::WriteFile("/etc/qorvsyslog.conf", "server_enable=\"yes\"\n");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_BACKUP, QORV_LOG_ERR, kBackupDone, "nightly", "", "", ""), 0);
@@ -219,7 +219,7 @@ TEST(LogSyslog, ForwardsTheEnglishSentenceWhenRemoteLoggingIsOn)
 TEST(LogSyslog, OnlyAnExactYesSwitchesItOn)
 {
     Texts();
-    Settings("");
+    WriteLogSettings("");
     fixture::SyslogListener listener;
     fixture::WriteFile("/etc/qorvsyslog.conf", "server_enable=\"YES\"\n");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_BACKUP, QORV_LOG_ERR, kBackupDone, "x", "", "", ""), 0);
@@ -229,7 +229,7 @@ TEST(LogSyslog, OnlyAnExactYesSwitchesItOn)
 TEST(LogSyslog, AFailedForwardKeepsTheRecord)
 {
     Texts();
-    Settings("");
+    WriteLogSettings("");
     unlink("/var/run/syslog");
     fixture::WriteFile("/etc/qorvsyslog.conf", "server_enable=\"yes\"\n");
     EXPECT_EQ(QORVLogSet1(QORV_LOG_BACKUP, QORV_LOG_ERR, kBackupDone, "x", "", "", ""), -1);
@@ -256,7 +256,7 @@ std::vector<std::string> Lines(const std::string &text)
 TEST(LogExport, WritesOneLinePerRecordInEachLanguage)
 {
     Texts();
-    Settings("");
+    WriteLogSettings("");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_WARN, kDiskFull, "volume1", "DS-1", "", ""), 0);
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_ERR, 0x11300077, "no text", "", "", ""), 0);
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, 9, kDiskFull, "v2", "DS-2", "", ""), 0);
@@ -297,7 +297,7 @@ TEST(LogExport, WritesOneLinePerRecordInEachLanguage)
 TEST(LogExport, LongLevelNamesAreCutAtElevenBytes)
 {
     fixture::EventTexts("enu", {{"11000000", {{"11000001", "Informational"}}}, {"11300000", {{"11300005", "x"}}}});
-    Settings("");
+    WriteLogSettings("");
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kDiskFull, "", "", "", ""), 0);
     ASSERT_EQ(QORVLogExport(QORV_LOG_SYSTEM, "/tmp/out", "enu"), 0);
     EXPECT_EQ(fixture::ReadFile("/tmp/out").substr(0, 14), "1\tInformation\t");
@@ -306,7 +306,7 @@ TEST(LogExport, LongLevelNamesAreCutAtElevenBytes)
 TEST(LogExport, ADamagedTailIsDroppedFromTheRing)
 {
     Texts();
-    Settings("");
+    WriteLogSettings("");
     for (const char *sz : {"v1", "v2", "v3"}) {
         ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kDiskFull, sz, "DS", "", ""), 0);
     }
@@ -335,7 +335,7 @@ TEST(LogExport, ADamagedTailIsDroppedFromTheRing)
 
 TEST(LogExport, AMissingLogFailsAndDefaultsApply)
 {
-    Settings("");
+    WriteLogSettings("");
     unlink("/var/log/qorvsys.log");
     EXPECT_EQ(QORVLogExport(QORV_LOG_SYSTEM, "/tmp/out", "enu"), -1);
     EXPECT_TRUE(fixture::SyslogHas("Quorvane log file /var/log/qorvsys.log not exist"));

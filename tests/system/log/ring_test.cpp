@@ -19,13 +19,13 @@
 
 #include "fixture.h"
 #include "fixture_log.h"
+#include "log_event.h"
 #include "qorv_log.h"
 
 namespace
 {
 
-const char *const kLog = "/var/log/qorvsys.log";
-constexpr uint32_t kEventId = 0x11100001;
+const char *const kSysLog = "/var/log/qorvsys.log";
 
 // The fixed part of a record this process writes: header, program, user.
 size_t FixedSize()
@@ -33,7 +33,7 @@ size_t FixedSize()
     return 24 + strlen(program_invocation_short_name) + strlen("tester");
 }
 
-void Settings(long limit)
+void SetRingLimit(long limit)
 {
     fixture::WriteFile("/etc/qorvlog.conf",
                        "syslogfile=\"/var/log/qorvsys.log\"\nsyslogfilesize_MAX=\"" + std::to_string(limit) + "\"\n");
@@ -169,14 +169,14 @@ TEST(LogRing, AppendsAsTheRingArithmeticSays)
 {
     for (const RingCase &c : RingCases()) {
         SCOPED_TRACE(c.name);
-        Settings(c.limit);
-        unlink(kLog);
+        SetRingLimit(c.limit);
+        unlink(kSysLog);
         if (!c.image.empty()) {
-            fixture::WriteFile(kLog, c.image, 0600);
+            fixture::WriteFile(kSysLog, c.image, 0600);
         }
         uint32_t before, after;
         ASSERT_EQ(Append(c.cbNew, &before, &after), 0);
-        std::string got = fixture::ReadFile(kLog);
+        std::string got = fixture::ReadFile(kSysLog);
         ASSERT_GE(got.size(), static_cast<size_t>(c.at) + 8);
         // The record's time is the clock's at the append.
         uint32_t t = static_cast<unsigned char>(got[c.at + 4]) | static_cast<unsigned char>(got[c.at + 5]) << 8 |
@@ -187,34 +187,34 @@ TEST(LogRing, AppendsAsTheRingArithmeticSays)
         std::string want = c.expected(fixture::LogRecordBytes(NewRecord(c.cbNew, t)));
         EXPECT_EQ(fixture::FirstDifference(got, want), "");
         struct stat st;
-        ASSERT_EQ(stat(kLog, &st), 0);
+        ASSERT_EQ(stat(kSysLog, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
 }
 
 TEST(LogRing, CreatesTheLogWithItsModeAndKeepsTheCallersMask)
 {
-    Settings(4096);
-    unlink(kLog);
+    SetRingLimit(4096);
+    unlink(kSysLog);
     mode_t old = umask(027);
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kEventId, "x", "", "", ""), 0);
     EXPECT_EQ(umask(old), 027u) << "the process's file-creation mask was left changed";
     struct stat st;
-    ASSERT_EQ(stat(kLog, &st), 0);
+    ASSERT_EQ(stat(kSysLog, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(LogRing, ARecordThatCannotFitAnEmptyRingLeavesTheLogAlone)
 {
-    Settings(512);
+    SetRingLimit(512);
     std::string image = fixture::LogHeader(16, 216) + Old('a', 100) + Old('b', 100);
-    fixture::WriteFile(kLog, image, 0600);
+    fixture::WriteFile(kSysLog, image, 0600);
     uint32_t before, after;
     EXPECT_EQ(Append(512 - 16 - 2 + 1, &before, &after), -1);
-    EXPECT_EQ(fixture::ReadFile(kLog), image);
+    EXPECT_EQ(fixture::ReadFile(kSysLog), image);
     // The largest that fits does, in an empty ring of its own.
     EXPECT_EQ(Append(512 - 16 - 2, &before, &after), 0);
-    fixture::Ring ring = fixture::ReadRing(kLog);
+    fixture::Ring ring = fixture::ReadRing(kSysLog);
     EXPECT_TRUE(ring.wellFormed);
     ASSERT_EQ(ring.records.size(), 1u);
     EXPECT_EQ(ring.first, 16);
@@ -223,7 +223,7 @@ TEST(LogRing, ARecordThatCannotFitAnEmptyRingLeavesTheLogAlone)
 
 TEST(LogRing, HugeTextsAreCutAtACharacterBoundary)
 {
-    Settings(200000);
+    SetRingLimit(200000);
     // 70,000 bytes of three-byte characters: the record must stay below
     // 65536 bytes.
     std::string text;
@@ -231,7 +231,7 @@ TEST(LogRing, HugeTextsAreCutAtACharacterBoundary)
         text += "\xe6\x97\xa5";
     }
     ASSERT_EQ(QORVLogSet1(QORV_LOG_SYSTEM, QORV_LOG_INFO, kEventId, text.c_str(), "short", "", ""), 0);
-    fixture::Ring ring = fixture::ReadRing(kLog);
+    fixture::Ring ring = fixture::ReadRing(kSysLog);
     ASSERT_TRUE(ring.wellFormed);
     ASSERT_EQ(ring.records.size(), 1u);
     const fixture::LogRecord &r = ring.records[0];
@@ -246,13 +246,13 @@ TEST(LogRing, HugeTextsAreCutAtACharacterBoundary)
 // Fills the log (limit 40000) until it has wrapped, then lowers the limit.
 TEST(LogRing, ShrinkTo32768LeavesTheNewestRecordsUnwrapped)
 {
-    Settings(40000);
-    unlink(kLog);
+    SetRingLimit(40000);
+    unlink(kSysLog);
     uint32_t before, after;
     fixture::Ring ring;
     for (int i = 0; i < 2000; ++i) {
         ASSERT_EQ(Append(100 + (i % 7) * 13, &before, &after), 0);
-        ring = fixture::ReadRing(kLog);
+        ring = fixture::ReadRing(kSysLog);
         if (ring.first > ring.next && ring.bytes.size() > 39000) {
             break;
         }
@@ -272,16 +272,16 @@ TEST(LogRing, ShrinkTo32768LeavesTheNewestRecordsUnwrapped)
     }
     ASSERT_EQ(QORVLogChangeSize(32768, QORV_LOG_SYSTEM), 0);
     std::string want = fixture::LogHeader(16, static_cast<int32_t>(16 + kept.size())) + kept;
-    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kLog), want), "");
+    EXPECT_EQ(fixture::FirstDifference(fixture::ReadFile(kSysLog), want), "");
     struct stat st;
-    ASSERT_EQ(stat(kLog, &st), 0);
+    ASSERT_EQ(stat(kSysLog, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     // The logging call shrinks before it appends once the settings say so.
-    fixture::WriteFile(kLog, wrapped, 0600);
-    Settings(32768);
+    fixture::WriteFile(kSysLog, wrapped, 0600);
+    SetRingLimit(32768);
     ASSERT_EQ(Append(50, &before, &after), 0);
-    fixture::Ring now = fixture::ReadRing(kLog);
+    fixture::Ring now = fixture::ReadRing(kSysLog);
     ASSERT_TRUE(now.wellFormed);
     EXPECT_LE(now.bytes.size(), 32768u);
     ASSERT_GE(now.records.size(), 2u);
@@ -297,17 +297,17 @@ TEST(LogRing, ShrinkTo32768LeavesTheNewestRecordsUnwrapped)
 
 TEST(LogRing, ChangeSizeLeavesASmallerOrMissingLogAlone)
 {
-    unlink(kLog);
+    unlink(kSysLog);
     EXPECT_EQ(QORVLogChangeSize(1000, QORV_LOG_SYSTEM), 0);
     EXPECT_TRUE(fixture::SyslogHas("QORVLogChangeSize : logfile /var/log/qorvsys.log not existed"));
     EXPECT_EQ(QORVLogChangeSize(1000, QORV_LOG_CURRENT_CONNECTION), 0);
     std::string image = fixture::LogHeader(16, 216) + Old('a', 100) + Old('b', 100);
-    fixture::WriteFile(kLog, image, 0600);
+    fixture::WriteFile(kSysLog, image, 0600);
     EXPECT_EQ(QORVLogChangeSize(216, QORV_LOG_SYSTEM), 0);
-    EXPECT_EQ(fixture::ReadFile(kLog), image);
+    EXPECT_EQ(fixture::ReadFile(kSysLog), image);
     // One byte over: the oldest record goes.
     EXPECT_EQ(QORVLogChangeSize(215, QORV_LOG_SYSTEM), 0);
-    EXPECT_EQ(fixture::ReadFile(kLog), fixture::LogHeader(16, 116) + Old('b', 100));
+    EXPECT_EQ(fixture::ReadFile(kSysLog), fixture::LogHeader(16, 116) + Old('b', 100));
 }
 
 // A process keeps its log open between events; every way another process
@@ -336,23 +336,23 @@ TEST(LogRing, ALogChangedBetweenEventsIsFoundAgain)
         {"replaced by rename",
          [&] {
              fixture::WriteFile("/var/log/new.log", fixture::LogHeader(16, 216) + a + b, 0600);
-             ASSERT_EQ(rename("/var/log/new.log", kLog), 0);
+             ASSERT_EQ(rename("/var/log/new.log", kSysLog), 0);
          },
          216, [&](const std::string &rec) { return fixture::LogHeader(16, 316) + a + b + rec; }},
-        {"removed", [&] { ASSERT_EQ(unlink(kLog), 0); }, 16,
+        {"removed", [&] { ASSERT_EQ(unlink(kSysLog), 0); }, 16,
          [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
         {"moved away",
          [&] {
              unlink(kMoved.c_str());
-             ASSERT_EQ(rename(kLog, kMoved.c_str()), 0);
+             ASSERT_EQ(rename(kSysLog, kMoved.c_str()), 0);
          },
          16, [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
-        {"truncated to nothing by another process", [&] { inChild([] { (void)truncate(kLog, 0); }); }, 16,
+        {"truncated to nothing by another process", [&] { inChild([] { (void)truncate(kSysLog, 0); }); }, 16,
          [](const std::string &rec) { return fixture::LogHeader(16, 116) + rec; }},
         {"rewritten in place with another ring by another process",
          [&] {
              inChild([&] {
-                 FILE *fp = fopen(kLog, "r+");
+                 FILE *fp = fopen(kSysLog, "r+");
                  std::string image = fixture::LogHeader(16, 216) + a + b;
                  (void)fwrite(image.data(), 1, image.size(), fp);
                  (void)fclose(fp);
@@ -361,7 +361,7 @@ TEST(LogRing, ALogChangedBetweenEventsIsFoundAgain)
          216, [&](const std::string &rec) { return fixture::LogHeader(16, 316) + a + b + rec; }},
         {"shrunk by the size change of another process",
          [&] {
-             fixture::WriteFile(kLog, fixture::LogHeader(16, 216) + a + b, 0600);
+             fixture::WriteFile(kSysLog, fixture::LogHeader(16, 216) + a + b, 0600);
              // Kept open once more, then replaced by the shrink.
              uint32_t before, after;
              ASSERT_EQ(Append(100, &before, &after), 0);
@@ -371,14 +371,14 @@ TEST(LogRing, ALogChangedBetweenEventsIsFoundAgain)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Settings(65536);
-        unlink(kLog);
+        SetRingLimit(65536);
+        unlink(kSysLog);
         uint32_t before, after;
         ASSERT_EQ(Append(100, &before, &after), 0) << "the first event opens the log and keeps it";
         c.change();
         const std::string moved = fixture::Exists(kMoved) ? fixture::ReadFile(kMoved) : "";
         ASSERT_EQ(Append(100, &before, &after), 0);
-        std::string got = fixture::ReadFile(kLog);
+        std::string got = fixture::ReadFile(kSysLog);
         if (!c.expected) {
             // b and the record kept open are left by the shrink, the new one
             // behind them.
@@ -409,8 +409,8 @@ TEST(LogRing, ALogChangedBetweenEventsIsFoundAgain)
 TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
 {
     constexpr int kWriters = 4, kAppends = 500;
-    Settings(65536);
-    unlink(kLog);
+    SetRingLimit(65536);
+    unlink(kSysLog);
     unlink("/run/writers.go");
     auto waitForGo = [] {
         while (access("/run/writers.go", F_OK) != 0) {
@@ -469,7 +469,7 @@ TEST(LogRing, WritersAndAShrinkerTogetherLoseNoFinishedAppend)
     ASSERT_EQ(waitpid(shrinker, &status, 0), shrinker);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a shrink failed";
 
-    fixture::Ring ring = fixture::ReadRing(kLog);
+    fixture::Ring ring = fixture::ReadRing(kSysLog);
     ASSERT_TRUE(ring.wellFormed);
     std::map<int, std::vector<int>> seen;
     for (const fixture::LogRecord &r : ring.records) {

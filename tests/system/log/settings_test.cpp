@@ -13,12 +13,11 @@
 
 #include "fixture.h"
 #include "fixture_log.h"
+#include "log_event.h"
 #include "qorv_log.h"
 
 namespace
 {
-
-constexpr uint32_t kEventId = 0x11100001;
 
 std::string Conf(const std::string &path)
 {

@@ -20,7 +20,7 @@
 namespace
 {
 
-const char *const kLog = "/tmp/logs/sys.log";
+const char *const kUsersLog = "/tmp/logs/sys.log";
 
 // Rewrites a file keeping its modification time, so the user database,
 // which compares times, does not notice.
@@ -60,7 +60,7 @@ void LayOutUsers()
 // "USERNAME" set to szUserName or unset; the user name of its record.
 std::string LoggedUser(uid_t euid, const char *szUserName)
 {
-    unlink(kLog);
+    unlink(kUsersLog);
     pid_t pid = fork();
     if (pid == 0) {
         if (szUserName) {
@@ -76,7 +76,7 @@ std::string LoggedUser(uid_t euid, const char *szUserName)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the event was not logged as uid " << euid;
-    fixture::Ring ring = fixture::ReadRing(kLog);
+    fixture::Ring ring = fixture::ReadRing(kUsersLog);
     return ring.records.size() == 1 ? ring.records[0].user : "(no record)";
 }
 

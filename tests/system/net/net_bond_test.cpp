@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "fixture_netsvc.h"
 #include "fixture_plugin.h"
+#include "net_paths.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qorv_net.h"
@@ -21,7 +22,6 @@
 namespace
 {
 
-const std::string kIfcfg = "/etc/sysconfig/network-scripts/ifcfg-";
 const std::string kRcNetwork = "/etc/rc.network";
 const std::string kEvent = "net/ifname_change";
 const std::string kEth0 = "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\nONBOOT=yes\n";

@@ -11,13 +11,13 @@
 
 #include "fixture.h"
 #include "net_lock_holder.h"
+#include "net_paths.h"
 #include "qlib_err.h"
 #include "qorv_net.h"
 
 namespace
 {
 
-const std::string kIfcfg = "/etc/sysconfig/network-scripts/ifcfg-";
 const std::string kDhcpInfo = "/etc/dhcpc/dhcpcd-";
 
 void Ifcfg(const std::string &name, const std::string &content)

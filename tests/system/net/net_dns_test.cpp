@@ -45,12 +45,6 @@ std::string InfoLineValue(const std::string &key)
     return "<absent>";
 }
 
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 } // namespace
 
 TEST(NetDNS, AddressTexts)
@@ -135,7 +129,7 @@ TEST(NetDNS, UpdateInstallsTheChosenSource)
         }
         ASSERT_EQ(QORVNetDNSUpdate(), 0);
         EXPECT_EQ(fixture::ReadFile(kResolv), c.resolv);
-        EXPECT_EQ(ModeOf(kResolv), c.resolv == kOld ? 0600u : 0644u);
+        EXPECT_EQ(fixture::ModeOf(kResolv), c.resolv == kOld ? 0600u : 0644u);
         EXPECT_FALSE(fixture::Exists(kResolv + ".update"));
         EXPECT_FALSE(fixture::Exists(kStatic)) << "the staged server is consumed by every run";
         // The relay daemon reads the new servers only when reloaded.
@@ -162,7 +156,7 @@ TEST(NetDNS, EqualFilesTakeNoLock)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(QORVNetDNSUpdate(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "it waited for the host lock";
-    EXPECT_EQ(ModeOf(kResolv), 0600u) << "the file was not replaced";
+    EXPECT_EQ(fixture::ModeOf(kResolv), 0600u) << "the file was not replaced";
     EXPECT_TRUE(fixture::ServiceLog().empty()) << "no daemon was reloaded";
     EXPECT_FALSE(fixture::Exists(kStatic));
 }
@@ -183,7 +177,7 @@ TEST(NetDNS, FailureAfterTheRenamePutsTheOldFileBack)
     EXPECT_TRUE(fixture::ServiceLog().empty()) << "no daemon was reloaded";
     EXPECT_EQ(QLIBCErrGet(), ERR_COPY);
     EXPECT_EQ(fixture::ReadFile(kResolv), kOld);
-    EXPECT_EQ(ModeOf(kResolv), 0600u);
+    EXPECT_EQ(fixture::ModeOf(kResolv), 0600u);
     EXPECT_FALSE(fixture::Exists(kResolv + ".update"));
     EXPECT_TRUE(fixture::SyslogHas("copy /etc/resolv.conf form /etc/ppp/resolv.conf.pppoe failed"));
     fixture::RemoveTree(kPppoe);
@@ -213,7 +207,7 @@ TEST(NetDNS, SetWritesTheStaticServerThroughTheMode)
     for (const char *szServer : {"192.0.2.10", "2001:db8::53"}) {
         ASSERT_EQ(QORVNetDNSSet(szServer), 0) << szServer;
         EXPECT_EQ(fixture::ReadFile(kResolv), std::string("nameserver\t") + szServer + "\n");
-        EXPECT_EQ(ModeOf(kResolv), 0644u);
+        EXPECT_EQ(fixture::ModeOf(kResolv), 0644u);
         EXPECT_FALSE(fixture::Exists(kStatic));
         EXPECT_FALSE(fixture::Exists(kStatic + ".tmp"));
         EXPECT_EQ(InfoLineValue("dns_mode"), "static");

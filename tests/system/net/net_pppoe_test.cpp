@@ -34,12 +34,6 @@ PPPoEConf Conf(const char *szEth, const char *szUser, const char *szPassword)
     return conf;
 }
 
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 std::string Switch()
 {
     std::string text = fixture::ReadFile("/etc/qorvinfo.conf");
@@ -70,7 +64,7 @@ TEST_F(PPPoE, UserWithHashRoundTrips)
     ASSERT_EQ(QORVServicePPPoESet(Conf("eth1", "isp#user", "pa ss#word")), 0);
     EXPECT_EQ(fixture::ReadFile(kConf), "# PPPoE settings\nETH=eth1\nUSER=isp\\#user\nDEMAND=no\n");
     EXPECT_EQ(fixture::ReadFile(kSecrets), "isp\\#user\t*\tpa ss#word\n");
-    EXPECT_EQ(ModeOf(kSecrets), 0600u);
+    EXPECT_EQ(fixture::ModeOf(kSecrets), 0600u);
     EXPECT_FALSE(fixture::Exists(kSecrets + ".tmp"));
 
     PPPoEConf conf;
@@ -148,7 +142,7 @@ TEST_F(PPPoE, SecretsTemporaryFileIsPrivateAndGoesOnFailure)
     fixture::WriteFile(kSecrets + ".tmp", "stale\n", 0644);
     ASSERT_EQ(QORVServicePPPoESet(Conf("eth0", "user", "pw")), 0);
     EXPECT_EQ(fixture::ReadFile(kSecrets), "user\t*\tpw\n");
-    EXPECT_EQ(ModeOf(kSecrets), 0600u);
+    EXPECT_EQ(fixture::ModeOf(kSecrets), 0600u);
 
     // The rename cannot replace a folder: the temporary file is removed.
     unlink(kSecrets.c_str());

@@ -28,7 +28,7 @@ fixture::KeyValues BaseInfo()
     return {{"unique", "qorv_88f6281_ds211"}, {"maillang", "enu"}};
 }
 
-void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, fixture::KeyValues info)
+void LayOutPushEventUnit(const fixture::HttpServer &one, const fixture::HttpServer &two, fixture::KeyValues info)
 {
     fixture::Appliance a;
     for (const auto &[k, v] : BaseInfo()) {
@@ -63,7 +63,7 @@ TEST(PushEvent, TheUnitRegistersFirstOnlyWhileNotRegistered)
 {
     fixture::HttpServer one, two(500);
     Service(one);
-    LayOut(one, two, {});
+    LayOutPushEventUnit(one, two, {});
     Hash macros;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
@@ -76,7 +76,7 @@ TEST(PushEvent, TheUnitRegistersFirstOnlyWhileNotRegistered)
 TEST(PushEvent, AFailedRegistrationStopsThePost)
 {
     fixture::HttpServer one(200, "{\"success\":false}\n"), two(500);
-    LayOut(one, two, {});
+    LayOutPushEventUnit(one, two, {});
     Hash macros;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
@@ -88,10 +88,10 @@ TEST(PushEvent, AccountsOfTheTargetsAreRegisteredFirst)
 {
     fixture::HttpServer one, two(500);
     Service(one);
-    LayOut(one, two,
-           {{"pushservice_kx_info_updated", "yes"},
-            {"pushservice_msn_account", "me@example.com"},
-            {"pushservice_skype_account", "skyper"}});
+    LayOutPushEventUnit(one, two,
+                        {{"pushservice_kx_info_updated", "yes"},
+                         {"pushservice_msn_account", "me@example.com"},
+                         {"pushservice_skype_account", "skyper"}});
     Hash macros;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, "mobile", &macros.p, nullptr, 1);
@@ -110,7 +110,7 @@ TEST(PushEvent, TheEventsFieldsAndContentArriveIntact)
     fixture::HttpServer one, two(500);
     Service(one);
     one.Answer("event.php", 200, "{\"interval\":60}\n");
-    LayOut(one, two, {{"pushservice_kx_info_updated", "yes"}});
+    LayOutPushEventUnit(one, two, {{"pushservice_kx_info_updated", "yes"}});
     Hash macros, extra;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     macros.Set("%NOTE%", "say \"hi\" & go\\now");
@@ -143,7 +143,7 @@ TEST(PushEvent, TheCustomTextGoesAsRawData)
     fixture::HttpServer one, two(500);
     Service(one);
     one.Answer("event.php", 200, "{\"success\":true}\n");
-    LayOut(one, two, {{"pushservice_kx_info_updated", "yes"}});
+    LayOutPushEventUnit(one, two, {{"pushservice_kx_info_updated", "yes"}});
     fixture::WriteFile("/usr/qorv/etc/notification/mails", "[AutoBlockAdd]\nSubject: Blocked %CLIENT_IP% now\nbody\n");
     Hash macros;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
@@ -159,7 +159,7 @@ TEST(PushEvent, NothingIsPostedWithoutLanguageTargetsOrMacros)
 {
     fixture::HttpServer one, two(500);
     Service(one);
-    LayOut(one, two, {{"pushservice_kx_info_updated", "yes"}});
+    LayOutPushEventUnit(one, two, {{"pushservice_kx_info_updated", "yes"}});
     fixture::WriteFile("/etc/qorvinfo.conf", "pushservice_kx_info_updated=\"yes\"\n");
     Hash macros;
     QORVPushserviceSendNotificationForToken("system", "T", nullptr, "mobile", &macros.p, nullptr, 1);
@@ -174,7 +174,7 @@ TEST(PushEvent, WithoutBlockAChildPosts)
 {
     fixture::HttpServer one, two(500);
     Service(one);
-    LayOut(one, two, {{"pushservice_kx_info_updated", "yes"}});
+    LayOutPushEventUnit(one, two, {{"pushservice_kx_info_updated", "yes"}});
     Hash macros;
     macros.Set("%CLIENT_IP%", "10.0.0.9");
     QORVPushserviceSendNotification("system", "mobile", "AutoBlockAdd", &macros.p, nullptr);

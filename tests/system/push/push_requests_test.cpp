@@ -28,8 +28,8 @@ using fixture::Field;
 using fixture::Fields;
 using Hash = fixture::MacroHash;
 
-void LayOut(const fixture::HttpServer &one, const fixture::HttpServer &two, const fixture::KeyValues &info = {},
-            const std::string &customSerial = "")
+void LayOutPushRequestsUnit(const fixture::HttpServer &one, const fixture::HttpServer &two,
+                            const fixture::KeyValues &info = {}, const std::string &customSerial = "")
 {
     fixture::Appliance a;
     a.info = info;
@@ -60,7 +60,7 @@ std::vector<std::string> HeaderFilesLeft()
 TEST(PushToken, IterationsFollowTheFirstDigitOfTheSerialsDigest)
 {
     fixture::HttpServer one, two;
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     const struct {
         std::string serial, token;
     } cases[] = {
@@ -81,13 +81,13 @@ TEST(PushToken, IterationsFollowTheFirstDigitOfTheSerialsDigest)
 TEST(PushToken, TheCustomSerialElseTheUnitsFirstTenCharacters)
 {
     fixture::HttpServer one, two;
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     char szSerial[16], szToken[33];
     ASSERT_EQ(QORVKxtokenGetToken(szSerial, sizeof(szSerial), szToken, sizeof(szToken)), 0);
     EXPECT_STREQ(szSerial, "1130LWN000");
     EXPECT_STREQ(szToken, "1ff6f45d8933ec8c6328d6262f4a6572");
 
-    LayOut(one, two, {}, "CUSTOM-SN-7\n");
+    LayOutPushRequestsUnit(one, two, {}, "CUSTOM-SN-7\n");
     ASSERT_EQ(QORVKxtokenGetToken(szSerial, sizeof(szSerial), szToken, sizeof(szToken)), 0);
     EXPECT_STREQ(szSerial, "CUSTOM-SN-7");
     EXPECT_STREQ(szToken, "2090dfe31f0c437049da077c1c18e3a2");
@@ -101,7 +101,7 @@ TEST(PushToken, TheCustomSerialElseTheUnitsFirstTenCharacters)
 TEST(PushToken, DigestsComeFromTheDigestTool)
 {
     fixture::HttpServer one, two;
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     char szDigest[33];
     ASSERT_EQ(GetMd5String("", szDigest, sizeof(szDigest)), 0);
     EXPECT_STREQ(szDigest, "d41d8cd98f00b204e9800998ecf8427e");
@@ -138,7 +138,7 @@ TEST(PushReply, ThePauseIsTheFirstValueCutToThreeCharacters)
 TEST(PushRequest, Server1At500ThenServer2)
 {
     fixture::HttpServer one(500, "broken\n"), two(200, "\n\n{\"interval\":60}\nsecond line\n");
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     Hash params;
     params.Set("quote", "say \"hi\"");
     params.Set("amp", "a&b=c");
@@ -173,7 +173,7 @@ TEST(PushRequest, Server1At500ThenServer2)
 TEST(PushRequest, TheRequestIsTheOneOfTheFieldsGivenAsArguments)
 {
     fixture::HttpServer one(200, "ok\n"), two(500, "");
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     Hash params;
     params.Set("kx_token", "1ff6f45d8933ec8c6328d6262f4a6572");
     params.Set("quote", "say \"hi\" \\ back\\slash\\");
@@ -215,7 +215,7 @@ TEST(PushRequest, TheRequestIsTheOneOfTheFieldsGivenAsArguments)
 TEST(PushRequest, BothServersFailingOrMissingFail)
 {
     fixture::HttpServer one(500, "x\n"), two(404, "y\n");
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     Hash params;
     params.Set("k", "v");
     char szReply[4096];
@@ -244,7 +244,7 @@ TEST(PushRequest, BothServersFailingOrMissingFail)
 TEST(PushRegister, TheUnitIsRegisteredOnlyOnSuccess)
 {
     fixture::HttpServer one(200, "{\"success\":false}\n"), two(500, "");
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     char szReply[4096];
     EXPECT_EQ(QORVPushserviceUpdateKxInfo(szReply, sizeof(szReply)), -1);
     EXPECT_EQ(fixture::InfoValue("pushservice_kx_info_updated"), "no");
@@ -268,7 +268,7 @@ TEST(PushRegister, TheUnitIsRegisteredOnlyOnSuccess)
 TEST(PushRegister, AccountsAreRegisteredOrCancelled)
 {
     fixture::HttpServer one(200, "{\"success\":true}\n"), two(500, "");
-    LayOut(one, two);
+    LayOutPushRequestsUnit(one, two);
     char szReply[4096];
     ASSERT_EQ(QORVPushserviceUpdateMsnAccount("me&you@example.com", "system", szReply, sizeof(szReply)), 0);
     EXPECT_EQ(fixture::InfoValue("pushservice_msn_account_updated"), "yes");
@@ -300,21 +300,23 @@ TEST(PushPause, TheWaitEndsWhenThePauseHasPassedAndNeverLastsLonger)
 {
     fixture::HttpServer one, two;
     time_t now = time(nullptr);
-    LayOut(one, two,
-           {{"pushservice_sending_interval", "2"}, {"pushservice_last_sending_time", std::to_string(now - 1)}});
+    LayOutPushRequestsUnit(
+        one, two, {{"pushservice_sending_interval", "2"}, {"pushservice_last_sending_time", std::to_string(now - 1)}});
     PushserviceIIntervalWait();
     EXPECT_GE(time(nullptr), now + 1) << "waited until the pause after the last post";
 
     now = time(nullptr);
-    LayOut(one, two,
-           {{"pushservice_sending_interval", "1"}, {"pushservice_last_sending_time", std::to_string(now + 100000)}});
+    LayOutPushRequestsUnit(
+        one, two,
+        {{"pushservice_sending_interval", "1"}, {"pushservice_last_sending_time", std::to_string(now + 100000)}});
     PushserviceIIntervalWait();
     time_t after = time(nullptr);
     EXPECT_GE(after, now + 1);
     EXPECT_LT(after, now + 60) << "a last post in the future counts as now";
 
     now = time(nullptr);
-    LayOut(one, two, {{"pushservice_sending_interval", "60"}, {"pushservice_last_sending_time", "1000"}});
+    LayOutPushRequestsUnit(one, two,
+                           {{"pushservice_sending_interval", "60"}, {"pushservice_last_sending_time", "1000"}});
     PushserviceIIntervalWait();
     EXPECT_LT(time(nullptr), now + 2) << "the pause passed long ago";
 }

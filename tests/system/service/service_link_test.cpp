@@ -10,16 +10,10 @@
 #include "fixture.h"
 #include "qlib_err.h"
 #include "qorv_service.h"
+#include "service_links.h"
 
 namespace
 {
-
-std::string LinkOf(const std::string &link)
-{
-    char szTarget[256];
-    ssize_t cch = readlink(link.c_str(), szTarget, sizeof(szTarget));
-    return cch < 0 ? "(none)" : std::string(szTarget, static_cast<size_t>(cch));
-}
 
 // Two volumes with service shares, and no links yet.
 void TwoVolumes()

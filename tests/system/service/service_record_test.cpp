@@ -18,7 +18,7 @@ namespace
 
 const std::string kDefaults = "/etc.defaults/qorvinfo.conf";
 
-void Link(const std::string &target, const std::string &link)
+void PlantLink(const std::string &target, const std::string &link)
 {
     fixture::MakeDirs("/var/services");
     unlink(link.c_str());
@@ -100,9 +100,9 @@ TEST(ServiceRecord, WhereTheLinkPoints)
     fixture::RemoveTree("/var/services");
     fixture::MakeDirs("/volume2/@database/mysql");
     fixture::MakeDirs("/volumeUSB1/usbshare/@download");
-    Link("/volume2/@database/mysql", "/var/services/mysql");
-    Link("/volumeUSB1/usbshare/@download", "/var/services/download");
-    Link("/volume3/web", "/var/services/web");
+    PlantLink("/volume2/@database/mysql", "/var/services/mysql");
+    PlantLink("/volumeUSB1/usbshare/@download", "/var/services/download");
+    PlantLink("/volume3/web", "/var/services/web");
 
     QORVSERVICE service;
     ASSERT_EQ(QORVServiceSettingGet(QORV_SERVICE_MYSQL, &service), 1);

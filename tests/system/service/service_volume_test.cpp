@@ -19,6 +19,7 @@
 #include "qorv_mountvol.h"
 #include "qorv_service.h"
 #include "qorv_share.h"
+#include "service_links.h"
 
 namespace
 {
@@ -57,13 +58,6 @@ void Unit(unsigned vol2MiB = 16, std::map<std::string, std::string> defaults = {
         fixture::AddRaid(array);
     }
     fixture::RemoveTree("/var/services");
-}
-
-std::string LinkOf(const std::string &link)
-{
-    char szTarget[256];
-    ssize_t cch = readlink(link.c_str(), szTarget, sizeof(szTarget));
-    return cch < 0 ? "(none)" : std::string(szTarget, static_cast<size_t>(cch));
 }
 
 ino_t InodeOf(const std::string &path)
@@ -105,7 +99,7 @@ bool HasData(const std::string &folder, int nFiles = 3)
     return true;
 }
 
-void Link(int iId, const std::string &target)
+void SetServiceLink(int iId, const std::string &target)
 {
     ASSERT_EQ(QORVServiceLinkSet(iId, target.c_str()), 0);
 }
@@ -151,7 +145,7 @@ TEST(ServiceSet, WhatIsMadeMovedAndLinked)
             Data(c.szOldData);
         }
         if (c.szLinkedTo) {
-            Link(c.iId, c.szLinkedTo);
+            SetServiceLink(c.iId, c.szLinkedTo);
         }
         QORVSERVICE service;
         ASSERT_GE(QORVServiceSettingGet(c.iId, &service), 0);
@@ -178,7 +172,7 @@ TEST(ServiceSet, DatabaseFolderOfTheNewVolumeIsMadeFirst)
 {
     Unit();
     Data("/volume1/@database/mysql");
-    Link(QORV_SERVICE_MYSQL, "/volume1/@database/mysql");
+    SetServiceLink(QORV_SERVICE_MYSQL, "/volume1/@database/mysql");
     ASSERT_EQ(QORVServiceSet(QORV_SERVICE_MYSQL, "/volume2"), 0) << std::hex << QLIBCErrGet();
     EXPECT_EQ(ModeOwner("/volume2/@database"), "0755 1024:100");
     EXPECT_TRUE(HasData("/volume2/@database/mysql"));
@@ -207,7 +201,7 @@ TEST(ServiceSet, TooLittleFreeSpaceFailsBeforeAnyCopy)
 {
     Unit(4);
     fixture::WriteFile("/volume1/@download/big", std::string(6 << 20, 'x'));
-    Link(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
+    SetServiceLink(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
     EXPECT_EQ(QORVServiceSet(QORV_SERVICE_DOWNLOAD, "/volume2"), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x2500);
     EXPECT_FALSE(fixture::Exists("/volume2/@tmp")) << "nothing was copied";
@@ -220,7 +214,7 @@ TEST(ServiceSet, DownloadFolderToAUsbVolumeGoesThroughItsTmp)
     Unit();
     fixture::Mount("tmpfs", "/volumeUSB1/usbshare", "size=16m");
     Data("/volume1/@download");
-    Link(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
+    SetServiceLink(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
     fixture::WriteFile("/volumeUSB1/usbshare/@tmp/video.1700000000/keep", "a share being deleted");
     fixture::WriteFile("/volumeUSB1/usbshare/@tmp/@download/stale", "an old copy");
 
@@ -261,7 +255,7 @@ TEST(ServiceSet, FailedCopyLeavesTheSourceTheLinkAndNoCopy)
             fixture::Mount("tmpfs", c.szVolPath, "size=16m,nr_inodes=12");
         }
         Data(c.szOld, 40);
-        Link(c.iId, c.szOld);
+        SetServiceLink(c.iId, c.szOld);
         QLIBCErrSetCode(0);
         EXPECT_EQ(QORVServiceSet(c.iId, c.szVolPath), -1);
         EXPECT_EQ(QLIBCErrGet(), 0x3B00);
@@ -278,7 +272,7 @@ TEST(ServiceSet, DestinationThatCannotBeRemovedKeepsTheSource)
     Unit();
     fixture::Mount("tmpfs", "/volumeUSB1/usbshare", "size=16m");
     Data("/volume1/@download");
-    Link(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
+    SetServiceLink(QORV_SERVICE_DOWNLOAD, "/volume1/@download");
     fixture::Mount("tmpfs", "/volumeUSB1/usbshare/@download/busy", "size=1m");
 
     QLIBCErrSetCode(0);
@@ -507,7 +501,7 @@ TEST(ServiceShareRemove, OnlyTheServicesOwnFolderOnAVolume)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.szTarget);
         fixture::WriteFile(std::string(c.szTarget) + "/file", "x");
-        Link(QORV_SERVICE_DOWNLOAD, c.szTarget);
+        SetServiceLink(QORV_SERVICE_DOWNLOAD, c.szTarget);
         QORVSERVICE service;
         ASSERT_EQ(QORVServiceSettingGet(QORV_SERVICE_DOWNLOAD, &service), 1);
         EXPECT_EQ(QORVServiceShareRemove(&service), 0);
@@ -517,7 +511,7 @@ TEST(ServiceShareRemove, OnlyTheServicesOwnFolderOnAVolume)
 
     // The database folder, and nothing for a link to nothing.
     Data("/volume2/@database/mysql");
-    Link(QORV_SERVICE_MYSQL, "/volume2/@database/mysql");
+    SetServiceLink(QORV_SERVICE_MYSQL, "/volume2/@database/mysql");
     QORVSERVICE service;
     ASSERT_EQ(QORVServiceSettingGet(QORV_SERVICE_MYSQL, &service), 1);
     EXPECT_EQ(QORVServiceShareRemove(&service), 0);

@@ -36,7 +36,7 @@ struct Gateway {
     std::string sepchar = "+";
 };
 
-void LayOut(const fixture::HttpServer &server, const Gateway &g, const fixture::KeyValues &info = {})
+void LayOutSmsSendUnit(const fixture::HttpServer &server, const Gateway &g, const fixture::KeyValues &info = {})
 {
     fixture::Appliance a;
     a.info = info;
@@ -65,7 +65,7 @@ struct Macros {
 TEST(SmsSend, TheGatewayGetsEveryFieldAsWrittenAndThePasswordStaysOutOfTheArguments)
 {
     fixture::HttpServer server;
-    LayOut(server, Gateway());
+    LayOutSmsSendUnit(server, Gateway());
     Macros macros("a&b #c d=e");
     QORVSmsSendMessage("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);
     auto requests = server.Requests(1, 5000);
@@ -106,7 +106,7 @@ TEST(SmsSend, PrefixModesOfThePhoneNumbers)
         fixture::HttpServer server;
         Gateway g;
         g.phone1code = c.code;
-        LayOut(server, g, c.info);
+        LayOutSmsSendUnit(server, g, c.info);
         Macros macros("x");
         QORVSmsSendMessage("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT, c.mode);
         auto requests = server.Requests(1, 5000);
@@ -124,7 +124,7 @@ TEST(SmsSend, TheSecondPhoneGetsItsOwnMessage)
     Gateway g;
     g.phone2code = "33";
     g.phone2num = "612345678";
-    LayOut(server, g);
+    LayOutSmsSendUnit(server, g);
     Macros macros("x");
     QORVSmsSendMessage("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);
     auto requests = server.Requests(2, 5000);
@@ -140,7 +140,7 @@ TEST(SmsSend, TheRateLimitDropsAMessageTooSoon)
     fixture::HttpServer server;
     Gateway g;
     g.interval = "5";
-    LayOut(server, g);
+    LayOutSmsSendUnit(server, g);
     Macros macros("x");
     QORVSmsSendMessage("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);
     ASSERT_EQ(server.Requests(1, 5000).size(), 1u);
@@ -159,11 +159,11 @@ TEST(SmsSend, ATemplateWithoutAFieldOrATagWithoutTextSendsNothing)
     fixture::HttpServer server;
     Gateway g;
     g.templ = "send?u=@@USER@@&to=@@PHONE@@&t=@@TEXT@@";
-    LayOut(server, g);
+    LayOutSmsSendUnit(server, g);
     Macros macros("x");
     QORVSmsSendMessage("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);
     EXPECT_TRUE(fixture::SyslogHas("Failed to replace URL template."));
-    LayOut(server, Gateway());
+    LayOutSmsSendUnit(server, Gateway());
     QORVSmsSendMessage("NoSuchTag", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);
     EXPECT_TRUE(fixture::SyslogHas("Failed to get SMS message content."));
     EXPECT_TRUE(server.Requests(1, 1500).empty());
@@ -173,7 +173,7 @@ TEST(SmsSend, ATemplateWithoutAFieldOrATagWithoutTextSendsNothing)
 TEST(SmsSend, TheCallersSettingsAreUsedAndLeftAsTheyWere)
 {
     fixture::HttpServer server;
-    LayOut(server, Gateway());
+    LayOutSmsSendUnit(server, Gateway());
     QORVSMSSETTING s;
     ASSERT_EQ(QORVSmsGet(&s), 0);
     unlink("/usr/qorv/etc/qorvsms.conf");
@@ -187,7 +187,7 @@ TEST(SmsSend, TheCallersSettingsAreUsedAndLeftAsTheyWere)
 TEST(SmsSend, WithoutBlockTheChildSends)
 {
     fixture::HttpServer server;
-    LayOut(server, Gateway());
+    LayOutSmsSendUnit(server, Gateway());
     Macros macros("from the child");
     time_t start = time(nullptr);
     QORVSmsSendMessageWithoutBlock("DiskFull", &macros.p, nullptr, QORV_SMS_SOURCE_MANAGEMENT);

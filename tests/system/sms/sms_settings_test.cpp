@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "fixture_notify.h"
 #include "qlib_crypt.h"
 #include "qlib_err.h"
 #include "qorv_sms.h"
@@ -18,12 +19,7 @@ namespace
 
 const std::string kConf = "/usr/qorv/etc/qorvsms.conf";
 
-std::string Stored(const std::string &password)
-{
-    char sz[256];
-    EXPECT_NE(QLIBCryptSzEncrypt(password.c_str(), sz, sizeof(sz)), nullptr);
-    return sz;
-}
+using fixture::Stored;
 
 std::string ConfText(const std::string &password = "pa&ss", const std::string &extra = "")
 {
@@ -48,7 +44,7 @@ std::string ConfText(const std::string &password = "pa&ss", const std::string &e
            "needssl=no\n";
 }
 
-void LayOut(const std::string &conf)
+void LayOutSmsSettingsUnit(const std::string &conf)
 {
     fixture::LayOut(fixture::Appliance());
     fixture::WriteFile(kConf, conf);
@@ -56,7 +52,7 @@ void LayOut(const std::string &conf)
 
 TEST(SmsSettings, TheSenderGetsTheAccountProviderAndPhones)
 {
-    LayOut(ConfText());
+    LayOutSmsSettingsUnit(ConfText());
     QORVSMSSETTING s;
     ASSERT_EQ(QORVSmsGet(&s), 0);
     EXPECT_STREQ(s.szProvider, "gateway");
@@ -91,7 +87,7 @@ TEST(SmsSettings, AMissingKeyOrAPasswordOver24BytesMakesTheConfigurationUnreadab
         {"[other]\nkey=value\n", 0x2200},
     };
     for (const auto &c : cases) {
-        LayOut(c.conf);
+        LayOutSmsSettingsUnit(c.conf);
         QLIBCErrSet(0, nullptr, 0);
         QORVSMSCONF *pConf = QORVSmsConfGet();
         if (c.code == 0) {
@@ -115,7 +111,7 @@ TEST(SmsSettings, AProviderWithoutAKeyOrSectionFails)
 {
     std::string conf = ConfText();
     conf.erase(conf.find("needssl=no\n"));
-    LayOut(conf);
+    LayOutSmsSettingsUnit(conf);
     QLIBCErrSet(0, nullptr, 0);
     EXPECT_EQ(QORVSmsProviderGet("gateway"), nullptr);
     EXPECT_EQ(QLIBCErrGet(), 0x2000);

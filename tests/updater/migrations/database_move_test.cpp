@@ -13,19 +13,13 @@
 
 #include "fixture.h"
 #include "fixture_tree.h"
+#include "migration_checks.h"
 
 namespace
 {
 
 const char *const kSystemDb = "/var/database/pgsql";
 const char *const kLink = "/var/services/pgsql";
-
-std::string LinkOf(const std::string &path)
-{
-    char buf[256] = {};
-    ssize_t cb = readlink(path.c_str(), buf, sizeof(buf) - 1);
-    return cb < 0 ? "" : std::string(buf, static_cast<size_t>(cb));
-}
 
 // The system copy of the database: `files` files of `cbEach` bytes, on a
 // file system of its own as the system partition is.

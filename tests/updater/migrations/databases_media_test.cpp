@@ -17,23 +17,10 @@
 
 #include "fixture.h"
 #include "fixture_tree.h"
+#include "migration_checks.h"
 
 namespace
 {
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st = {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-std::string LinkOf(const std::string &path)
-{
-    char buf[256] = {};
-    ssize_t cb = readlink(path.c_str(), buf, sizeof(buf) - 1);
-    return cb < 0 ? "" : std::string(buf, static_cast<size_t>(cb));
-}
 
 // The database tools and the indexer as recording stand-ins that also note
 // each run, with the user it ran as, in one shared order file.

@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "fixture_oldsystem.h"
 #include "fixture_tree.h"
+#include "migration_checks.h"
 
 namespace
 {
@@ -42,13 +43,6 @@ std::vector<unsigned> TableBuilds(unsigned build)
         }
     }
     return builds;
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st = {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
 }
 
 std::string Tree(const char *file)
