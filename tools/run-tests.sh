@@ -12,9 +12,9 @@ tools/setup.sh
 tools/check-format.sh
 
 jobs=$(nproc)
-# The library and the updater compile in unity batches: each of their
-# sources is one small operation, whose compile is otherwise mostly the
-# same standard headers.
+# The library, the updater and the tests compile in unity batches: each
+# source is small beside the headers it parses (the standard library,
+# GoogleTest), which a batch parses once.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON -DQORV_UNITY=ON
 cmake --build build/asan -j "$jobs"
 # clang-tidy reads every source on its own, with the flags of this build,
