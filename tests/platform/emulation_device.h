@@ -10,6 +10,8 @@
 struct Fd {
     int fd;
     Fd(const std::string &path, int flags) : fd(open(path.c_str(), flags)) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
     ~Fd()
     {
         if (fd >= 0) {

@@ -133,6 +133,15 @@ mode_t ModeOf(const std::string &path)
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+std::vector<std::string> ListItems(PQLIBSZLIST psl)
+{
+    std::vector<std::string> items;
+    for (uint32_t i = 0; psl && i < psl->nItem; ++i) {
+        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
+    }
+    return items;
+}
+
 std::string FirstDifference(const std::string &was, const std::string &expected)
 {
     if (was == expected) {

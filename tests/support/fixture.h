@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "qlib_szlist.h"
+
 namespace fixture
 {
 
@@ -28,6 +30,8 @@ bool Exists(const std::string &path);
 // The permission bits of the file a path leads to (links followed), 0 when
 // there is none.
 mode_t ModeOf(const std::string &path);
+// The texts of a library list in their order; none for no list.
+std::vector<std::string> ListItems(PQLIBSZLIST psl);
 // "" when the two byte strings are equal, else where they first differ (for
 // comparing images without printing them).
 std::string FirstDifference(const std::string &was, const std::string &expected);

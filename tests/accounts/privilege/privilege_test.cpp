@@ -17,15 +17,6 @@
 namespace
 {
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (int i = 0; psl && i < static_cast<int>(psl->nItem); ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, i));
-    }
-    return items;
-}
-
 PQLIBSZLIST List(const std::vector<std::string> &items)
 {
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
@@ -38,7 +29,7 @@ PQLIBSZLIST List(const std::vector<std::string> &items)
 std::vector<std::string> Get(const char *name)
 {
     PQLIBSZLIST psl = QLIBUserPrivilegeGet(name);
-    std::vector<std::string> items = Items(psl);
+    std::vector<std::string> items = fixture::ListItems(psl);
     if (!psl) {
         items.push_back("<none>");
     }
@@ -95,7 +86,7 @@ TEST_F(Privilege, SetStoresSortedCopiesAndDumps)
 {
     PQLIBSZLIST psl = List({"QORV.WebDav", "QORV.A:b;c", "QORV.FTP"});
     ASSERT_EQ(QLIBUserPrivilegeSetOne("bob", psl), 0);
-    EXPECT_EQ(Items(psl), (std::vector<std::string>{"QORV.WebDav", "QORV.A:b;c", "QORV.FTP"}))
+    EXPECT_EQ(fixture::ListItems(psl), (std::vector<std::string>{"QORV.WebDav", "QORV.A:b;c", "QORV.FTP"}))
         << "the caller's list is not changed";
     QLIBCSzListFree(psl);
     EXPECT_EQ(Get("bob"), (std::vector<std::string>{"QORV.A:b;c", "QORV.FTP", "QORV.WebDav"}));
@@ -189,7 +180,7 @@ TEST_F(Privilege, FlagsToList)
     for (const auto &c : cases) {
         PQLIBSZLIST psl = QLIBUserPrivilegeFlagsToList(c.flags);
         ASSERT_NE(psl, nullptr);
-        EXPECT_EQ(Items(psl), c.ids) << "flags 0x" << std::hex << c.flags;
+        EXPECT_EQ(fixture::ListItems(psl), c.ids) << "flags 0x" << std::hex << c.flags;
         QLIBCSzListFree(psl);
     }
 }

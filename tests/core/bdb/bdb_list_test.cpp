@@ -19,15 +19,6 @@ namespace
 
 const char kListsDb[] = "/tmp/.db.lists";
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
 PQLIBSZLIST MakeList(const std::vector<std::string> &items, uint32_t sortMode)
 {
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
@@ -92,7 +83,7 @@ TEST_F(BdbList, ListReadsBackAsStored)
         EXPECT_EQ(pslBack->cbAlloc, psl->cbAlloc) << c.name;
         EXPECT_EQ(pslBack->nItem, psl->nItem) << c.name;
         EXPECT_EQ(pslBack->sortMode, c.sortMode) << c.name;
-        EXPECT_EQ(Items(pslBack), Items(psl)) << c.name;
+        EXPECT_EQ(fixture::ListItems(pslBack), fixture::ListItems(psl)) << c.name;
         // The list read back works as a list: it grows and keeps its order.
         ASSERT_GE(QLIBCSzListPush(&pslBack, "added"), 0);
         int found = c.sortMode == QLIBSZLIST_SORT_NOCASE ? QLIBCSzListCaseFind(pslBack, "added")
@@ -110,7 +101,7 @@ TEST_F(BdbList, HolesSurviveTheRoundTrip)
     ASSERT_EQ(QLIBCListDBSet(pDb, "holes", psl), 0);
     PQLIBSZLIST pslBack = QLIBCListDBGet(pDb, "holes");
     ASSERT_NE(pslBack, nullptr);
-    EXPECT_EQ(Items(pslBack), (std::vector<std::string>{"", "", "", "third"}));
+    EXPECT_EQ(fixture::ListItems(pslBack), (std::vector<std::string>{"", "", "", "third"}));
     EXPECT_EQ(pslBack->rgoffItem[0], pslBack->offEmpty) << "a hole stays a hole";
     QLIBCSzListFree(psl);
     QLIBCSzListFree(pslBack);
@@ -165,7 +156,7 @@ TEST_F(BdbList, SetReplacesTheStoredList)
     ASSERT_EQ(QLIBCListDBSet(pDb, "list", pslNew), 0);
     PQLIBSZLIST pslBack = QLIBCListDBGet(pDb, "list");
     ASSERT_NE(pslBack, nullptr);
-    EXPECT_EQ(Items(pslBack), (std::vector<std::string>{"new", "newer"}));
+    EXPECT_EQ(fixture::ListItems(pslBack), (std::vector<std::string>{"new", "newer"}));
     QLIBCSzListFree(pslOld);
     QLIBCSzListFree(pslNew);
     QLIBCSzListFree(pslBack);
@@ -204,7 +195,7 @@ TEST_F(BdbList, DamagedStoredBlocksAreRefused)
     }
     PQLIBSZLIST pslGood = QLIBCListDBUnpack(good.data(), good.size());
     ASSERT_NE(pslGood, nullptr);
-    EXPECT_EQ(Items(pslGood), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(fixture::ListItems(pslGood), (std::vector<std::string>{"alpha", "beta"}));
     QLIBCSzListFree(pslGood);
 
     // A damaged record in a database fails the read the same way.

@@ -17,15 +17,6 @@ namespace
 
 const char *kLineFile = "/tmp/lines.txt";
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < static_cast<int>(psl->nItem); ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, i));
-    }
-    return items;
-}
-
 TEST(LineFile, LineMatchAtTheStartTheEndOrAnywhere)
 {
     struct Case {
@@ -201,7 +192,7 @@ TEST(LineFile, ReadLinesKeepsLineFeedsAndSplitsLongLines)
     PQLIBSZLIST psl = QLIBCSzListAlloc(0);
     QLIBCSzListPush(&psl, "kept");
     ASSERT_EQ(QLIBCFileReadLines(kLineFile, &psl), 0);
-    std::vector<std::string> items = Items(psl);
+    std::vector<std::string> items = fixture::ListItems(psl);
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0], "kept");
     EXPECT_EQ(items[1], "a\n");
@@ -235,7 +226,7 @@ TEST(LineFile, EnumDirListsTheAskedKindsFollowingLinks)
     for (const Case &c : cases) {
         PQLIBSZLIST psl = QLIBCSzListAlloc(0);
         EXPECT_EQ(QLIBCFileEnumDir("/tmp/d", c.pattern, &psl, c.flags), static_cast<int>(c.names.size()));
-        std::vector<std::string> names = Items(psl);
+        std::vector<std::string> names = fixture::ListItems(psl);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names) << "flags " << c.flags;
         QLIBCSzListFree(psl);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "qlib_err.h"
 #include "qlib_str.h"
 
@@ -12,15 +13,6 @@ namespace
 {
 
 using Texts = std::vector<std::string>;
-
-Texts Items(PQLIBSZLIST psl)
-{
-    Texts items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
 
 } // namespace
 
@@ -43,10 +35,10 @@ TEST(StrSplit, SepKeepsEmptyFieldsTokSkipsThem)
     for (const Case &c : cases) {
         PQLIBSZLIST psl = QLIBCSzListAlloc(0);
         EXPECT_EQ(QLIBCStrSep(c.src, c.delims, &psl), static_cast<int>(c.sep.size())) << "[" << c.src << "]";
-        EXPECT_EQ(Items(psl), c.sep) << "Sep [" << c.src << "]";
+        EXPECT_EQ(fixture::ListItems(psl), c.sep) << "Sep [" << c.src << "]";
         QLIBCSzListReset(psl);
         EXPECT_EQ(QLIBCStrTok(c.src, c.delims, &psl), static_cast<int>(c.tok.size())) << "[" << c.src << "]";
-        EXPECT_EQ(Items(psl), c.tok) << "Tok [" << c.src << "]";
+        EXPECT_EQ(fixture::ListItems(psl), c.tok) << "Tok [" << c.src << "]";
         QLIBCSzListFree(psl);
     }
 }
@@ -118,7 +110,7 @@ TEST(StrSepPair, SplitsAtTheFirstEqualSignAndTrims)
     for (const Case &c : cases) {
         PQLIBSZLIST psl = QLIBCSzListAlloc(0);
         EXPECT_EQ(QLIBCStrSepPair(c.line, &psl), 0) << c.line;
-        EXPECT_EQ(Items(psl), (Texts{c.key, c.value})) << c.line;
+        EXPECT_EQ(fixture::ListItems(psl), (Texts{c.key, c.value})) << c.line;
         QLIBCSzListFree(psl);
     }
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
-#include "szlist_items.h"
 
 namespace
 {
@@ -107,7 +107,7 @@ TEST(SzListOr, EveryPairOfModes)
         PQLIBSZLIST pslNew = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_NEW);
         ASSERT_NE(pslNew, nullptr);
         EXPECT_NE(pslNew, pslDst);
-        EXPECT_EQ(Items(pslNew), c.newList) << "into a new list";
+        EXPECT_EQ(fixture::ListItems(pslNew), c.newList) << "into a new list";
         EXPECT_EQ(pslNew->sortMode, c.modeNew) << "into a new list";
         EXPECT_EQ(pslDst->sortMode, c.modeDst) << "a union into a new list must leave the destination alone";
         QLIBCSzListFree(pslNew);
@@ -115,7 +115,7 @@ TEST(SzListOr, EveryPairOfModes)
         PQLIBSZLIST pslResult = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_IN_PLACE);
         ASSERT_NE(pslResult, nullptr);
         EXPECT_EQ(pslResult, pslDst);
-        EXPECT_EQ(Items(pslDst), c.inPlace) << "in place";
+        EXPECT_EQ(fixture::ListItems(pslDst), c.inPlace) << "in place";
         EXPECT_EQ(pslDst->sortMode, c.modeInPlace) << "in place";
         QLIBCSzListFree(pslDst);
         QLIBCSzListFree(pslSrc);
@@ -128,7 +128,7 @@ TEST(SzListOr, NewListLeavesTheDestinationUnchanged)
     PQLIBSZLIST pslSrc = ListSortedBy({"b", "c", "c"}, QLIBSZLIST_UNSORTED);
     PQLIBSZLIST pslNew = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_NEW);
     ASSERT_NE(pslNew, nullptr);
-    EXPECT_EQ(Items(pslDst), (Texts{"a", "b"}));
+    EXPECT_EQ(fixture::ListItems(pslDst), (Texts{"a", "b"}));
     EXPECT_EQ(pslNew->cbAlloc, 512u);
     QLIBCSzListFree(pslNew);
     QLIBCSzListFree(pslDst);
@@ -142,7 +142,7 @@ TEST(SzListOr, InPlaceDropsTheDestinationsHoles)
     PQLIBSZLIST pslSrc = ListSortedBy({"y"}, QLIBSZLIST_UNSORTED);
     ASSERT_EQ(QLIBCSzListInsert(&pslSrc, 2, "x"), 2);
     ASSERT_NE(QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_IN_PLACE), nullptr);
-    EXPECT_EQ(Items(pslDst), (Texts{"z", "y", "x"}));
+    EXPECT_EQ(fixture::ListItems(pslDst), (Texts{"z", "y", "x"}));
     QLIBCSzListFree(pslDst);
     QLIBCSzListFree(pslSrc);
 }
@@ -162,7 +162,7 @@ TEST(SzListOr, GrowsTheDestinationAndUpdatesTheHandle)
     PQLIBSZLIST pslResult = QLIBCSzListOr(&pslDst, pslSrc, QLIBSZLIST_OR_IN_PLACE);
     EXPECT_NE(pslDst, pslBefore);
     EXPECT_EQ(pslResult, pslDst);
-    EXPECT_EQ(Items(pslDst), all);
+    EXPECT_EQ(fixture::ListItems(pslDst), all);
     QLIBCSzListFree(pslDst);
     QLIBCSzListFree(pslSrc);
 }
@@ -175,9 +175,9 @@ TEST(SzListOr, UnionWithItselfChangesNothing)
             texts.push_back(std::string(1, 'n').append(std::to_string(i)));
         }
         PQLIBSZLIST psl = ListSortedBy(texts, mode);
-        Texts before = Items(psl);
+        Texts before = fixture::ListItems(psl);
         ASSERT_NE(QLIBCSzListOr(&psl, psl, QLIBSZLIST_OR_IN_PLACE), nullptr) << mode;
-        EXPECT_EQ(Items(psl), before) << mode;
+        EXPECT_EQ(fixture::ListItems(psl), before) << mode;
         EXPECT_EQ(psl->sortMode, mode);
         QLIBCSzListFree(psl);
     }
@@ -197,7 +197,7 @@ TEST(SzListOr, Refusals)
     EXPECT_EQ(QLIBCSzListOr(nullptr, pslCase, 0), nullptr);
     EXPECT_EQ(QLIBCSzListOr(&pslNull, pslCase, 0), nullptr);
     EXPECT_EQ(QLIBCSzListOr(&pslCase, nullptr, 0), nullptr);
-    EXPECT_EQ(Items(pslCase), (Texts{"a"}));
+    EXPECT_EQ(fixture::ListItems(pslCase), (Texts{"a"}));
     EXPECT_EQ(pslCase->sortMode, QLIBSZLIST_SORT_CASE);
     QLIBCSzListFree(pslCase);
     QLIBCSzListFree(pslNoCase);

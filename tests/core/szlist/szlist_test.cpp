@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "fixture.h"
 #include "qlib_err.h"
 #include "qlib_szlist.h"
 #include "qlib_utf8.h"
-#include "szlist_items.h"
 
 namespace
 {
@@ -75,14 +75,14 @@ TEST(SzList, InsertPastTheEndFillsTheGapWithHoles)
     EXPECT_EQ(QLIBCSzListInsert(&psl, 3, "xy"), 3);
     EXPECT_EQ(psl->nItem, 4u);
     EXPECT_EQ(psl->cbFree, 488u - (12 + 4 + 2 + 1));
-    EXPECT_EQ(Items(psl), (Texts{"", "", "", "xy"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"", "", "", "xy"}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(QLIBCSzListGet(psl, i), LastByte(psl)) << "item " << i << " should be a hole";
     }
     // Holes are passed over by searches and dropped by sorting.
     EXPECT_EQ(QLIBCSzListFind(psl, ""), -1);
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_CASE);
-    EXPECT_EQ(Items(psl), (Texts{"xy"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"xy"}));
     EXPECT_EQ(psl->cbFree, 488u - 7);
     QLIBCSzListFree(psl);
 }
@@ -95,7 +95,7 @@ TEST(SzList, AnEmptyFirstTextIsAnItemNotAHole)
     EXPECT_NE(QLIBCSzListGet(psl, 0), LastByte(psl));
     EXPECT_EQ(QLIBCSzListFind(psl, ""), 0);
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_CASE);
-    EXPECT_EQ(Items(psl), (Texts{"", "b"})) << "sorting must keep an empty line";
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"", "b"})) << "sorting must keep an empty line";
     EXPECT_EQ(psl->cbFree, psl->offLow - 24 - 4 * psl->nItem);
     QLIBCSzListFree(psl);
 }
@@ -113,7 +113,7 @@ TEST(SzList, GrowsByDoublingAndKeepsTheOrder)
     EXPECT_NE(psl, pslBefore) << "the caller's handle should follow the moved list";
     EXPECT_EQ(psl->cbAlloc, 1024u);
     EXPECT_EQ(psl->cbFree, 1024u - 24 - (483 + 5) - (4 + 5));
-    EXPECT_EQ(Items(psl), (Texts{big, "next"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{big, "next"}));
 
     std::vector<std::string> expected = {big, "next"};
     for (int i = 0; i < 300; ++i) {
@@ -122,7 +122,7 @@ TEST(SzList, GrowsByDoublingAndKeepsTheOrder)
         expected.push_back(text);
     }
     EXPECT_EQ(psl->cbAlloc, 4096u);
-    EXPECT_EQ(Items(psl), expected);
+    EXPECT_EQ(fixture::ListItems(psl), expected);
     QLIBCSzListFree(psl);
 }
 
@@ -135,7 +135,7 @@ TEST(SzList, GrowingReclaimsRemovedTexts)
     ASSERT_NE(pslNew, nullptr);
     EXPECT_EQ(pslNew->cbAlloc, 1024u);
     EXPECT_EQ(pslNew->cbFree, 1024u - 24 - 205 - 6);
-    EXPECT_EQ(Items(pslNew), (Texts{std::string(200, 'b'), "c"}));
+    EXPECT_EQ(fixture::ListItems(pslNew), (Texts{std::string(200, 'b'), "c"}));
     QLIBCSzListFree(pslNew);
 }
 
@@ -145,7 +145,7 @@ TEST(SzList, TextsFromTheListItselfSurviveGrowth)
     // Too little room for a second copy: the push moves the list while the
     // text pushed lies in the old block.
     ASSERT_EQ(QLIBCSzListPush(&psl, QLIBCSzListGet(psl, 0)), 1);
-    EXPECT_EQ(Items(psl), (Texts{std::string(470, 'q'), std::string(470, 'q')}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{std::string(470, 'q'), std::string(470, 'q')}));
     ASSERT_EQ(QLIBCSzListInsert(&psl, 0, QLIBCSzListGet(psl, 1)), 0);
     ASSERT_EQ(QLIBCSzListSet(&psl, 1, (std::string(QLIBCSzListGet(psl, 2)) + "longer").c_str()), 1);
     ASSERT_EQ(QLIBCSzListSet(&psl, 0, QLIBCSzListGet(psl, 1)), 0);
@@ -163,7 +163,7 @@ TEST(SzList, SortedByteWiseInsertionKeepsTheOrder)
     EXPECT_EQ(QLIBCSzListUnshift(&psl, "bb"), 2) << "a sorted list ignores the place asked for";
     EXPECT_EQ(QLIBCSzListInsert(&psl, 0, "B"), 0);
     EXPECT_EQ(QLIBCSzListInsert(&psl, 1, "b"), 2) << "an equal text goes before the one found";
-    EXPECT_EQ(Items(psl), (Texts{"B", "a", "b", "b", "bb", "c"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"B", "a", "b", "b", "bb", "c"}));
     EXPECT_EQ(QLIBCSzListFind(psl, "bb"), 4);
     EXPECT_EQ(QLIBCSzListFind(psl, "A"), -1);
     QLIBCSzListFree(psl);
@@ -174,7 +174,7 @@ TEST(SzList, CaseInsensitiveSortUsesTheUnicodeComparison)
     PQLIBSZLIST psl = ListOf({"zoë", "Émile", "東京", "ödön", "Adam", "straße", "ärger", "Bob"});
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
     EXPECT_EQ(psl->sortMode, QLIBSZLIST_SORT_NOCASE);
-    EXPECT_EQ(Items(psl), (Texts{"Adam", "ärger", "Bob", "Émile", "ödön", "straße", "zoë", "東京"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"Adam", "ärger", "Bob", "Émile", "ödön", "straße", "zoë", "東京"}));
     for (uint32_t i = 1; i < psl->nItem; ++i) {
         EXPECT_LE(QLIBCUnicodeUTF8StrCaseCmp(QLIBCSzListGet(psl, static_cast<int>(i) - 1),
                                              QLIBCSzListGet(psl, static_cast<int>(i))),
@@ -379,11 +379,11 @@ TEST(SzList, TextsThatAreNotUtf8SortAfterTheOthers)
                               "a",
                               "Alpha"});
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
-    EXPECT_EQ(Items(psl), (Texts{"Alpha", "beta",
-                                 "\xFF"
-                                 "a",
-                                 "\xFF"
-                                 "b"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"Alpha", "beta",
+                                              "\xFF"
+                                              "a",
+                                              "\xFF"
+                                              "b"}));
     EXPECT_EQ(QLIBCSzListCaseFind(psl, "\xFF"
                                        "b"),
               3);
@@ -435,7 +435,7 @@ TEST(SzList, SetOfAFullListGrowsAndKeepsTheOtherItems)
     EXPECT_EQ(QLIBCSzListSet(&psl, 0, longer.c_str()), 0);
     EXPECT_EQ(psl->cbAlloc, 1024u);
     expected[0] = longer;
-    EXPECT_EQ(Items(psl), expected);
+    EXPECT_EQ(fixture::ListItems(psl), expected);
 
     // A shorter text is written over the old one, in the same block.
     PQLIBSZLIST pslBefore = psl;
@@ -451,14 +451,14 @@ TEST(SzList, SetOfASortedListReturnsTheNewIndex)
 {
     PQLIBSZLIST psl = ListOf({"b", "d", "f"}, QLIBSZLIST_SORT_CASE);
     EXPECT_EQ(QLIBCSzListSet(&psl, 0, "e"), 1);
-    EXPECT_EQ(Items(psl), (Texts{"d", "e", "f"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"d", "e", "f"}));
     EXPECT_EQ(QLIBCSzListSet(&psl, 2, "a longer text"), 0);
-    EXPECT_EQ(Items(psl), (Texts{"a longer text", "d", "e"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"a longer text", "d", "e"}));
     QLIBCSzListFree(psl);
 
     psl = ListOf({"Bob", "carl"}, QLIBSZLIST_SORT_NOCASE);
     EXPECT_EQ(QLIBCSzListSet(&psl, 1, "ADAM"), 0);
-    EXPECT_EQ(Items(psl), (Texts{"ADAM", "Bob"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"ADAM", "Bob"}));
     QLIBCSzListFree(psl);
 }
 
@@ -470,7 +470,7 @@ TEST(SzList, SetOfAHoleStoresTheText)
     EXPECT_EQ(QLIBCSzListSet(&psl, 1, ""), 1);
     EXPECT_NE(QLIBCSzListGet(psl, 1), LastByte(psl)) << "a set item is no hole any more";
     EXPECT_EQ(*LastByte(psl), '\0');
-    EXPECT_EQ(Items(psl), (Texts{"a", "", "c"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"a", "", "c"}));
     QLIBCSzListFree(psl);
 }
 
@@ -480,7 +480,7 @@ TEST(SzList, RemovePopShift)
     EXPECT_STREQ(QLIBCSzListRemove(psl, 1), "b");
     EXPECT_STREQ(QLIBCSzListPop(psl), "d");
     EXPECT_STREQ(QLIBCSzListShift(psl), "a");
-    EXPECT_EQ(Items(psl), (Texts{"c"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"c"}));
     EXPECT_EQ(psl->cbFree, 488u - 4 * 6 + 3 * 4);
     EXPECT_STREQ(QLIBCSzListPop(psl), "c");
     QLIBCSzListFree(psl);
@@ -522,7 +522,7 @@ TEST(SzList, RefusalsOfBadArguments)
     QLIBCErrSetCode(0);
     EXPECT_EQ(QLIBCSzListRemove(pslEmpty, 0), nullptr);
     EXPECT_EQ(QLIBCErrGet(), ERR_BAD_PARAMETER);
-    EXPECT_EQ(Items(psl), (Texts{"a", "b"})) << "a refused call must change nothing";
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"a", "b"})) << "a refused call must change nothing";
     EXPECT_EQ(QLIBCSzListReset(nullptr), nullptr);
     QLIBCSzListFree(psl);
     QLIBCSzListFree(pslEmpty);
@@ -537,7 +537,7 @@ TEST(SzList, GrowthBeyondTheLargestBlockFails)
     EXPECT_EQ(QLIBCSzListInsert(&psl, 0x7FFFFFFF, "x"), -1);
     EXPECT_EQ(QLIBCErrGet(), ERR_OUT_OF_MEMORY);
     EXPECT_EQ(psl, pslBefore);
-    EXPECT_EQ(Items(psl), (Texts{"kept"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"kept"}));
     QLIBCSzListFree(psl);
 }
 
@@ -557,10 +557,10 @@ TEST(SzList, ResetKeepsTheBlockAndTheMode)
 TEST(SzList, SortOfASortedListOnlyRecordsTheMode)
 {
     PQLIBSZLIST psl = ListOf({"b", "B", "a"}, QLIBSZLIST_SORT_CASE);
-    EXPECT_EQ(Items(psl), (Texts{"B", "a", "b"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"B", "a", "b"}));
     QLIBCSzListSort(psl, QLIBSZLIST_SORT_NOCASE);
     EXPECT_EQ(psl->sortMode, QLIBSZLIST_SORT_NOCASE);
-    EXPECT_EQ(Items(psl), (Texts{"B", "a", "b"}));
+    EXPECT_EQ(fixture::ListItems(psl), (Texts{"B", "a", "b"}));
     QLIBCSzListSort(psl, QLIBSZLIST_UNSORTED);
     EXPECT_EQ(psl->sortMode, QLIBSZLIST_UNSORTED);
     QLIBCSzListFree(psl);

@@ -26,15 +26,6 @@ class DiskPort : public ::testing::Test
     void TearDown() override { QORVExternalDiskPortCacheReset(); }
 };
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
 } // namespace
 
 TEST_F(DiskPort, NamesMapToTheirPortsByMask)
@@ -145,7 +136,7 @@ TEST_F(DiskPort, PortEnumerationListsTheDisksUnderSysBlock)
     for (const Case &c : cases) {
         PQLIBSZLIST psl = QLIBCSzListAlloc(512);
         ASSERT_EQ(QORVExternalDiskPortEnum(c.type, &psl), 0) << c.type;
-        EXPECT_EQ(Items(psl), c.expected) << "port " << c.type;
+        EXPECT_EQ(fixture::ListItems(psl), c.expected) << "port " << c.type;
         QLIBCSzListFree(psl);
         char szBuf[64] = "stale";
         ASSERT_EQ(QORVExternalDiskPortEnumSimple(c.type, szBuf, sizeof(szBuf)), 0);

@@ -26,15 +26,6 @@ fixture::Appliance RaidAppliance(bool blRaid = true)
     return appliance;
 }
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; psl && i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
 struct LvSeen {
     std::string name, path, uuid;
     uint64_t size;
@@ -83,7 +74,7 @@ TEST_F(LvmQuery, GroupsComeBackInTheReverseOrderOfVgsWithTheirVolumes)
     EXPECT_STREQ(pVg2->szName, "vg2");
     EXPECT_STREQ(pVg2->szPath, "/dev/vg2");
     EXPECT_STREQ(pVg2->szUuid, "VgUuid-2");
-    EXPECT_EQ(Items(pVg2->pslPvNames), (std::vector<std::string>{"/dev/md3", "/dev/md4"}));
+    EXPECT_EQ(fixture::ListItems(pVg2->pslPvNames), (std::vector<std::string>{"/dev/md3", "/dev/md4"}));
     EXPECT_EQ(pVg2->pLvList, nullptr);
 
     const LVM_VG_SB *pVg1 = pList->pNext->pInfo;
@@ -92,7 +83,7 @@ TEST_F(LvmQuery, GroupsComeBackInTheReverseOrderOfVgsWithTheirVolumes)
     EXPECT_EQ(pVg1->ullSize, 3998614552576ULL);
     EXPECT_EQ(pVg1->ullFree, 1048576u);
     EXPECT_EQ(pVg1->ullExtentSize, 4194304u);
-    EXPECT_EQ(Items(pVg1->pslPvNames), (std::vector<std::string>{"/dev/md2"}));
+    EXPECT_EQ(fixture::ListItems(pVg1->pslPvNames), (std::vector<std::string>{"/dev/md2"}));
     EXPECT_EQ(Lvs(pVg1->pLvList),
               (std::vector<LvSeen>{{"volume_1", "/dev/vg1/volume_1", "LvUuid-1-1234-5678", 1073741824ULL},
                                    {"iscsi_2", "/dev/vg1/iscsi_2", "LvUuid-iscsi-2", 2147483648ULL}}));

@@ -41,15 +41,6 @@ std::vector<std::string> Paths(const RAID_LIST *p)
     return paths;
 }
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
 RAID_INFO *Record(const char *szPath, int nLevel = RAID_LEVEL_RAID5)
 {
     RAID_INFO *pInfo = QORVRaidInfoAlloc();
@@ -276,13 +267,13 @@ TEST_F(RaidInfo, PathEnumListsRunningArraysInSysfsOrder)
     LayOutArrays();
     SzList paths;
     ASSERT_EQ(QORVRaidPathEnum(&paths.p), 0);
-    EXPECT_EQ(Items(paths.p), (std::vector<std::string>{"/dev/md10", "/dev/md101", "/dev/md2"}));
+    EXPECT_EQ(fixture::ListItems(paths.p), (std::vector<std::string>{"/dev/md10", "/dev/md101", "/dev/md2"}));
 
     // Folders that are no array are passed over.
     fixture::MakeDirs("/sys/block/md_d0");
     SzList again;
     ASSERT_EQ(QORVRaidPathEnum(&again.p), 0);
-    EXPECT_EQ(Items(again.p), Items(paths.p));
+    EXPECT_EQ(fixture::ListItems(again.p), fixture::ListItems(paths.p));
 
     fixture::RemoveTree("/sys/block");
     SzList none;

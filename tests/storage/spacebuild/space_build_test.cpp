@@ -28,15 +28,6 @@ struct Tasks {
     ~Tasks() { QORVSpaceBuildFileObjectFree(p); }
 };
 
-std::vector<std::string> Items(PQLIBSZLIST psl)
-{
-    std::vector<std::string> items;
-    for (uint32_t i = 0; i < psl->nItem; ++i) {
-        items.emplace_back(QLIBCSzListGet(psl, static_cast<int>(i)));
-    }
-    return items;
-}
-
 // What a test expects of one task.
 struct Task {
     int pid, spaceType, deviceType, buildTask, step;
@@ -71,8 +62,8 @@ std::vector<Task> Seen(const SPACE_BUILD_TASK *p)
     std::vector<Task> tasks;
     for (; p; p = p->pNext) {
         tasks.push_back({p->nPid, p->nSpaceType, p->nDeviceType, p->nBuildTask, p->nStep, p->szPath,
-                         Items(p->pslBuildingDevices), Items(p->pslDisks), p->szPoolPath, p->nRaidLevel,
-                         p->blAddSpare});
+                         fixture::ListItems(p->pslBuildingDevices), fixture::ListItems(p->pslDisks), p->szPoolPath,
+                         p->nRaidLevel, p->blAddSpare});
     }
     return tasks;
 }

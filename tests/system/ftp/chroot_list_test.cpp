@@ -2,7 +2,6 @@
 // listing users, names compared without regard to case, Windows-domain
 // users counted only with the user-home service.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -28,13 +27,6 @@ void LayOutChrootUnit(const char *userHome = nullptr)
     fixture::LayOut(a);
 }
 
-mode_t ModeOf(const char *path)
-{
-    struct stat st = {};
-    stat(path, &st);
-    return st.st_mode & 07777;
-}
-
 bool NoWorkFilesLeft()
 {
     for (const std::string &name : {std::string("/usr/qorv/etc")}) {
@@ -53,7 +45,7 @@ TEST(ChrootList, AddingToAMissingFileCreatesItWithExactlyThoseNames)
     List users({"bob", "DOM\\eve"});
     ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
     EXPECT_EQ(fixture::ReadFile(kChroot), "bob\nDOM\\eve\n");
-    EXPECT_EQ(ModeOf(kChroot), 0644u);
+    EXPECT_EQ(fixture::ModeOf(kChroot), 0644u);
     EXPECT_EQ(users.Items(), (std::vector<std::string>{"bob", "DOM\\eve"}));
 }
 
@@ -65,7 +57,7 @@ TEST(ChrootList, AddingANameTheListHoldsInOtherCaseKeepsOneLineAndDropsItFromThe
     ASSERT_EQ(QORVFTPAddChrootUser(users.p), 0);
     // Comments and empty lines go with the rewrite; the mode stays.
     EXPECT_EQ(fixture::ReadFile(kChroot), "Bob\nalice\ncarol\n");
-    EXPECT_EQ(ModeOf(kChroot), 0640u);
+    EXPECT_EQ(fixture::ModeOf(kChroot), 0640u);
     EXPECT_EQ(users.Items(), std::vector<std::string>{"carol"});
     EXPECT_TRUE(NoWorkFilesLeft());
 }
@@ -89,7 +81,7 @@ TEST(ChrootList, RemovingDropsTheNamesInAnyCaseAndTheComments)
     List users({"ALICE", "dom\\eve", "nobody"});
     ASSERT_EQ(QORVFTPDeleteChrootUser(users.p), 0);
     EXPECT_EQ(fixture::ReadFile(kChroot), "bob\ncarol\n");
-    EXPECT_EQ(ModeOf(kChroot), 0600u);
+    EXPECT_EQ(fixture::ModeOf(kChroot), 0600u);
     EXPECT_TRUE(NoWorkFilesLeft());
 
     ASSERT_EQ(unlink(kChroot), 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "qlib_szlist.h"
 
 struct List {
@@ -16,12 +17,5 @@ struct List {
         }
     }
     ~List() { QLIBCSzListFree(p); }
-    std::vector<std::string> Items() const
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(p->nItem); ++i) {
-            items.push_back(QLIBCSzListGet(p, i));
-        }
-        return items;
-    }
+    std::vector<std::string> Items() const { return fixture::ListItems(p); }
 };
